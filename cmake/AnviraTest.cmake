@@ -1,0 +1,17 @@
+# anvira_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+# Every test runs with HOME, the XDG folders and the temporary folder inside the build tree,
+# so nothing a test does can reach the user's real files.
+set(ANVIRA_TEST_SANDBOX ${CMAKE_BINARY_DIR}/test-sandbox)
+file(MAKE_DIRECTORY ${ANVIRA_TEST_SANDBOX}/home ${ANVIRA_TEST_SANDBOX}/tmp)
+
+function(anvira_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(sb ${ANVIRA_TEST_SANDBOX})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;ANVIRA_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};HOME=${sb}/home;XDG_CONFIG_HOME=${sb}/home/.config;XDG_DATA_HOME=${sb}/home/.local/share;XDG_CACHE_HOME=${sb}/home/.cache;TMPDIR=${sb}/tmp")
+endfunction()
