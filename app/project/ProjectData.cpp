@@ -6,8 +6,15 @@
 
 namespace anvira {
 
+namespace {
+const THexErrorPolicy* g_flashPolicy = nullptr;
+} // namespace
+
+void TProjectData::SetFlashErrorPolicy(const THexErrorPolicy* policy) { g_flashPolicy = policy; }
+
 TProjectData::TProjectData()
-    : flash_(std::make_unique<THexFileData>(FlashStart, FlashEnd, 0, 0)),
+    : flash_(std::make_unique<THexFileData>(FlashStart, FlashEnd, 0, 0,
+                                            g_flashPolicy ? *g_flashPolicy : AnviraHexErrors())),
       deviceData_(std::make_unique<platform::TMemoryStream>()) {
     SetDefaults();
 }

@@ -58,6 +58,10 @@ public:
     static constexpr std::string_view FlashBlockName =
         "Device/0/Application/0/Flash/0/UserSoftwareDevice0FlashApplikation";
 
+    // How the flash images of records constructed from now on report their errors (the wizard
+    // library reports through its own box); nullptr restores the program's error box.
+    static void SetFlashErrorPolicy(const THexErrorPolicy* policy);
+
     TProjectData();
     TProjectData(const TProjectData& src);
     TProjectData& operator=(const TProjectData& src);

@@ -120,3 +120,24 @@ TEST(Flash, CompilerDataFileIsLoadedOrReported) {
     EXPECT_TRUE(d.GetModified());
     std::remove(file.c_str());
 }
+
+namespace {
+int g_languageBoxCalls = 0;
+int LanguageBox(const std::string&, const std::string&, const std::string&, int) { return ++g_languageBoxCalls; }
+} // namespace
+
+TEST(Flash, RecordsReportThroughTheChosenErrorPolicy) {
+    platform::RecordingMessageBox box;
+    static const anvira::TLanguageBoxHexErrorPolicy policy(&LanguageBox);
+    TProjectData::SetFlashErrorPolicy(&policy);
+    TProjectData d;
+    TProjectData::SetFlashErrorPolicy(nullptr);
+    TMemoryStream s(std::string("<Device>\r\n</") + kFlashBlock + ">\r\n");
+    g_languageBoxCalls = 0;
+    EXPECT_FALSE(d.SetDeviceData(&s));
+    EXPECT_EQ(g_languageBoxCalls, 1);
+    EXPECT_TRUE(box.calls.empty());
+    TProjectData e;
+    EXPECT_FALSE(e.SetDeviceData(&s));
+    EXPECT_EQ(box.calls.size(), 1u);
+}
