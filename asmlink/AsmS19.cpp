@@ -1,0 +1,53 @@
+#include "asmlink/AsmS19.h"
+
+#include "asmlink/AsmError.h"
+#include "asmlink/HexDigits.h"
+#include "platform/Exception.h"
+
+namespace garvo {
+
+std::string TAsmS19::Hex(uint8_t b) {
+    char d[2];
+    detail::PutHex(d, b);
+    return std::string(d, 2);
+}
+
+void TAsmS19::AppendSx(std::string& out, const std::string& type, uint16_t address, const uint8_t* data, uint8_t n) {
+    if (n > 252)
+        throw platform::Exception(detail::Format("TAsmS19::MakeSx: %u data bytes do not fit one record", n));
+    size_t at = out.size();
+    out.resize(at + type.size() + 2 * (size_t(n) + 4));
+    char* p = out.data() + at;
+    for (char c : type)
+        *p++ = c;
+    auto count = static_cast<uint8_t>(n + 3);
+    auto hi = static_cast<uint8_t>(address >> 8), lo = static_cast<uint8_t>(address);
+    unsigned sum = count + hi + lo;
+    p = detail::PutHex(p, count);
+    p = detail::PutHex(p, hi);
+    p = detail::PutHex(p, lo);
+    for (unsigned i = 0; i < n; ++i) {
+        sum += data[i];
+        p = detail::PutHex(p, data[i]);
+    }
+    detail::PutHex(p, static_cast<uint8_t>(~sum));
+}
+
+void TAsmS19::MakeSx(std::string& out, const std::string& type, uint16_t address, const uint8_t* data, uint8_t n) {
+    std::string record;
+    AppendSx(record, type, address, data, n);
+    out = std::move(record);
+}
+
+void TAsmS19::MakeS0(std::string& out) {
+    static const uint8_t hdr[3] = {'H', 'D', 'R'};
+    MakeSx(out, "S0", 0, hdr, 3);
+}
+
+void TAsmS19::MakeS1(std::string& out, uint16_t address, const uint8_t* data, uint8_t n) {
+    MakeSx(out, "S1", address, data, n);
+}
+
+void TAsmS19::MakeS9(std::string& out) { MakeSx(out, "S9", 0, nullptr, 0); }
+
+} // namespace garvo
