@@ -12,10 +12,7 @@ std::string TAsmIntelHex::Hex(uint8_t b) {
     return std::string(d, 2);
 }
 
-void TAsmIntelHex::AppendRecord(std::string& out, uint8_t type, uint32_t address, const uint8_t* data, uint8_t n) {
-    size_t at = out.size();
-    out.resize(at + RecordLength(n));
-    char* p = out.data() + at;
+char* TAsmIntelHex::PutRecord(char* p, uint8_t type, uint32_t address, const uint8_t* data, uint8_t n) {
     auto hi = static_cast<uint8_t>(address >> 8), lo = static_cast<uint8_t>(address);
     unsigned sum = n + hi + lo + type;
     *p++ = ':';
@@ -27,13 +24,13 @@ void TAsmIntelHex::AppendRecord(std::string& out, uint8_t type, uint32_t address
         sum += data[i];
         p = detail::PutHex(p, data[i]);
     }
-    detail::PutHex(p, static_cast<uint8_t>(0x100 - (sum & 0xFF)));
+    return detail::PutHex(p, static_cast<uint8_t>(0x100 - (sum & 0xFF)));
 }
 
 void TAsmIntelHex::MakeRecord(std::string& out, uint8_t type, uint32_t address, const uint8_t* data,
                               uint8_t n) const {
-    out.clear();
-    AppendRecord(out, type, address, data, n);
+    out.assign(RecordLength(n), '\0');
+    PutRecord(out.data(), type, address, data, n);
 }
 
 void TAsmIntelHex::Make16ByteOffset(std::string& out, uint32_t address) {
@@ -46,18 +43,18 @@ void TAsmIntelHex::Make16ByteOffset(std::string& out, uint32_t address) {
     MakeRecord(out, 0x02, 0, d, 2);
 }
 
-void TAsmIntelHex::AppendLinearAddressOffset(std::string& out, uint32_t address) {
+char* TAsmIntelHex::PutLinearAddressOffset(char* out, uint32_t address) {
     dwBase = address & 0xFFFF0000u;
     const uint8_t d[2] = {static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16)};
-    AppendRecord(out, 0x04, 0, d, 2);
+    return PutRecord(out, 0x04, 0, d, 2);
 }
 
 void TAsmIntelHex::MakeLinearAddressOffset(std::string& out, uint32_t address) {
-    out.clear();
-    AppendLinearAddressOffset(out, address);
+    out.assign(RecordLength(2), '\0');
+    PutLinearAddressOffset(out.data(), address);
 }
 
-void TAsmIntelHex::AppendDataRecord(std::string& out, uint32_t address, const uint8_t* data, uint8_t n) const {
+void TAsmIntelHex::MakeDataRecord(std::string& out, uint32_t address, const uint8_t* data, uint8_t n) const {
     uint32_t offset = address - dwBase;
     if (offset > 0xFFFF)
         throw platform::Exception(detail::LocatedText(
@@ -66,12 +63,7 @@ void TAsmIntelHex::AppendDataRecord(std::string& out, uint32_t address, const ui
     if (offset + n > 0x10000)
         throw platform::Exception(detail::LocatedText(
             "TAsmIntelHex::MakeDataRecord()\n(dwAddr - dwBase) + n > 0x00010000", "AsmIntelHex", 93));
-    AppendRecord(out, 0x00, offset, data, n);
-}
-
-void TAsmIntelHex::MakeDataRecord(std::string& out, uint32_t address, const uint8_t* data, uint8_t n) const {
-    out.clear();
-    AppendDataRecord(out, address, data, n);
+    MakeRecord(out, 0x00, offset, data, n);
 }
 
 void TAsmIntelHex::MakeEndRecord(std::string& out) { out = ":00000001FF"; }

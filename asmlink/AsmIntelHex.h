@@ -20,10 +20,11 @@ public:
     void MakeDataRecord(std::string& out, uint32_t address, const uint8_t* data, uint8_t n) const;
     static void MakeEndRecord(std::string& out);
 
-    // Appending forms of the above, used to build whole texts without a string per record.
-    static void AppendRecord(std::string& out, uint8_t type, uint32_t address, const uint8_t* data, uint8_t n);
-    void AppendLinearAddressOffset(std::string& out, uint32_t address);
-    void AppendDataRecord(std::string& out, uint32_t address, const uint8_t* data, uint8_t n) const;
+    // Writes one record of RecordLength(n) characters at out and returns the end; used to build
+    // whole texts without a string per record.
+    static char* PutRecord(char* out, uint8_t type, uint32_t address, const uint8_t* data, uint8_t n);
+    // Type-04 record at out (RecordLength(2) characters); sets dwBase; returns the end.
+    char* PutLinearAddressOffset(char* out, uint32_t address);
 
     // Length of a record with n data bytes.
     static constexpr size_t RecordLength(size_t n) { return 11 + 2 * n; }

@@ -12,12 +12,7 @@ std::string TAsmS19::Hex(uint8_t b) {
     return std::string(d, 2);
 }
 
-void TAsmS19::AppendSx(std::string& out, const std::string& type, uint16_t address, const uint8_t* data, uint8_t n) {
-    if (n > 252)
-        throw platform::Exception(detail::Format("TAsmS19::MakeSx: %u data bytes do not fit one record", n));
-    size_t at = out.size();
-    out.resize(at + type.size() + 2 * (size_t(n) + 4));
-    char* p = out.data() + at;
+char* TAsmS19::PutSx(char* p, std::string_view type, uint16_t address, const uint8_t* data, uint8_t n) {
     for (char c : type)
         *p++ = c;
     auto count = static_cast<uint8_t>(n + 3);
@@ -30,12 +25,15 @@ void TAsmS19::AppendSx(std::string& out, const std::string& type, uint16_t addre
         sum += data[i];
         p = detail::PutHex(p, data[i]);
     }
-    detail::PutHex(p, static_cast<uint8_t>(~sum));
+    return detail::PutHex(p, static_cast<uint8_t>(~sum));
 }
 
 void TAsmS19::MakeSx(std::string& out, const std::string& type, uint16_t address, const uint8_t* data, uint8_t n) {
-    std::string record;
-    AppendSx(record, type, address, data, n);
+    // The count byte holds n + 3.
+    if (n > 252)
+        throw platform::Exception(detail::Format("TAsmS19::MakeSx: %u data bytes do not fit one record", n));
+    std::string record(type.size() + 2 * (size_t(n) + 4), '\0');
+    PutSx(record.data(), type, address, data, n);
     out = std::move(record);
 }
 

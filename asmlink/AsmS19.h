@@ -2,6 +2,7 @@
 // Builds single Motorola S-records with 16-bit addresses (S0, S1, S9).
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace garvo {
 
@@ -18,8 +19,9 @@ public:
     // Always "S9030000FC".
     static void MakeS9(std::string& out);
 
-    // Appending form of MakeSx.
-    static void AppendSx(std::string& out, const std::string& type, uint16_t address, const uint8_t* data, uint8_t n);
+    // Writes one record with a two-character type at out and returns the end (RecordLength(n)
+    // characters); n is at most 252.
+    static char* PutSx(char* out, std::string_view type, uint16_t address, const uint8_t* data, uint8_t n);
     static constexpr size_t RecordLength(size_t n) { return 2 + 2 * (n + 4); }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace garvo {
 
@@ -10,23 +11,42 @@ namespace {
 constexpr const char* kHeader = "Exception: AssemblerLinkler";
 constexpr const char* kThrowInfo = "THROW_EAssemblerLinker";
 
+// Each sink takes a line of known length: fill writes it at a char pointer and returns the end.
+
 // Lines go into a list, one string per record.
 struct ListSink {
     std::vector<std::string>& list;
     template <class Fill> void Line(size_t length, Fill&& fill) {
-        std::string line;
-        line.reserve(length);
-        fill(line);
+        std::string line(length, '\0');
+        line.resize(static_cast<size_t>(fill(line.data()) - line.data()));
         list.push_back(std::move(line));
     }
 };
 
-// Lines go into one text, each ended by CR LF.
-struct TextSink {
+// Lines go into a growing text, each ended by CR LF.
+struct StringSink {
     std::string& text;
-    template <class Fill> void Line(size_t, Fill&& fill) {
-        fill(text);
-        text.append("\r\n", 2);
+    template <class Fill> void Line(size_t length, Fill&& fill) {
+        size_t at = text.size();
+        text.resize(at + length + 2);
+        char* end = fill(text.data() + at);
+        *end++ = '\r';
+        *end++ = '\n';
+        text.resize(static_cast<size_t>(end - text.data()));
+    }
+};
+
+// Lines go into a buffer sized beforehand, each ended by CR LF; a line that does not fit is
+// refused before anything is written past the buffer.
+struct BufferSink {
+    char* p;
+    char* end;
+    template <class Fill> void Line(size_t length, Fill&& fill) {
+        if (length + 2 > static_cast<size_t>(end - p))
+            throw std::length_error("record text larger than estimated");
+        p = fill(p);
+        *p++ = '\r';
+        *p++ = '\n';
     }
 };
 
@@ -49,9 +69,11 @@ void AppendAsLines(std::string& out, const std::string& text) {
     }
 }
 
-// Runs make into a text that begins with the stream's bytes from its position, then replaces
-// those bytes by the text. Nothing is written when make fails; a failed write is undone.
-template <class Make> void RewriteTail(platform::TStream& stream, Make&& make) {
+// Replaces the stream's bytes from its position on by the same text as lines, followed by the
+// records that generate writes into a sink; bound is an upper limit of the records' length.
+// On failure the stream keeps its bytes and position.
+template <class Generate>
+void RewriteTail(platform::TStream& stream, size_t bound, Generate&& generate) {
     const int64_t size = stream.Size();
     const int64_t pos = std::clamp<int64_t>(stream.Position(), 0, size);
     std::string tail(static_cast<size_t>(size - pos), '\0');
@@ -66,20 +88,35 @@ template <class Make> void RewriteTail(platform::TStream& stream, Make&& make) {
     stream.SetPosition(pos);
     if (got != static_cast<int64_t>(tail.size()))
         throw platform::EStreamError("Stream read error");
+    std::string lines;
+    AppendAsLines(lines, tail);
 
-    std::string text;
-    text.reserve(tail.size() + tail.size() / 8 + 2);
-    AppendAsLines(text, tail);
-    make(text);
-
-    const int64_t end = pos + static_cast<int64_t>(text.size());
     if (auto* memory = dynamic_cast<platform::TMemoryStream*>(&stream)) {
-        // Growing is the only step that can fail, and it fails before any byte changes.
+        // Records are written straight into the stream's memory. Growing may fail, but before
+        // any byte changes; a later failure shrinks the stream back and restores its tail.
+        memory->SetSize(pos + static_cast<int64_t>(lines.size() + bound));
+        char* base = reinterpret_cast<char*>(memory->Memory()) + pos;
+        std::memcpy(base, lines.data(), lines.size());
+        BufferSink sink{base + lines.size(), base + lines.size() + bound};
+        try {
+            generate(sink);
+        } catch (...) {
+            memory->SetSize(size);
+            std::memcpy(memory->Memory() + pos, tail.data(), tail.size());
+            memory->SetPosition(pos);
+            throw;
+        }
+        const int64_t end = sink.p - reinterpret_cast<char*>(memory->Memory());
         memory->SetSize(end);
-        std::memcpy(memory->Memory() + pos, text.data(), text.size());
         memory->SetPosition(end);
         return;
     }
+
+    std::string text = std::move(lines);
+    text.reserve(text.size() + bound);
+    StringSink sink{text};
+    generate(sink);
+    const int64_t end = pos + static_cast<int64_t>(text.size());
     try {
         stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
         if (stream.Size() != end)
@@ -245,6 +282,14 @@ void TAssembler::EstimateIntelHex(size_t& lines, size_t& bytes) const {
     }
 }
 
+size_t TAssembler::EstimateS19() const {
+    size_t bytes = TAsmS19::RecordLength(3) + TAsmS19::RecordLength(0) + 4;
+    for (const TAsmBlock* b = Blocks; b; b = b->Next)
+        if (b->Klasse->eKind == akAusgabe)
+            bytes += size_t(b->dwSize) * 2 + (b->dwSize / 16 + 1) * (TAsmS19::RecordLength(0) + 2);
+    return bytes;
+}
+
 // Data records of at most 16 bytes, split at every 64 KiB boundary so that no record wraps;
 // a type-04 record starts every segment the output enters.
 template <class Sink> void TAssembler::WriteIntelHex(Sink& sink) {
@@ -263,24 +308,26 @@ template <class Sink> void TAssembler::WriteIntelHex(Sink& sink) {
             const auto addr = static_cast<uint32_t>(a);
             if (addr - hex.dwBase > 0xFFFF)
                 sink.Line(TAsmIntelHex::RecordLength(2),
-                          [&](std::string& out) { hex.AppendLinearAddressOffset(out, addr); });
+                          [&](char* out) { return hex.PutLinearAddressOffset(out, addr); });
             const uint32_t room = 0x10000 - (addr & 0xFFFF);
             const auto n = static_cast<uint8_t>(std::min({left, uint32_t(16), room}));
-            sink.Line(TAsmIntelHex::RecordLength(n), [&](std::string& out) {
-                TAsmIntelHex::AppendRecord(out, 0x00, addr & 0xFFFF, p, n);
-            });
+            sink.Line(TAsmIntelHex::RecordLength(n),
+                      [&](char* out) { return TAsmIntelHex::PutRecord(out, 0x00, addr & 0xFFFF, p, n); });
             a += n;
             p += n;
             left -= n;
         }
     }
-    sink.Line(11, [](std::string& out) { out.append(":00000001FF"); });
+    sink.Line(11, [](char* out) {
+        std::memcpy(out, ":00000001FF", 11);
+        return out + 11;
+    });
 }
 
 template <class Sink> void TAssembler::WriteS19(Sink& sink) {
-    sink.Line(16, [](std::string& out) {
+    sink.Line(TAsmS19::RecordLength(3), [](char* out) {
         static const uint8_t hdr[3] = {'H', 'D', 'R'};
-        TAsmS19::AppendSx(out, "S0", 0, hdr, 3);
+        return TAsmS19::PutSx(out, "S0", 0, hdr, 3);
     });
     for (const TAsmBlock* b = Blocks; b; b = b->Next) {
         if (b->dwOrg > 0xFFFF)
@@ -294,15 +341,14 @@ template <class Sink> void TAssembler::WriteS19(Sink& sink) {
         uint32_t a = b->dwOrg, left = b->dwSize;
         while (left > 0) {
             const auto n = static_cast<uint8_t>(std::min(left, uint32_t(16)));
-            sink.Line(TAsmS19::RecordLength(n), [&](std::string& out) {
-                TAsmS19::AppendSx(out, "S1", static_cast<uint16_t>(a), p, n);
-            });
+            sink.Line(TAsmS19::RecordLength(n),
+                      [&](char* out) { return TAsmS19::PutSx(out, "S1", static_cast<uint16_t>(a), p, n); });
             a += n;
             p += n;
             left -= n;
         }
     }
-    sink.Line(10, [](std::string& out) { TAsmS19::AppendSx(out, "S9", 0, nullptr, 0); });
+    sink.Line(TAsmS19::RecordLength(0), [](char* out) { return TAsmS19::PutSx(out, "S9", 0, nullptr, 0); });
 }
 
 void TAssembler::MakeIntelHex(std::vector<std::string>& list) {
@@ -324,24 +370,17 @@ void TAssembler::MakeS29(std::vector<std::string>&) {
 }
 
 void TAssembler::MakeIntelHex(platform::TStream& stream) {
-    RewriteTail(stream, [this](std::string& text) {
-        size_t lines, bytes;
-        EstimateIntelHex(lines, bytes);
-        text.reserve(text.size() + bytes);
-        TextSink sink{text};
-        WriteIntelHex(sink);
-    });
+    size_t lines, bytes;
+    EstimateIntelHex(lines, bytes);
+    RewriteTail(stream, bytes, [this](auto& sink) { WriteIntelHex(sink); });
 }
 
 void TAssembler::MakeS19(platform::TStream& stream) {
-    RewriteTail(stream, [this](std::string& text) {
-        TextSink sink{text};
-        WriteS19(sink);
-    });
+    RewriteTail(stream, EstimateS19(), [this](auto& sink) { WriteS19(sink); });
 }
 
 void TAssembler::MakeS29(platform::TStream& stream) {
-    RewriteTail(stream, [this](std::string&) {
+    RewriteTail(stream, 0, [this](auto&) {
         std::vector<std::string> none;
         MakeS29(none);
     });

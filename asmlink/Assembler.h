@@ -60,6 +60,7 @@ private:
     template <class Sink> void WriteS19(Sink& sink);
     // Rough size of the Intel-HEX text, used to reserve lines and bytes up front.
     void EstimateIntelHex(size_t& lines, size_t& bytes) const;
+    size_t EstimateS19() const;
     void Place();
     void Resolve();
 

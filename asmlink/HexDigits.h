@@ -1,6 +1,7 @@
 #pragma once
 // Upper-case two-digit hexadecimal bytes for the record writers.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace garvo::detail {
@@ -19,8 +20,7 @@ inline constexpr HexPairs kHex{};
 
 // Writes the two digits of b at out and returns the position after them.
 inline char* PutHex(char* out, uint8_t b) {
-    out[0] = kHex.digits[2 * b];
-    out[1] = kHex.digits[2 * b + 1];
+    std::memcpy(out, kHex.digits + 2 * b, 2);
     return out + 2;
 }
 
