@@ -23,7 +23,7 @@ std::string TempPath(const std::string& name) {
 }
 
 // Runs a shell command and returns its standard output; fails the test on a non-zero exit.
-Bytes Run(const std::string& cmd) {
+Bytes RunTool(const std::string& cmd) {
     Bytes out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) {
@@ -89,9 +89,9 @@ void CheckIntelHex(TAssembler& as, const std::string& name) {
     as.MakeIntelHex(s);
     const std::string file = TempPath(name + ".hex");
     WriteText(s, file);
-    EXPECT_EQ(Run("srec_cat '" + file + "' -Intel -o - -Binary"), ExpectedImage(as, 0)) << name << " srec_cat";
+    EXPECT_EQ(RunTool("srec_cat -disable-sequence-warnings '" + file + "' -Intel -o - -Binary"), ExpectedImage(as, 0)) << name << " srec_cat";
     const std::string bin = TempPath(name + ".bin");
-    Run("objcopy -I ihex -O binary '" + file + "' '" + bin + "'");
+    RunTool("objcopy -I ihex -O binary '" + file + "' '" + bin + "'");
     EXPECT_EQ(ReadFile(bin), ExpectedImage(as, Lowest(as))) << name << " objcopy";
 }
 
@@ -100,9 +100,9 @@ void CheckS19(TAssembler& as, const std::string& name) {
     as.MakeS19(s);
     const std::string file = TempPath(name + ".s19");
     WriteText(s, file);
-    EXPECT_EQ(Run("srec_cat '" + file + "' -Motorola -o - -Binary"), ExpectedImage(as, 0)) << name << " srec_cat";
+    EXPECT_EQ(RunTool("srec_cat -disable-sequence-warnings '" + file + "' -Motorola -o - -Binary"), ExpectedImage(as, 0)) << name << " srec_cat";
     const std::string bin = TempPath(name + ".bin");
-    Run("objcopy -I srec -O binary '" + file + "' '" + bin + "'");
+    RunTool("objcopy -I srec -O binary '" + file + "' '" + bin + "'");
     EXPECT_EQ(ReadFile(bin), ExpectedImage(as, Lowest(as))) << name << " objcopy";
 }
 
@@ -149,4 +149,29 @@ TEST(Oracle, S19UpToTheLastAddress) {
     m.as.Linken();
     EXPECT_EQ(t->dwOrg + t->dwSize, 0x10000u);
     CheckS19(m.as, "s19");
+}
+
+// Above 1 MiB objcopy writes the same Intel-HEX dialect (16-byte records split at 64 KiB,
+// type-04 records, CR LF; below it uses segment records): for one block there its text must
+// equal ours byte for byte.
+TEST(Oracle, IntelHexTextEqualsObjcopys) {
+    struct Case {
+        uint32_t org;
+        uint32_t size;
+    } cases[] = {{0x200000, 100000}, {0x0, 1}, {0x3FFFF8, 40}, {0x200001, 33}};
+    for (const auto& c : cases) {
+        Builder m;
+        TAsmKlasse* k = m.as.NewKlasse("Software", 1, c.org, c.org + c.size, akAusgabe);
+        TAsmBlock* b = m.Block(k, c.size, true);
+        m.as.Linken();
+        const std::string bin = TempPath("plain.bin"), ref = TempPath("plain.hex");
+        platform::WriteFileAtomically(bin, b->pData.data(), b->pData.size());
+        char offset[32];
+        std::snprintf(offset, sizeof offset, "0x%X", c.org);
+        RunTool("objcopy -I binary -O ihex --change-section-address .data+" + std::string(offset) + " '" + bin + "' '" + ref + "'");
+        platform::TMemoryStream ours;
+        m.as.MakeIntelHex(ours);
+        Bytes theirs = ReadFile(ref);
+        EXPECT_EQ(std::string(theirs.begin(), theirs.end()), ours.ToString()) << std::hex << c.org;
+    }
 }
