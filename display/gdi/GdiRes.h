@@ -64,3 +64,6 @@ uint8_t GdiResGetLanguage();
 // The resource's type, or 0 when the handle names no resource block (for the type checks of
 // the modules that own a resource type).
 uint16_t GdiResTypeOf(GDI_HANDLE h);
+
+// The sharing table of shared loads (a hash table keyed by descriptor address).
+GDI_HANDLE GdiResSharingTable();

@@ -261,3 +261,5 @@ uint16_t GdiResTypeOf(GDI_HANDLE h)
     GdiMemLockGuard lock(h);
     return ReadHeader(lock.data()).type;
 }
+
+GDI_HANDLE GdiResSharingTable() { return g_res.sharing; }
