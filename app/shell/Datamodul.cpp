@@ -35,6 +35,7 @@ constexpr unsigned kYesNoCancel = 3;
 } // namespace
 
 TDM::TDM(QObject* owner) : QObject(owner) {
+    DM = this;
     setObjectName("DM");
 
     AFile = NewAction("AFile", "Datei");
@@ -129,6 +130,8 @@ TDM::TDM(QObject* owner) : QObject(owner) {
 TDM::~TDM() {
     // The menus go first: they refer to the actions.
     ownedMenus_.clear();
+    if (DM == this)
+        DM = nullptr;
 }
 
 QAction* TDM::NewAction(const char* name, const char* category) {
