@@ -375,3 +375,22 @@ TEST_F(ProjectFile, HostileAndOddFilesReadAsSpecified) {
         c.check(d);
     }
 }
+
+TEST_F(ProjectFile, StreamsCarryTheSameContentAsFiles) {
+    RecordingMessageBox box;
+    TProjectData d;
+    FillFull(d);
+    d.SaveToFile(path);
+    d.SetModified();
+    platform::TMemoryStream mem;
+    d.SaveToStream(mem);
+    EXPECT_EQ(mem.ToString(), ReadFile(path));
+    EXPECT_TRUE(d.GetModified());
+    TProjectData back;
+    back.SaveToFile(TempPath("named.lomv"));
+    std::remove(TempPath("named.lomv").c_str());
+    ASSERT_TRUE(back.LoadFromStream(mem));
+    EXPECT_EQ(back.GetFileName(), TempPath("named.lomv"));
+    EXPECT_FALSE(back.GetModified());
+    ExpectSameRecord(d, back);
+}
