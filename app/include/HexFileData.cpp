@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "platform/MessageBox.h"
 
@@ -73,12 +74,25 @@ std::string Caption(std::string_view method) {
 class LineReader {
 public:
     LineReader(platform::TStream& stream, std::string& scratch)
-        : stream_(stream), scratch_(scratch), base_(stream.Position()), buf_(new char[kBlock]) {}
+        : stream_(stream), scratch_(scratch), base_(stream.Position()) {
+        // A plain memory stream is scanned in place; every other stream is read in blocks.
+        if (typeid(stream) == typeid(platform::TMemoryStream)) {
+            auto& mem = static_cast<platform::TMemoryStream&>(stream);
+            if (base_ < mem.Size()) {
+                data_ = reinterpret_cast<const char*>(mem.Memory()) + base_;
+                len_ = static_cast<size_t>(mem.Size() - base_);
+            }
+            direct_ = true;
+        } else {
+            block_.reset(new char[kBlock]);
+            data_ = block_.get();
+        }
+    }
 
     // Same rules as THexFileData::ReadZeile.
     bool Next(std::string_view& line) {
         if (pos_ < len_) {
-            const char* start = buf_.get() + pos_;
+            const char* start = data_ + pos_;
             const char* nl = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
             if (nl) {
                 size_t n = static_cast<size_t>(nl - start);
@@ -98,8 +112,9 @@ public:
         // The line runs to the end of the block or of the stream.
         scratch_.clear();
         for (;;) {
-            const char* start = buf_.get() + pos_;
-            const char* nl = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
+            const char* start = data_ + pos_;
+            const char* nl =
+                pos_ < len_ ? static_cast<const char*>(std::memchr(start, '\n', len_ - pos_)) : nullptr;
             if (nl) {
                 size_t n = static_cast<size_t>(nl - start);
                 AppendWithoutCr(start, n);
@@ -126,7 +141,10 @@ private:
     bool Fill() {
         base_ += static_cast<int64_t>(len_);
         pos_ = len_ = 0;
-        int64_t n = stream_.Read(buf_.get(), static_cast<int64_t>(kBlock));
+        if (direct_)
+            return false;
+        data_ = block_.get();
+        int64_t n = stream_.Read(block_.get(), static_cast<int64_t>(kBlock));
         if (n <= 0)
             return false;
         len_ = static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(kBlock)));
@@ -147,8 +165,10 @@ private:
 
     platform::TStream& stream_;
     std::string& scratch_;
-    int64_t base_;  // stream position of buf_[0]
-    std::unique_ptr<char[]> buf_;
+    int64_t base_;  // stream position of data_[0]
+    std::unique_ptr<char[]> block_;
+    const char* data_ = "";
+    bool direct_ = false;
     size_t pos_ = 0;
     size_t len_ = 0;
 };
@@ -244,6 +264,13 @@ void THexFileData::FailEvaluator(const char* method, std::string_view core, int 
 
 void THexFileData::FailConvert(const char* method, int line) const {
     Fail(method, "Convert-Error", line);
+}
+
+inline uint8_t THexFileData::ByteAt(std::string_view line, size_t pos) const {
+    const int v = pos + 2 <= line.size() ? HexPair(line.data() + pos) : -1;
+    if (v < 0) [[unlikely]]
+        FailConvert("THexFileData::HexByte()", __LINE__);
+    return static_cast<uint8_t>(v);
 }
 
 // ---- reading ----
@@ -384,15 +411,15 @@ int THexFileData::AuswertungIntelHex(std::string_view line, uint32_t& extAddr, u
         if (line.size() < 11)
             tooShort(__LINE__);
         const char* p = line.data();
-        const int n = HexByte(line.substr(1));
+        const int n = ByteAt(line, 1);
         unsigned sum = static_cast<unsigned>(n);
         if (line.size() != static_cast<size_t>(2 * n + 11))
             tooShort(__LINE__);
-        const uint8_t hi = HexByte(line.substr(3));
-        const uint8_t lo = HexByte(line.substr(5));
+        const uint8_t hi = ByteAt(line, 3);
+        const uint8_t lo = ByteAt(line, 5);
         sum += hi + lo;
         addr = ((static_cast<uint32_t>(hi) << 8) | lo) + extAddr;
-        const uint8_t type = HexByte(line.substr(7));
+        const uint8_t type = ByteAt(line, 7);
         sum += type;
         switch (type) {
         case 0: {
@@ -403,14 +430,14 @@ int THexFileData::AuswertungIntelHex(std::string_view line, uint32_t& extAddr, u
                 data[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
                 sum += static_cast<unsigned>(v);
             }
-            sum += HexByte(line.substr(static_cast<size_t>(9 + 2 * n)));
+            sum += ByteAt(line, static_cast<size_t>(9 + 2 * n));
             if (static_cast<uint8_t>(sum) != byChecksummeSoll)
                 checksum(__LINE__);
             count = n;
             return 0;
         }
         case 1:
-            sum += HexByte(line.substr(9));
+            sum += ByteAt(line, 9);
             if (static_cast<uint8_t>(sum) != byChecksummeSoll)
                 checksum(__LINE__);
             return 2;
@@ -419,9 +446,9 @@ int THexFileData::AuswertungIntelHex(std::string_view line, uint32_t& extAddr, u
             // The value and its checksum sit at fixed places and need a count of at least 2.
             if (line.size() < 15)
                 tooShort(__LINE__);
-            const uint16_t value = HexWord(line.substr(9));
+            const uint16_t value = HexWord(line.substr(9, 4));
             sum += (value >> 8) + (value & 0xFF);
-            sum += HexByte(line.substr(13));
+            sum += ByteAt(line, 13);
             if (static_cast<uint8_t>(sum) != byChecksummeSoll)
                 checksum(__LINE__);
             extAddr = type == 2 ? static_cast<uint32_t>(value) << 4 : static_cast<uint32_t>(value) << 16;
@@ -445,13 +472,13 @@ bool THexFileData::AuswertungS1(std::string_view line, uint32_t& addr, int& coun
         if (line.size() < 12)
             tooShort(__LINE__);
         const char* p = line.data();
-        const uint8_t c = HexByte(line.substr(2));
+        const uint8_t c = ByteAt(line, 2);
         unsigned sum = c;
         const int n = static_cast<int>(c) - 3;
         if (n < 0 || line.size() != static_cast<size_t>(2 * n + 10))
             tooShort(__LINE__);
-        const uint8_t hi = HexByte(line.substr(4));
-        const uint8_t lo = HexByte(line.substr(6));
+        const uint8_t hi = ByteAt(line, 4);
+        const uint8_t lo = ByteAt(line, 6);
         sum += hi + lo;
         addr = (static_cast<uint32_t>(hi) << 8) | lo;
         for (int i = 0; i < n; ++i) {
@@ -461,7 +488,7 @@ bool THexFileData::AuswertungS1(std::string_view line, uint32_t& addr, int& coun
             data[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
             sum += static_cast<unsigned>(v);
         }
-        sum += HexByte(line.substr(static_cast<size_t>(8 + 2 * n)));
+        sum += ByteAt(line, static_cast<size_t>(8 + 2 * n));
         if (static_cast<uint8_t>(sum) != 0xFF)
             FailEvaluator(method, "Motorola-S1-Record ChkSum-Error '" + std::string(line) + "'!", __LINE__);
         count = n;

@@ -206,6 +206,8 @@ private:
     [[noreturn]] void FailEvaluator(const char* method, std::string_view core, int line) const;
     [[noreturn]] void FailConvert(const char* method, int line) const;
     void Allocate();
+    // HexByte of the two characters at pos of a record line.
+    inline uint8_t ByteAt(std::string_view line, size_t pos) const;
     void Place(bool intel, std::string_view line, uint32_t dwAddr, int count, const TRecordBuffer& data);
 
     std::unique_ptr<uint8_t[]> pPatch;  // 0 = not given, 1 = given by a record

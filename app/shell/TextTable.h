@@ -30,4 +30,22 @@ void LoadTexts(const std::map<int, std::string>& table);
 // Restores the base language.
 void LoadBaseTexts();
 
+// The language chosen for a program: the per-user registry value named by the program's full
+// path below HKEY_CURRENT_USER\Software\Borland\Locales (a file extension such as "ENU"), or "".
+std::string ChosenLanguage(const std::string& programFile);
+
+// The language module of a program for an extension: the program file with that extension in
+// place of its own ("/opt/anvira/anvira" and "ENU" give "/opt/anvira/anvira.ENU").
+std::string LanguageModuleFile(const std::string& programFile, const std::string& extension);
+
+// Reads a language module: a settings file whose section [Texts] holds "id=text" lines in the
+// UI code page; a text may be put in quotes to keep blanks at its ends, and "\n", "\r", "\t"
+// and "\\" stand for line feed, carriage return, tab and backslash. Returns the table; false
+// when the file cannot be read.
+bool ReadLanguageModule(const std::string& file, std::map<int, std::string>& table);
+
+// At start, before any form exists: loads the module of the chosen language when there is one
+// and it can be read, else keeps the base language. True when a module was loaded.
+bool LoadChosenLanguage(const std::string& programFile);
+
 } // namespace TextTable
