@@ -208,3 +208,10 @@ TEST_F(Record, MsgBoxPassesTextCaptionAndStyle) {
     EXPECT_EQ(box.calls[0].caption, "Titel");
     EXPECT_EQ(box.calls[1].style, 0x10010u);
 }
+
+TEST(RecordDefaults, DataloggerFolderIsTheUsersDocumentsFolder) {
+    ::setenv("ANVIRA_PERSONAL", "/srv/dokumente", 1);
+    TProjectData d;
+    ::unsetenv("ANVIRA_PERSONAL");
+    EXPECT_EQ(d.GetFolderDatalogger(), "/srv/dokumente");
+}
