@@ -173,7 +173,8 @@ TEST_F(Record, AssignmentKeepsTheTargetsDeviceSetupAndFolder) {
     TProjectData copy(src);
     EXPECT_EQ(Ip(&TProjectData::GetDeviceIpAddressText, copy), "0.0.0.0");
     EXPECT_EQ(copy.GetPostfachPasswort(2), "geheim");
-    copy = copy; // self-assignment keeps everything
+    TProjectData& alias = copy;
+    copy = alias; // self-assignment keeps everything
     EXPECT_EQ(copy.GetPostfachPasswort(2), "geheim");
 }
 
