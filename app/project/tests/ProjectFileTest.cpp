@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <sys/resource.h>
 
@@ -201,6 +202,10 @@ TEST_F(ProjectFile, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_TRUE(d.GetModified());
     EXPECT_EQ(d.GetFileName(), path);
     EXPECT_EQ(ReadFile(path), old);
+    // No temporary file stays behind.
+    const auto target = std::filesystem::path(path);
+    for (const auto& e : std::filesystem::directory_iterator(target.parent_path()))
+        EXPECT_NE(e.path().filename().string().rfind(target.filename().string() + ".", 0), 0u) << e.path();
 }
 
 TEST_F(ProjectFile, SaveIntoAMissingFolderFails) {
