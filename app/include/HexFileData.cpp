@@ -328,6 +328,8 @@ bool THexFileData::Read(platform::TStream& stream, const std::string& name) {
     return MakePatchData(stream);
 }
 
+// Reads lines from dwStreamPos until a tag line, an end record (Intel-HEX type 1 or S9), the
+// end of the stream or a faulty record; S0 and SX lines and lines of other text are skipped.
 bool THexFileData::MakePatchData(platform::TStream& stream) {
     uint32_t extAddr = 0;
     if (cbBufferSize == 0) {
@@ -424,6 +426,9 @@ void THexFileData::Place(bool intel, std::string_view line, uint32_t addr, int c
     std::memset(pPatch.get() + at, 1, static_cast<size_t>(count));
 }
 
+// One Intel-HEX line: ':', count n, 16-bit address, type, n data bytes, checksum; exactly
+// 2n + 11 characters, and the 8-bit sum of all its bytes must be byChecksummeSoll. Types 2 and 4
+// replace the extended address that later data records add to their own.
 int THexFileData::AuswertungIntelHex(std::string_view line, uint32_t& extAddr, uint32_t& addr, int& count,
                                      TRecordBuffer& data) {
     static constexpr const char* method = "AuswertungIntelHex()";
@@ -482,6 +487,8 @@ int THexFileData::AuswertungIntelHex(std::string_view line, uint32_t& extAddr, u
     return 3;
 }
 
+// One S1 line: "S1", count c = n + 3, 16-bit address, n data bytes, checksum; exactly 2n + 10
+// characters, and the 8-bit sum of c, address, data and checksum must be 0xFF.
 bool THexFileData::AuswertungS1(std::string_view line, uint32_t& addr, int& count, TRecordBuffer& data) {
     static constexpr const char* method = "AuswertungS1()";
     auto tooShort = [&](int at) {
