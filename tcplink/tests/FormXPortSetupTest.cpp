@@ -17,6 +17,9 @@ using fakedevice::Bytes;
 using fakedevice::TChannel;
 using fakedevice::WaitUntil;
 
+// Fontconfig keeps its caches until the process ends; the leak checker need not report them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace {
 
 QApplication& GuiApp() {
