@@ -1,0 +1,285 @@
+#pragma once
+// The project of one display device: device password, name and description, the network
+// setup and the ports, eight RSS feeds, five mailboxes, the SMTP account, the data-logger
+// folder and prefix, and the device data with the flash image taken from it.
+//
+// One definition for every deliverable that holds a project. The record itself, its device
+// data and flash image build into the library `projectdata`; the secrets, the records sent to
+// the device and the project file build into `projectfile`, which needs mbed TLS.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/include/HexFileData.h"
+#include "app/project/DeviceRecords.h"
+#include "app/project/IpAddress.h"
+#include "platform/Stream.h"
+
+namespace anvira {
+
+// Key names of the mailbox and SMTP lines of the project file, shared by writer and reader.
+namespace ProjectKey {
+inline constexpr std::string_view PostfachName = "PostfachName";
+inline constexpr std::string_view PostfachUserName = "PostfachUserName";
+inline constexpr std::string_view PostfachServerName = "PostfachServerName";
+inline constexpr std::string_view PostfachPasswort = "PostfachPasswort";
+inline constexpr std::string_view PostfachAktiv = "PostfachAktiv";
+inline constexpr std::string_view PostfachPort = "PostfachPort";
+inline constexpr std::string_view PostfachUpdate = "PostfachUpdate";
+inline constexpr std::string_view PostfachPopServer = "PostfachPopServer";
+inline constexpr std::string_view SMTPPort = "SMTPPort";
+inline constexpr std::string_view SMTPUserName = "SMTPUserName";
+inline constexpr std::string_view SMTPServerName = "SMTPServerName";
+inline constexpr std::string_view SMTPPasswort = "SMTPPasswort";
+inline constexpr std::string_view SMTPSender = "SMTPSender";
+inline constexpr std::string_view SMTPAfterPOP = "SMTPAfterPOP";
+} // namespace ProjectKey
+
+// Feed accessors numbered by the feed, forwarding to the indexed ones.
+#define ANVIRA_FEED_ACCESSORS(n)                                                   \
+    void SetFeedURL##n(const std::string& url) { SetFeedURL(url, n); }             \
+    std::string GetFeedURL##n() const { return GetFeedURL(n); }                    \
+    void SetFeedUpdate##n(int32_t hours) { SetFeedUpdate(hours, n); }              \
+    int32_t GetFeedUpdate##n() const { return GetFeedUpdate(n); }                  \
+    void SetFeedActive##n(bool active) { SetFeedActive(active, n); }               \
+    bool GetFeedActive##n() const { return GetFeedActive(n); }
+
+class TProjectData {
+public:
+    // Flash window of the display application and the address of its project id.
+    static constexpr uint32_t FlashStart = 0x200000;
+    static constexpr uint32_t FlashEnd = 0x7FFEFF;
+    static constexpr uint32_t ProjectIdAddress = 0x200036;
+    static constexpr size_t AuthStrMax = 17;
+    static constexpr size_t DeviceNameMax = 15;
+    // Name of the flash application block in the device data.
+    static constexpr std::string_view FlashBlockName =
+        "Device/0/Application/0/Flash/0/UserSoftwareDevice0FlashApplikation";
+
+    // How the flash images of records constructed from now on report their errors (the wizard
+    // library reports through its own box); nullptr restores the program's error box.
+    static void SetFlashErrorPolicy(const THexErrorPolicy* policy);
+
+    TProjectData();
+    TProjectData(const TProjectData& src);
+    TProjectData& operator=(const TProjectData& src);
+    ~TProjectData();
+
+    void SetDefaults();
+    void ClearDeviceData();
+
+    // ---- device identity ----
+    void SetAuthStr(const std::string& text);
+    const std::string& GetAuthStr() const { return authStr_; }
+    void SetDeviceName(const std::string& text);
+    const std::string& GetDeviceName() const { return deviceName_; }
+    void SetDescription(const std::string& text);
+    const std::string& GetDescription() const { return description_; }
+
+    // ---- IP values: setters return false when the text does not convert ----
+    bool SetIpAddressText(const std::string& text);
+    bool SetIpAddressValue(uint32_t value);
+    bool GetIpAddressText(std::string& text) const;
+    std::string GetIpAddressText() const;
+    bool SetDeviceIpAddressText(const std::string& text);
+    bool GetDeviceIpAddressText(std::string& text) const;
+    bool GetDeviceIpAddressValue(uint32_t& value) const;
+    bool SetNetmaskText(const std::string& text);
+    bool SetNetmaskValue(uint32_t value);
+    bool GetNetmaskText(std::string& text) const;
+    bool GetNetmaskValue(uint32_t& value) const;
+    bool SetGatewayText(const std::string& text);
+    bool SetGatewayValue(uint32_t value);
+    bool GetGatewayText(std::string& text) const;
+    bool GetGatewayValue(uint32_t& value) const;
+    bool SetDNSServerText(const std::string& text);
+    bool SetDNSServerValue(uint32_t value);
+    bool GetDNSServerText(std::string& text) const;
+    bool GetDNSServerValue(uint32_t& value) const;
+    // Message of the last failed IP setter.
+    const std::string& GetErrorText() const { return errorText_; }
+
+    // ---- flags, ports and state ----
+    bool GetDHCPEnabled() const { return dhcpEnabled_ != 0; }
+    void SetDHCPEnabled(bool on);
+    uint16_t GetPortRemoteControl() const { return portRemoteControl_; }
+    void SetPortRemoteControl(uint16_t port) { SetChanged(portRemoteControl_, port); }
+    uint16_t GetPortConfiguration() const { return portConfiguration_; }
+    void SetPortConfiguration(uint16_t port) { SetChanged(portConfiguration_, port); }
+    uint16_t GetPortFWDownload() const { return portFWDownload_; }
+    void SetPortFWDownload(uint16_t port) { SetChanged(portFWDownload_, port); }
+    uint16_t GetDevicePortRemoteControl() const { return devicePortRemoteControl_; }
+    void SetDevicePortRemoteControl(uint16_t port) { SetChanged(devicePortRemoteControl_, port); }
+    uint16_t GetDevicePortConfiguration() const { return devicePortConfiguration_; }
+    void SetDevicePortConfiguration(uint16_t port) { SetChanged(devicePortConfiguration_, port); }
+    uint16_t GetDevicePortFWDownload() const { return devicePortFWDownload_; }
+    void SetDevicePortFWDownload(uint16_t port) { SetChanged(devicePortFWDownload_, port); }
+    uint32_t GetProjectId() const { return projectId_; }
+    bool GetModified() const { return modified_; }
+    void SetModified() { modified_ = true; }
+    void ClearModified() { modified_ = false; }
+    bool GetOpen() const { return open_; }
+    void SetOpen() { open_ = true; }
+    void Close() { open_ = false; modified_ = false; }
+    const std::string& GetFileName() const { return fileName_; }
+    void SetFolderDatalogger(const std::string& folder) { SetChanged(folderDatalogger_, folder); }
+    const std::string& GetFolderDatalogger() const { return folderDatalogger_; }
+    void SetDataloggerPrefix(const std::string& prefix) { SetChanged(dataloggerPrefix_, prefix); }
+    const std::string& GetDataloggerPrefix() const { return dataloggerPrefix_; }
+
+    // ---- device data and flash image ----
+    // Loads a device-data file of the engineering tool; false when unreadable (after a box)
+    // or when it holds no flash application.
+    bool SetCompilerData(const std::string& fileName);
+    // Takes device data read from the device; false for null or without a flash application.
+    bool SetDeviceData(platform::TStream* stream);
+    const platform::TMemoryStream& GetDeviceData() const { return *deviceData_; }
+    // Reads the flash application block of the device data into the flash image.
+    bool ReadFlashApplikation();
+    // Little-endian reads of the flash image; 0 (and a zeroed buffer) outside the window.
+    uint16_t GetFlashWord(uint32_t address) const;
+    uint32_t GetFlashDWord(uint32_t address) const;
+    int32_t GetFlashBuffer(uint32_t address, int32_t count, uint8_t* buffer, bool stopAtZero) const;
+    const THexFileData& GetFlashImage() const { return *flash_; }
+
+    // ---- RSS feeds 0..7 (a number out of range is refused with a log line) ----
+    void SetFeedURL(const std::string& url, int feed);
+    std::string GetFeedURL(int feed) const;
+    void SetFeedUpdate(int32_t hours, int feed);
+    int32_t GetFeedUpdate(int feed) const;
+    void SetFeedActive(bool active, int feed);
+    bool GetFeedActive(int feed) const;
+    ANVIRA_FEED_ACCESSORS(0)
+    ANVIRA_FEED_ACCESSORS(1)
+    ANVIRA_FEED_ACCESSORS(2)
+    ANVIRA_FEED_ACCESSORS(3)
+    ANVIRA_FEED_ACCESSORS(4)
+    ANVIRA_FEED_ACCESSORS(5)
+    ANVIRA_FEED_ACCESSORS(6)
+    ANVIRA_FEED_ACCESSORS(7)
+    RSS_FEED_Url_Transmit GetFeedTransmit(int feed) const;
+    // Takes a feed received from the device; a feed number above 7 is refused (false).
+    bool SetFeedTransmit(RSS_Feed_Url record);
+
+    // ---- mailboxes 0..4: value first, mailbox number last ----
+    void SetPostfachIndex(uint16_t value, int box);
+    uint16_t GetPostfachIndex(int box) const;
+    void SetPostfachAktiv(uint16_t value, int box);
+    uint16_t GetPostfachAktiv(int box) const;
+    void SetPostfachPopServer(uint16_t value, int box);
+    uint16_t GetPostfachPopServer(int box) const;
+    void SetPostfachPort(uint16_t value, int box);
+    uint16_t GetPostfachPort(int box) const;
+    void SetPostfachName(const std::string& text, int box);
+    std::string GetPostfachName(int box) const;
+    void SetPostfachUserName(const std::string& text, int box);
+    std::string GetPostfachUserName(int box) const;
+    void SetPostfachServerName(const std::string& text, int box);
+    std::string GetPostfachServerName(int box) const;
+    void SetPostfachPasswort(const std::string& text, int box);
+    std::string GetPostfachPasswort(int box) const;
+    // Stores at least 10 minutes.
+    void SetPostfachUpdate(uint16_t minutes, int box);
+    // Raises a stored value below 10 to 10 first (which marks the record modified).
+    uint16_t GetPostfachUpdate(int box);
+    EMAIL_Postfach_Transmit GetPostfachTransmit(int box);
+    // Takes a mailbox received from the device; a mailbox number above 4 is refused (false).
+    bool SetPostfachTransmit(const EMAIL_Postfach& record);
+
+    // ---- SMTP account ----
+    void SetSMTPPort(uint16_t port) { SetChanged(smtp_.Data.Port, port); }
+    uint16_t GetSMTPPort() const { return smtp_.Data.Port; }
+    void SetSMTPAfterPOP(uint16_t on) { SetChanged(smtp_.Data.AfterPop, on); }
+    uint16_t GetSMTPAfterPOP() const { return smtp_.Data.AfterPop; }
+    void SetSMTPUserName(const std::string& text) { SetText(smtp_.Data.UserName, text); }
+    std::string GetSMTPUserName() const { return FixedTextGet(smtp_.Data.UserName); }
+    void SetSMTPServerName(const std::string& text) { SetText(smtp_.Data.ServerName, text); }
+    std::string GetSMTPServerName() const { return FixedTextGet(smtp_.Data.ServerName); }
+    void SetSMTPPasswort(const std::string& text) { SetText(smtp_.Data.Password, text); }
+    std::string GetSMTPPasswort() const { return FixedTextGet(smtp_.Data.Password); }
+    void SetSMTPSender(const std::string& text) { SetText(smtp_.Data.Sender, text); }
+    std::string GetSMTPSender() const { return FixedTextGet(smtp_.Data.Sender); }
+    EMAIL_Smtp_Transmit GetSMTPTransmit() const;
+    // Takes the SMTP account received from the device.
+    void SetSMTPTransmit(const EMAIL_Smtp& record);
+
+    // ---- secrets and hex text ----
+    // Key and vector shared with the device (32 and 16 characters); false when a length is wrong.
+    static bool SetCipherSecrets(std::string_view key32, std::string_view iv16);
+    static std::unique_ptr<platform::TMemoryStream> EncryptString(const std::string& text);
+    static std::string DecryptString(platform::TStream& stream);
+    std::unique_ptr<platform::TMemoryStream> GetAuthStrEncrypted() const;
+    std::unique_ptr<platform::TMemoryStream> GetPostfachPasswortEncrypted(int box) const;
+    std::unique_ptr<platform::TMemoryStream> GetSMTPPasswortEncrypted() const;
+    static bool StreamToHexText(platform::TStream& stream, std::string& text);
+    static bool HexTextToStream(const std::string& text, platform::TMemoryStream& stream);
+
+    // ---- project file ----
+    // Writes the file through a temporary file; false when it cannot be written.
+    bool SaveToFile(std::string fileName);
+    // Reads a project file; false for an empty file. Unreadable files raise the stream error.
+    bool LoadFromFile(std::string fileName);
+
+    // ---- message box of the project model ----
+    int MsgBox(const std::string& text, const std::string& caption, unsigned style) const;
+
+private:
+    template <class T, class V>
+    void SetChanged(T& field, const V& value) {
+        if (!(field == value)) {
+            field = value;
+            modified_ = true;
+        }
+    }
+    template <size_t W>
+    void SetText(TFixedText<W>& field, const std::string& text) {
+        if (FixedTextGet(field) != text) {
+            FixedTextSet(field, text);
+            modified_ = true;
+        }
+    }
+    bool SetIpText(TIpAddressBase& ip, const std::string& text);
+    bool SetIpValue(TIpAddressBase& ip, uint32_t value);
+    static bool FeedOk(int feed, const char* where);
+    static bool BoxOk(int box, const char* where);
+    // Decides whether a password field received from the device replaces the stored password.
+    static bool TakeReceivedPassword(const std::string& stored, const TFixedText<49>& received,
+                                     const char* what, std::string& plain);
+    // The project file reader sets fields directly, without the change rule.
+    struct TFileAccess;
+    friend struct TFileAccess;
+
+    std::string authStr_;
+    std::string deviceName_;
+    std::string description_;
+    TIpAddress ipAddress_;
+    TIpAddress deviceIpAddress_;
+    TIpAddress gateway_;
+    TIpAddress dnsServer_;
+    TNetMask netmask_;
+    uint8_t dhcpEnabled_ = 1;
+    uint16_t portRemoteControl_ = 3261;
+    uint16_t portConfiguration_ = 3262;
+    uint16_t portFWDownload_ = 3263;
+    uint16_t devicePortRemoteControl_ = 3261;
+    uint16_t devicePortConfiguration_ = 3262;
+    uint16_t devicePortFWDownload_ = 3263;
+    std::array<RSS_Feed_Url, FeedCount> feeds_{};
+    std::array<EMAIL_Postfach, PostfachCount> postfach_{};
+    EMAIL_Smtp smtp_{};
+    std::unique_ptr<THexFileData> flash_;
+    std::unique_ptr<platform::TMemoryStream> deviceData_;
+    uint32_t projectId_ = 0;
+    std::string fileName_;
+    std::string errorText_;
+    bool open_ = false;
+    std::string folderDatalogger_;
+    std::string dataloggerPrefix_;
+    bool modified_ = false;
+};
+
+#undef ANVIRA_FEED_ACCESSORS
+
+} // namespace anvira

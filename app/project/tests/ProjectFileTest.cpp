@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+#include "app/project/ProjectData.h"
+#include "app/project/ProjectHooks.h"
+#include "platform/MessageBox.h"
+#include "ProjectTestSupport.h"
+
+using anvira::ProjectText;
+using anvira::TProjectData;
+using platform::RecordingMessageBox;
+using namespace projecttest;
+
+namespace {
+
+std::string SourceFile(const std::string& name) {
+    const char* dir = std::getenv("ANVIRA_TEST_SOURCE_DIR");
+    return (dir ? std::string(dir) + "/" : std::string()) + name;
+}
+
+// A golden header with every "{secret:text}" replaced by the hex text openssl gives for it.
+std::string ExpandGolden(const std::string& golden) {
+    std::string out;
+    size_t pos = 0;
+    for (;;) {
+        const size_t m = golden.find("{secret:", pos);
+        if (m == std::string::npos)
+            return out + golden.substr(pos);
+        const size_t end = golden.find('}', m);
+        out += golden.substr(pos, m - pos) + SecretHex(golden.substr(m + 8, end - m - 8));
+        pos = end + 1;
+    }
+}
+
+const std::string kDeviceData = DeviceDataWithFlash(FlashWithId(0x80000001));
+
+// Every field at its widest, with umlauts, as the full golden header lists them.
+void FillFull(TProjectData& d) {
+    d.SetAuthStr("Geheim\xE4\xF6\xFC" "12345678");
+    d.SetDeviceName("Anzeige K\xFC" "che 1");
+    d.SetDescription("Beschreibung \xC4\xD6\xDC\xE4\xF6\xFC\xDF " + std::string(280, 'D'));
+    d.SetIpAddressText("192.168.178.20");
+    d.SetGatewayText("192.168.178.1");
+    d.SetDNSServerText("8.8.4.4");
+    d.SetNetmaskText("255.255.255.0");
+    d.SetDHCPEnabled(false);
+    d.SetPortRemoteControl(4001);
+    d.SetPortConfiguration(4002);
+    d.SetPortFWDownload(65535);
+    for (int i = 0; i < 8; ++i) {
+        d.SetFeedURL(i == 0 ? "http://rss.example.de/" + std::string(218, 'x')
+                            : "http://feed" + std::to_string(i) + ".example.de/n\xFCtzlich",
+                     i);
+        d.SetFeedUpdate(i + 1, i);
+        d.SetFeedActive(i % 2 == 1, i);
+    }
+    for (int j = 0; j < 5; ++j) {
+        const std::string n = std::to_string(j);
+        d.SetPostfachAktiv(j % 2 == 0 ? 1 : 0, j);
+        d.SetPostfachPopServer(j == 1 ? 0 : 1, j);
+        d.SetPostfachName(j == 0 ? std::string(40, 'N') : "Postfach " + n + " M\xFCller", j);
+        d.SetPostfachUserName(j == 0 ? std::string(39, 'U') : "user" + n, j);
+        d.SetPostfachServerName(j == 0 ? std::string(37, 'S') : "pop" + n + ".example.de", j);
+        d.SetPostfachPasswort(j == 0 ? std::string(49, 'P') : "kennw\xF6rt" + n, j);
+        d.SetPostfachPort(static_cast<uint16_t>(995 + j), j);
+        d.SetPostfachUpdate(static_cast<uint16_t>(10 + 5 * j), j);
+    }
+    d.SetSMTPPort(587);
+    d.SetSMTPUserName(std::string(39, 'u'));
+    d.SetSMTPServerName(std::string(37, 's'));
+    d.SetSMTPPasswort("smtp-Kennw\xF6rt");
+    d.SetSMTPSender(std::string(50, 'a') + "@beisp.de");
+    d.SetSMTPAfterPOP(1);
+    d.SetFolderDatalogger("/home/nutzer/Dokumente/Datenlogger \xDC");
+    d.SetDataloggerPrefix("Log\xE4_");
+    platform::TMemoryStream data(kDeviceData);
+    d.SetDeviceData(&data);
+}
+
+std::string Text(bool (TProjectData::*get)(std::string&) const, const TProjectData& d) {
+    std::string t;
+    (d.*get)(t);
+    return t;
+}
+
+void ExpectSameRecord(TProjectData& a, TProjectData& b) {
+    EXPECT_EQ(a.GetAuthStr(), b.GetAuthStr());
+    EXPECT_EQ(a.GetDeviceName(), b.GetDeviceName());
+    EXPECT_EQ(a.GetDescription(), b.GetDescription());
+    EXPECT_EQ(a.GetIpAddressText(), b.GetIpAddressText());
+    for (auto get : {&TProjectData::GetGatewayText, &TProjectData::GetDNSServerText, &TProjectData::GetNetmaskText})
+        EXPECT_EQ(Text(get, a), Text(get, b));
+    EXPECT_EQ(a.GetDHCPEnabled(), b.GetDHCPEnabled());
+    EXPECT_EQ(a.GetPortRemoteControl(), b.GetPortRemoteControl());
+    EXPECT_EQ(a.GetPortConfiguration(), b.GetPortConfiguration());
+    EXPECT_EQ(a.GetPortFWDownload(), b.GetPortFWDownload());
+    EXPECT_EQ(a.GetProjectId(), b.GetProjectId());
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(a.GetFeedURL(i), b.GetFeedURL(i)) << i;
+        EXPECT_EQ(a.GetFeedTransmit(i).UpdateInterval, b.GetFeedTransmit(i).UpdateInterval) << i;
+        EXPECT_EQ(a.GetFeedActive(i), b.GetFeedActive(i)) << i;
+    }
+    for (int j = 0; j < 5; ++j) {
+        EXPECT_EQ(a.GetPostfachAktiv(j), b.GetPostfachAktiv(j)) << j;
+        EXPECT_EQ(a.GetPostfachPopServer(j), b.GetPostfachPopServer(j)) << j;
+        EXPECT_EQ(a.GetPostfachName(j), b.GetPostfachName(j)) << j;
+        EXPECT_EQ(a.GetPostfachUserName(j), b.GetPostfachUserName(j)) << j;
+        EXPECT_EQ(a.GetPostfachServerName(j), b.GetPostfachServerName(j)) << j;
+        EXPECT_EQ(a.GetPostfachPasswort(j), b.GetPostfachPasswort(j)) << j;
+        EXPECT_EQ(a.GetPostfachPort(j), b.GetPostfachPort(j)) << j;
+        EXPECT_EQ(a.GetPostfachUpdate(j), b.GetPostfachUpdate(j)) << j;
+    }
+    EXPECT_EQ(a.GetSMTPPort(), b.GetSMTPPort());
+    EXPECT_EQ(a.GetSMTPUserName(), b.GetSMTPUserName());
+    EXPECT_EQ(a.GetSMTPServerName(), b.GetSMTPServerName());
+    EXPECT_EQ(a.GetSMTPPasswort(), b.GetSMTPPasswort());
+    EXPECT_EQ(a.GetSMTPSender(), b.GetSMTPSender());
+    EXPECT_EQ(a.GetSMTPAfterPOP(), b.GetSMTPAfterPOP());
+    EXPECT_EQ(a.GetFolderDatalogger(), b.GetFolderDatalogger());
+    EXPECT_EQ(a.GetDataloggerPrefix(), b.GetDataloggerPrefix());
+    EXPECT_EQ(a.GetDeviceData().ToString(), b.GetDeviceData().ToString());
+    EXPECT_EQ(a.GetFlashDWord(0x200000), b.GetFlashDWord(0x200000));
+}
+
+class ProjectFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        anvira::SetDocumentsFolderHook([] { return std::string("/home/u/Dokumente"); });
+        path = TempPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".lomv");
+    }
+    void TearDown() override {
+        anvira::SetDocumentsFolderHook({});
+        std::remove(path.c_str());
+    }
+    std::string path;
+};
+
+} // namespace
+
+TEST_F(ProjectFile, DefaultRecordWritesExactlyTheGoldenLines) {
+    TProjectData d;
+    ASSERT_TRUE(d.SaveToFile(path));
+    EXPECT_EQ(ReadFile(path), ExpandGolden(ReadFile(SourceFile("golden_defaults.lomv"))));
+}
+
+TEST_F(ProjectFile, FullRecordMatchesTheGoldenHeaderAndReadsBackEqual) {
+    RecordingMessageBox box;
+    TProjectData d;
+    FillFull(d);
+    ASSERT_EQ(d.GetProjectId(), 0x80000001u);
+    ASSERT_TRUE(d.SaveToFile(path));
+    EXPECT_FALSE(d.GetModified());
+    EXPECT_EQ(d.GetFileName(), path);
+    const std::string file = ReadFile(path);
+    const std::string golden = ExpandGolden(ReadFile(SourceFile("golden_full_header.lomv")));
+    ASSERT_GE(file.size(), golden.size());
+    EXPECT_EQ(file.substr(0, golden.size()), golden);
+    EXPECT_EQ(file.substr(golden.size()), kDeviceData);
+
+    TProjectData back;
+    back.SetModified();
+    ASSERT_TRUE(back.LoadFromFile(path));
+    EXPECT_TRUE(box.calls.empty());
+    EXPECT_FALSE(back.GetModified());
+    EXPECT_EQ(back.GetFileName(), path);
+    ExpectSameRecord(d, back);
+    EXPECT_EQ(Text(&TProjectData::GetDeviceIpAddressText, back), "192.168.178.20");
+    EXPECT_EQ(back.GetDevicePortFWDownload(), 65535);
+}
+
+TEST_F(ProjectFile, LineBreaksInValuesBecomeBlanks) {
+    TProjectData d;
+    d.SetDescription("erste\r\nDeviceName=Falsch\rdritte\nvierte");
+    d.SetDeviceName("Richtig");
+    ASSERT_TRUE(d.SaveToFile(path));
+    EXPECT_NE(ReadFile(path).find("Description=erste  DeviceName=Falsch dritte vierte\r\n"), std::string::npos);
+    TProjectData back;
+    back.LoadFromFile(path);
+    EXPECT_EQ(back.GetDeviceName(), "Richtig");
+    EXPECT_EQ(back.GetDescription(), "erste  DeviceName=Falsch dritte vierte");
+}
+
+TEST_F(ProjectFile, FailedSaveLeavesTheOldFileWhole) {
+    const std::string old = "<Config>\r\nDeviceName=Alt\r\n</Config>\r\n";
+    WriteFile(path, old);
+    TProjectData d;
+    FillFull(d);
+    // Limit file sizes so that writing the new content fails part way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool ok = d.SaveToFile(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(d.GetModified());
+    EXPECT_EQ(d.GetFileName(), path);
+    EXPECT_EQ(ReadFile(path), old);
+}
+
+TEST_F(ProjectFile, SaveIntoAMissingFolderFails) {
+    TProjectData d;
+    d.SetDeviceName("x");
+    const std::string bad = TempPath("no/such/folder/p.lomv");
+    EXPECT_FALSE(d.SaveToFile(bad));
+    EXPECT_EQ(d.GetFileName(), bad);
+    EXPECT_TRUE(d.GetModified());
+}
+
+TEST_F(ProjectFile, UnreadableFileRaisesAfterTheReset) {
+    TProjectData d;
+    d.SetDeviceName("x");
+    EXPECT_THROW(d.LoadFromFile(TempPath("missing.lomv")), platform::EStreamError);
+    EXPECT_EQ(d.GetDeviceName(), "");
+    EXPECT_EQ(d.GetFileName(), TempPath("missing.lomv"));
+}
+
+// ---- hostile and odd files ----
+
+namespace {
+
+struct Box {
+    std::string text;
+    std::string caption;
+    unsigned style;
+};
+
+struct ReadCase {
+    const char* name;
+    std::string content;
+    bool result;
+    std::vector<Box> boxes; // the "no device data" notice is expected after these unless flash is present
+    bool flash;
+    std::function<void(TProjectData&)> check;
+};
+
+Box NoDeviceData() { return {ProjectText(55), ProjectText(46), 0x40}; }
+
+std::vector<ReadCase> ReadCases() {
+    const std::string flash = DeviceDataWithFlash(FlashWithId(42));
+    return {
+        {"EmptyFile", "", false, {}, true, [](TProjectData& d) { EXPECT_EQ(d.GetDeviceName(), ""); }},
+        {"LfOnlyLinesLoadNothing", "DeviceName=Foo\nIpAddress=1.2.3.4\n", true, {}, false,
+         [](TProjectData& d) {
+             EXPECT_EQ(d.GetDeviceName(), "");
+             EXPECT_EQ(d.GetIpAddressText(), "0.0.0.0");
+         }},
+        {"LfLineTakenWhenACrFollowsInTheWindow", "DeviceName=Foo\nx\r\n", true, {}, false,
+         [](TProjectData& d) { EXPECT_EQ(d.GetDeviceName(), "Foo"); }},
+        {"LineLongerThanTheWindowIsIgnored",
+         "Description=" + std::string(600, 'd') + "\r\nDeviceName=Ok\r\n", true, {}, false,
+         [](TProjectData& d) {
+             EXPECT_EQ(d.GetDescription(), "");
+             EXPECT_EQ(d.GetDeviceName(), "Ok");
+         }},
+        {"LineFillingTheWindowIsTaken", "Description=" + std::string(498 - 14, 'd') + "\r\n", true, {}, false,
+         [](TProjectData& d) { EXPECT_EQ(d.GetDescription(), std::string(484, 'd')); }},
+        {"StartsWithDevice", "<Device>\r\nDeviceName=Foo\r\n" + flash, true, {}, false,
+         [](TProjectData& d) {
+             EXPECT_EQ(d.GetDeviceData().Size(), 0);
+             EXPECT_EQ(d.GetDeviceName(), "Foo");
+         }},
+        {"DeviceDataKept", "DeviceName=Foo\r\n" + flash, true, {}, true,
+         [flash](TProjectData& d) {
+             EXPECT_EQ(d.GetDeviceData().ToString(), flash);
+             EXPECT_EQ(d.GetProjectId(), 42u);
+         }},
+        {"IndexesOutOfRange",
+         "FeedURL8=http://acht\r\nPostfachName5=fuenf\r\nFeedURLx=x\r\nFeedURL-3=minus\r\nFeedURL=leer\r\n"
+         "PostfachPort\n4=1\r\nPostfachPort99999999999=7\r\n",
+         true, {}, false,
+         [](TProjectData& d) {
+             EXPECT_EQ(d.GetFeedURL(3), "minus");
+             for (int i : {0, 1, 2, 4, 5, 6, 7})
+                 EXPECT_EQ(d.GetFeedURL(i), "");
+             for (int j = 0; j < 5; ++j) {
+                 EXPECT_EQ(d.GetPostfachName(j), "");
+                 EXPECT_EQ(d.GetPostfachPort(j), 110);
+             }
+         }},
+        {"NumbersWithDefaults",
+         "fDHCPEnabled=abc\r\nPortRemoteControl=zz\r\nProjectId=12a\r\nFeedUpdate0=\r\nPortFWDownload=-5\r\n"
+         "PortConfiguration=70000\r\nFeedActive1= 7\r\nSMTPPort=99999999999\r\n",
+         true, {}, false,
+         [](TProjectData& d) {
+             EXPECT_TRUE(d.GetDHCPEnabled());
+             EXPECT_EQ(d.GetPortRemoteControl(), 0);
+             EXPECT_EQ(d.GetProjectId(), 0u);
+             EXPECT_EQ(d.GetFeedTransmit(0).UpdateInterval, 600);
+             EXPECT_EQ(d.GetPortFWDownload(), 5);
+             EXPECT_EQ(d.GetPortConfiguration(), 4464);
+             EXPECT_EQ(d.GetFeedTransmit(1).Active, 7);
+             EXPECT_EQ(d.GetSMTPPort(), 0);
+             EXPECT_EQ(d.GetDevicePortConfiguration(), 4464);
+         }},
+        {"DhcpOtherNumberKeepsTheFlag", "fDHCPEnabled=0\r\nfDHCPEnabled=7\r\n", true, {}, false,
+         [](TProjectData& d) { EXPECT_FALSE(d.GetDHCPEnabled()); }},
+        {"NegativeIdComesBackAsMagnitude", "ProjectId=-1\r\n", true, {}, false,
+         [](TProjectData& d) { EXPECT_EQ(d.GetProjectId(), 1u); }},
+        {"BadAddress", "IpAddress=1.2.3\r\nNetmask=255.255.255.0\r\n", true,
+         {{ProjectText(52) + "\nZeichenkette 1.2.3 ergibt keine g\xFCltige IP.", ProjectText(11), 0x30}}, false,
+         [](TProjectData& d) {
+             EXPECT_EQ(d.GetIpAddressText(), "0.0.0.0");
+             EXPECT_EQ(Text(&TProjectData::GetDeviceIpAddressText, d), "0.0.0.0");
+             EXPECT_EQ(Text(&TProjectData::GetNetmaskText, d), "255.255.255.0");
+         }},
+        {"BadSecrets", "AuthStr=XYZ\r\nPostfachPasswort2=0G\r\nSMTPPasswort=QQ\r\n", true,
+         {{ProjectText(173), ProjectText(41), 0},
+          {"Das Kennwort f\xFCr Email-Postfach 3 ist ung\xFCltig und wird zur\xFC" "ckgesetzt.", ProjectText(41), 0},
+          {ProjectText(175), ProjectText(41), 0}},
+         false,
+         [](TProjectData& d) {
+             EXPECT_EQ(d.GetAuthStr(), "");
+             EXPECT_EQ(d.GetPostfachPasswort(2), "");
+             EXPECT_EQ(d.GetSMTPPasswort(), "");
+         }},
+        {"OddHexLosesItsLastDigit", "AuthStr=" + SecretHex("abc") + "F\r\n", true, {}, false,
+         [](TProjectData& d) { EXPECT_EQ(d.GetAuthStr(), "abc"); }},
+        {"KeyInsideAValueIsNoKey", "DeviceName=Echt\r\nDescription=xDeviceName=Foo\r\n", true, {}, false,
+         [](TProjectData& d) {
+             EXPECT_EQ(d.GetDeviceName(), "Echt");
+             EXPECT_EQ(d.GetDescription(), "xDeviceName=Foo");
+         }},
+        {"LongTextsComeBackWhole",
+         "DeviceName=" + std::string(20, 'n') + "\r\nFolderDatalogger=" + std::string(300, 'f') +
+             "\r\nPostfachName0=" + std::string(45, 'p') + "\r\n",
+         true, {}, false,
+         [](TProjectData& d) {
+             EXPECT_EQ(d.GetDeviceName(), std::string(20, 'n'));
+             EXPECT_EQ(d.GetFolderDatalogger(), std::string(300, 'f'));
+             EXPECT_EQ(d.GetPostfachName(0), std::string(40, 'p'));
+         }},
+        {"BinaryJunk",
+         std::string("\0\0", 2) + "DeviceName=" + std::string(1, '\0') + "\r\n=\r\n\r\r\n\xFF=\x01\r\n" +
+             std::string(1, '\0') + "Description=z\r\n",
+         true, {}, false,
+         [](TProjectData& d) {
+             EXPECT_EQ(d.GetDeviceName(), "");
+             EXPECT_EQ(d.GetDescription(), "");
+         }},
+        {"ValueContainingDeviceEndsTheConfiguration", "Description=a<Device>b\r\nDeviceName=x\r\n", true, {}, false,
+         [](TProjectData& d) {
+             EXPECT_EQ(d.GetDescription(), "");
+             EXPECT_EQ(d.GetDeviceName(), "");
+             EXPECT_EQ(d.GetDeviceData().ToString().substr(0, 9), "<Device>b");
+         }},
+    };
+}
+
+} // namespace
+
+TEST_F(ProjectFile, HostileAndOddFilesReadAsSpecified) {
+    for (const auto& c : ReadCases()) {
+        SCOPED_TRACE(c.name);
+        RecordingMessageBox box;
+        WriteFile(path, c.content);
+        TProjectData d;
+        d.SetModified();
+        EXPECT_EQ(d.LoadFromFile(path), c.result);
+        EXPECT_FALSE(d.GetModified());
+        std::vector<Box> expected = c.boxes;
+        if (!c.flash)
+            expected.push_back(NoDeviceData());
+        ASSERT_EQ(box.calls.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(box.calls[i].text, expected[i].text);
+            EXPECT_EQ(box.calls[i].caption, expected[i].caption);
+            EXPECT_EQ(box.calls[i].style, expected[i].style);
+        }
+        c.check(d);
+    }
+}

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "app/project/ProjectData.h"
+#include "platform/MessageBox.h"
+#include "ProjectTestSupport.h"
+
+using anvira::TProjectData;
+using platform::TMemoryStream;
+using namespace projecttest;
+
+namespace {
+
+// A record whose flash image holds the given bytes.
+TProjectData WithFlash(const std::map<uint32_t, uint8_t>& bytes) {
+    TProjectData d;
+    TMemoryStream s(DeviceDataWithFlash(bytes));
+    EXPECT_TRUE(d.SetDeviceData(&s));
+    return d;
+}
+
+} // namespace
+
+TEST(Flash, ProjectIdAndImageNameComeFromTheImage) {
+    auto d = WithFlash(FlashWithId(0x80000001));
+    EXPECT_EQ(d.GetProjectId(), 0x80000001u);
+    EXPECT_EQ(d.GetFlashImage().Name, "2147483649");
+    EXPECT_TRUE(d.GetModified());
+}
+
+TEST(Flash, WordsAndDoubleWordsAtTheWindowEdges) {
+    std::map<uint32_t, uint8_t> m = FlashWithId(1);
+    for (uint32_t a = 0x7FFEF0; a <= 0x7FFEFF; ++a)
+        m[a] = static_cast<uint8_t>(a & 0xFF);
+    auto d = WithFlash(m);
+    struct Case {
+        uint32_t address;
+        uint16_t word;
+        uint32_t dword;
+    } cases[] = {
+        {0x7FFEFD, 0xFEFD, 0},
+        {0x7FFEFE, 0, 0},
+        {0x7FFEFB, 0xFCFB, 0xFEFDFCFB},
+        {0x7FFEFC, 0xFDFC, 0},
+        {0x1FFFFF, 0, 0},
+        {0x200000, 0x4241, 0x43004241},
+        {0x200010, 0xFFFF, 0xFFFFFFFF}, // never given by a record
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(d.GetFlashWord(c.address), c.word) << std::hex << c.address;
+        EXPECT_EQ(d.GetFlashDWord(c.address), c.dword) << std::hex << c.address;
+    }
+}
+
+TEST(Flash, BufferReadsStopInsideTheWindow) {
+    auto d = WithFlash(FlashWithId(1));
+    uint8_t buf[16];
+    std::fill(std::begin(buf), std::end(buf), 0xAA);
+    EXPECT_EQ(d.GetFlashBuffer(0x200000, 10, buf, true), 3);
+    EXPECT_EQ(buf[0], 0x41);
+    EXPECT_EQ(buf[2], 0x00);
+    EXPECT_EQ(buf[3], 0xAA);
+    EXPECT_EQ(d.GetFlashBuffer(0x200000, 10, buf, false), 10);
+    EXPECT_EQ(buf[3], 0x43);
+    EXPECT_EQ(d.GetFlashBuffer(0x7FFEFF - 4, 4, buf, false), 4);
+    std::fill(std::begin(buf), std::end(buf), 0xAA);
+    EXPECT_EQ(d.GetFlashBuffer(0x7FFEFF - 4, 5, buf, false), 0);
+    EXPECT_EQ(buf[4], 0);
+    EXPECT_EQ(buf[5], 0xAA);
+    EXPECT_EQ(d.GetFlashBuffer(0xFFFFFFF0, 8, buf, false), 0);
+    buf[0] = 7;
+    EXPECT_EQ(d.GetFlashBuffer(0x200000, 0, buf, false), 0);
+    EXPECT_EQ(d.GetFlashBuffer(0x200000, -5, buf, false), 0);
+    EXPECT_EQ(buf[0], 7);
+}
+
+TEST(Flash, DeviceDataWithoutTheBlockKeepsTheOldImage) {
+    auto d = WithFlash(FlashWithId(99));
+    TMemoryStream other("<Device>\r\nnichts\r\n");
+    EXPECT_FALSE(d.SetDeviceData(&other));
+    EXPECT_EQ(d.GetProjectId(), 0u);
+    EXPECT_EQ(d.GetFlashDWord(0x200036), 99u); // the former image stays readable
+}
+
+TEST(Flash, BlockNameOnlyInAClosingLineIsAFailure) {
+    platform::RecordingMessageBox box;
+    TProjectData d;
+    TMemoryStream s(std::string("<Device>\r\n</") + kFlashBlock + ">\r\n");
+    EXPECT_FALSE(d.SetDeviceData(&s));
+    EXPECT_EQ(d.GetProjectId(), 0u);
+}
+
+TEST(Flash, ZeroByteEndsTheSearchedText) {
+    TProjectData d;
+    TMemoryStream s(std::string("<Device>\r\n\0", 11) + DeviceDataWithFlash(FlashWithId(5)));
+    EXPECT_FALSE(d.SetDeviceData(&s));
+}
+
+TEST(Flash, NullStreamChangesNothing) {
+    TProjectData d;
+    EXPECT_FALSE(d.SetDeviceData(nullptr));
+    EXPECT_FALSE(d.GetModified());
+}
+
+TEST(Flash, CompilerDataFileIsLoadedOrReported) {
+    platform::RecordingMessageBox box;
+    TProjectData d;
+    const std::string missing = TempPath("missing.rixe");
+    EXPECT_FALSE(d.SetCompilerData(missing));
+    ASSERT_EQ(box.calls.size(), 1u);
+    EXPECT_EQ(box.calls[0].text,
+              "TProjectData::SetCompilerData:\r\nDatei konnte nicht gelesen werden:\r\n\r\n" + missing);
+    EXPECT_EQ(box.calls[0].caption, "Fehler");
+    EXPECT_EQ(box.calls[0].style, 0x10010u);
+    EXPECT_FALSE(d.GetModified());
+
+    const std::string file = TempPath("good.rixe");
+    WriteFile(file, DeviceDataWithFlash(FlashWithId(1234)));
+    EXPECT_TRUE(d.SetCompilerData(file));
+    EXPECT_EQ(d.GetProjectId(), 1234u);
+    EXPECT_TRUE(d.GetModified());
+    std::remove(file.c_str());
+}
+
+namespace {
+int g_languageBoxCalls = 0;
+int LanguageBox(const std::string&, const std::string&, const std::string&, int) { return ++g_languageBoxCalls; }
+} // namespace
+
+TEST(Flash, RecordsReportThroughTheChosenErrorPolicy) {
+    platform::RecordingMessageBox box;
+    static const anvira::TLanguageBoxHexErrorPolicy policy(&LanguageBox);
+    TProjectData::SetFlashErrorPolicy(&policy);
+    TProjectData d;
+    TProjectData::SetFlashErrorPolicy(nullptr);
+    TMemoryStream s(std::string("<Device>\r\n</") + kFlashBlock + ">\r\n");
+    g_languageBoxCalls = 0;
+    EXPECT_FALSE(d.SetDeviceData(&s));
+    EXPECT_EQ(g_languageBoxCalls, 1);
+    EXPECT_TRUE(box.calls.empty());
+    TProjectData e;
+    EXPECT_FALSE(e.SetDeviceData(&s));
+    EXPECT_EQ(box.calls.size(), 1u);
+}

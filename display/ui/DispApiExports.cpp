@@ -1,0 +1,433 @@
+// The exported display functions: argument checks, result codes and callback installation.
+// Exports whose work belongs to parts of the display that are not there yet check their
+// arguments and then answer ERR_NOTIMPL.
+#include "Cendra.h"
+#include "ui/DispGuard.h"
+#include "ui/DispLog.h"
+#include "ui/DispState.h"
+
+namespace {
+DispState g_state;
+
+bool ValidScheme(int16_t scheme) { return scheme >= 0 && scheme < CENDRA_SCHEMES; }
+bool ValidElement(int16_t element) { return element >= 0 && element < CENDRA_PAGE_ELEMENTS; }
+bool ValidStatusElement(int16_t element) { return element >= 0 && element < CENDRA_STATUS_ELEMENTS; }
+bool ValidButton(int16_t button) { return button >= 0 && button <= 5; }
+
+// Ends an export with a result that becomes the last result code.
+CENDRA_RESULT Result(CENDRA_RESULT code) { return DispSetLastResult(code); }
+
+// Reports a refused argument of an export and ends it with that code.
+CENDRA_RESULT Refuse(CENDRA_RESULT code, int line, const char* function)
+{
+    DispLogReport(code, line, function);
+    return DispSetLastResult(code);
+}
+
+// The export's work is not built yet.
+CENDRA_RESULT NotBuilt() { return DispSetLastResult(ERR_NOTIMPL); }
+} // namespace
+
+DispState& DispGetState() { return g_state; }
+
+// ---- Set-up, colours and shut-down ------------------------------------------------------------
+
+CENDRA_EXPORT CENDRA_RESULT DispSetLogFunction(DispLogCallback callback, int16_t* codeWord, char* buffer,
+                                               uint16_t length)
+{
+    return DispGuard([&] {
+        DispLogInstall(callback, codeWord, buffer, length);
+        return Result(RET_OK);
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetKeyEvent(DispKeyCallback callback)
+{
+    return DispGuard([&] {
+        g_state.keyCallback = callback;
+        return Result(RET_OK);
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetClickEvent(DispClickCallback callback)
+{
+    return DispGuard([&] {
+        g_state.clickCallback = callback;
+        return Result(RET_OK);
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetEditEvent(DispEditCallback callback)
+{
+    return DispGuard([&] {
+        g_state.editCallback = callback;
+        return Result(RET_OK);
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetClientMode(int16_t mode)
+{
+    return DispGuard([&] {
+        g_state.clientMode = mode;
+        return Result(RET_OK);
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispInitDisplay(const SDyraDisplay* display, const SDyraStatusBar*, const char* const*,
+                                            int16_t)
+{
+    return DispGuard([&] {
+        if (!display)
+            return Refuse(ERR_INVALID_ARG, __LINE__, "InitDisplay");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispInitWindows()
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispInitDisplayColors(SDyraDisplayColor colors, int16_t scheme)
+{
+    return DispGuard([&] {
+        if (!ValidScheme(scheme))
+            return Refuse(ERR_OUT_OF_RANGE, __LINE__, "InitDisplayColors");
+        g_state.schemes[scheme] = colors;
+        return Result(RET_OK);
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispUpdateColors(SDyraDisplayColor colors, int16_t scheme)
+{
+    return DispGuard([&] {
+        if (!ValidScheme(scheme))
+            return Refuse(ERR_OUT_OF_RANGE, __LINE__, "UpdateColors");
+        // The frame windows that would repaint here come with the display's windows.
+        g_state.schemes[scheme] = colors;
+        return Result(RET_OK);
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetDisplayDefaultColor(int16_t scheme)
+{
+    return DispGuard([&] {
+        if (!ValidScheme(scheme))
+            return Refuse(ERR_OUT_OF_RANGE, __LINE__, "SetDisplayDefaultColor");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetDisplayData(const SDyraDisplay* display)
+{
+    return DispGuard([&] {
+        if (!display)
+            return Refuse(ERR_INVALID_ARG, __LINE__, "SetDisplayData");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetSCrollbarBehaviour(int16_t mode)
+{
+    return DispGuard([&] {
+        g_state.display.ScrollbarMode = mode;
+        return DispLastResult();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispDone()
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+
+// ---- Pages, elements and keys -----------------------------------------------------------------
+
+CENDRA_EXPORT CENDRA_RESULT DispSetPageData(const SDyraPage* page, int16_t)
+{
+    return DispGuard([&] {
+        if (!page)
+            return Refuse(ERR_INVALID_ARG, __LINE__, "SetPageData");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispLoadStartUpPage(SDyraPage* page)
+{
+    return DispGuard([&] {
+        if (!page)
+            return Refuse(ERR_INVALID_ARG, __LINE__, "LoadStartUpPage");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetAnzeigeelementData(const SDyraAnzeigeelement* element)
+{
+    return DispGuard([&] {
+        if (!element || element->Index >= CENDRA_PAGE_ELEMENTS)
+            return Refuse(ERR_INVALID_ARG, __LINE__, "SetAnzeigeelementData");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispUpdateAnzeigeelementData(const SDyraPage* page, int16_t element)
+{
+    return DispGuard([&] {
+        if (!page || !ValidElement(element))
+            return Refuse(ERR_INVALID_ARG, __LINE__, "UpdateAnzeigeelementData");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispUpdateAnzeigeelement(int16_t element, int16_t)
+{
+    return DispGuard([&] {
+        if (!ValidElement(element))
+            return Refuse(ERR_INVALID_ARG, __LINE__, "UpdateAnzeigeelement");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetAnzeigeelementFuncText(int16_t element, const char*)
+{
+    return DispGuard([&] {
+        if (!ValidElement(element))
+            return Refuse(ERR_INVALID_ARG, __LINE__, "SetAnzeigeelementFuncText");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetAnzeigeelementFuncSymbol(int16_t element, const SDyraImage*)
+{
+    return DispGuard([&] {
+        if (!ValidElement(element))
+            return Refuse(ERR_INVALID_ARG, __LINE__, "SetAnzeigeelementFuncSymbol");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetAnzeigeelementFuncPositionValue(int16_t element, uint16_t)
+{
+    return DispGuard([&] {
+        if (!ValidElement(element))
+            return Refuse(ERR_INVALID_ARG, __LINE__, "SetAnzeigeelementFuncPositionValue");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispActivateAnzeigeelement(int16_t)
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispUpdateKeyData(const SDyraPage* page, int16_t element, int16_t key)
+{
+    return DispGuard([&] {
+        if (!page)
+            return Refuse(ERR_INVALID_ARG, __LINE__, "UpdateKeyData");
+        if (!ValidElement(element) || key < 0 || key >= CENDRA_SOFT_KEYS)
+            return Refuse(ERR_OUT_OF_RANGE, __LINE__, "UpdateKeyData");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispGetTextSize(const char* text, uint16_t* height, uint16_t* width)
+{
+    return DispGuard([&] {
+        if (!text || !height || !width)
+            return Refuse(ERR_INVALID_ARG, __LINE__, "GetTextSize");
+        return NotBuilt();
+    });
+}
+
+// ---- Status bar -------------------------------------------------------------------------------
+
+CENDRA_EXPORT CENDRA_RESULT DispSetStatusBarData(const SDyraStatusBar* statusBar)
+{
+    return DispGuard([&] {
+        if (!statusBar)
+            return Refuse(ERR_INVALID_ARG, __LINE__, "SetStatusBarData");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetStatusBarElementData(const SDyraStatusElement* element)
+{
+    return DispGuard([&] {
+        // A refused element is only reported.
+        if (!element || element->Index >= CENDRA_STATUS_ELEMENTS) {
+            DispLogReport(ERR_INVALID_ARG, __LINE__, "SetStatusBarElementData");
+            return Result(RET_OK);
+        }
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetStatusBarElementFuncText(int16_t element, const char*)
+{
+    return DispGuard([&] {
+        if (!ValidStatusElement(element))
+            return Refuse(ERR_INVALID_ARG, __LINE__, "SetStatusBarElementFuncText");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispSetStatusBarElementFuncSymbol(int16_t element, const SDyraImage*)
+{
+    return DispGuard([&] {
+        if (!ValidStatusElement(element))
+            return Refuse(ERR_INVALID_ARG, __LINE__, "SetStatusBarElementFuncSymbol");
+        return NotBuilt();
+    });
+}
+
+// ---- Input ------------------------------------------------------------------------------------
+
+CENDRA_EXPORT CENDRA_RESULT DispTouch(int16_t, int16_t, int16_t)
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispButtonPressed(int16_t button)
+{
+    return DispGuard([&] {
+        if (!ValidButton(button))
+            return Refuse(ERR_INVALID_ARG, __LINE__, "ButtonPressed");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispButtonReleased(int16_t button)
+{
+    return DispGuard([&] {
+        if (!ValidButton(button))
+            return Refuse(ERR_INVALID_ARG, __LINE__, "ButtonReleased");
+        // Releasing the element buttons does nothing: the last result stands.
+        if (button < 2)
+            return DispLastResult();
+        return NotBuilt();
+    });
+}
+
+// ---- Edit modes -------------------------------------------------------------------------------
+
+CENDRA_EXPORT CENDRA_RESULT DispStartEditTextMode(char*, int16_t)
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispEndEditTextMode()
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispStartEditValueMode(int16_t, float, float, float*, const char*)
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispEndEditValueMode()
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispStartEditDateMode(int16_t*, int16_t*, int16_t*)
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispEndEditDateMode()
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispStartEditTimeMode(int16_t, int16_t*, int16_t*)
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispEndEditTimeMode()
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispStartEditPWMode(uint32_t*, int16_t)
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispEndEditPWMode()
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispStartEditIPMode(uint8_t*, int16_t)
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispEndEditIPMode()
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispStartEditIPPortMode(int16_t*)
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispEndEditIPPortMode()
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+CENDRA_EXPORT CENDRA_RESULT DispEndEditMode()
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+
+// ---- Text view and splash picture -------------------------------------------------------------
+
+CENDRA_EXPORT CENDRA_RESULT DispTextViewModeStartRss(const SDyraTextViewItem* item)
+{
+    return DispGuard([&] {
+        if (!item)
+            return Refuse(ERR_INVALID_ARG, __LINE__, "TextViewModeStartRss");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispTextViewModeStartEMail(const SDyraTextViewItem* item)
+{
+    return DispGuard([&] {
+        if (!item)
+            return Refuse(ERR_INVALID_ARG, __LINE__, "TextViewModeStartEMail");
+        return NotBuilt();
+    });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispTextViewModeEnd()
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DispShowSplashScreen(const char* picture)
+{
+    return DispGuard([&] {
+        if (!picture)
+            return Refuse(ERR_INVALID_ARG, __LINE__, "ShowSplashScreen");
+        return NotBuilt();
+    });
+}
+
+// ---- Not implemented on the device either -----------------------------------------------------
+
+CENDRA_EXPORT CENDRA_RESULT DispBeginUpdate() { return ERR_NOTIMPL; }
+CENDRA_EXPORT CENDRA_RESULT DispEndUpdate() { return ERR_NOTIMPL; }
+CENDRA_EXPORT CENDRA_RESULT DispOpenStartUpDialog() { return ERR_NOTIMPL; }
+CENDRA_EXPORT CENDRA_RESULT DispCloseStartUpDialog() { return ERR_NOTIMPL; }
+CENDRA_EXPORT CENDRA_RESULT DispSetDisplaySettings() { return ERR_NOTIMPL; }
+CENDRA_EXPORT CENDRA_RESULT DispTouchCalibrate() { return ERR_NOTIMPL; }
+CENDRA_EXPORT CENDRA_RESULT DispSetStartUpMessage(int32_t, int32_t) { return ERR_NOTIMPL; }
+CENDRA_EXPORT CENDRA_RESULT DispSetStatusBarElementFuncPositionValue(int16_t, int16_t) { return ERR_NOTIMPL; }
+
+// ---- Demonstration entries --------------------------------------------------------------------
+
+CENDRA_EXPORT CENDRA_RESULT DemoInit()
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DemoDone()
+{
+    return DispGuard([] { return NotBuilt(); });
+}
+
+CENDRA_EXPORT CENDRA_RESULT DemoText(int32_t, int32_t, int32_t) { return Result(RET_OK); }
+CENDRA_EXPORT CENDRA_RESULT DemoBitmap(int32_t, int32_t) { return Result(RET_OK); }
+CENDRA_EXPORT CENDRA_RESULT DemoButton(int32_t, int32_t, int32_t, int32_t) { return Result(RET_OK); }

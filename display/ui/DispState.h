@@ -1,0 +1,14 @@
+#pragma once
+// State of the display application that the export layer owns.
+#include "Cendra.h"
+
+struct DispState {
+    DispKeyCallback keyCallback = nullptr;
+    DispClickCallback clickCallback = nullptr;
+    DispEditCallback editCallback = nullptr;
+    int16_t clientMode = 0;
+    SDyraDisplay display{};
+    SDyraDisplayColor schemes[CENDRA_SCHEMES]{};
+};
+
+DispState& DispGetState();
