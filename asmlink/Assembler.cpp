@@ -208,7 +208,8 @@ void TAssembler::Place() {
         for (TAsmBlock* b = first; b; b = b->Next) {
             if (b->bLinked || b->Klasse != k)
                 continue;
-            if (b->dwSize > 0 && next - k->dwAnfang + b->dwSize > k->dwLength)
+            // An empty block takes no room, but its address must still be one.
+            if (b->dwSize > 0 ? next - k->dwAnfang + b->dwSize > k->dwLength : next > UINT32_MAX)
                 throw platform::Exception(detail::Format(
                     "TAssembler::Linken: Block '%s' (0x%08llX bytes at 0x%08llX) does not fit into class '%s' "
                     "(0x%08X..0x%08X)",

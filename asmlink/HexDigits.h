@@ -24,18 +24,13 @@ inline char* PutHex(char* out, uint8_t b) {
     return out + 2;
 }
 
-// Writes the digits of n bytes at out, adds the bytes to sum and returns the end. The digits
-// are gathered in a local buffer first, so that the stores cannot alias the bytes read.
-inline char* PutHexBytes(char* __restrict out, const uint8_t* __restrict data, unsigned n, unsigned& sum) {
-    char digits[2 * 256];
-    unsigned s = 0;
+// Writes the digits of n bytes at out, adds the bytes to sum and returns the end.
+inline char* PutHexBytes(char* out, const uint8_t* data, unsigned n, unsigned& sum) {
     for (unsigned i = 0; i < n; ++i) {
-        s += data[i];
-        std::memcpy(digits + 2 * i, kHex.digits + 2 * data[i], 2);
+        sum += data[i];
+        out = PutHex(out, data[i]);
     }
-    std::memcpy(out, digits, 2 * size_t(n));
-    sum += s;
-    return out + 2 * n;
+    return out;
 }
 
 } // namespace garvo::detail
