@@ -23,7 +23,8 @@ constexpr int32_t kProgram = 12 << 20;
 std::vector<uint8_t>& Memory() {
     static std::vector<uint8_t> mem = [] {
         std::vector<uint8_t> m(kMemory);
-        for (size_t i = kImage; i < size_t(kProgram); ++i) m[i] = uint8_t(i * 2654435761u >> 13);
+        // Random pixels in direct colour (bit 15 set), as the graphics library writes them.
+        for (size_t i = 0; i < size_t(kProgram); ++i) m[i] = uint8_t(i * 2654435761u >> 13) | (i % 2 ? 0x80 : 0);
         return m;
     }();
     return mem;
@@ -93,7 +94,7 @@ void Compose(benchmark::State& state) {
     b.layerMode = 8;
     b.red4 = 3;
     const uint32_t lw = uint32_t(std::min(w, 2047)), lh = uint32_t(std::min(h, 1023));
-    RunWords({EncodeMainAddress(kImage), EncodeMainSize(lw, lh), EncodeAddAddress(kImage + 4096), EncodeAddSize(lw, lh),
+    RunWords({EncodeMainAddress(kLayer), EncodeMainSize(lw, lh), EncodeAddAddress(kImage), EncodeAddSize(lw, lh),
               EncodeAddOffset(0, 0), EncodeBackground(b)});
     for (auto _ : state) {
         SimRebuildDisplay(0);
