@@ -23,8 +23,12 @@ constexpr int32_t kProgram = 12 << 20;
 std::vector<uint8_t>& Memory() {
     static std::vector<uint8_t> mem = [] {
         std::vector<uint8_t> m(kMemory);
-        // Random pixels in direct colour (bit 15 set), as the graphics library writes them.
-        for (size_t i = 0; i < size_t(kProgram); ++i) m[i] = uint8_t(i * 2654435761u >> 13) | (i % 2 ? 0x80 : 0);
+        // Random opaque pixels in direct colour (bit 15 set, attribute 0), as the graphics
+        // library mostly writes them.
+        for (size_t i = 0; i < size_t(kProgram); ++i) {
+            const uint8_t v = uint8_t(i * 2654435761u >> 13);
+            m[i] = i % 2 ? uint8_t((v & 0x9F) | 0x80) : v;
+        }
         return m;
     }();
     return mem;
