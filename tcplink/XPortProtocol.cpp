@@ -205,6 +205,12 @@ bool TXPortProtocol::FIRMWARE_UploadData(unsigned long address, unsigned long co
     }
 }
 
+bool TXPortProtocol::FIRMWARE_UploadData(const TXPortHexFileData* image) {
+    if (image == nullptr || image->Data() == nullptr || image->Patch() == nullptr)
+        return UploadPresentBytes(0, nullptr, nullptr, 0);  // nothing present
+    return UploadPresentBytes(image->dwAddrStart, image->Data(), image->Patch(), image->Size());
+}
+
 bool TXPortProtocol::UploadPresentBytes(uint32_t firstAddress, const uint8_t* data, const uint8_t* present,
                                         uint32_t size) {
     uint8_t run[249];

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tcplink/XPortAccess.h"
+#include "tcplink/XPortHexFileData.h"
 #include "tcplink/XPortRecords.h"
 
 namespace lumard {
@@ -120,7 +121,10 @@ public:
     // One block upload (code 0x3022, 1 to 249 bytes) that waits for its acknowledgement, running
     // the event loop; false when OnUploadWait cancelled it.
     bool FIRMWARE_UploadData(unsigned long address, unsigned long count, const uint8_t* data);
-    // Uploads every present byte of an image window in runs of at most 249 bytes.
+    // Uploads every present byte of the image in runs of at most 249 bytes, each at the image's
+    // first address plus its index; OnUploadDone after the last. False when a block was cancelled.
+    bool FIRMWARE_UploadData(const TXPortHexFileData* image);
+    // The same over a window's bytes and present-byte map.
     bool UploadPresentBytes(uint32_t firstAddress, const uint8_t* data, const uint8_t* present, uint32_t size);
 
     // Requests of the remote connection.

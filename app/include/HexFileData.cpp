@@ -38,6 +38,23 @@ inline int HexPair(const char* p) {
     return (hi | lo) < 0 ? -1 : (hi << 4) | lo;
 }
 
+// Decodes n bytes of hex digits at p into out and adds them to sum; false when any character
+// is no digit. The digits are checked once for the whole field.
+inline bool DecodeBytes(const char* p, int n, uint8_t* out, unsigned& sum) {
+    unsigned bad = 0;  // a non-digit has the table value -1, so 0xF0 shows among these bits
+    unsigned s = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned hi = static_cast<uint8_t>(kHex[static_cast<uint8_t>(p[2 * i])]);
+        const unsigned lo = static_cast<uint8_t>(kHex[static_cast<uint8_t>(p[2 * i + 1])]);
+        bad |= hi | lo;
+        const auto v = static_cast<uint8_t>((hi << 4) | lo);
+        out[i] = v;
+        s += v;
+    }
+    sum += s;
+    return (bad & 0xF0) == 0;
+}
+
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* fmt, ...) {
     va_list ap;
@@ -311,14 +328,23 @@ bool THexFileData::Read(platform::TStream& stream, const std::string& name) {
     return MakePatchData(stream);
 }
 
+// Reads lines from dwStreamPos until a tag line, an end record (Intel-HEX type 1 or S9), the
+// end of the stream or a faulty record; S0 and SX lines and lines of other text are skipped.
 bool THexFileData::MakePatchData(platform::TStream& stream) {
     uint32_t extAddr = 0;
-    pPatch.reset();
-    pDaten.reset();
-    if (cbBufferSize == 0)
+    if (cbBufferSize == 0) {
+        pPatch.reset();
+        pDaten.reset();
         return true;
+    }
     try {
-        Allocate();
+        // Fresh content; arrays already there are cleared in place rather than allocated anew.
+        if (pPatch && pDaten) {
+            std::memset(pPatch.get(), 0, cbBufferSize);
+            std::memset(pDaten.get(), 0xFF, cbBufferSize);
+        } else {
+            Allocate();
+        }
         stream.Seek(dwStreamPos, platform::SeekOrigin::Beginning);
         std::string scratch;
         scratch.reserve(600);
@@ -400,6 +426,9 @@ void THexFileData::Place(bool intel, std::string_view line, uint32_t addr, int c
     std::memset(pPatch.get() + at, 1, static_cast<size_t>(count));
 }
 
+// One Intel-HEX line: ':', count n, 16-bit address, type, n data bytes, checksum; exactly
+// 2n + 11 characters, and the 8-bit sum of all its bytes must be byChecksummeSoll. Types 2 and 4
+// replace the extended address that later data records add to their own.
 int THexFileData::AuswertungIntelHex(std::string_view line, uint32_t& extAddr, uint32_t& addr, int& count,
                                      TRecordBuffer& data) {
     static constexpr const char* method = "AuswertungIntelHex()";
@@ -423,13 +452,8 @@ int THexFileData::AuswertungIntelHex(std::string_view line, uint32_t& extAddr, u
         sum += type;
         switch (type) {
         case 0: {
-            for (int i = 0; i < n; ++i) {
-                int v = HexPair(p + 9 + 2 * i);
-                if (v < 0)
-                    FailConvert("THexFileData::HexByte()", __LINE__);
-                data[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
-                sum += static_cast<unsigned>(v);
-            }
+            if (!DecodeBytes(p + 9, n, data.data(), sum))
+                FailConvert("THexFileData::HexByte()", __LINE__);
             sum += ByteAt(line, static_cast<size_t>(9 + 2 * n));
             if (static_cast<uint8_t>(sum) != byChecksummeSoll)
                 checksum(__LINE__);
@@ -463,6 +487,8 @@ int THexFileData::AuswertungIntelHex(std::string_view line, uint32_t& extAddr, u
     return 3;
 }
 
+// One S1 line: "S1", count c = n + 3, 16-bit address, n data bytes, checksum; exactly 2n + 10
+// characters, and the 8-bit sum of c, address, data and checksum must be 0xFF.
 bool THexFileData::AuswertungS1(std::string_view line, uint32_t& addr, int& count, TRecordBuffer& data) {
     static constexpr const char* method = "AuswertungS1()";
     auto tooShort = [&](int at) {
@@ -481,13 +507,8 @@ bool THexFileData::AuswertungS1(std::string_view line, uint32_t& addr, int& coun
         const uint8_t lo = ByteAt(line, 6);
         sum += hi + lo;
         addr = (static_cast<uint32_t>(hi) << 8) | lo;
-        for (int i = 0; i < n; ++i) {
-            int v = HexPair(p + 8 + 2 * i);
-            if (v < 0)
-                FailConvert("THexFileData::HexByte()", __LINE__);
-            data[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
-            sum += static_cast<unsigned>(v);
-        }
+        if (!DecodeBytes(p + 8, n, data.data(), sum))
+            FailConvert("THexFileData::HexByte()", __LINE__);
         sum += ByteAt(line, static_cast<size_t>(8 + 2 * n));
         if (static_cast<uint8_t>(sum) != 0xFF)
             FailEvaluator(method, "Motorola-S1-Record ChkSum-Error '" + std::string(line) + "'!", __LINE__);

@@ -93,9 +93,18 @@ protected:
     [[noreturn]] virtual void Throw(const std::string& message) const = 0;
 };
 
+// Lumard: TXPortHexFileData constructs its image with
+// TRaisingHexErrorPolicy<EXPortHexFileData>::Instance(), EXPortHexFileData being its
+// platform::Exception with the help context 3, constructible from the message.
 template <class Ex>
 class TRaisingHexErrorPolicy : public TRaisingHexErrorPolicyBase {
     static_assert(std::is_base_of_v<platform::Exception, Ex>, "the exception must be a class-library exception");
+
+public:
+    static const TRaisingHexErrorPolicy& Instance() {
+        static const TRaisingHexErrorPolicy policy;
+        return policy;
+    }
 
 protected:
     [[noreturn]] void Throw(const std::string& message) const override { throw Ex(message); }

@@ -130,13 +130,14 @@ void TConfigData::InitFolders(const std::string& programFile, std::string& globa
         throw EConfigDataCl("Cannot create directory:\n " + localFolder);
 
     distributor_ = distributor;
+    distributorKnown_ = true;
     dataFolder_ = dataFolder;
     global2Ini = global;
     localIni = local;
 }
 
 std::string TConfigData::GetDistributorFolder() {
-    if (distributor_.empty()) return ReadDistributor(platform::ProgramFile());
+    if (!distributorKnown_) return ReadDistributor(platform::ProgramFile());
     return distributor_;
 }
 

@@ -153,6 +153,7 @@ private:
     std::vector<std::string> languageExts_;
     std::string dataFolder_;
     std::string distributor_;
+    bool distributorKnown_ = false;
     std::string aesKey_ = kDefaultAesKey;
     std::string aesIV_ = kDefaultAesIV;
 };

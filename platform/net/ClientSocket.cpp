@@ -32,6 +32,7 @@ struct TClientSocket::Impl {
     int port = 0;
     bool active = false;     // between Open and close, failure or disconnect
     bool connected = false;  // connection established
+    bool refirePending = false;
 
     explicit Impl(TClientSocket* o) : owner(o) {
         QObject::connect(&socket, &QAbstractSocket::hostFound, [this] { Fire(owner->OnLookup); });
@@ -44,7 +45,7 @@ struct TClientSocket::Impl {
             Fire(owner->OnConnect);
         });
         QObject::connect(&socket, &QAbstractSocket::disconnected, [this] { PeerGone(); });
-        QObject::connect(&socket, &QIODevice::readyRead, [this] { Fire(owner->OnRead); });
+        QObject::connect(&socket, &QIODevice::readyRead, [this] { ReadReady(); });
         QObject::connect(&socket, &QIODevice::bytesWritten, [this](qint64) { Fire(owner->OnWrite); });
         QObject::connect(&socket, &QAbstractSocket::errorOccurred, [this](QAbstractSocket::SocketError e) {
             Error(e);
@@ -55,6 +56,20 @@ struct TClientSocket::Impl {
         if (handler) {
             TNotify h = handler;  // the handler may rebind the slot
             RunEventHandler([&] { h(*owner); });
+        }
+    }
+
+    // Qt does not emit readyRead again while a readyRead handler runs, and bytes that arrived
+    // meanwhile would wait for the next packet: a handler that left bytes gets another turn.
+    void ReadReady() {
+        Fire(owner->OnRead);
+        if (connected && socket.bytesAvailable() > 0 && !refirePending) {
+            refirePending = true;
+            QTimer::singleShot(0, &socket, [this] {
+                refirePending = false;
+                if (connected && socket.bytesAvailable() > 0)
+                    ReadReady();
+            });
         }
     }
 

@@ -112,6 +112,8 @@ ProfileDocument::ProfileDocument(std::string_view bytes) {
 
 bool ProfileDocument::Load(const std::string& file) {
     *this = ProfileDocument();
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
     std::string bytes;

@@ -4,6 +4,18 @@
 // requests, answers them from a script, and sends its messages split at scripted points.
 // It can also stay silent, drop a connection or refuse one. It needs a QCoreApplication and
 // does its work while the test runs the event loop (WaitUntil).
+//
+//   fakedevice::TFakeDevice device;                       // after the QCoreApplication
+//   device.Answer(TChannel::Remote, 0x5010,               // AUTHORIZE_REQ draws AUTHORIZE_ACK 1
+//                 fakedevice::Message(0x5011, 1, 1, {1}, 7));
+//   tunnel.Open(device.Host(), device.Port(TChannel::Remote));
+//   ... send the request ...
+//   ASSERT_TRUE(fakedevice::WaitUntil([&] { return gotAck; }));
+//   device.Requests(TChannel::Remote)[0].body            // the request's record bytes
+//
+// Display records: device.Send(TChannel::Remote, fakedevice::Record(0x5021, data, 2174));
+// device.Acknowledgements(...) counts the PC's 0x503F answers. SetSplits cuts what is sent;
+// SetSilent, Drop, DropAfterRequests and Refuse/Accept play a device that fails.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -301,9 +301,8 @@ TEST(HexFileDataLumard, RecordErrorsGiveFalseAndRangeErrorsShowTheLibraryBox) {
 }
 
 TEST(HexFileDataLumard, MissingTagAndAddressErrorsReachTheCaller) {
-    const anvira::TRaisingHexErrorPolicy<EHexTest> policy;
     platform::RecordingMessageBox boxes;
-    THexFileData image(0x1000, 0x10FF, 0, 0, policy);
+    THexFileData image(0x1000, 0x10FF, 0, 0, anvira::TRaisingHexErrorPolicy<EHexTest>::Instance());
     TMemoryStream s(":0110100011CE\n");
     try {
         image.Read(s, "Flash");

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 
 #include "app/include/HexFileData.h"
@@ -229,6 +230,52 @@ TEST(HexFileDataLines, LongLinesAcrossBlocks) {
     EXPECT_EQ(img.GetData(0), 0x11);
 }
 
+// A memory stream of a derived class is read in blocks, a plain one in place; both must give
+// the same image and leave the stream behind the last line read, also where a line or its
+// CR LF crosses a block boundary.
+TEST(HexFileDataLines, BlockAndInPlaceReadingAgree) {
+    struct BlockStream : TMemoryStream {
+        using TMemoryStream::TMemoryStream;
+    };
+    platform::RecordingMessageBox boxes;
+    for (size_t pad = 65500; pad < 65545; ++pad) {
+        SCOPED_TRACE(pad);
+        const std::string head = std::string(pad, 'x') + "\r\n<Flash>\r\n:01101000\r11CE\r\n:0110110022BC\r\n";
+        const std::string doc = head + ":00000001FF\r\n:0110120033AA\r\n";
+        const int64_t behindEnd = static_cast<int64_t>(head.size() + 13);
+        THexFileData inPlace(0x1000, 0x10FF, 0, 0), blocks(0x1000, 0x10FF, 0, 0);
+        TMemoryStream a(doc);
+        BlockStream b(doc);
+        ASSERT_TRUE(inPlace.Read(a, "Flash"));
+        ASSERT_TRUE(blocks.Read(b, "Flash"));
+        EXPECT_EQ(inPlace.dwStreamPos, pad + 11);
+        EXPECT_EQ(blocks.dwStreamPos, pad + 11);
+        EXPECT_EQ(a.Position(), behindEnd);
+        EXPECT_EQ(b.Position(), behindEnd);
+        EXPECT_EQ(std::memcmp(inPlace.Data(), blocks.Data(), 0x100), 0);
+        EXPECT_EQ(std::memcmp(inPlace.Patch(), blocks.Patch(), 0x100), 0);
+        EXPECT_EQ(blocks.GetData(0x1010), 0x11);
+        EXPECT_EQ(blocks.GetData(0x1011), 0x22);
+        EXPECT_EQ(blocks.PatchAnzahl(), 2u);
+    }
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+// A window of the whole 32-bit range has the size 0: its arrays are dropped by a read.
+TEST(HexFileDataLines, WindowOfSizeZero) {
+    platform::RecordingMessageBox boxes;
+    THexFileData img(0, 0xFFFFFFFF, 0, 0);
+    EXPECT_EQ(img.Size(), 0u);
+    EXPECT_THROW(img.GetData(5), E_ErrorStr);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_THAT(boxes.calls[0].text, StartsWith("* cbBufferSize == NULL *\n"));
+    TMemoryStream s(":0110100011CE\n");
+    EXPECT_TRUE(img.Read(s, ""));
+    EXPECT_EQ(img.Data(), nullptr);
+    EXPECT_EQ(img.GetData(5), 0xFF);
+    EXPECT_EQ(boxes.calls.size(), 1u);
+}
+
 // ---- extended addresses ----
 
 TEST(HexFileDataExtended, LinearAddressMovesIntoProjectWindow) {
@@ -277,7 +324,7 @@ TEST(HexFileDataExtended, EachReadStartsWithoutExtendedAddress) {
 // ---- Motorola records ----
 
 TEST_F(SmallWindow, S1RecordsAreRead) {
-    ASSERT_TRUE(ReadText("S00600004844521B\nS107101001020304CE\nSX anything\nS9031000EC\nS1041020FF\n"));
+    ASSERT_TRUE(ReadText("S00600004844521B\nS0 not a header\nS107101001020304CE\nSX anything\nS9031000EC\nS1041020FF\n"));
     EXPECT_EQ(image.GetData(0x1010), 0x01);
     EXPECT_EQ(image.GetData(0x1013), 0x04);
     EXPECT_EQ(image.PatchAnzahl(), 4u);

@@ -137,8 +137,13 @@ TEST(HexFileDataTools, SameBytesAsTheToolsWrote) {
 
         platform::RecordingMessageBox boxes;
         THexFileData image(c.windowStart, c.windowEnd, 0, 0);
-        TMemoryStream s(text);
-        ASSERT_TRUE(image.Read(s, tag));
+        if (c.crlfInDocument) {
+            TMemoryStream s(text);
+            ASSERT_TRUE(image.Read(s, tag));
+        } else {
+            platform::TFileStream f(out, platform::FileMode::OpenRead);  // straight from the tool's file
+            ASSERT_TRUE(image.Read(f, tag));
+        }
         EXPECT_TRUE(boxes.calls.empty());
         ASSERT_EQ(image.Size(), size);
         size_t firstBad = size;

@@ -2,6 +2,7 @@
 // box-and-E_ErrorStr reporting and the raising reporting of the libraries.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "app/include/HexFileData.h"
 #include "platform/MessageBox.h"
@@ -18,23 +19,39 @@ public:
     explicit EFuzzHex(const std::string& m) : platform::Exception(m, 3) {}
 };
 
+// A memory stream of a derived class, which the reader takes in blocks rather than in place.
+class BlockStream : public platform::TMemoryStream {
+public:
+    using TMemoryStream::TMemoryStream;
+};
+
+template <class Stream>
+bool ReadOnce(anvira::THexFileData& image, std::string_view bytes, const char* tag) {
+    Stream stream(bytes);
+    try {
+        return image.Read(stream, tag);
+    } catch (const anvira::E_ErrorStr&) {
+    } catch (const platform::Exception&) {
+    }
+    return false;
+}
+
 void ReadAll(const uint8_t* data, size_t size, const anvira::THexErrorPolicy& policy) {
-    // A window that crosses a 64 KiB boundary, so extended addresses can land inside it.
-    anvira::THexFileData image(0xFF00, 0x100FF, 0, 0, policy);
-    platform::TMemoryStream stream(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     for (const char* tag : {"", "Flash"}) {
-        try {
-            image.Read(stream, tag);
-        } catch (const anvira::E_ErrorStr&) {
-        } catch (const platform::Exception&) {
-        }
-        // Every byte of the window answers; the marks and data stay inside the arrays.
-        volatile uint32_t marked = image.PatchAnzahl();
+        // A window that crosses a 64 KiB boundary, so extended addresses can land inside it.
+        anvira::THexFileData inPlace(0xFF00, 0x100FF, 0, 0, policy);
+        anvira::THexFileData blocks(0xFF00, 0x100FF, 0, 0, policy);
+        const bool a = ReadOnce<platform::TMemoryStream>(inPlace, bytes, tag);
+        const bool b = ReadOnce<BlockStream>(blocks, bytes, tag);
+        // Both ways of taking the lines give the same result and the same image.
+        if (a != b || std::memcmp(inPlace.Data(), blocks.Data(), inPlace.Size()) != 0 ||
+            std::memcmp(inPlace.Patch(), blocks.Patch(), inPlace.Size()) != 0)
+            __builtin_trap();
+        volatile uint32_t marked = inPlace.PatchAnzahl();
         (void)marked;
-        if (image.Size() > 0 && image.Data()) {
-            volatile uint8_t b = image.GetData(image.dwAddrEnd);
-            (void)b;
-        }
+        volatile uint8_t last = inPlace.GetData(inPlace.dwAddrEnd);
+        (void)last;
     }
 }
 

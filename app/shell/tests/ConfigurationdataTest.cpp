@@ -63,6 +63,7 @@ TEST_F(Settings, DistributorNameFromPublisherIniNamesTheFolders) {
         {"[Distributor]\nName=../../evil\n", "Default"},     // never leads out of the product folder
         {"[Distributor]\nName=..\n", "Default"},
         {"[Distributor]\nName=a/b\n", "Default"},
+        {"[Distributor]\nName=\n", ""},   // an empty name: the files lie in the product folder itself
     };
     for (const auto& c : cases) {
         WriteFile(Publisher(), c.publisher);
