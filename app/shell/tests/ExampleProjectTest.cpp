@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "ExampleProject.h"
+#include "app/shell/Configurationdata.h"
 
 namespace {
 
 using Example = shelltest::Sandbox;
 
 TEST_F(Example, TheCommittedExampleIsTheWritersOutput) {
+    // The secrets are protected with the program's default key, as Anvira writes them.
+    ASSERT_TRUE(anvira::TProjectData::SetCipherSecrets(TConfigData::kDefaultAesKey, TConfigData::kDefaultAesIV));
     anvira::TProjectData p;
     shelltest::FillExampleProject(p);
     const std::string made = Work("Example.lomv");
