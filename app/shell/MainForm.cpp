@@ -29,6 +29,7 @@
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"
 #include "platform/Stream.h"
+#include "platform/net/EventExceptions.h"
 #include "platform/profile/ShellFolders.h"
 
 namespace anvira {
@@ -87,6 +88,11 @@ TMain::TMain(const std::vector<std::string>& commandLine, QWidget* owner) : QMai
             Main->Log(line);
     });
     SetDocumentsFolderHook([] { return platform::ShellFolderPath(platform::ShellFolder::Personal); });
+    // Exceptions of the socket and timer events of the driver reach the exception display.
+    platform::SetEventExceptionSink([](const std::exception& e) {
+        if (Main)
+            Main->ApplicationEventsException(e);
+    });
 
     ConfigData = std::make_unique<TConfigData>();
     ProjectData = std::make_unique<TProjectData>();
@@ -159,6 +165,7 @@ TMain::~TMain() {
     if (Main == this) {
         Main = nullptr;
         SetProjectLogHook(nullptr);
+        platform::SetEventExceptionSink(nullptr);
     }
 }
 

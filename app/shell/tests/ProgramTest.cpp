@@ -16,6 +16,8 @@
 #include <QToolButton>
 
 #include "app/shell/DlgLog.h"
+#include "app/shell/HelpLauncher.h"
+#include "platform/net/EventExceptions.h"
 #include "app/shell/TextTable.h"
 #include "tcplink/XPortException.h"
 #include "ShellTestSupport.h"
@@ -620,6 +622,42 @@ TEST_F(Window, AnExceptionInAnEventHandlerReachesTheExceptionDisplay) {
     QApplication::processEvents();
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, "Verbindung getrennt.");
+}
+
+} // namespace
+
+namespace {
+
+// ---- help ----
+
+using Help = shelltest::ProgramFixture;
+
+TEST_F(Help, TheHelpFileOfTheProgramFolderIsOpened) {
+    Start();
+    std::vector<std::string> opened;
+    anvira::SetHelpOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    dm->AHelpFile->trigger();
+    ASSERT_EQ(boxes.calls.size(), 1u);   // no help file yet
+    EXPECT_NE(boxes.calls[0].text.find(root + "/program/Help_deu.chm"), std::string::npos);
+    EXPECT_TRUE(opened.empty());
+
+    WriteFile(root + "/program/Help_deu.chm", "help");
+    dm->AHelpFile->trigger();
+    EXPECT_EQ(opened, std::vector<std::string>{root + "/program/Help_deu.chm"});
+    EXPECT_EQ(boxes.calls.size(), 1u);
+    anvira::SetHelpOpener(nullptr);
+}
+
+using EventSink = shelltest::ProgramFixture;
+
+TEST_F(EventSink, AnExceptionOfASocketEventReachesTheExceptionDisplay) {
+    Start();
+    platform::ReportEventException(platform::Exception("Socket", 0));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, "Socket.");
 }
 
 } // namespace
