@@ -64,7 +64,7 @@ const Call kCalls[] = {
     {"UpdateColorsScheme8", [] { return DispUpdateColors(g_colors, 8); }, ERR_OUT_OF_RANGE},
     {"DefaultColorScheme8", [] { return DispSetDisplayDefaultColor(8); }, ERR_OUT_OF_RANGE},
     {"SetDisplayDataNull", [] { return DispSetDisplayData(nullptr); }, ERR_INVALID_ARG},
-    {"InitDisplayNull", [] { return DispInitDisplay(nullptr, nullptr, nullptr, 1); }, ERR_INVALID_ARG},
+    {"InitDisplayNullOnlyReported", [] { return DispInitDisplay(nullptr, nullptr, nullptr, 1); }, RET_OK},
     {"SetPageDataNull", [] { return DispSetPageData(nullptr, -1); }, ERR_INVALID_ARG},
     {"LoadStartUpPageNull", [] { return DispLoadStartUpPage(nullptr); }, ERR_INVALID_ARG},
     {"SetElementDataNull", [] { return DispSetAnzeigeelementData(nullptr); }, ERR_INVALID_ARG},

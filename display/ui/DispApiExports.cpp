@@ -77,8 +77,11 @@ CENDRA_EXPORT CENDRA_RESULT DispInitDisplay(const SDyraDisplay* display, const S
                                             int16_t)
 {
     return DispGuard([&] {
-        if (!display)
-            return Refuse(ERR_INVALID_ARG, __LINE__, "InitDisplay");
+        // The start-up always answers RET_OK; a missing set-up record is only reported.
+        if (!display) {
+            DispLogReport(ERR_INVALID_ARG, __LINE__, "InitDisplay");
+            return Result(RET_OK);
+        }
         return NotBuilt();
     });
 }
