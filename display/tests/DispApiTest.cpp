@@ -91,6 +91,13 @@ const Call kCalls[] = {
          return w == 77 ? r : CENDRA_RESULT(99);
      },
      ERR_INVALID_ARG},
+    {"TextSizeOfEmptyText",
+     [] {
+         uint16_t h = 5, w = 5;
+         CENDRA_RESULT r = DispGetTextSize("", &h, &w);
+         return h == 0 && w == 0 ? r : CENDRA_RESULT(99);
+     },
+     RET_OK},
     {"StatusBarNull", [] { return DispSetStatusBarData(nullptr); }, ERR_INVALID_ARG},
     {"StatusElementNullOnlyReported", [] { return DispSetStatusBarElementData(nullptr); }, RET_OK},
     {"StatusElementIndex10OnlyReported",

@@ -238,6 +238,12 @@ CENDRA_EXPORT CENDRA_RESULT DispGetTextSize(const char* text, uint16_t* height, 
     return DispGuard([&] {
         if (!text || !height || !width)
             return Refuse(ERR_INVALID_ARG, __LINE__, "GetTextSize");
+        // An empty text measures nothing, whatever the font.
+        if (text[0] == '\0') {
+            *height = 0;
+            *width = 0;
+            return Result(RET_OK);
+        }
         return NotBuilt();
     });
 }
