@@ -661,3 +661,36 @@ TEST_F(EventSink, AnExceptionOfASocketEventReachesTheExceptionDisplay) {
 }
 
 } // namespace
+
+namespace {
+
+using Quit = shelltest::ProgramFixture;
+
+TEST_F(Quit, QuitEndsRemoteOperationAndAsksBeforeClosing) {
+    Start({WriteProject("q.lomv", "Q")});
+    main->show();
+    main->SetRemoteState(0x20, "verbunden");
+    Modify();
+    boxes.answers = {IDCANCEL};
+    dm->AClose->trigger();
+    EXPECT_EQ(main->GetRemoteState(), 0x40);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, kSaveQuestion);
+    EXPECT_TRUE(main->isVisible());   // cancelled: the program runs on
+
+    boxes.answers = {IDNO};
+    dm->AClose->trigger();
+    EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(Quit, CloseAllTunnelsEndsRemoteOperation) {
+    Start();
+    main->SetRemoteState(0x10, "anmelden");
+    main->CloseAllTunnels();
+    EXPECT_EQ(main->GetRemoteState(), 0x40);
+    main->SetRemoteState(0x80, "");
+    main->CloseAllTunnels();
+    EXPECT_EQ(main->GetRemoteState(), 0x80);
+}
+
+} // namespace
