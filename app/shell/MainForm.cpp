@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
@@ -456,6 +457,12 @@ void TMain::LoadSettings() {
     // The secrets of the project file are protected with the key of the settings.
     TProjectData::SetCipherSecrets(ConfigData->GetAesKey(), ConfigData->GetAesIV());
     resize(ConfigData->GetWidth(), ConfigData->GetHeight());
+    // The window opens in the middle of the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     TimerRemoteConnectionTimeout->setInterval(ConfigData->GetTimeoutRemote());
     TimerConfigConnectionTimeout->setInterval(ConfigData->GetTimeoutConfig());
     TimerFirmwareConnectionTimeout->setInterval(ConfigData->GetTimeoutFirmware());
