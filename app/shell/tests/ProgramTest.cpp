@@ -694,3 +694,17 @@ TEST_F(Quit, CloseAllTunnelsEndsRemoteOperation) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FileDialogFilter, FilterTextsBecomeQtFilters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Projektdatei (*.lomv)|*.lomv|Alle Dateien (*.*)|*.*", "Projektdatei (*.lomv);;Alle Dateien (*.*)"},
+        {"Ger\xE4tedaten|*.rixe", "Ger\xC3\xA4tedaten (*.rixe)"},
+        {"Bilder|*.bmp;*.jpg", "Bilder (*.bmp *.jpg)"},
+        {"", ""}};
+    for (const auto& [vcl, qt] : cases)
+        EXPECT_EQ(anvira::QtFilterOf(vcl), qt) << vcl;
+}
+
+} // namespace
