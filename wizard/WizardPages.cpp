@@ -145,9 +145,9 @@ TFDlgWizNeu3::TFDlgWizNeu3(QWidget* owner, anvira::TProjectData* data, const THe
         Place(field, xEdit, y, width, hEdit);
         y += 34;
     };
-    ports_[0] = {MakeEdit(this, "EditRemote", kNoLimit), 54, 3261, &anvira::TProjectData::SetPortRemoteControl};
-    ports_[1] = {MakeEdit(this, "EditProject", kNoLimit), 43, 3262, &anvira::TProjectData::SetPortConfiguration};
-    ports_[2] = {MakeEdit(this, "EditFW", 15), 45, 3263, &anvira::TProjectData::SetPortFWDownload};
+    ports_[0] = {MakeEdit(this, "EditRemote", kNoLimit), 54, 3261};
+    ports_[1] = {MakeEdit(this, "EditProject", kNoLimit), 43, 3262};
+    ports_[2] = {MakeEdit(this, "EditFW", 15), 45, 3263};
     row("LabelRemote", 39, ports_[0].edit, wEdit);
     row("LabelProject", 37, ports_[1].edit, wEdit);
     row("LabelFW", 38, ports_[2].edit, wEdit);
@@ -255,7 +255,7 @@ bool TFDlgWizNeu3::StoreValues() {
         }
     }
     for (int i = 0; i < 3; ++i)
-        (data_->*ports_[i].set)(values[i]);
+        StorePort(ports_[i], values[i]);
     data_->SetAuthStr(FromQt(editPW_->text()));
     return true;
 }
@@ -265,10 +265,19 @@ void TFDlgWizNeu3::PortExit(const Port& port) {
     if (!ParseDecimal(FromQt(port.edit->text()), v))
         v = -1;
     if (v >= 0 && v <= 65535) {
-        (data_->*port.set)(static_cast<uint16_t>(v));
+        StorePort(port, static_cast<uint16_t>(v));
         return;
     }
     ShowPortError(port);
+}
+
+void TFDlgWizNeu3::StorePort(const Port& port, uint16_t value) {
+    if (&port == &ports_[0])
+        data_->SetPortRemoteControl(value);
+    else if (&port == &ports_[1])
+        data_->SetPortConfiguration(value);
+    else
+        data_->SetPortFWDownload(value);
 }
 
 void TFDlgWizNeu3::ShowPortError(const Port& port) {

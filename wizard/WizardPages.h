@@ -64,11 +64,11 @@ private:
         QLineEdit* edit;
         int messageText;
         uint16_t defaultValue;
-        void (anvira::TProjectData::*set)(uint16_t);
     };
     void BtnNextClick();
     void BtnBackClick();
     void PortExit(const Port& port);
+    void StorePort(const Port& port, uint16_t value);
     void MaskEditIpClick();
     void MaskEditIpExit();
     void ShowPortError(const Port& port);
