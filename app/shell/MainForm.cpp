@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,6 +31,7 @@
 #include "platform/Stream.h"
 #include "platform/net/EventExceptions.h"
 #include "platform/profile/ShellFolders.h"
+#include "wizard/WizardNewProject.h"
 
 namespace anvira {
 
@@ -46,17 +46,10 @@ QString QCp(const std::string& cp1252) {
 constexpr unsigned kYellow = 0xFFFF00;
 constexpr unsigned kGreen = 0x008000;
 
-// The program's own small wizard while the wizard library is not part of the build: it asks
-// for the device name only.
-int BuiltInWizard(TProjectData& project) {
-    bool ok = false;
-    const QString name = QInputDialog::getText(QApplication::activeWindow(), QCp(TextTable::Text(22)),
-                                               QCp(TextTable::Text(26)), QLineEdit::Normal,
-                                               QString(), &ok);
-    if (!ok)
-        return 2;
-    project.SetDeviceName(platform::Utf8ToCp1252(name.toStdString()).substr(0, TProjectData::DeviceNameMax));
-    return 1;
+// The new-project wizard of the wizard library; tests replace it through SetNewProjectWizard.
+int LibraryWizard(TProjectData& project) {
+    jorvel::TWizardNewProject wizard(project);
+    return wizard.Start();
 }
 
 TNewProjectWizard& Wizard() {
@@ -560,7 +553,7 @@ void TMain::NewProject() {
     }
     // The wizard fills a fresh record; the open project stays until it has finished.
     auto fresh = std::make_unique<TProjectData>();
-    const int result = Wizard() ? Wizard()(*fresh) : BuiltInWizard(*fresh);
+    const int result = Wizard() ? Wizard()(*fresh) : LibraryWizard(*fresh);
     if (result != 1)
         return;
     CloseAllTunnels();
