@@ -5,6 +5,8 @@
 // scripted file dialogs and wizard.
 #include <gtest/gtest.h>
 
+#include "platform/profile/tests/ProfileSandbox.h"
+
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -84,57 +86,22 @@ inline std::string DeviceDataWithProjectId(uint32_t id) {
            "</" + block + ">\r\n</Device>\r\n";
 }
 
-// A fresh folder below TMPDIR holding every folder the program looks up; the variables are
-// restored afterwards.
-class Sandbox : public ::testing::Test {
+// A fresh folder below TMPDIR holding every folder the program looks up, with a temporary
+// folder and a work folder of its own; the variables are restored afterwards.
+class Sandbox : public profile_testing::Sandbox {
 protected:
     void SetUp() override {
         App();
-        const char* tmp = std::getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/anvira-shell-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-        for (const char* d : {"common", "local", "documents", "commondocs", "program", "tmp", "work"})
+        profile_testing::Sandbox::SetUp();
+        for (const char* d : {"tmp", "work"})
             std::filesystem::create_directories(root + "/" + d);
-        Set("ANVIRA_REGISTRY_FILE", root + "/registry.reg");
-        Set("ANVIRA_COMMON_APPDATA", root + "/common");
-        Set("ANVIRA_LOCAL_APPDATA", root + "/local");
-        Set("ANVIRA_PERSONAL", root + "/documents");
-        Set("ANVIRA_COMMON_DOCUMENTS", root + "/commondocs");
-        Set("ANVIRA_PROGRAM_DIR", root + "/program");
         Set("TMPDIR", root + "/tmp/");
-    }
-
-    void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-
-    void Set(const std::string& name, const std::optional<std::string>& value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
     }
 
     std::string Global2Ini() const { return root + "/common/Torvin/Olvane/Default/Global2.ini"; }
     std::string LocalIni() const { return root + "/local/Torvin/Olvane/Default/Local.ini"; }
     std::string Work(const std::string& name) const { return root + "/work/" + name; }
 
-    std::string root;
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
 };
 
 // The program as main() starts it, with the title "Anvira" in Global2.ini.
