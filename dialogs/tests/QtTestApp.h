@@ -28,6 +28,7 @@ public:
         font.setHintingPreference(QFont::PreferFullHinting);
         QApplication::setFont(font);
         QApplication::setStyle("Fusion");
+        QApplication::setCursorFlashTime(0);   // a steady caret: pictures do not depend on timing
     }
     void TearDown() override {
         delete app_;
