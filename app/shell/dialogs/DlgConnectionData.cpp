@@ -68,7 +68,6 @@ TFormConnectionData::TFormConnectionData(QWidget* owner, TProjectData* project, 
     TabSheetTiming = Named(new QWidget, "TabSheetTiming");
     for (QWidget* page : {TabSheetCommon, TabSheetIP, TabSheetDatalogger, TabSheetTiming})
         PageControl1->addTab(page, QString());
-    PageControl1->setStyleSheet("QTabBar::tab { width: 100px; }");
 
     // Common page.
     LabelDlgConnection = Named(new QLabel, "LabelDlgConnection");

@@ -74,3 +74,11 @@ TEST(DialogSupport, HelpButtonsCallTheInstalledHandler) {
     ShowHelp();   // default: a log line only
     EXPECT_EQ(calls, 1);
 }
+
+TEST(DialogSupport, StoredTextLongerThanTheLimitIsShownWhole) {
+    QLineEdit edit;
+    SetLimitedText(&edit, QString(20, 'x'), 17);   // e.g. a password read from a project file
+    EXPECT_EQ(edit.text().size(), 20);
+    SetLimitedText(&edit, "kurz", 17);
+    EXPECT_EQ(edit.maxLength(), 17);
+}
