@@ -37,7 +37,8 @@ TEST_F(ChoiceDialogs, DownloadReportsTheWayThroughChoice) {
     const std::pair<const char*, int32_t> cases[] = {
         {"ButtonIp", TFormDownload::Ethernet}, {"ButtonUSB", TFormDownload::Usb},
         {"ButtonCancel", TFormDownload::Cancelled}};
-    for (auto [button, choice] : cases) {
+    for (const auto& [name, choice] : cases) {
+        const char* button = name;
         QTimer::singleShot(0, [button] {
             auto* dlg = qobject_cast<TFormDownload*>(QApplication::activeModalWidget());
             ASSERT_TRUE(dlg);
