@@ -20,10 +20,7 @@ char* TAsmIntelHex::PutRecord(char* p, uint8_t type, uint32_t address, const uin
     p = detail::PutHex(p, hi);
     p = detail::PutHex(p, lo);
     p = detail::PutHex(p, type);
-    for (unsigned i = 0; i < n; ++i) {
-        sum += data[i];
-        p = detail::PutHex(p, data[i]);
-    }
+    p = detail::PutHexBytes(p, data, n, sum);
     return detail::PutHex(p, static_cast<uint8_t>(0x100 - (sum & 0xFF)));
 }
 

@@ -21,10 +21,7 @@ char* TAsmS19::PutSx(char* p, std::string_view type, uint16_t address, const uin
     p = detail::PutHex(p, count);
     p = detail::PutHex(p, hi);
     p = detail::PutHex(p, lo);
-    for (unsigned i = 0; i < n; ++i) {
-        sum += data[i];
-        p = detail::PutHex(p, data[i]);
-    }
+    p = detail::PutHexBytes(p, data, n, sum);
     return detail::PutHex(p, static_cast<uint8_t>(~sum));
 }
 

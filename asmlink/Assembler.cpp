@@ -13,13 +13,16 @@ constexpr const char* kThrowInfo = "THROW_EAssemblerLinker";
 
 // Each sink takes a line of known length: fill writes it at a char pointer and returns the end.
 
-// Lines go into a list, one string per record.
+// Lines go into a list, one string per record: the record is built in a small reused buffer
+// and copied into its line in one allocation.
 struct ListSink {
+    explicit ListSink(std::vector<std::string>& l) : list(l) {}
     std::vector<std::string>& list;
+    char scratch[TAsmIntelHex::RecordLength(255) + 2];
     template <class Fill> void Line(size_t length, Fill&& fill) {
-        std::string line(length, '\0');
-        line.resize(static_cast<size_t>(fill(line.data()) - line.data()));
-        list.push_back(std::move(line));
+        if (length > sizeof scratch)
+            throw std::length_error("record longer than a line");
+        list.emplace_back(scratch, static_cast<size_t>(fill(scratch) - scratch));
     }
 };
 
@@ -49,6 +52,11 @@ struct BufferSink {
         *p++ = '\n';
     }
 };
+
+void CopyBytes(void* to, const void* from, size_t n) {
+    if (n)
+        std::memcpy(to, from, n);
+}
 
 // Splits text into lines at CR LF, LF or CR, as a string list takes its text; a final line
 // without a break counts, a break at the very end adds no empty line.
@@ -96,13 +104,13 @@ void RewriteTail(platform::TStream& stream, size_t bound, Generate&& generate) {
         // any byte changes; a later failure shrinks the stream back and restores its tail.
         memory->SetSize(pos + static_cast<int64_t>(lines.size() + bound));
         char* base = reinterpret_cast<char*>(memory->Memory()) + pos;
-        std::memcpy(base, lines.data(), lines.size());
+        CopyBytes(base, lines.data(), lines.size());
         BufferSink sink{base + lines.size(), base + lines.size() + bound};
         try {
             generate(sink);
         } catch (...) {
             memory->SetSize(size);
-            std::memcpy(memory->Memory() + pos, tail.data(), tail.size());
+            CopyBytes(memory->Memory() + pos, tail.data(), tail.size());
             memory->SetPosition(pos);
             throw;
         }
@@ -200,7 +208,8 @@ void TAssembler::Place() {
         for (TAsmBlock* b = first; b; b = b->Next) {
             if (b->bLinked || b->Klasse != k)
                 continue;
-            if (b->dwSize > 0 && next - k->dwAnfang + b->dwSize > k->dwLength)
+            // An empty block takes no room, but its address must still be one.
+            if (b->dwSize > 0 ? next - k->dwAnfang + b->dwSize > k->dwLength : next > UINT32_MAX)
                 throw platform::Exception(detail::Format(
                     "TAssembler::Linken: Block '%s' (0x%08llX bytes at 0x%08llX) does not fit into class '%s' "
                     "(0x%08X..0x%08X)",
@@ -355,12 +364,12 @@ void TAssembler::MakeIntelHex(std::vector<std::string>& list) {
     size_t lines, bytes;
     EstimateIntelHex(lines, bytes);
     list.reserve(list.size() + lines);
-    ListSink sink{list};
+    ListSink sink(list);
     WriteIntelHex(sink);
 }
 
 void TAssembler::MakeS19(std::vector<std::string>& list) {
-    ListSink sink{list};
+    ListSink sink(list);
     WriteS19(sink);
 }
 

@@ -24,4 +24,13 @@ inline char* PutHex(char* out, uint8_t b) {
     return out + 2;
 }
 
+// Writes the digits of n bytes at out, adds the bytes to sum and returns the end.
+inline char* PutHexBytes(char* out, const uint8_t* data, unsigned n, unsigned& sum) {
+    for (unsigned i = 0; i < n; ++i) {
+        sum += data[i];
+        out = PutHex(out, data[i]);
+    }
+    return out;
+}
+
 } // namespace garvo::detail

@@ -2,7 +2,9 @@
 // Feed, mailbox and SMTP records of the configuration connection, as the device sends and
 // receives them: fixed byte layouts, integers little-endian, texts in fixed-width fields.
 // Each record has native fields in memory and an explicit codec to and from its wire bytes.
-// Header only, so that the TCP driver can carry the records without linking the project model.
+// Header only, so that the TCP driver can carry the records without linking the project model:
+// a record's wire bytes go to ToBytes()/FromBytes() directly (for instance a byte array of
+// the driver's record type: EMAIL_Postfach::FromBytes(received.Bytes, box)).
 #include <algorithm>
 #include <array>
 #include <cstddef>

@@ -221,6 +221,11 @@ public:
     bool SaveToFile(std::string fileName);
     // Reads a project file; false for an empty file. Unreadable files raise the stream error.
     bool LoadFromFile(std::string fileName);
+    // The same content in memory: SaveToStream appends the whole file to out (the record keeps
+    // its file name and modified flag); LoadFromStream reads one as LoadFromFile does, from
+    // the stream's first byte, and keeps the record's file name.
+    void SaveToStream(platform::TMemoryStream& out);
+    bool LoadFromStream(platform::TStream& in);
 
     // ---- message box of the project model ----
     int MsgBox(const std::string& text, const std::string& caption, unsigned style) const;
@@ -247,6 +252,7 @@ private:
     // Decides whether a password field received from the device replaces the stored password.
     static bool TakeReceivedPassword(const std::string& stored, const TFixedText<49>& received,
                                      const char* what, std::string& plain);
+    bool ReadProjectBytes(std::string_view bytes);
     // The project file reader sets fields directly, without the change rule.
     struct TFileAccess;
     friend struct TFileAccess;

@@ -248,7 +248,23 @@ bool TProjectData::LoadFromFile(std::string fileName) {
 
     platform::TMemoryStream file;
     file.LoadFromFile(fileName);
-    const std::string_view bytes(reinterpret_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size()));
+    return ReadProjectBytes(
+        std::string_view(reinterpret_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size())));
+}
+
+bool TProjectData::LoadFromStream(platform::TStream& in) {
+    const std::string name = fileName_;
+    ClearDeviceData();
+    SetDefaults();
+    modified_ = false;
+    fileName_ = name;
+    platform::TMemoryStream file;
+    file.LoadFromStream(in);
+    return ReadProjectBytes(
+        std::string_view(reinterpret_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size())));
+}
+
+bool TProjectData::ReadProjectBytes(std::string_view bytes) {
     if (bytes.empty())
         return false;
 

@@ -43,9 +43,7 @@ private:
 
 } // namespace
 
-bool TProjectData::SaveToFile(std::string fileName) {
-    fileName_ = fileName;
-    platform::TMemoryStream file;
+void TProjectData::SaveToStream(platform::TMemoryStream& file) {
     TConfigWriter w(file);
     w.Line("<Config>");
     w.Secret("AuthStr", GetAuthStrEncrypted());
@@ -97,6 +95,12 @@ bool TProjectData::SaveToFile(std::string fileName) {
         file.WriteBuffer(deviceData_->Memory(), deviceData_->Size());
         deviceData_->SetPosition(0);
     }
+}
+
+bool TProjectData::SaveToFile(std::string fileName) {
+    fileName_ = fileName;
+    platform::TMemoryStream file;
+    SaveToStream(file);
     // Written to a temporary file beside the target and renamed over it: a failed save
     // leaves the old file whole.
     try {

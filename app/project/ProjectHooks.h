@@ -13,13 +13,13 @@ void SetProjectLogHook(TProjectLogHook hook);
 void ProjectLog(const std::string& line);
 
 // Texts of the program's text table by number. A hook that returns an empty text, or no
-// hook, gives the built-in German text (Windows-1252 bytes).
+// hook, gives the text table's text.
 using TProjectTextHook = std::function<std::string(int id)>;
 void SetProjectTextHook(TProjectTextHook hook);
 std::string ProjectText(int id);
 
-// The user's documents folder, the default data-logger folder. Default: $XDG_DOCUMENTS_DIR,
-// else $HOME/Documents, else empty.
+// The user's documents folder, the default data-logger folder. Default: the shell folder
+// "Personal" of the current user from the registry (the mapped XDG documents folder).
 using TDocumentsFolderHook = std::function<std::string()>;
 void SetDocumentsFolderHook(TDocumentsFolderHook hook);
 std::string DocumentsFolder();

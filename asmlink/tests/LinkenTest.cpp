@@ -200,6 +200,13 @@ TEST(Linken, ErrorsWithoutABoxNameTheirStep) {
              }
          },
          "ungelinkte Blocks suchen", "TAssembler::Linken: Block 'B3' (0x00000001 bytes at 0x00002000)"},
+        {"empty block beyond 4 GiB",
+         [](TAssembler& as) {
+             TAsmKlasse* k = as.NewKlasse("K", 0, 0xFFFFFFFE, 0xFFFFFFFF, akAusgabe);
+             as.NewBlock("A", k, false)->AddSpace(1);
+             as.NewBlock("E", k, false); // would start at 0x100000000
+         },
+         "ungelinkte Blocks suchen", "TAssembler::Linken: Block 'E' (0x00000000 bytes at 0x100000000)"},
         {"alignment gap counted against the class end",
          [](TAssembler& as) {
              TAsmKlasse* k = as.NewKlasse("K", 0, 0x100, 0x104, akAusgabe); // 5 bytes

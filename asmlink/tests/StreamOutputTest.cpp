@@ -117,6 +117,9 @@ TEST_F(Upload, FailuresLeaveTheStreamAsItWas) {
         EXPECT_THROW(c.write(s), platform::Exception) << c.name;
         EXPECT_EQ(s.ToString(), before) << c.name;
         EXPECT_EQ(s.Position(), 10) << c.name;
+        platform::TMemoryStream empty;
+        EXPECT_THROW(c.write(empty), platform::Exception) << c.name;
+        EXPECT_EQ(empty.Size(), 0) << c.name;
     }
     for (int64_t budget : {0, 5, 40}) {
         FlakyStream s(before);

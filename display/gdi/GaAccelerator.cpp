@@ -13,6 +13,113 @@ uint8_t* AddressOf(uint8_t* memory, int64_t offset) {
     return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(memory) + uintptr_t(offset));
 }
 
+
+// Registers of one transfer, copied out of the accelerator for the kernel.
+struct TransferJob {
+    uint8_t* mem = nullptr;
+    int64_t size = 0;
+    const uint16_t* palette = nullptr;
+    int64_t s = 0, d = 0;  // source and destination cursors (offsets)
+    int bitsLeft = 0;
+    uint32_t widthOut = 0, height = 0, factor = 1, sourceStep = 0, destStep = 0;
+    bool doubleWidth = false, lastLineColour = false, transparency = false, clip = false;
+    uint16_t attributeBits = 0;
+    int64_t clipAddress = 0, clipEnd = 0, clipPitch = 1, clipRow = 0;
+};
+
+// One transfer of input format F in transfer mode M. Every pixel is fetched, tested against
+// the clip area and the memory bounds and stored on its own. Returns false when a pixel to be
+// written lies outside the memory; the transfer then ends there.
+template <uint32_t F, uint32_t M>
+bool RunKernel(TransferJob& j) {
+    constexpr int64_t P = (M == 2 || M == 4) ? 1 : 2;
+    constexpr uint32_t bpp = F == 0 ? 1 : F == 1 ? 2 : F == 2 ? 4 : 0;
+    uint8_t* const mem = j.mem;
+    const int64_t size = j.size;
+    const uint16_t* const palette = j.palette;
+    int64_t s = j.s, d = j.d;
+    int bitsLeft = j.bitsLeft;
+    int64_t savedS = s;
+    int savedBits = bitsLeft;
+    bool lastLine = false;
+    // Reads are bounded as well, whatever the source check allowed.
+    auto byteAt = [mem, size](int64_t o) -> uint32_t { return (o >= 0 && o < size) ? mem[o] : 0; };
+
+    auto fetch = [&]() -> uint16_t {
+        if constexpr (bpp != 0) {
+            const uint32_t index = (byteAt(s) >> bitsLeft) & ((1u << bpp) - 1);
+            if (bitsLeft == 0) {
+                ++s;
+                bitsLeft = 8;
+            }
+            bitsLeft -= int(bpp);
+            return palette[index];
+        } else if constexpr (F == 3) {
+            return palette[byteAt(s++)];
+        } else if constexpr (F == 4) {
+            return palette[0];
+        } else if constexpr (F == 5) {
+            const uint16_t v = uint16_t(byteAt(s) | byteAt(s + 1) << 8);
+            s += 2;
+            return v;
+        } else {
+            return uint16_t(byteAt(s++));
+        }
+    };
+
+    auto put = [&](uint16_t v) -> bool {
+        if constexpr (M == 1) {
+            if (j.transparency && (v & 0x4000)) {
+                d += 2;
+                return true;
+            }
+        }
+        if (j.clip && !(d >= j.clipAddress && d < j.clipEnd && (d - j.clipAddress) % j.clipPitch < j.clipRow)) {
+            d += P;
+            return true;
+        }
+        if (d < 0 || d + P > size) return false;
+        uint16_t out;
+        if constexpr (M == 0) out = uint16_t((v & 0x1FFF) | j.attributeBits);
+        else if constexpr (M == 1) out = F == 5 ? v : uint16_t(v | 0x8000);
+        else if constexpr (M == 2) out = uint16_t(v & 0xFF);
+        else out = v;
+        mem[d] = uint8_t(out);
+        if constexpr (P == 2) mem[d + 1] = uint8_t(out >> 8);
+        d += P;
+        return true;
+    };
+
+    for (uint32_t i = 0; i < j.height; ++i) {
+        if (j.factor > 1) {
+            if (i % j.factor == 0) {
+                savedS = s;
+                savedBits = bitsLeft;
+            } else {
+                s = savedS;
+                bitsLeft = savedBits;
+            }
+        }
+        if constexpr (M <= 3) {
+            if (!lastLine) lastLine = i >= j.height - j.factor;
+        }
+        const bool lastColour = j.lastLineColour && lastLine;
+        for (uint32_t k = 0; k < j.widthOut; ++k) {
+            uint16_t v = fetch();
+            if (lastColour) v = palette[0];
+            if (!put(v)) return false;
+            if (j.doubleWidth) {
+                if (++k >= j.widthOut) break;
+                if (!put(v)) return false;
+            }
+        }
+        if constexpr (F == 3 || F == 6) s += j.sourceStep;
+        else if constexpr (F == 5) s += 2 * int64_t(j.sourceStep);
+        d += int64_t(j.destStep) * P;
+    }
+    return true;
+}
+
 }  // namespace
 
 GraphicsAccelerator::GraphicsAccelerator() { Bind(nullptr, 0); }
@@ -177,130 +284,75 @@ void GraphicsAccelerator::RunTransfer(uint32_t mode) {
     if (!CheckFormat(mode)) return;
     const uint32_t format = inputFormat_;
     const int64_t P = (mode == 2 || mode == 4) ? 1 : 2;
-    const int64_t size = int64_t(size_);
-    uint8_t* const mem = memory_;
     const uint32_t factor = quadHeight_ ? 4 : doubleHeight_ ? 2 : 1;
 
-    const bool clip = clipping_ == 3;
-    int64_t clipEnd = 0, clipPitch = 1, clipRow = 0;
-    if (clip) {
-        clipPitch = (int64_t(clipWidth_) + clipStep_) * P;
-        clipRow = int64_t(clipWidth_) * P;
-        clipEnd = clipAddress_ + ((int64_t(clipWidth_) + clipStep_) * clipHeight_ - clipStep_) * P;
+    TransferJob j;
+    j.mem = memory_;
+    j.size = int64_t(size_);
+    j.palette = palette_;
+    j.widthOut = widthOut_;
+    j.height = height_;
+    j.factor = factor;
+    j.sourceStep = sourceStep_;
+    j.destStep = destStep_;
+    j.doubleWidth = doubleWidth_;
+    j.lastLineColour = lastLineColour_;
+    j.transparency = transparency_;
+    j.attributeBits = uint16_t(uint32_t(attribute_) << 13);
+    j.clip = clipping_ == 3;
+    if (j.clip) {
+        j.clipAddress = clipAddress_;
+        j.clipPitch = (int64_t(clipWidth_) + clipStep_) * P;
+        j.clipRow = int64_t(clipWidth_) * P;
+        j.clipEnd = clipAddress_ + ((int64_t(clipWidth_) + clipStep_) * clipHeight_ - clipStep_) * P;
     }
 
     const uint32_t bpp = format == 0 ? 1 : format == 1 ? 2 : format == 2 ? 4 : 0;
-    int bitsLeft = 0;
     if (format != 4) {
-        // The check covers every byte the fetches below touch: all source lines that are read
-        // (also the extra one of an odd height under line repetition) and all pixels of a line
-        // (also the extra one of an odd width under double width).
+        // The check covers every byte the kernel touches: all source lines that are read (also
+        // the extra one of an odd height under line repetition) and all pixels of a line (also
+        // the extra one of an odd width under double width).
         const int64_t lines = (int64_t(height_) + factor - 1) / factor;
         const int64_t perLine = doubleWidth_ ? (int64_t(widthOut_) + 1) / 2 : int64_t(widthOut_);
         int64_t extent;
         if (bpp) extent = (lines * perLine * bpp + 7) / 8;
         else extent = ((perLine + sourceStep_) * lines - sourceStep_) * (format == 5 ? 2 : 1);
-        if (sourceAddress_ < 0 || sourceAddress_ + extent > size) {
+        if (sourceAddress_ < 0 || sourceAddress_ + extent > j.size) {
             Report(ga::kErrSourceRange);
             return;
         }
-        bitsLeft = format == 0 ? 7 : format == 1 ? 6 : format == 2 ? 4 : 0;
+        j.bitsLeft = format == 0 ? 7 : format == 1 ? 6 : format == 2 ? 4 : 0;
     }
+    j.s = sourceAddress_;
+    j.d = destAddress_;
 
-    int64_t s = sourceAddress_;
-    int64_t d = destAddress_;
-    int64_t savedS = s;
-    int savedBits = bitsLeft;
-    bool lastLine = false;
-    const uint32_t mask = (1u << bpp) - 1;
-    auto byteAt = [mem, size](int64_t o) -> uint32_t { return (o >= 0 && o < size) ? mem[o] : 0; };
-
-    auto fetch = [&]() -> uint16_t {
-        switch (format) {
-        case 0:
-        case 1:
-        case 2: {
-            const uint32_t index = (byteAt(s) >> bitsLeft) & mask;
-            if (bitsLeft == 0) {
-                ++s;
-                bitsLeft = 8;
-            }
-            bitsLeft -= int(bpp);
-            return palette_[index];
-        }
-        case 3: return palette_[byteAt(s++)];
-        case 4: return palette_[0];
-        case 5: {
-            const uint16_t v = uint16_t(byteAt(s) | byteAt(s + 1) << 8);
-            s += 2;
-            return v;
-        }
-        default: return uint16_t(byteAt(s++));
-        }
-    };
-
-    // Returns false when the pixel lies outside the memory and the transfer must end.
-    auto put = [&](uint16_t v) -> bool {
-        if (mode == 1 && transparency_ && (v & 0x4000)) {
-            d += 2;
-            return true;
-        }
-        if (clip && !(d >= clipAddress_ && d < clipEnd && (d - clipAddress_) % clipPitch < clipRow)) {
-            d += P;
-            return true;
-        }
-        if (d < 0 || d + P > size) {
-            Report(ga::kErrDestinationRange);
-            return false;
-        }
-        uint16_t out;
-        switch (mode) {
-        case 0: out = uint16_t((v & 0x1FFF) | uint32_t(attribute_) << 13); break;
-        case 1: out = format == 5 ? v : uint16_t(v | 0x8000); break;
-        case 2: out = uint16_t(v & 0xFF); break;
-        default: out = v; break;
-        }
-        mem[d] = uint8_t(out);
-        if (P == 2) mem[d + 1] = uint8_t(out >> 8);
-        d += P;
-        return true;
-    };
-
-    for (uint32_t i = 0; i < height_; ++i) {
-        if (factor > 1) {
-            if (i % factor == 0) {
-                savedS = s;
-                savedBits = bitsLeft;
-            } else {
-                s = savedS;
-                bitsLeft = savedBits;
-            }
-        }
-        if (mode <= 3 && !lastLine) lastLine = i >= height_ - factor;
-        for (uint32_t j = 0; j < widthOut_; ++j) {
-            uint16_t v = fetch();
-            if (lastLineColour_ && lastLine) v = palette_[0];
-            if (!put(v)) return;
-            if (doubleWidth_) {
-                if (++j >= widthOut_) break;
-                if (!put(v)) return;
-            }
-        }
-        if (format == 3 || format == 6) s += sourceStep_;
-        else if (format == 5) s += 2 * int64_t(sourceStep_);
-        d += int64_t(destStep_) * P;
+    bool done = false;
+    switch (mode * 8 + format) {
+#define GA_KERNEL(m, f) \
+    case m * 8 + f: done = RunKernel<f, m>(j); break;
+    GA_KERNEL(0, 0) GA_KERNEL(0, 1) GA_KERNEL(0, 2) GA_KERNEL(0, 3) GA_KERNEL(0, 4)
+    GA_KERNEL(1, 0) GA_KERNEL(1, 1) GA_KERNEL(1, 2) GA_KERNEL(1, 3) GA_KERNEL(1, 4) GA_KERNEL(1, 5)
+    GA_KERNEL(2, 0) GA_KERNEL(2, 1) GA_KERNEL(2, 2) GA_KERNEL(2, 3) GA_KERNEL(2, 4)
+    GA_KERNEL(3, 0) GA_KERNEL(3, 1) GA_KERNEL(3, 2) GA_KERNEL(3, 3)
+    GA_KERNEL(4, 6)
+#undef GA_KERNEL
+    default: return;
+    }
+    if (!done) {
+        Report(ga::kErrDestinationRange);
+        return;
     }
 
     if (transferCallback_) {
         SimTransferInfo info;
         info.kind = P == 1 ? 0 : 1;
-        if (clip) {
-            info.address = AddressOf(mem, clipAddress_);
+        if (j.clip) {
+            info.address = AddressOf(memory_, clipAddress_);
             info.width = int32_t(clipWidth_);
             info.step = int32_t(clipStep_);
             info.height = int32_t(clipHeight_);
         } else {
-            info.address = AddressOf(mem, destAddress_);
+            info.address = AddressOf(memory_, destAddress_);
             info.width = int32_t(widthOut_);
             info.step = int32_t(destStep_);
             info.height = int32_t(height_);

@@ -2,6 +2,7 @@
 #include "gdi/SimBitmap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "gdi/GaWords.h"
@@ -135,21 +136,25 @@ void SimBitmap::Convert8Bit() {
 
 void SimBitmap::Convert16Bit(int32_t row0, int32_t row1, int32_t col0, int32_t col1, int32_t phase) {
     const uint16_t* pal = palette_ ? palette_ : kZeroPalette;
+    auto put = [pal, phase](uint16_t v, uint8_t* p, uint8_t* a) {
+        ga::Rgb c = (v & 0x8000) ? ga::DirectToRgb(v) : ga::PaletteEntryToRgb(pal[ga::IndexedEntry(v, phase)]);
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+        *a = c.attribute;
+    };
+    const int32_t n = col1 - col0 + 1;
     for (int32_t py = row0; py <= row1; ++py) {
         uint8_t* p = Pix(col0, py);
         uint8_t* a = Attr(col0, py);
-        const int64_t first = memOffset_ + 2 * (int64_t(py) * width_ + col0);
-        const int64_t last = first + 2 * int64_t(col1 - col0) + 1;
-        const bool inside = first >= 0 && uint64_t(last) < memSize_;
-        for (int32_t px = col0; px <= col1; ++px, p += 3, ++a) {
-            const int64_t o = first + 2 * int64_t(px - col0);
-            uint16_t v = inside ? uint16_t(memBase_[o] | memBase_[o + 1] << 8)
-                                : uint16_t(MemByte(o - memOffset_) | MemByte(o - memOffset_ + 1) << 8);
-            ga::Rgb c = (v & 0x8000) ? ga::DirectToRgb(v) : ga::PaletteEntryToRgb(pal[ga::IndexedEntry(v, phase)]);
-            p[0] = c.b;
-            p[1] = c.g;
-            p[2] = c.r;
-            *a = c.attribute;
+        const int64_t first = 2 * (int64_t(py) * width_ + col0);  // relative to the layer
+        const int64_t at = memOffset_ + first;
+        if (at >= 0 && uint64_t(at + 2 * int64_t(n)) <= memSize_) {
+            const uint8_t* src = memBase_ + at;
+            for (int32_t i = 0; i < n; ++i, src += 2, p += 3, ++a) put(uint16_t(src[0] | src[1] << 8), p, a);
+        } else {
+            for (int32_t i = 0; i < n; ++i, p += 3, ++a)
+                put(uint16_t(MemByte(first + 2 * i) | MemByte(first + 2 * i + 1) << 8), p, a);
         }
     }
 }
@@ -214,14 +219,17 @@ int32_t SimBitmap::Fill(uint8_t red, uint8_t green, uint8_t blue, uint8_t attrib
     if (r != RESULT_OK) return r;
     Cut c = Intersect(Cut{0, 0, width_, height_}, x, y, width, height);
     if (c.Empty()) return RESULT_OK;
+    // The first row is written pixel by pixel, the others are copies of it.
+    const size_t rowBytes = size_t(c.right - c.left) * 3;
+    uint8_t* first = Pix(c.left, c.top);
+    for (uint8_t* p = first; p < first + rowBytes; p += 3) {
+        p[0] = blue;
+        p[1] = green;
+        p[2] = red;
+    }
     for (int32_t py = c.top; py < c.bottom; ++py) {
-        uint8_t* p = Pix(c.left, py);
-        for (int32_t px = c.left; px < c.right; ++px, p += 3) {
-            p[0] = blue;
-            p[1] = green;
-            p[2] = red;
-        }
-        std::fill_n(Attr(c.left, py), c.right - c.left, attribute);
+        if (py != c.top) std::memcpy(Pix(c.left, py), first, rowBytes);
+        std::memset(Attr(c.left, py), attribute, size_t(c.right - c.left));
     }
     return RESULT_OK;
 }

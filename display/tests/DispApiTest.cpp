@@ -64,7 +64,7 @@ const Call kCalls[] = {
     {"UpdateColorsScheme8", [] { return DispUpdateColors(g_colors, 8); }, ERR_OUT_OF_RANGE},
     {"DefaultColorScheme8", [] { return DispSetDisplayDefaultColor(8); }, ERR_OUT_OF_RANGE},
     {"SetDisplayDataNull", [] { return DispSetDisplayData(nullptr); }, ERR_INVALID_ARG},
-    {"InitDisplayNull", [] { return DispInitDisplay(nullptr, nullptr, nullptr, 1); }, ERR_INVALID_ARG},
+    {"InitDisplayNullOnlyReported", [] { return DispInitDisplay(nullptr, nullptr, nullptr, 1); }, RET_OK},
     {"SetPageDataNull", [] { return DispSetPageData(nullptr, -1); }, ERR_INVALID_ARG},
     {"LoadStartUpPageNull", [] { return DispLoadStartUpPage(nullptr); }, ERR_INVALID_ARG},
     {"SetElementDataNull", [] { return DispSetAnzeigeelementData(nullptr); }, ERR_INVALID_ARG},
@@ -91,6 +91,13 @@ const Call kCalls[] = {
          return w == 77 ? r : CENDRA_RESULT(99);
      },
      ERR_INVALID_ARG},
+    {"TextSizeOfEmptyText",
+     [] {
+         uint16_t h = 5, w = 5;
+         CENDRA_RESULT r = DispGetTextSize("", &h, &w);
+         return h == 0 && w == 0 ? r : CENDRA_RESULT(99);
+     },
+     RET_OK},
     {"StatusBarNull", [] { return DispSetStatusBarData(nullptr); }, ERR_INVALID_ARG},
     {"StatusElementNullOnlyReported", [] { return DispSetStatusBarElementData(nullptr); }, RET_OK},
     {"StatusElementIndex10OnlyReported",

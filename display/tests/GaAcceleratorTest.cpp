@@ -102,7 +102,8 @@ TEST_F(GaMachine, IllegalTransferModeEndsTheSequenceUncounted) {
 TEST_F(GaMachine, InstructionPointerOutsideTheMemory) {
     ga.ProcessSequence(mem.data() + 16, 0);
     EXPECT_TRUE(g_errors.empty());
-    ga.ProcessSequence(mem.data() - 4, 0);  // never dereferenced: only compared as an offset
+    // An address below the memory, never dereferenced: only compared as an offset.
+    ga.ProcessSequence(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(mem.data()) - 4), 0);
     ASSERT_EQ(g_errors.size(), 1u);
     EXPECT_EQ(g_errors[0], "GA Error: Instruction pointer out of address range!");
     // The last whole word is executed, the one that crosses the end is not.

@@ -143,6 +143,31 @@ TEST_F(PagedHeapTest, PageBoundedBlocksStayInsideOnePage)
     EXPECT_EQ(201u, UnitOf(gap));
 }
 
+TEST_F(PagedHeapTest, CompactionMovesPageBoundedBlocksToTheBoundary)
+{
+    GDI_HANDLE fixed = GdiMemAlloc(170 * 64 - 8, 0, 0);
+    GDI_HANDLE g = GdiMemAlloc(50 * 64 - 8, 0, GDI_MEM_MOVABLE);
+    GDI_HANDLE h = GdiMemAlloc(60 * 64 - 8, 0, GDI_MEM_MOVABLE);
+    GDI_HANDLE paged = GdiMemAlloc(100 * 64 - 8, 0, GDI_MEM_MOVABLE | GDI_MEM_PAGE);
+    ASSERT_EQ(281u, UnitOf(paged));
+    uint8_t* p = static_cast<uint8_t*>(GdiMemLock(paged));
+    for (int i = 0; i < 100 * 64 - 8; ++i)
+        p[i] = uint8_t(i * 13);
+    GdiMemUnlock(paged);
+    GdiMemFree(g);
+    GdiMemFree(h);
+    // At unit 171 the block would cross the boundary at 256: it goes to the boundary instead.
+    GdiMemCompact();
+    EXPECT_EQ(256u, UnitOf(paged));
+    p = static_cast<uint8_t*>(GdiMemLock(paged));
+    for (int i = 0; i < 100 * 64 - 8; ++i)
+        ASSERT_EQ(uint8_t(i * 13), p[i]) << i;
+    GdiMemUnlock(paged);
+    GDI_HANDLE gap = GdiMemAlloc(85 * 64 - 8, 0, 0);
+    EXPECT_EQ(171u, UnitOf(gap)) << "the part before the boundary stays free";
+    EXPECT_NE(0, fixed);
+}
+
 TEST_F(HeapTest, FreedNeighboursMergeIntoOneBlock)
 {
     GDI_HANDLE a = GdiMemAlloc(10 * 64 - 8, 0, 0);

@@ -136,6 +136,23 @@ TEST(SimBitmap, LayerMemoryOutsideTheAreaReadsAsZero) {
     EXPECT_EQ(ColourAt(bm, 0, 0), (Bgr{255, 255, 255}));
     EXPECT_EQ(ColourAt(bm, 1, 0), (Bgr{0, 0, 0}));
     EXPECT_EQ(ColourAt(bm, 3, 1), (Bgr{0, 0, 0}));
+
+    // A 16-bit layer straddling the end: the pixel inside is read, the rest is index 0.
+    uint16_t pal[256] = {};
+    pal[0] = 0x000F;
+    SimBitmap wide;
+    wide.SetKind(SimBitmap::KIND_16BIT);
+    wide.SetSize(4, 1);
+    wide.SetMemory(mem.data(), mem.size(), 6);
+    wide.SetPalette(pal);
+    ASSERT_EQ(wide.Update(0), 0);
+    EXPECT_EQ(ColourAt(wide, 0, 0), (Bgr{255, 255, 255}));
+    EXPECT_EQ(wide.AttributeAt(0, 0), 3);
+    EXPECT_EQ(ColourAt(wide, 1, 0), (Bgr{255, 0, 0}));
+    // Wholly before the memory start.
+    wide.SetMemory(mem.data(), mem.size(), -100);
+    ASSERT_EQ(wide.Update(0), 0);
+    EXPECT_EQ(ColourAt(wide, 0, 0), (Bgr{255, 0, 0}));
 }
 
 TEST(SimBitmap, RectangleUpdateConvertsOnlyTheRectangle) {

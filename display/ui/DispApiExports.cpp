@@ -77,8 +77,11 @@ CENDRA_EXPORT CENDRA_RESULT DispInitDisplay(const SDyraDisplay* display, const S
                                             int16_t)
 {
     return DispGuard([&] {
-        if (!display)
-            return Refuse(ERR_INVALID_ARG, __LINE__, "InitDisplay");
+        // The start-up always answers RET_OK; a missing set-up record is only reported.
+        if (!display) {
+            DispLogReport(ERR_INVALID_ARG, __LINE__, "InitDisplay");
+            return Result(RET_OK);
+        }
         return NotBuilt();
     });
 }
@@ -235,6 +238,12 @@ CENDRA_EXPORT CENDRA_RESULT DispGetTextSize(const char* text, uint16_t* height, 
     return DispGuard([&] {
         if (!text || !height || !width)
             return Refuse(ERR_INVALID_ARG, __LINE__, "GetTextSize");
+        // An empty text measures nothing, whatever the font.
+        if (text[0] == '\0') {
+            *height = 0;
+            *width = 0;
+            return Result(RET_OK);
+        }
         return NotBuilt();
     });
 }

@@ -1,8 +1,7 @@
-// Feeds arbitrary bytes to the project file reader, then saves and reads the result again.
+// Feeds arbitrary bytes to the project file reader, then writes the record and reads it again:
+// the texts that the reader took must survive the second pass.
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "app/project/ProjectData.h"
 #include "app/project/ProjectHooks.h"
@@ -16,31 +15,27 @@ public:
     int Show(const std::string&, const std::string&, unsigned style) override { return platform::DefaultButton(style); }
 };
 
-std::string Path(const char* what) {
-    const char* t = std::getenv("TMPDIR");
-    return std::string(t ? t : "/tmp") + "/fuzz_projectfile_" + std::to_string(::getpid()) + what;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SilentBox box;
-    static bool once = [] {
+    static const bool once = [] {
         platform::SetMessageBoxService(&box);
         anvira::SetProjectLogHook([](const std::string&) {});
         anvira::SetDocumentsFolderHook([] { return std::string("/docs"); });
         return true;
     }();
     (void)once;
-    static const std::string in = Path(".in"), out = Path(".out");
-    platform::WriteFileAtomically(in, data, size);
-    static anvira::TProjectData d;
-    d.LoadFromFile(in);
-    if (d.SaveToFile(out)) {
-        anvira::TProjectData again;
-        again.LoadFromFile(out);
-        if (again.GetDeviceName() != d.GetDeviceName() || again.GetDescription() != d.GetDescription())
-            __builtin_trap();
-    }
+    // The records are kept: each holds a flash image of several megabytes.
+    static anvira::TProjectData first;
+    static anvira::TProjectData second;
+    platform::TMemoryStream in(std::string_view(reinterpret_cast<const char*>(data), size));
+    first.LoadFromStream(in);
+    platform::TMemoryStream out;
+    first.SaveToStream(out);
+    second.LoadFromStream(out);
+    if (second.GetDeviceName() != first.GetDeviceName() || second.GetDescription() != first.GetDescription() ||
+        second.GetFeedURL(0) != first.GetFeedURL(0))
+        __builtin_trap();
     return 0;
 }

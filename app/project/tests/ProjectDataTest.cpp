@@ -173,7 +173,8 @@ TEST_F(Record, AssignmentKeepsTheTargetsDeviceSetupAndFolder) {
     TProjectData copy(src);
     EXPECT_EQ(Ip(&TProjectData::GetDeviceIpAddressText, copy), "0.0.0.0");
     EXPECT_EQ(copy.GetPostfachPasswort(2), "geheim");
-    copy = copy; // self-assignment keeps everything
+    TProjectData& alias = copy;
+    copy = alias; // self-assignment keeps everything
     EXPECT_EQ(copy.GetPostfachPasswort(2), "geheim");
 }
 
@@ -207,4 +208,11 @@ TEST_F(Record, MsgBoxPassesTextCaptionAndStyle) {
     EXPECT_EQ(box.calls[0].text, "Frage");
     EXPECT_EQ(box.calls[0].caption, "Titel");
     EXPECT_EQ(box.calls[1].style, 0x10010u);
+}
+
+TEST(RecordDefaults, DataloggerFolderIsTheUsersDocumentsFolder) {
+    ::setenv("ANVIRA_PERSONAL", "/srv/dokumente", 1);
+    TProjectData d;
+    ::unsetenv("ANVIRA_PERSONAL");
+    EXPECT_EQ(d.GetFolderDatalogger(), "/srv/dokumente");
 }

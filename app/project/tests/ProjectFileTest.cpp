@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <sys/resource.h>
 
@@ -201,6 +202,10 @@ TEST_F(ProjectFile, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_TRUE(d.GetModified());
     EXPECT_EQ(d.GetFileName(), path);
     EXPECT_EQ(ReadFile(path), old);
+    // No temporary file stays behind.
+    const auto target = std::filesystem::path(path);
+    for (const auto& e : std::filesystem::directory_iterator(target.parent_path()))
+        EXPECT_NE(e.path().filename().string().rfind(target.filename().string() + ".", 0), 0u) << e.path();
 }
 
 TEST_F(ProjectFile, SaveIntoAMissingFolderFails) {
@@ -374,4 +379,23 @@ TEST_F(ProjectFile, HostileAndOddFilesReadAsSpecified) {
         }
         c.check(d);
     }
+}
+
+TEST_F(ProjectFile, StreamsCarryTheSameContentAsFiles) {
+    RecordingMessageBox box;
+    TProjectData d;
+    FillFull(d);
+    d.SaveToFile(path);
+    d.SetModified();
+    platform::TMemoryStream mem;
+    d.SaveToStream(mem);
+    EXPECT_EQ(mem.ToString(), ReadFile(path));
+    EXPECT_TRUE(d.GetModified());
+    TProjectData back;
+    back.SaveToFile(TempPath("named.lomv"));
+    std::remove(TempPath("named.lomv").c_str());
+    ASSERT_TRUE(back.LoadFromStream(mem));
+    EXPECT_EQ(back.GetFileName(), TempPath("named.lomv"));
+    EXPECT_FALSE(back.GetModified());
+    ExpectSameRecord(d, back);
 }

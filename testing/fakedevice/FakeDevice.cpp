@@ -1,0 +1,323 @@
+#include "testing/fakedevice/FakeDevice.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+
+namespace fakedevice {
+
+namespace {
+
+// Body sizes of the PC's requests by code; -1: the code does not tell.
+int KnownBodySize(uint16_t code) {
+    switch (code) {
+    case 0x5010: case 0x2010: case 0x3053: case 0x3054: return 21;
+    case 0x50B0: return 6;
+    case 0x503F: return 1;
+    case 0x2040: return 246;
+    case 0x204D: case 0x204F: case 0x205F: case 0x206D: case 0x206F: return 2;
+    case 0x2050: return 39;
+    case 0x2060: return 175;
+    case 0x2070: return 188;
+    case 0x207F: return 6;
+    case 0x208D: return 4;
+    case 0xF0FD: return 1;
+    case 0xF0F4: return 46;
+    case 0x205D: case 0x207D:
+    case 0x3040: case 0x3041: case 0x3042: case 0x3046: case 0x304D: case 0x304E: case 0x3052:
+    case 0x3055: case 0x3057: case 0x3058: case 0x3059: return 0;
+    case 0x3043: return 1;
+    case 0x3044: return 6;
+    case 0x3045: return 8;
+    case 0x3047: return 4;
+    case 0x3049: case 0x304A: case 0x3051: return 3;
+    case 0x304F: return 4;
+    case 0x3050: return 6;
+    case 0x3020: return 10;
+    case 0x3048: case 0x3056: case 0x3022: return -1;
+    default: return -2;  // unknown code
+    }
+}
+
+} // namespace
+
+Bytes Message(uint16_t code, uint16_t packet, uint16_t count, const Bytes& data, std::size_t messageLength) {
+    Bytes m = {uint8_t(code), uint8_t(code >> 8), uint8_t(packet), uint8_t(packet >> 8), uint8_t(count),
+               uint8_t(count >> 8)};
+    m.insert(m.end(), data.begin(), data.end());
+    if (messageLength > m.size())
+        m.resize(messageLength, 0);
+    return m;
+}
+
+Bytes Record(uint16_t code, const Bytes& data, std::size_t messageLength) {
+    const std::size_t per = messageLength - 6;
+    const std::size_t count = std::max<std::size_t>(1, (data.size() + per - 1) / per);
+    Bytes out;
+    for (std::size_t p = 0; p < count; ++p) {
+        auto from = data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), p * per));
+        auto to = data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), (p + 1) * per));
+        out = out + Message(code, uint16_t(p + 1), uint16_t(count), Bytes(from, to), messageLength);
+    }
+    return out;
+}
+
+Bytes SetupAnswer(uint16_t code, const Bytes& record) {
+    Bytes m = {uint8_t(code), uint8_t(code >> 8)};
+    m.insert(m.end(), record.begin(), record.end());
+    return m;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (cond())
+            return true;
+        if (t.elapsed() > timeoutMs)
+            return cond();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+struct Channel {
+    TChannel id;
+    QTcpServer server;
+    QPointer<QTcpSocket> peer;
+    int port = 0;
+    int connections = 0;
+    bool silent = false;
+    int dropAfter = -1;  // requests until the drop
+    std::vector<std::size_t> splits;
+    int splitDelayMs = 5;
+    std::deque<Bytes> outgoing;  // chunks waiting for their turn
+    bool pumping = false;
+
+    Bytes inbox;
+    uint16_t joinCode = 0;
+    Bytes joinBody;
+    int joinBlocks = 0;
+
+    std::map<uint16_t, std::deque<Bytes>> answers;
+    std::map<uint16_t, Bytes> always;
+    std::vector<TRequest> requests;
+    std::vector<Bytes> raw;
+    std::vector<uint16_t> unknown;
+    int acks = 0;
+};
+
+struct TFakeDevice::Impl {
+    TFakeDevice* owner;
+    Channel ch[3];
+    std::map<uint16_t, std::size_t> bodySizes;
+
+    explicit Impl(TFakeDevice* o) : owner(o) {
+        for (int i = 0; i < 3; ++i) {
+            Channel& c = ch[i];
+            c.id = TChannel(i);
+            c.server.listen(QHostAddress::LocalHost, 0);
+            c.port = c.server.serverPort();
+            QObject::connect(&c.server, &QTcpServer::newConnection, [this, &c] { NewConnection(c); });
+        }
+    }
+
+    void NewConnection(Channel& c) {
+        while (QTcpSocket* s = c.server.nextPendingConnection()) {
+            if (c.peer)
+                c.peer->abort();
+            c.peer = s;
+            ++c.connections;
+            c.inbox.clear();
+            c.outgoing.clear();
+            c.joinBlocks = 0;
+            QObject::connect(s, &QIODevice::readyRead, [this, &c, s] {
+                if (c.peer == s)
+                    Read(c);
+            });
+            QObject::connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
+        }
+    }
+
+    void Read(Channel& c) {
+        QByteArray a = c.peer->readAll();
+        c.inbox.insert(c.inbox.end(), a.begin(), a.end());
+        for (;;) {
+            if (c.inbox.size() < 6)
+                return;
+            uint16_t code = uint16_t(c.inbox[0] | c.inbox[1] << 8);
+            int packet = c.inbox[2] | c.inbox[3] << 8;
+            int count = c.inbox[4] | c.inbox[5] << 8;
+            int body = KnownBodySize(code);
+            auto sized = bodySizes.find(code);
+            if (sized != bodySizes.end())
+                body = static_cast<int>(sized->second);
+            std::size_t length;
+            if (body == -2) {
+                c.unknown.push_back(code);
+                c.inbox.clear();
+                return;
+            } else if (body == -1) {
+                length = packet < count ? 255 : std::min<std::size_t>(255, c.inbox.size());
+            } else {
+                std::size_t before = packet > 0 ? std::size_t(packet - 1) * 249 : 0;
+                std::size_t left = std::size_t(body) > before ? std::size_t(body) - before : 0;
+                length = 6 + std::min<std::size_t>(249, left);
+            }
+            if (c.inbox.size() < length)
+                return;
+            Bytes msg(c.inbox.begin(), c.inbox.begin() + static_cast<std::ptrdiff_t>(length));
+            c.inbox.erase(c.inbox.begin(), c.inbox.begin() + static_cast<std::ptrdiff_t>(length));
+            c.raw.push_back(msg);
+            if (code == 0x503F) {
+                ++c.acks;
+                continue;
+            }
+            if (packet == 1) {
+                c.joinCode = code;
+                c.joinBody.clear();
+                c.joinBlocks = 0;
+            }
+            c.joinBody.insert(c.joinBody.end(), msg.begin() + 6, msg.end());
+            ++c.joinBlocks;
+            if (packet == count)
+                Request(c, TRequest{c.id, code, c.joinBody, c.joinBlocks});
+            if (!c.peer)
+                return;
+        }
+    }
+
+    void Request(Channel& c, const TRequest& r) {
+        c.requests.push_back(r);
+        if (owner->OnRequest)
+            owner->OnRequest(r);
+        if (c.dropAfter > 0 && --c.dropAfter == 0) {
+            c.dropAfter = -1;
+            Drop(c);
+            return;
+        }
+        if (c.silent)
+            return;
+        auto q = c.answers.find(r.code);
+        if (q != c.answers.end() && !q->second.empty()) {
+            Bytes a = q->second.front();
+            q->second.pop_front();
+            Send(c, a);
+        } else if (auto al = c.always.find(r.code); al != c.always.end()) {
+            Send(c, al->second);
+        }
+    }
+
+    void Send(Channel& c, const Bytes& bytes) {
+        std::size_t from = 0;
+        for (std::size_t at : c.splits) {
+            if (at <= from || at >= bytes.size())
+                continue;
+            c.outgoing.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(at));
+            from = at;
+        }
+        c.outgoing.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
+        Pump(c);
+    }
+
+    // Writes the next chunk; later chunks follow after the split delay so that they arrive
+    // in reads of their own.
+    void Pump(Channel& c) {
+        if (c.pumping)
+            return;
+        if (c.outgoing.empty() || !c.peer)
+            return;
+        Bytes chunk = std::move(c.outgoing.front());
+        c.outgoing.pop_front();
+        c.peer->write(reinterpret_cast<const char*>(chunk.data()), static_cast<qint64>(chunk.size()));
+        c.peer->flush();
+        if (c.outgoing.empty())
+            return;
+        c.pumping = true;
+        QTimer::singleShot(c.splitDelayMs, &c.server, [this, &c] {
+            c.pumping = false;
+            Pump(c);
+        });
+    }
+
+    void Drop(Channel& c) {
+        c.outgoing.clear();
+        if (c.peer) {
+            QTcpSocket* s = c.peer;
+            c.peer = nullptr;
+            s->abort();
+            s->deleteLater();
+        }
+    }
+};
+
+TFakeDevice::TFakeDevice() : d_(std::make_unique<Impl>(this)) {}
+TFakeDevice::~TFakeDevice() {
+    for (Channel& c : d_->ch)
+        d_->Drop(c);
+}
+
+int TFakeDevice::Port(TChannel channel) const { return d_->ch[int(channel)].port; }
+bool TFakeDevice::Connected(TChannel channel) const {
+    const Channel& c = d_->ch[int(channel)];
+    return c.peer && c.peer->state() == QAbstractSocket::ConnectedState;
+}
+int TFakeDevice::Connections(TChannel channel) const { return d_->ch[int(channel)].connections; }
+
+void TFakeDevice::Answer(TChannel channel, uint16_t requestCode, const Bytes& answer) {
+    d_->ch[int(channel)].answers[requestCode].push_back(answer);
+}
+void TFakeDevice::AnswerAlways(TChannel channel, uint16_t requestCode, const Bytes& answer) {
+    d_->ch[int(channel)].always[requestCode] = answer;
+}
+void TFakeDevice::Send(TChannel channel, const Bytes& bytes) { d_->Send(d_->ch[int(channel)], bytes); }
+void TFakeDevice::SetSplits(TChannel channel, std::vector<std::size_t> offsets, int delayMs) {
+    std::sort(offsets.begin(), offsets.end());
+    d_->ch[int(channel)].splits = std::move(offsets);
+    d_->ch[int(channel)].splitDelayMs = delayMs;
+}
+void TFakeDevice::SetSilent(TChannel channel, bool silent) { d_->ch[int(channel)].silent = silent; }
+void TFakeDevice::Drop(TChannel channel) { d_->Drop(d_->ch[int(channel)]); }
+void TFakeDevice::DropAfterRequests(TChannel channel, int n) { d_->ch[int(channel)].dropAfter = n; }
+void TFakeDevice::Refuse(TChannel channel) {
+    Channel& c = d_->ch[int(channel)];
+    c.server.close();
+    d_->Drop(c);
+}
+bool TFakeDevice::Accept(TChannel channel) {
+    Channel& c = d_->ch[int(channel)];
+    if (c.server.isListening())
+        return true;
+    return c.server.listen(QHostAddress::LocalHost, static_cast<quint16>(c.port));
+}
+void TFakeDevice::SetRequestBodySize(uint16_t code, std::size_t bytes) { d_->bodySizes[code] = bytes; }
+
+std::vector<TRequest> TFakeDevice::Requests(TChannel channel) const { return d_->ch[int(channel)].requests; }
+std::vector<Bytes> TFakeDevice::RawMessages(TChannel channel) const { return d_->ch[int(channel)].raw; }
+int TFakeDevice::Acknowledgements(TChannel channel) const { return d_->ch[int(channel)].acks; }
+std::vector<uint16_t> TFakeDevice::UnknownCodes(TChannel channel) const { return d_->ch[int(channel)].unknown; }
+void TFakeDevice::ClearLog() {
+    for (Channel& c : d_->ch) {
+        c.requests.clear();
+        c.raw.clear();
+        c.unknown.clear();
+        c.acks = 0;
+    }
+}
+
+} // namespace fakedevice
