@@ -2,16 +2,27 @@
 # Every test runs with HOME, the XDG folders and the temporary folder inside the build tree,
 # so nothing a test does can reach the user's real files.
 set(ANVIRA_TEST_SANDBOX ${CMAKE_BINARY_DIR}/test-sandbox)
-file(MAKE_DIRECTORY ${ANVIRA_TEST_SANDBOX}/home ${ANVIRA_TEST_SANDBOX}/tmp)
+file(MAKE_DIRECTORY ${ANVIRA_TEST_SANDBOX}/home ${ANVIRA_TEST_SANDBOX}/tmp ${ANVIRA_TEST_SANDBOX}/runtime)
+file(CHMOD ${ANVIRA_TEST_SANDBOX}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
 function(anvira_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set(sb ${ANVIRA_TEST_SANDBOX})
+  set(env
+    QT_QPA_PLATFORM=offscreen
+    ANVIRA_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+    HOME=${sb}/home
+    XDG_CONFIG_HOME=${sb}/home/.config
+    XDG_DATA_HOME=${sb}/home/.local/share
+    XDG_CACHE_HOME=${sb}/home/.cache
+    XDG_RUNTIME_DIR=${sb}/runtime
+    TMPDIR=${sb}/tmp)
+  # Run every test (and its discovery) through env(1): the environment of discovered tests set
+  # through test properties does not survive as a list.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;ANVIRA_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};HOME=${sb}/home;XDG_CONFIG_HOME=${sb}/home/.config;XDG_DATA_HOME=${sb}/home/.local/share;XDG_CACHE_HOME=${sb}/home/.cache;TMPDIR=${sb}/tmp")
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()

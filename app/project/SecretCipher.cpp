@@ -1,4 +1,5 @@
 #include "app/project/SecretCipher.h"
+#include "app/project/SecretDefaults.h"
 
 #include <cstring>
 #include <vector>
@@ -10,9 +11,6 @@ namespace anvira {
 
 namespace {
 
-constexpr char kDefaultKey[] = "Rk7#qLm2Vx9!tBz4Np6$Hc3Wd8@Yf5Js";
-constexpr char kDefaultIv[] = "Qe4%Gu7&Kb2*Mz9^";
-static_assert(sizeof kDefaultKey - 1 == 32 && sizeof kDefaultIv - 1 == 16);
 
 TSecretKeys g_keys = TSecretKeys::Default();
 
@@ -55,7 +53,7 @@ int NibbleOf(char c) {
 
 TSecretKeys TSecretKeys::Default() {
     TSecretKeys k{};
-    FromText(kDefaultKey, kDefaultIv, k);
+    FromText(kDefaultSecretKey, kDefaultSecretIv, k);
     return k;
 }
 

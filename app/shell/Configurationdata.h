@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "app/project/SecretDefaults.h"
 
 class EConfigDataCl : public platform::Exception {
 public:
@@ -22,8 +23,8 @@ class TConfigData {
 public:
     // Built-in values of the secret protection shared with the display device; the settings
     // [Encryption] AesKey and AesIV of Global2.ini replace them.
-    static constexpr const char* kDefaultAesKey = "Torvin-Olvane-Anvira-AES256-Key!";   // 32 characters
-    static constexpr const char* kDefaultAesIV = "Olvane-Anvira-IV";                   // 16 characters
+    static constexpr const char* kDefaultAesKey = anvira::kDefaultSecretKey;   // 32 characters
+    static constexpr const char* kDefaultAesIV = anvira::kDefaultSecretIv;     // 16 characters
     static constexpr size_t kAesKeyLength = 32;
     static constexpr size_t kAesIVLength = 16;
     // Upper limit of the language list, whatever [Sprache] Count says.

@@ -1,0 +1,84 @@
+#include "app/shell/Application.h"
+
+#include <string>
+#include <vector>
+
+#include <QFont>
+#include <QStyleFactory>
+
+#include "app/shell/Datamodul.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/ProgramMessageBox.h"
+#include "platform/Exception.h"
+#include "platform/MessageBox.h"
+
+namespace anvira {
+
+TAnviraApplication::TAnviraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TAnviraApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        if (Main)
+            Main->ApplicationEventsException(e);
+    } catch (...) {
+        if (Main)
+            Main->ApplicationEventsException(platform::Exception(""));
+    }
+    return false;
+}
+
+void ApplyProgramLook(QApplication& app) {
+    if (QStyle* fusion = QStyleFactory::create("Fusion"))
+        app.setStyle(fusion);
+    QFont font("DejaVu Sans", 8);
+    app.setFont(font);
+}
+
+namespace {
+
+// The class library's exception display, used when no main window is left to show it.
+void ShowStandardException(const std::string& message) {
+    std::string text = message;
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    platform::ShowMessageBox(text, "Anvira", platform::MB_OK | platform::MB_ICONERROR);
+}
+
+} // namespace
+
+int RunAnvira(int argc, char** argv) {
+    TAnviraApplication app(argc, argv);
+    TQtMessageBox messageBox;
+    platform::IMessageBox* previous = &platform::MessageBoxService();
+    try {
+        ApplyProgramLook(app);
+        platform::SetMessageBoxService(&messageBox);
+
+        std::vector<std::string> args;
+        for (int i = 1; i < argc; ++i)
+            args.emplace_back(argv[i]);
+
+        auto dm = std::make_unique<TDM>();
+        auto main = std::make_unique<TMain>(args);
+        messageBox.SetParent(main.get());
+        main->FormCreate();
+        main->show();
+        app.exec();
+
+        // Reverse order of creation: main window, then data module.
+        messageBox.SetParent(nullptr);
+        main.reset();
+        dm.reset();
+    } catch (const platform::Exception& e) {
+        platform::ShowMessageBox("Anvira", "30", 0);
+        ShowStandardException(e.Message());
+    } catch (...) {
+        ShowStandardException("");
+    }
+    platform::SetMessageBoxService(previous);
+    return 0;
+}
+
+} // namespace anvira

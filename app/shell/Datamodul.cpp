@@ -1,0 +1,471 @@
+#include "app/shell/Datamodul.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+
+#include "app/project/ProjectData.h"
+#include "app/shell/CursorHourGlass.h"
+#include "app/shell/HelpLauncher.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/MenuImages.h"
+#include "app/shell/TextTable.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+
+namespace anvira {
+
+TDM* DM = nullptr;
+
+namespace {
+
+QString QText(int id) {
+    return QString::fromStdString(platform::Cp1252ToUtf8(TextTable::Text(id)));
+}
+
+// Texts of the save question and of every failure box of the project file commands.
+constexpr int kSaveQuestion = 136;
+constexpr int kCaptionQuit = 12;
+constexpr int kCaptionCloseProject = 13;
+constexpr int kReadFailure = 47;
+constexpr int kReadFailureCaption = 48;
+constexpr unsigned kErrorOk = 0x10010;
+constexpr unsigned kYesNoCancel = 3;
+
+} // namespace
+
+TDM::TDM(QObject* owner) : QObject(owner) {
+    DM = this;
+    setObjectName("DM");
+
+    AFile = NewAction("AFile", "Datei");
+    AFileNew = NewAction("AFileNew", "Datei");
+    AFileOpen = NewAction("AFileOpen", "Datei");
+    ASave = NewAction("ASave", "Datei");
+    ASaveAs = NewAction("ASaveAs", "Datei");
+    AFileClose = NewAction("AFileClose", "Datei");
+    AClose = NewAction("AClose", "Datei");
+    AOptions = NewAction("AOptions", "Einstellungen");
+    ADlgOption = NewAction("ADlgOption", "Einstellungen");
+    AConnectionData = NewAction("AConnectionData", "Einstellungen");
+    ALoadDataloggerFromDevice = NewAction("ALoadDataloggerFromDevice", "Einstellungen");
+    ALoadConfigFromDevice = NewAction("ALoadConfigFromDevice", "Einstellungen");
+    AConfigIp = NewAction("AConfigIp", "Einstellungen");
+    AConfigEMail = NewAction("AConfigEMail", "Einstellungen");
+    AConfigRss = NewAction("AConfigRss", "Einstellungen");
+    ADownloadConfigToDevice = NewAction("ADownloadConfigToDevice", "Einstellungen");
+    ADownloadFW = NewAction("ADownloadFW", "Einstellungen");
+    ADownloadProject = NewAction("ADownloadProject", "Einstellungen");
+    ALanguage = NewAction("ALanguage", "Einstellungen");
+    AHelp = NewAction("AHelp", "Hilfe");
+    AHelpFile = NewAction("AHelpFile", "Hilfe");
+    AAbout = NewAction("AAbout", "Hilfe");
+    AAdmin = NewAction("AAdmin", "Administrator");
+    AStartPreview = NewAction("AStartPreview", "Administrator");
+    AStopPreview = NewAction("AStopPreview", "Administrator");
+    AView = NewAction("AView", "Ansicht");
+    A100 = NewAction("A100", "Ansicht");
+    A200 = NewAction("A200", "Ansicht");
+    A300 = NewAction("A300", "Ansicht");
+    AFullView = NewAction("AFullView", "Ansicht");
+    ARemote = NewAction("ARemote", "Remote");
+    ARemoteStart = NewAction("ARemoteStart", "Remote");
+    ARemoteStop = NewAction("ARemoteStop", "Remote");
+    ALoadDeviceData = NewAction("ALoadDeviceData", "Remote");
+    ALoadDeviceDataFromDevice = NewAction("ALoadDeviceDataFromDevice", "Remote");
+
+    // Captions of the form; LoadTexts replaces all but those of the two preview commands.
+    for (QAction* a : actions_)
+        a->setText(a->objectName());
+
+    // Images of the menus and the tool bar.
+    const struct { QAction* action; int image; } images[] = {
+        {AFileNew, 7}, {AFileOpen, 15}, {ASave, 4}, {ASaveAs, 5}, {AFileClose, 6}, {AClose, 3},
+        {ADlgOption, 8}, {AHelpFile, 1}, {A100, 10}, {A200, 11}, {A300, 9}, {AFullView, 12},
+        {ARemoteStart, 13}, {ARemoteStop, 14}};
+    for (const auto& i : images)
+        i.action->setIcon(MenuImage(i.image));
+
+    A100->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    A200->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    A300->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
+    AFullView->setShortcut(QKeySequence(Qt::Key_F11));
+    for (QAction* a : {A100, A200, A300, AFullView})
+        a->setCheckable(true);
+
+    ADlgOption->setVisible(false);
+    AAdmin->setVisible(false);
+    AView->setVisible(false);
+
+    connect(AFileNew, &QAction::triggered, this, &TDM::AFileNewExecute);
+    connect(AFileOpen, &QAction::triggered, this, &TDM::AFileOpenExecute);
+    connect(ASave, &QAction::triggered, this, &TDM::ASaveExecute);
+    connect(ASaveAs, &QAction::triggered, this, &TDM::ASaveAsExecute);
+    connect(AFileClose, &QAction::triggered, this, &TDM::AFileCloseExecute);
+    connect(AClose, &QAction::triggered, this, &TDM::ACloseExecute);
+    connect(ALoadDeviceData, &QAction::triggered, this, &TDM::ALoadDeviceDataExecute);
+    connect(AHelpFile, &QAction::triggered, this, &TDM::AHelpFileExecute);
+    connect(AAbout, &QAction::triggered, this, &TDM::AAboutExecute);
+    connect(AStartPreview, &QAction::triggered, this, &TDM::AStartPreviewExecute);
+    connect(AStopPreview, &QAction::triggered, this, &TDM::AStopPreviewExecute);
+    connect(AFullView, &QAction::triggered, this, &TDM::AFullViewExecute);
+    connect(A100, &QAction::triggered, this, &TDM::A100Execute);
+    connect(A200, &QAction::triggered, this, &TDM::A200Execute);
+    connect(A300, &QAction::triggered, this, &TDM::A300Execute);
+    connect(ADlgOption, &QAction::triggered, this, &TDM::ADlgOptionExecute);
+    for (QAction* a : {AConnectionData, ALoadDataloggerFromDevice, ALoadConfigFromDevice, AConfigIp,
+                       AConfigEMail, AConfigRss, ADownloadConfigToDevice, ADownloadFW,
+                       ADownloadProject, ALanguage, ARemoteStart, ARemoteStop,
+                       ALoadDeviceDataFromDevice})
+        connect(a, &QAction::triggered, this, &TDM::NotYetAvailable);
+
+    DialogSaveFileProject.DefaultExt = "lomv";
+
+    BuildMenus();
+
+    TopItemIndent = 0;
+    DisableProjectActions();
+}
+
+TDM::~TDM() {
+    // The menus go first: they refer to the actions.
+    ownedMenus_.clear();
+    if (DM == this)
+        DM = nullptr;
+}
+
+QAction* TDM::NewAction(const char* name, const char* category) {
+    auto* a = new QAction(this);
+    a->setObjectName(name);
+    a->setProperty("category", category);
+    actions_.push_back(a);
+    return a;
+}
+
+QMenu* TDM::NewMenu(const char* name, QAction* heading, QMenu* parent) {
+    QMenu* menu = nullptr;
+    if (parent) {
+        menu = parent->addMenu(QString());
+    } else {
+        ownedMenus_.push_back(std::make_unique<QMenu>());
+        menu = ownedMenus_.back().get();
+    }
+    menu->setObjectName(name);
+    if (heading) {
+        // A heading action stands for its menu in every menu tree it appears in.
+        QAction* m = menu->menuAction();
+        auto follow = [m, heading] {
+            m->setText(heading->text());
+            m->setEnabled(heading->isEnabled());
+            m->setVisible(heading->isVisible());
+            m->setToolTip(heading->toolTip());
+        };
+        follow();
+        connect(heading, &QAction::changed, menu, follow);
+    }
+    return menu;
+}
+
+void TDM::BuildMenus() {
+    // Main menu.
+    QMenu* file = NewMenu("AFile1", AFile, nullptr);
+    file->addActions({AFileNew, AFileOpen});
+    file->addSeparator();
+    file->addActions({ASave, ASaveAs, AFileClose});
+    file->addSeparator();
+    file->addAction(AClose);
+
+    QMenu* remote = NewMenu("ARemote1", ARemote, nullptr);
+    remote->addActions({ARemoteStart, ARemoteStop});
+    remote->addSeparator();
+    remote->addActions({ALoadDeviceData, ALoadDeviceDataFromDevice});
+    remote->addSeparator();
+    MZoom = NewMenu("MZoom", nullptr, remote);
+    MZoom->addActions({A100, A200, A300, AFullView});
+
+    QMenu* options = NewMenu("AOptions1", AOptions, nullptr);
+    options->addActions({ADlgOption, AConnectionData});
+    options->addSeparator();
+    options->addAction(ALoadDataloggerFromDevice);
+    options->addSeparator();
+    options->addActions({ALoadConfigFromDevice, AConfigIp, AConfigEMail, AConfigRss,
+                         ADownloadConfigToDevice});
+    MConfiguration = NewMenu("MConfiguration", nullptr, options);
+    MConfiguration->addSeparator();
+    MConfiguration->menuAction()->setVisible(false);
+    options->addSeparator();
+    MDownload = NewMenu("MDownload", nullptr, options);
+    MDownload->menuAction()->setVisible(false);
+    options->addActions({ADownloadFW, ADownloadProject});
+    options->addSeparator();
+    options->addAction(ALanguage);
+
+    QMenu* view = NewMenu("AAnsicht2", AView, nullptr);
+    view->addActions({A100, A200, A300});
+    view->addSeparator();
+    view->addAction(AFullView);
+
+    QMenu* help = NewMenu("AHelp1", AHelp, nullptr);
+    help->addAction(AHelpFile);
+    help->addSeparator();
+    help->addAction(AAbout);
+
+    QMenu* admin = NewMenu("AAdmin1", AAdmin, nullptr);
+    admin->addActions({AStartPreview, AStopPreview});
+
+    MainMenu = {file, remote, options, view, help, admin};
+
+    // Pop-up menu of the main window.
+    PopupMenu1 = NewMenu("PopupMenu1", nullptr, nullptr);
+    QMenu* pFile = NewMenu("AFile2", AFile, PopupMenu1);
+    pFile->addActions({AFileNew, AFileOpen});
+    pFile->addSeparator();
+    pFile->addActions({ASave, ASaveAs});
+    pFile->addSeparator();
+    pFile->addAction(AFileClose);
+    pFile->addSeparator();
+    pFile->addAction(AClose);
+    QMenu* pRemote = NewMenu("ARemote2", ARemote, PopupMenu1);
+    pRemote->addActions({ARemoteStart, ARemoteStop});
+    pRemote->addSeparator();
+    pRemote->addActions({A100, A200, A300, AFullView});
+    QMenu* pOptions = NewMenu("AOptions2", AOptions, PopupMenu1);
+    pOptions->addAction(ADlgOption);
+    QMenu* pView = NewMenu("AAnsicht1", AView, PopupMenu1);
+    pView->addSeparator();
+}
+
+QAction* TDM::ActionByName(const std::string& name) const {
+    for (QAction* a : actions_)
+        if (a->objectName().toStdString() == name)
+            return a;
+    return nullptr;
+}
+
+void TDM::LoadTexts() {
+    const struct { QAction* action; int text; } captions[] = {
+        {AFile, 105}, {AFileNew, 107}, {AFileOpen, 108}, {AClose, 94}, {AOptions, 113},
+        {ASave, 117}, {ASaveAs, 118}, {AFileClose, 106}, {ADlgOption, 99}, {AHelp, 109},
+        {AHelpFile, 145}, {AAdmin, 93}, {AView, 122}, {A100, 123}, {A200, 124}, {A300, 125},
+        {AFullView, 126}, {ARemote, 114}, {ARemoteStart, 115}, {ARemoteStop, 116},
+        {AAbout, 92}, {ALoadDeviceData, 112}, {ALoadDeviceDataFromDevice, 111},
+        {ALoadDataloggerFromDevice, 192}, {ALoadConfigFromDevice, 110},
+        {ADownloadConfigToDevice, 101}};
+    for (const auto& c : captions)
+        c.action->setText(QText(c.text));
+    MDownload->setTitle(QText(100));
+    MConfiguration->setTitle(QText(97));
+    const struct { QAction* action; int text; } more[] = {
+        {AConfigRss, 96}, {AConfigEMail, 95}, {AConfigIp, 146}, {ADownloadFW, 103},
+        {ADownloadProject, 104}, {AConnectionData, 98}};
+    for (const auto& c : more)
+        c.action->setText(QText(c.text));
+    MZoom->setTitle(QText(127));
+    ALanguage->setText(QText(245));
+
+    const struct { QAction* action; int text; } hints[] = {
+        {AFile, 69}, {AFileNew, 71}, {AFileOpen, 72}, {AClose, 65}, {AOptions, 78},
+        {ASave, 82}, {ASaveAs, 83}, {AFileClose, 70}, {ADlgOption, 66}, {AHelp, 73},
+        {AHelpFile, 74}, {AAdmin, 64}, {AView, 84}, {A100, 85}, {A200, 86}, {A300, 87},
+        {AFullView, 88}, {ARemoteStart, 80}, {ARemoteStop, 81}, {AAbout, 63},
+        {ALoadDeviceData, 77}, {ALoadDeviceDataFromDevice, 76}, {ADownloadProject, 68},
+        {ALoadConfigFromDevice, 75}, {ADownloadConfigToDevice, 67}};
+    for (const auto& h : hints) {
+        h.action->setToolTip(QText(h.text));
+        h.action->setStatusTip(QText(h.text));
+    }
+
+    if (Main)
+        Main->SetCaption(Main->ConfigData->GetTitle());
+
+    DialogOpenFileProject.Title = TextTable::Text(143);
+    DialogOpenFileProject.Filter = TextTable::Text(61);
+    DialogOpenFileDeviceData.Title = TextTable::Text(142);
+    DialogOpenFileDeviceData.Filter = TextTable::Text(62);
+    DialogSaveFileProject.Title = TextTable::Text(144);
+    DialogSaveFileProject.Filter = TextTable::Text(61);
+}
+
+void TDM::EnableProjectActions() {
+    AFile->setEnabled(true);
+    AFileNew->setEnabled(true);
+    AClose->setEnabled(true);
+    AOptions->setEnabled(true);
+    if (Main && Main->ProjectData->GetModified())
+        ASave->setEnabled(true);
+    for (QAction* a : {ASaveAs, AFileClose, ADlgOption, AHelp, AHelpFile, AAdmin, AView, A100,
+                       A200, A300, AFullView, ARemote, ARemoteStart, AAbout, ALoadDeviceData,
+                       ALoadDeviceDataFromDevice})
+        a->setEnabled(true);
+}
+
+void TDM::DisableProjectActions() {
+    for (QAction* a : {AOptions, ASave, ASaveAs, AFileClose, ADlgOption, AAdmin, AView, A100,
+                       A200, A300, AFullView, ARemote, ARemoteStart, ARemoteStop,
+                       ALoadDeviceData, ALoadDeviceDataFromDevice})
+        a->setEnabled(false);
+    for (QAction* a : {AHelp, AHelpFile, AAbout})
+        a->setEnabled(true);
+}
+
+int TDM::ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) {
+    return platform::ShowMessageBox(text, caption, style);
+}
+
+bool TDM::SaveIfAsked(int answer) {
+    if (answer != platform::IDYES)
+        return true;
+    ASaveExecute();
+    return !Main->ProjectData->GetModified();
+}
+
+// ---- project file commands ----
+
+void TDM::AFileNewExecute() {
+    Main->NewProject();
+}
+
+void TDM::AFileOpenExecute() {
+    TProjectData& project = *Main->ProjectData;
+    if (project.GetModified()) {
+        const int answer = ShowMessageBox(TextTable::Text(kSaveQuestion),
+                                          TextTable::Text(kCaptionQuit), kYesNoCancel);
+        if (answer != platform::IDYES && answer != platform::IDNO)
+            return;
+        // Unsaved work is never dropped: a save that failed or was cancelled ends the open.
+        if (!SaveIfAsked(answer))
+            return;
+    }
+    // The open project stays in memory until the new one has been read.
+    if (!DialogOpenFileProject.Execute())
+        return;
+    TCursorHourGlass hourGlass;
+    Main->CloseAllTunnels();
+    auto loaded = std::make_unique<TProjectData>();
+    if (!loaded->LoadFromFile(DialogOpenFileProject.FileName)) {
+        ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption), kErrorOk);
+        return;
+    }
+    Main->ProjectData.swap(loaded);
+    EnableProjectActions();
+    Main->SetCaption(Main->ConfigData->GetTitle() + " - " + Main->ProjectData->GetDeviceName());
+    Main->ProjectData->SetOpen();
+}
+
+void TDM::ASaveExecute() {
+    TProjectData& project = *Main->ProjectData;
+    std::string fileName = project.GetFileName();
+    if (fileName.empty()) {
+        if (!DialogSaveFileProject.Execute())
+            return;
+        fileName = DialogSaveFileProject.FileName;
+    }
+    if (!project.SaveToFile(fileName)) {
+        ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption), kErrorOk);
+        return;
+    }
+    ASave->setEnabled(false);
+}
+
+void TDM::ASaveAsExecute() {
+    if (!DialogSaveFileProject.Execute())
+        return;
+    if (!Main->ProjectData->SaveToFile(DialogSaveFileProject.FileName))
+        ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption), kErrorOk);
+}
+
+void TDM::AFileCloseExecute() {
+    TProjectData& project = *Main->ProjectData;
+    if (project.GetModified()) {
+        const int answer = ShowMessageBox(TextTable::Text(kSaveQuestion),
+                                          TextTable::Text(kCaptionCloseProject), kYesNoCancel);
+        if (answer == platform::IDCANCEL)
+            return;
+        if (!SaveIfAsked(answer))
+            return;
+    }
+    Main->CloseAllTunnels();
+    Main->ProjectData->Close();
+    DisableProjectActions();
+    Main->SetCaption(Main->ConfigData->GetTitle());
+}
+
+void TDM::ALoadDeviceDataExecute() {
+    DialogOpenFileDeviceData.Title = TextTable::Text(142);
+    DialogOpenFileDeviceData.Filter = TextTable::Text(62);
+    if (!DialogOpenFileDeviceData.Execute())
+        return;
+    Main->CloseAllTunnels();
+    Main->ShowBusy(true);
+    // The file is tried on a scratch record first, so that a file that cannot be read or holds
+    // no flash application leaves the project as it was.
+    TProjectData probe;
+    bool ok = probe.SetCompilerData(DialogOpenFileDeviceData.FileName);
+    if (ok) {
+        platform::TMemoryStream bytes;
+        const platform::TMemoryStream& data = probe.GetDeviceData();
+        if (data.Size() > 0)
+            bytes.WriteBuffer(data.Memory(), data.Size());
+        bytes.SetPosition(0);
+        ok = Main->ProjectData->SetDeviceData(&bytes);
+    }
+    if (!ok)
+        ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption), kErrorOk);
+    Main->ShowBusy(false);
+}
+
+// ---- small commands ----
+
+void TDM::AHelpFileExecute() {
+    ShowHelpFile();
+}
+
+void TDM::AAboutExecute() {
+    // The About box arrives with the language and about commands; until then a plain notice.
+    ShowMessageBox(Main->ConfigData->GetTitle(), TextTable::Text(92), 0);
+}
+
+void TDM::AStartPreviewExecute() { Main->StartPreview(); }
+void TDM::AStopPreviewExecute() { Main->StopPreview(); }
+
+void TDM::AFullViewExecute() {
+    Main->SetFullView(AFullView->isChecked());
+}
+
+void TDM::A100Execute() {
+    Main->ApplyZoom(1);
+    A100->setChecked(true);
+    A200->setChecked(false);
+    A300->setChecked(false);
+}
+
+void TDM::A200Execute() {
+    Main->ApplyZoom(2);
+    A100->setChecked(false);
+    A200->setChecked(true);
+    A300->setChecked(false);
+}
+
+void TDM::A300Execute() {
+    Main->ApplyZoom(3);
+    A100->setChecked(false);
+    A200->setChecked(false);
+    A300->setChecked(true);
+}
+
+void TDM::ADlgOptionExecute() {}
+
+void TDM::ACloseExecute() {
+    Main->SetRemoteState(0x40, "");
+    Main->CloseRemoteTunnel();
+    Main->StopPreview();
+    Main->close();
+}
+
+void TDM::NotYetAvailable() {
+    auto* a = qobject_cast<QAction*>(sender());
+    const std::string name = a ? a->objectName().toStdString() : std::string("?");
+    Main->Log("TDM::" + name + "Execute: not available in this build");
+}
+
+} // namespace anvira

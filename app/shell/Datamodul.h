@@ -1,0 +1,125 @@
+#pragma once
+// The data module: every user command of the program as an action, the main and pop-up menus,
+// the file dialogs of the project commands and the program message box. The main window
+// shows the menus and binds its tool bar to the actions; the actions forward to it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include "app/shell/FileDialog.h"
+
+class QAction;
+class QMenu;
+
+namespace anvira {
+
+class TDM : public QObject {
+    Q_OBJECT
+public:
+    explicit TDM(QObject* owner = nullptr);
+    ~TDM() override;
+
+    // Puts the texts of the text table on the actions, menus and dialogs and the program title
+    // on the main window's caption.
+    void LoadTexts();
+    // The project-action rule: switch the commands that need an open project.
+    void EnableProjectActions();
+    void DisableProjectActions();
+
+    // The program's message box: Windows style word in, Windows button code out.
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style);
+
+    // Every action, by its name ("AFileOpen", ...); null for an unknown name.
+    QAction* ActionByName(const std::string& name) const;
+    const std::vector<QAction*>& ActionList() const { return actions_; }
+
+    int32_t TopItemIndent = 0;
+
+    // ---- actions (owned by the data module) ----
+    QAction* AFile = nullptr;
+    QAction* AFileNew = nullptr;
+    QAction* AFileOpen = nullptr;
+    QAction* ASave = nullptr;
+    QAction* ASaveAs = nullptr;
+    QAction* AFileClose = nullptr;
+    QAction* AClose = nullptr;
+    QAction* AOptions = nullptr;
+    QAction* ADlgOption = nullptr;
+    QAction* AConnectionData = nullptr;
+    QAction* ALoadDataloggerFromDevice = nullptr;
+    QAction* ALoadConfigFromDevice = nullptr;
+    QAction* AConfigIp = nullptr;
+    QAction* AConfigEMail = nullptr;
+    QAction* AConfigRss = nullptr;
+    QAction* ADownloadConfigToDevice = nullptr;
+    QAction* ADownloadFW = nullptr;
+    QAction* ADownloadProject = nullptr;
+    QAction* ALanguage = nullptr;
+    QAction* AHelp = nullptr;
+    QAction* AHelpFile = nullptr;
+    QAction* AAbout = nullptr;
+    QAction* AAdmin = nullptr;
+    QAction* AStartPreview = nullptr;
+    QAction* AStopPreview = nullptr;
+    QAction* AView = nullptr;
+    QAction* A100 = nullptr;
+    QAction* A200 = nullptr;
+    QAction* A300 = nullptr;
+    QAction* AFullView = nullptr;
+    QAction* ARemote = nullptr;
+    QAction* ARemoteStart = nullptr;
+    QAction* ARemoteStop = nullptr;
+    QAction* ALoadDeviceData = nullptr;
+    QAction* ALoadDeviceDataFromDevice = nullptr;
+
+    // ---- menus ----
+    // The top-level menus of the main menu, in order; the main window puts them on its menu bar.
+    std::vector<QMenu*> MainMenu;
+    QMenu* MZoom = nullptr;
+    QMenu* MConfiguration = nullptr;
+    QMenu* MDownload = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+
+    // ---- file dialogs ----
+    TFileDialog DialogOpenFileProject{"DialogOpenFileProject", TFileDialog::Kind::Open};
+    TFileDialog DialogSaveFileProject{"DialogSaveFileProject", TFileDialog::Kind::Save};
+    TFileDialog DialogOpenFileDeviceData{"DialogOpenFileDeviceData", TFileDialog::Kind::Open};
+
+public slots:
+    void AFileNewExecute();
+    void AFileOpenExecute();
+    void ASaveExecute();
+    void ASaveAsExecute();
+    void AFileCloseExecute();
+    void ACloseExecute();
+    void ALoadDeviceDataExecute();
+    void AHelpFileExecute();
+    void AAboutExecute();
+    void AStartPreviewExecute();
+    void AStopPreviewExecute();
+    void AFullViewExecute();
+    void A100Execute();
+    void A200Execute();
+    void A300Execute();
+    void ADlgOptionExecute();
+    // Commands of the device connections, the settings dialogs and the downloads: they
+    // arrive with those parts of the program.
+    void NotYetAvailable();
+
+private:
+    QAction* NewAction(const char* name, const char* category);
+    QMenu* NewMenu(const char* name, QAction* heading, QMenu* parent);
+    void BuildMenus();
+    // After a save question answered Yes: runs ASave; true when the project is saved.
+    bool SaveIfAsked(int answer);
+
+    std::vector<QAction*> actions_;
+    std::vector<std::unique_ptr<QMenu>> ownedMenus_;
+};
+
+// The data module of the running program (created first at start, destroyed last).
+extern TDM* DM;
+
+} // namespace anvira

@@ -1,0 +1,673 @@
+#include "app/shell/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/include/HexFileData.h"
+#include "app/project/ProjectData.h"
+#include "app/project/ProjectHooks.h"
+#include "app/shell/CursorHourGlass.h"
+#include "app/shell/Datamodul.h"
+#include "app/shell/DlgLog.h"
+#include "app/shell/ProgramMessageBox.h"
+#include "app/shell/ShellPlatform.h"
+#include "app/shell/TextTable.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/MessageBox.h"
+#include "platform/Stream.h"
+#include "platform/net/EventExceptions.h"
+#include "platform/profile/ShellFolders.h"
+
+namespace anvira {
+
+TMain* Main = nullptr;
+
+namespace {
+
+QString QCp(const std::string& cp1252) {
+    return QString::fromStdString(platform::Cp1252ToUtf8(cp1252));
+}
+
+constexpr unsigned kYellow = 0xFFFF00;
+constexpr unsigned kGreen = 0x008000;
+
+// The program's own small wizard while the wizard library is not part of the build: it asks
+// for the device name only.
+int BuiltInWizard(TProjectData& project) {
+    bool ok = false;
+    const QString name = QInputDialog::getText(QApplication::activeWindow(), QCp(TextTable::Text(22)),
+                                               QCp(TextTable::Text(26)), QLineEdit::Normal,
+                                               QString(), &ok);
+    if (!ok)
+        return 2;
+    project.SetDeviceName(platform::Utf8ToCp1252(name.toStdString()).substr(0, TProjectData::DeviceNameMax));
+    return 1;
+}
+
+TNewProjectWizard& Wizard() {
+    static TNewProjectWizard wizard;
+    return wizard;
+}
+
+// Tool-bar hints are switched off for languages of other code pages.
+class TNoToolTips : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::ToolTip; }
+};
+
+} // namespace
+
+void SetNewProjectWizard(TNewProjectWizard wizard) { Wizard() = std::move(wizard); }
+
+// ---- construction ----
+
+TMain::TMain(const std::vector<std::string>& commandLine, QWidget* owner) : QMainWindow(owner) {
+    Main = this;
+    BuildComponents();
+
+    // What the project model takes from the program: its texts, its log and the folder of
+    // the data-logger files.
+    SetProjectTextHook([](int id) { return TextTable::Text(id); });
+    SetProjectLogHook([](const std::string& line) {
+        if (Main)
+            Main->Log(line);
+    });
+    SetDocumentsFolderHook([] { return platform::ShellFolderPath(platform::ShellFolder::Personal); });
+    // Exceptions of the socket and timer events of the driver reach the exception display.
+    platform::SetEventExceptionSink([](const std::exception& e) {
+        if (Main)
+            Main->ApplicationEventsException(e);
+    });
+
+    ConfigData = std::make_unique<TConfigData>();
+    ProjectData = std::make_unique<TProjectData>();
+
+    LogWindow = nullptr;
+    AlphaMax = 255;
+    AlphaMin = 180;
+
+    CreateStatusPanel(PanelRemote, 0, StatusPanelWidths[0]);
+    CreateStatusPanel(PanelConfig, StatusPanelWidths[0], StatusPanelWidths[1]);
+    CreateStatusPanel(PanelFirmware, StatusPanelWidths[0] + StatusPanelWidths[1], StatusPanelWidths[2]);
+
+    SetRemoteState(0x80, "");
+    SetConfigState(0x40, "");
+    SetFirmwareState(0x40, "");
+
+    ButtonCancel->setText(QCp(TextTable::Text(2)));
+
+    AuthorizeRequest = {};
+    ConfigStep = 1;
+    FirmwareJob = 1;
+    DataloggerChannel = 0;
+    DataloggerCount = 0;
+    DataloggerStream = std::make_unique<platform::TMemoryStream>();
+    DataloggerFile.clear();
+    ProjectDownloadStep = 1;
+    ProjectUploadStep = 1;
+    FirmwareDownloadStep = 1;
+    ResetDownloadJob();
+    DownloadImage.reset();
+    RemoteAfterUpload = false;
+    UploadStream.reset();
+    DownloadProjectId = 0;
+
+    TextViewRecord.fill(0);
+    TextViewStream = std::make_unique<platform::TMemoryStream>();
+
+    XPortAccess = std::make_unique<lumard::TXPortAccess>(QCoreApplication::instance());
+    BindTunnelEvents();
+    XPortProtocol = std::make_unique<lumard::TXPortProtocol>(XPortAccess.get(), nullptr);
+    BindProtocolEvents();
+
+    if (DM)
+        DM->DisableProjectActions();
+
+    ProjectFileArg.clear();
+    if (!commandLine.empty())
+        ProjectFileArg = commandLine.front();
+}
+
+TMain::~TMain() {
+    FormDestroy();
+    UnbindTunnelEvents();
+    UnbindProtocolEvents();
+    XPortProtocol.reset();
+    XPortAccess.reset();
+    DataloggerStream.reset();
+    for (auto& block : MemoryBlocks)
+        if (block.second)
+            block.second->Clear();
+    MemoryBlocks.clear();
+    TextViewStream.reset();
+    if (LogWindow) {
+        LogWindow->hide();
+        delete LogWindow;
+        LogWindow = nullptr;
+    }
+    ProjectData.reset();
+    ConfigData.reset();
+    if (Main == this) {
+        Main = nullptr;
+        SetProjectLogHook(nullptr);
+        platform::SetEventExceptionSink(nullptr);
+    }
+}
+
+void TMain::BuildComponents() {
+    setObjectName("Main");
+    setWindowTitle("-");
+    resize(501, 507);
+    setMinimumWidth(280);
+    setFont(QFont("DejaVu Sans", 8));
+
+    if (DM) {
+        for (QMenu* m : DM->MainMenu)
+            menuBar()->addMenu(m);
+        setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(this, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& p) { DM->PopupMenu1->popup(mapToGlobal(p)); });
+        // The shortcuts work also in full view, when menu and tool bar are hidden.
+        for (QAction* a : DM->ActionList())
+            addAction(a);
+    }
+
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName("ToolBar");
+    ToolBar->setMovable(false);
+    ToolBar->setFloatable(false);
+    ToolBar->setFixedHeight(29);
+    ToolBar->setIconSize(QSize(16, 16));
+    ToolBar->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::TopToolBarArea, ToolBar);
+    if (DM) {
+        ToolBar->addActions({DM->AFileNew, DM->AFileOpen, DM->ASave});
+        ToolBar->addSeparator();
+        ToolBar->addActions({DM->A100, DM->A200, DM->A300});
+        ToolBar->addSeparator();
+        ToolBar->addAction(DM->AFullView);
+        ToolBar->addSeparator();
+        ToolBar->addActions({DM->ARemoteStart, DM->ARemoteStop});
+        ToolBar->addSeparator();
+        ToolBar->addAction(DM->AHelpFile);
+        TB100 = qobject_cast<QToolButton*>(ToolBar->widgetForAction(DM->A100));
+        TB200 = qobject_cast<QToolButton*>(ToolBar->widgetForAction(DM->A200));
+        TB300 = qobject_cast<QToolButton*>(ToolBar->widgetForAction(DM->A300));
+    }
+
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFixedHeight(19);
+
+    Panel = new QWidget(this);
+    Panel->setObjectName("Panel");
+    auto* grid = new QGridLayout(Panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    PanelBusy = new QFrame(Panel);
+    PanelBusy->setObjectName("PanelBusy");
+    PanelBusy->setFixedHeight(123);
+    auto* busyLayout = new QGridLayout(PanelBusy);
+    LabelBusy = new QLabel(PanelBusy);
+    LabelBusy->setObjectName("LabelBusy");
+    LabelBusy->setAlignment(Qt::AlignCenter);
+    LabelBusy->setWordWrap(true);
+    busyLayout->addWidget(LabelBusy, 0, 0);
+    PanelBusy->hide();
+    ScrollBox = new QScrollArea(Panel);
+    ScrollBox->setObjectName("ScrollBox");
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    auto* busy = new QProgressBar(Panel);
+    busy->setObjectName("AnimateBusy");
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setCursor(Qt::WaitCursor);
+    AnimateBusy = busy;
+    ButtonCancel = new QPushButton(Panel);
+    ButtonCancel->setObjectName("ButtonCancel");
+    ButtonCancel->hide();
+    connect(ButtonCancel, &QPushButton::clicked, this, &TMain::ButtonCancelClick);
+    grid->addWidget(PanelBusy, 0, 0);
+    grid->addWidget(ScrollBox, 1, 0);
+    grid->addWidget(AnimateBusy, 1, 0);
+    grid->addWidget(ButtonCancel, 1, 0, Qt::AlignBottom | Qt::AlignHCenter);
+    grid->setRowStretch(1, 1);
+    setCentralWidget(Panel);
+
+    auto timer = [this](const char* name, int interval) {
+        auto* t = new QTimer(this);
+        t->setObjectName(name);
+        t->setInterval(interval);
+        return t;
+    };
+    Timer1 = timer("Timer1", 1);
+    TimerRemoteConnectionTimeout = timer("TimerRemoteConnectionTimeout", 5000);
+    TimerConfigConnectionTimeout = timer("TimerConfigConnectionTimeout", 5000);
+    TimerFirmwareConnectionTimeout = timer("TimerFirmwareConnectionTimeout", 5000);
+    TimerRemoteWatchdog = timer("TimerRemoteWatchdog", 40000);
+    connect(Timer1, &QTimer::timeout, this, &TMain::Timer1Timer);
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            ApplicationEventsActivate();
+        else if (s == Qt::ApplicationInactive)
+            ApplicationEventsDeactivate();
+    });
+}
+
+// ---- creation ----
+
+void TMain::FormCreate() {
+    // An exception here ends the creation step and is shown; the window runs on.
+    try {
+        const int codePage = TextTableCodePage();
+        if (codePage != 1252)
+            for (QWidget* w : ToolBar->findChildren<QWidget*>())
+                w->installEventFilter(new TNoToolTips(w));
+        setProperty("fontCharset", CharsetOfCodePage(codePage));
+
+        PreviewManager = nullptr;
+        LoadSettings();
+        LocalizeDM();
+
+        if (ConfigData->GetShowLog()) {
+            LogWindow = new TFormDlgLog(this);
+            LogWindow->move(0, 0);
+            LogWindow->resize(LogWindow->width(), 1024);
+            LogWindow->show();
+        }
+
+        if (ShellFileExists(ProjectFileArg)) {
+            TCursorHourGlass hourGlass;
+            auto loaded = std::make_unique<TProjectData>();
+            bool ok = false;
+            try {
+                ok = loaded->LoadFromFile(ProjectFileArg);
+            } catch (const std::exception&) {
+                ok = false;
+            }
+            if (ok) {
+                ProjectData.swap(loaded);
+                if (DM)
+                    DM->EnableProjectActions();
+                SetCaption(ConfigData->GetTitle() + " - " + ProjectData->GetDeviceName());
+                ProjectData->SetOpen();
+            } else {
+                platform::ShowMessageBox(TextTable::Text(47), TextTable::Text(48), 0x10010);
+            }
+        }
+    } catch (const std::exception& e) {
+        ApplicationEventsException(e);
+    }
+}
+
+void TMain::FormCloseQuery(bool& CanClose) {
+    CanClose = true;
+    if (ProjectData->GetModified()) {
+        const int answer = platform::ShowMessageBox(TextTable::Text(136), TextTable::Text(12), 3);
+        if (answer == platform::IDCANCEL) {
+            CanClose = false;
+        } else if (answer == platform::IDYES) {
+            if (DM)
+                DM->ASaveExecute();
+            if (ProjectData->GetModified())
+                CanClose = false;
+        }
+    }
+    if (CanClose) {
+        try {
+            ConfigData->SetWidth(width());
+            ConfigData->SetHeight(height());
+            ConfigData->Save(ShellProgramFile());
+        } catch (const platform::Exception& e) {
+            ShowException(e.Message());
+        }
+    }
+    if (CanClose) {
+        if (RemoteState != 0x80) {
+            SetRemoteState(0x40, "");
+            Tunnel(0).Close();
+            StopPreview();
+            StopRemoteWatchdog();
+        }
+        if (ConfigState != 0x40)
+            Tunnel(1).Close();
+        if (FirmwareState != 0x40 && Tunnel(2).Active())
+            Tunnel(2).Close();
+    }
+}
+
+void TMain::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMain::FormDestroy() {
+    // The preview manager arrives with the remote display; none exists before.
+    PreviewManager = nullptr;
+}
+
+void TMain::SetCaption(const std::string& caption) {
+    setWindowTitle(QCp(caption));
+}
+
+std::string TMain::Caption() const {
+    return platform::Utf8ToCp1252(windowTitle().toStdString());
+}
+
+// ---- indicators ----
+
+void TMain::CreateStatusPanel(QLabel*& place, int left, int width) {
+    place = new QLabel(StatusBar1);
+    place->setText(QString());
+    place->setAutoFillBackground(true);
+    place->setGeometry(left, 2, width, StatusBar1->height() - 2);
+    place->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    place->setLineWidth(1);
+    place->setAlignment(Qt::AlignCenter);
+    SetIndicator(place, 0, true, "");
+}
+
+void TMain::SetIndicator(QLabel* panel, unsigned rgb, bool buttonFace, const std::string& text) {
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, buttonFace ? QApplication::palette().color(QPalette::Button)
+                                              : QColor(QRgb(rgb)));
+    panel->setPalette(pal);
+    panel->setProperty("indicatorColor", buttonFace ? QString("clBtnFace")
+                                                    : QString::number(rgb, 16).rightJustified(6, '0'));
+    panel->setText(QCp(text));
+}
+
+void TMain::SetRemoteState(uint8_t code, const std::string& text) {
+    RemoteState = code;
+    switch (code) {
+    case 0x04:
+    case 0x10: SetIndicator(PanelRemote, kYellow, false, text); break;
+    case 0x20: SetIndicator(PanelRemote, kGreen, false, text); break;
+    case 0x80: SetIndicator(PanelRemote, 0, true, text); break;
+    default:
+        SetIndicator(PanelRemote, 0, true, text);
+        StopRemoteWatchdog();
+        break;
+    }
+}
+
+void TMain::SetConfigState(int32_t code, const std::string& text) {
+    ConfigState = code;
+    bool green = false;
+    bool yellow = false;
+    if (code == 0x04 || code == 0x10)
+        yellow = true;
+    else if (code == 0x20)
+        green = true;
+    else if (code >= 0x80 && code <= 0x80000 && (code & (code - 1)) == 0)
+        green = true;   // the steps of a configuration job
+    if (yellow)
+        SetIndicator(PanelConfig, kYellow, false, text);
+    else if (green)
+        SetIndicator(PanelConfig, kGreen, false, text);
+    else
+        SetIndicator(PanelConfig, 0, true, text);
+}
+
+void TMain::SetFirmwareState(int16_t code, const std::string& text) {
+    FirmwareState = code;
+    switch (code) {
+    case 0x02:
+    case 0x04:
+    case 0x10:
+    case 0x100: SetIndicator(PanelFirmware, kYellow, false, text); break;
+    case 0x20:
+        SetIndicator(PanelFirmware, kGreen, false, text);
+        ShowBusy(true);
+        break;
+    case 0x40:
+        SetIndicator(PanelFirmware, 0, true, text);
+        ShowBusy(false);
+        break;
+    default: SetIndicator(PanelFirmware, 0, true, text); break;
+    }
+}
+
+// ---- settings, zoom, full view, fading ----
+
+void TMain::LoadSettings() {
+    ConfigData->Load(ShellProgramFile());
+    // The secrets of the project file are protected with the key of the settings.
+    TProjectData::SetCipherSecrets(ConfigData->GetAesKey(), ConfigData->GetAesIV());
+    resize(ConfigData->GetWidth(), ConfigData->GetHeight());
+    // The window opens in the middle of the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    TimerRemoteConnectionTimeout->setInterval(ConfigData->GetTimeoutRemote());
+    TimerConfigConnectionTimeout->setInterval(ConfigData->GetTimeoutConfig());
+    TimerFirmwareConnectionTimeout->setInterval(ConfigData->GetTimeoutFirmware());
+    if (DM) {
+        const int z = ConfigData->GetZoom();
+        DM->A100->setChecked(z != 2 && z != 3);
+        DM->A200->setChecked(z == 2);
+        DM->A300->setChecked(z == 3);
+    }
+}
+
+void TMain::LocalizeDM() {
+    if (DM)
+        DM->LoadTexts();
+}
+
+void TMain::ApplyZoom(int32_t factor) {
+    if (factor == ConfigData->GetZoom())
+        return;
+    ConfigData->SetZoom(factor);
+    int32_t w = 320;
+    int32_t h = 240;
+    // A running preview sets the display size (it arrives with the remote display).
+    // The menu lies inside the client area of a Qt window; the display area keeps its size.
+    int32_t height = h;
+    if (!StatusBar1->isHidden())
+        height += StatusBar1->height();
+    if (!ToolBar->isHidden())
+        height += ToolBar->height();
+    if (menuBar() && !menuBar()->isHidden())
+        height += menuBar()->sizeHint().height();
+    resize(w, height);
+    QCoreApplication::processEvents();
+}
+
+void TMain::ReapplyZoom() {
+    const int32_t z = ConfigData->GetZoom();
+    ConfigData->SetZoom(0);
+    ApplyZoom(z);
+}
+
+void TMain::SetFullView(bool on) {
+    if (on) {
+        menuBar()->hide();
+        ToolBar->hide();
+        ReapplyZoom();
+        setFixedSize(size());   // a dialog border: no resizing
+    } else {
+        setMinimumSize(280, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        menuBar()->show();
+        ToolBar->show();
+        ReapplyZoom();
+    }
+}
+
+void TMain::ApplicationEventsActivate() {
+    FadeIn = 1;
+    Timer1->start();
+}
+
+void TMain::ApplicationEventsDeactivate() {
+    FadeIn = 0;
+    Timer1->start();
+}
+
+void TMain::Timer1Timer() {
+    int v = alphaBlendValue_;
+    if (FadeIn == 1) {
+        v = std::min(v + 2, 255);
+        if (v >= AlphaMax - 1)
+            Timer1->stop();
+    } else {
+        v = v - 2;
+        if (v <= AlphaMin + 1)
+            Timer1->stop();
+    }
+    alphaBlendValue_ = v;
+}
+
+// ---- new project, preview, exceptions ----
+
+void TMain::NewProject() {
+    if (ProjectData->GetModified()) {
+        const int answer = platform::ShowMessageBox(TextTable::Text(136), TextTable::Text(12), 3);
+        if (answer != platform::IDYES && answer != platform::IDNO)
+            return;
+        if (answer == platform::IDYES) {
+            if (DM)
+                DM->ASaveExecute();
+            // A failed or cancelled save keeps the open project.
+            if (ProjectData->GetModified())
+                return;
+        }
+    }
+    // The wizard fills a fresh record; the open project stays until it has finished.
+    auto fresh = std::make_unique<TProjectData>();
+    const int result = Wizard() ? Wizard()(*fresh) : BuiltInWizard(*fresh);
+    if (result != 1)
+        return;
+    CloseAllTunnels();
+    ProjectData.swap(fresh);
+    if (DM)
+        DM->EnableProjectActions();
+    SetCaption(ConfigData->GetTitle() + " - " + ProjectData->GetDeviceName());
+    ProjectData->SetOpen();
+}
+
+void TMain::StartPreview() {
+    (void)ConfigData->GetShowLog();
+    if (PreviewManager)
+        return;
+    // The preview manager, its start picture and the display library arrive with the remote
+    // display; until then the command only notes that it was asked for.
+    Log("TMain::StartPreview: no preview in this build");
+}
+
+void TMain::StopPreview() {
+    if (!PreviewManager)
+        return;
+    PreviewManager = nullptr;
+    if (DM && DM->AFullView->isChecked()) {
+        DM->AFullView->setChecked(false);
+        SetFullView(false);
+    }
+}
+
+bool TMain::ApplicationEventsException(const std::exception& e) {
+    int helpContext = 0;
+    std::string message = e.what();
+    if (auto* pe = dynamic_cast<const platform::Exception*>(&e)) {
+        helpContext = pe->HelpContext();
+        message = pe->Message();
+    }
+    bool show = true;
+    switch (helpContext) {
+    case 1: show = ConfigData->GetShowExceptionXPortTunnel(); break;
+    case 2: show = ConfigData->GetShowExceptionXPortProtocol(); break;
+    case 3: show = ConfigData->GetShowExceptionXPortHexData(); break;
+    default: break;
+    }
+    if (show)
+        ShowException(message);
+    return show;
+}
+
+void TMain::ShowException(const std::string& message) {
+    // The class library's exception display: the message ending in a full stop, the program
+    // name as caption, a stop icon and OK.
+    std::string text = message;
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    platform::ShowMessageBox(text, "Anvira", platform::MB_OK | platform::MB_ICONERROR);
+}
+
+// ---- device connections ----
+
+void TMain::CloseAllTunnels() {
+    if (RemoteState != 0x80) {
+        SetRemoteState(0x40, "");
+        Tunnel(0).Close();
+        StopPreview();
+    }
+    if (ConfigState != 0x40)
+        Tunnel(1).Close();
+    if (FirmwareState != 0x40 && Tunnel(2).Active())
+        Tunnel(2).Close();
+}
+
+void TMain::CloseRemoteTunnel() {
+    Tunnel(0).Close();
+}
+
+void TMain::ShowBusy(bool on) {
+    ToolBar->setEnabled(!on);
+    if (DM) {
+        if (on)
+            DM->DisableProjectActions();
+        else
+            DM->EnableProjectActions();
+    }
+    AnimateBusy->setVisible(on);
+    ButtonCancel->setVisible(on);
+}
+
+void TMain::StopRemoteWatchdog() {
+    TimerRemoteWatchdog->stop();
+}
+
+void TMain::ResetDownloadJob() {
+    JobErrorText = TextTable::Text(205);
+}
+
+uint32_t TMain::GetHexDWord(uint32_t address) const {
+    if (!DownloadImage)
+        return 0;
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | DownloadImage->GetData(address + static_cast<uint32_t>(i));
+    return v;
+}
+
+void TMain::Log(const std::string& line) {
+    if (LogWindow)
+        LogWindow->AddLine(line);
+}
+
+} // namespace anvira

@@ -1,0 +1,284 @@
+#pragma once
+// The main window: owner of the settings, the project record, the three device connections
+// and the state of the remote display and of the transfer jobs. It shows the connection
+// indicators, the busy display and the display area with its zoom, full view and fading.
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "app/shell/Configurationdata.h"
+#include "tcplink/XPortProtocol.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+namespace platform {
+class TMemoryStream;
+}
+
+namespace anvira {
+
+class THexFileData;
+class TProjectData;
+class TFormDlgLog;
+class TPreviewManagerDyra;
+
+// Opens the new-project wizard on a fresh project record; returns 1 when the user finished it
+// (the wizard has filled the record), any other value when it was cancelled.
+using TNewProjectWizard = std::function<int(TProjectData& project)>;
+// Replaces the wizard (tests); an empty function restores the program's own.
+void SetNewProjectWizard(TNewProjectWizard wizard);
+
+// The record events of the driver and the main window's handler of each: slot, handler, record.
+// The network-module setup and the upload slots stay unbound.
+#define ANVIRA_MAIN_RECEIVERS(X)                                                                   \
+    X(OnRemoteAuthorize, ReceiveRemoteAuthorize, AUTHORIZE_ACK)                                    \
+    X(OnDispHeartbeat, ReceiveDispHeartbeat, DISP_HEARTBEAT)                                       \
+    X(OnDispInitDisplay, ReceiveDispInitDisplay, DISP_INIT_DISPLAY)                                \
+    X(OnDispSetPageData, ReceiveDispSetPageData, DISP_SET_PAGE_DATA)                               \
+    X(OnDispSetStatusBarElementFuncText, ReceiveDispSetStatusBarElementFuncText, DISP_SET_STATUSBARELEMENT_FUNC_TEXT) \
+    X(OnDispSetStatusBarElementFuncSymbol, ReceiveDispSetStatusBarElementFuncSymbol, DISP_SET_STATUSBARELEMENT_FUNC_SYMBOL) \
+    X(OnDispSetStatusBarData, ReceiveDispSetStatusBarData, DISP_SET_STATUSBAR_DATA)                \
+    X(OnDispSetAnzeigeelementFuncText, ReceiveDispSetAnzeigeelementFuncText, DISP_SET_ANZEIGEELEMENT_FUNC_TEXT) \
+    X(OnDispSetAnzeigeelementFuncSymbol, ReceiveDispSetAnzeigeelementFuncSymbol, DISP_SET_ANZEIGEELEMENT_FUNC_SYMBOL) \
+    X(OnDispSetAnzeigeelementFuncPositionValue, ReceiveDispSetAnzeigeelementFuncPositionValue, DISP_SET_ANZEIGEELEMENT_FUNC_POSITION_VALUE) \
+    X(OnDispInitWindows, ReceiveDispInitWindows, DISP_INIT_WINDOWS)                                \
+    X(OnDispInitDisplayColors, ReceiveDispInitDisplayColors, DISP_INIT_DISPLAY_COLORS)             \
+    X(OnDispButtonPressed, ReceiveDispButtonPressed, DISP_BUTTON_PRESSED)                          \
+    X(OnDispButtonReleased, ReceiveDispButtonReleased, DISP_BUTTON_RELEASED)                       \
+    X(OnDispTouch, ReceiveDispTouch, DISP_TOUCH)                                                   \
+    X(OnDispEndEditMode, ReceiveDispEndEditMode, DISP_END_EDITMODE)                                \
+    X(OnDispStartEditTextMode, ReceiveDispStartEditTextMode, DISP_START_EDIT_TEXTMODE)             \
+    X(OnDispStartEditValueMode, ReceiveDispStartEditValueMode, DISP_START_EDIT_VALUEMODE)          \
+    X(OnDispStartEditDateMode, ReceiveDispStartEditDateMode, DISP_START_EDIT_DATEMODE)             \
+    X(OnDispStartEditTimeMode, ReceiveDispStartEditTimeMode, DISP_START_EDIT_TIMEMODE)             \
+    X(OnDispStartEditPWMode, ReceiveDispStartEditPWMode, DISP_START_EDIT_PWMODE)                   \
+    X(OnDispEndEditPWMode, ReceiveDispEndEditPWMode, DISP_END_EDIT_PWMODE)                         \
+    X(OnDispStartEditIPMode, ReceiveDispStartEditIPMode, DISP_START_EDIT_IPMODE)                   \
+    X(OnDispEndEditIPMode, ReceiveDispEndEditIPMode, DISP_END_EDIT_IPMODE)                         \
+    X(OnDispStartEditIPPortMode, ReceiveDispStartEditIPPortMode, DISP_START_EDIT_IPPORTMODE)       \
+    X(OnDispEndEditIPPortMode, ReceiveDispEndEditIPPortMode, DISP_END_EDIT_IPPORTMODE)             \
+    X(OnDispSetScrollbarBehaviour, ReceiveDispSetScrollbarBehaviour, DISP_SET_SCROLLBAR_BEHAVIOUR) \
+    X(OnDispSetDisplayDefaultColor, ReceiveDispSetDisplayDefaultColor, DISP_SET_DISPLAY_DEFAULTCOLOR) \
+    X(OnDispLoadStartUpPage, ReceiveDispLoadStartUpPage, DISP_LOAD_STARTUPPAGE)                    \
+    X(OnDispSetAnzElementData, ReceiveDispSetAnzElementData, DISP_SET_ANZ_ELEMENT_DATA)            \
+    X(OnDispDone, ReceiveDispDone, DISP_DONE)                                                      \
+    X(OnDispRemoteSetAnzElementText, ReceiveDispRemoteSetAnzElementText, DISP_REMOTE_SET_ANZ_ELEMENT_TEXT) \
+    X(OnDispRemoteSetAnzElementFuncText, ReceiveDispRemoteSetAnzElementFuncText, DISP_REMOTE_SET_ANZ_ELEMENT_FUNC_TEXT) \
+    X(OnDispRemoteSetMemoryBlock, ReceiveDispRemoteSetMemoryBlock, DISP_REMOTE_SET_MEMORYBLOCK)    \
+    X(OnDispRemoteTextViewModeStartRss, ReceiveDispRemoteTextViewModeStartRss, DISP_REMOTE_TEXTVIEWMODE_START_RSS) \
+    X(OnDispRemoteTextViewModeStartEMail, ReceiveDispRemoteTextViewModeStartEMail, DISP_REMOTE_TEXTVIEWMODE_START_EMAIL) \
+    X(OnDispRemoteTextViewModeEnd, ReceiveDispRemoteTextViewModeEnd, DISP_REMOTE_TEXTVIEWMODE_END) \
+    X(OnConfigAuthorize, ReceiveConfigAuthorize, AUTHORIZE_ACK)                                    \
+    X(OnConfigAuthorize2, ReceiveConfigAuthorize2, AUTHORIZE_ACK)                                  \
+    X(OnRssFeedUrl, ReceiveRssFeedUrl, RSS_Feed_Url)                                               \
+    X(OnRssFeedUrlRequest, ReceiveRssFeedUrlRequest, RSS_FEED_Url_Request)                         \
+    X(OnRssFeedUrlAck, ReceiveRssFeedUrlAck, RSSFEED_Url_Ack)                                      \
+    X(OnKonfigNetwork, ReceiveKonfigNetwork, KONFIG_NETWORK)                                       \
+    X(OnKonfigNetworkRequest, ReceiveKonfigNetworkRequest, KONFIG_NETWORK_Request)                 \
+    X(OnKonfigNetworkAck, ReceiveKonfigNetworkAck, KONFIG_NETWORK_Ack)                             \
+    X(OnEmailPostfach, ReceiveEmailPostfach, EMAIL_Postfach)                                       \
+    X(OnEmailPostfachRequest, ReceiveEmailPostfachRequest, EMAIL_Postfach_Request)                 \
+    X(OnEmailPostfachAck, ReceiveEmailPostfachAck, EMAIL_Postfach_Ack)                             \
+    X(OnEmailSmtp, ReceiveEmailSmtp, EMAIL_Smtp)                                                   \
+    X(OnEmailSmtpRequest, ReceiveEmailSmtpRequest, EMAIL_Smtp_Request)                             \
+    X(OnEmailSmtpAck, ReceiveEmailSmtpAck, EMAIL_Smtp_Ack)                                         \
+    X(OnDataloggerDatapoint, ReceiveDataloggerDatapoint, DATALOGGER_Datapoint)                     \
+    X(OnFirmwareAuthorize, ReceiveFirmwareAuthorize, AUTHORIZE_ACK)                                \
+    X(OnFwStdAck, ReceiveFwStdAck, FW_STD_Ack)                                                     \
+    X(OnFwSystemInfoAck, ReceiveFwSystemInfoAck, FW_SYSTEMINFO_Ack)                                \
+    X(OnFwChecksummeGetAck, ReceiveFwChecksummeGetAck, FW_CHECKSUMMEGET_Ack)                       \
+    X(OnFwDataReadAck, ReceiveFwDataReadAck, FW_DATAREAD_Ack)                                      \
+    X(OnFwProjectIdReadAck, ReceiveFwProjectIdReadAck, FW_PROJECTIDREAD_Ack)                       \
+    X(OnFwSystemSubVersionIdAck, ReceiveFwSystemSubVersionIdAck, FW_SYSTEMSUBVERSIONID_Ack)
+
+// The record that opens each connection to the device.
+struct TAuthorizeRequest {
+    uint32_t ProjectId = 0;
+    std::array<uint8_t, 17> AuthStr{};
+};
+
+class TMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // commandLine: the program's arguments after its own name; the first names the project
+    // file opened by FormCreate.
+    explicit TMain(const std::vector<std::string>& commandLine, QWidget* owner = nullptr);
+    ~TMain() override;
+
+    // Window creation: settings, texts, log window, the command-line project.
+    void FormCreate();
+    // Close query: the save question, window settings, closing the connections.
+    void FormCloseQuery(bool& CanClose);
+    void FormDestroy();
+
+    // ---- caption (8-bit UI code page) ----
+    void SetCaption(const std::string& caption);
+    std::string Caption() const;
+
+    // ---- indicators ----
+    void CreateStatusPanel(QLabel*& place, int left, int width);
+    void SetRemoteState(uint8_t code, const std::string& text);
+    void SetConfigState(int32_t code, const std::string& text);
+    void SetFirmwareState(int16_t code, const std::string& text);
+    uint8_t GetRemoteState() const { return RemoteState; }
+    int32_t GetConfigState() const { return ConfigState; }
+    int16_t GetFirmwareState() const { return FirmwareState; }
+
+    // ---- settings, zoom, full view, fading ----
+    void LoadSettings();
+    void LocalizeDM();
+    void ApplyZoom(int32_t factor);
+    void SetFullView(bool on);
+    void ApplicationEventsActivate();
+    void ApplicationEventsDeactivate();
+    void Timer1Timer();
+    int AlphaBlendValue() const { return alphaBlendValue_; }
+
+    // ---- project, preview, exceptions ----
+    void NewProject();
+    void StartPreview();
+    void StopPreview();
+    // The program-wide exception filter; true when the exception was shown.
+    bool ApplicationEventsException(const std::exception& e);
+
+    // ---- device connections (the jobs arrive with the connection logic) ----
+    void CloseAllTunnels();
+    void CloseRemoteTunnel();
+    void ShowBusy(bool on);
+    void StopRemoteWatchdog();
+    void ResetDownloadJob();
+    uint32_t GetHexDWord(uint32_t address) const;
+    void DoRemoteAuthorize(uint8_t result);
+    void DoConfigAuthorize(uint8_t result);
+    void DoFirmwareAuthorize(uint8_t result);
+    void StartDownloadFirmware(int unused = 0);
+    void StartDownloadProject(int unused = 0);
+    void StartLoadProject(int unused = 0);
+    void StartLoadConfig(int unused = 0);
+    void StartDownloadConfig(int unused = 0);
+    void StartLoadDatalogger(int unused = 0);
+    void ButtonCancelClick();
+
+    // Handlers of the tunnel events.
+    void RemoteTunnelConnect(lumard::TXPortTunnel& sender);
+    void RemoteTunnelDisconnect(lumard::TXPortTunnel& sender);
+    void RemoteTunnelError(lumard::TXPortTunnel& sender, platform::TErrorEvent kind, int& errorCode);
+    void ConfigTunnelConnect(lumard::TXPortTunnel& sender);
+    void ConfigTunnelDisconnect(lumard::TXPortTunnel& sender);
+    void ConfigTunnelError(lumard::TXPortTunnel& sender, platform::TErrorEvent kind, int& errorCode);
+    void FirmwareTunnelConnect(lumard::TXPortTunnel& sender);
+    void FirmwareTunnelDisconnect(lumard::TXPortTunnel& sender);
+    void FirmwareTunnelError(lumard::TXPortTunnel& sender, platform::TErrorEvent kind, int& errorCode);
+
+    // Handlers of the record events.
+#define ANVIRA_DECLARE_RECEIVER(slot, handler, record) void handler(const lumard::record& rec);
+    ANVIRA_MAIN_RECEIVERS(ANVIRA_DECLARE_RECEIVER)
+#undef ANVIRA_DECLARE_RECEIVER
+
+    // Tunnel 0 remote operation, 1 configuration, 2 firmware and project transfer.
+    lumard::TXPortTunnel& Tunnel(int index);
+    // Number of event slots of the driver bound to this window (tunnels and records).
+    int BoundEventCount() const;
+
+    // Writes a line to the log window when there is one.
+    void Log(const std::string& line);
+
+    // ---- members ----
+    int32_t AlphaMin = 180;
+    int32_t AlphaMax = 255;
+    int32_t FadeIn = 0;
+    TFormDlgLog* LogWindow = nullptr;
+    uint8_t RemoteAlive = 0;
+    uint8_t NetworkInformation = 0;
+    std::string ProjectFileArg;
+    std::unique_ptr<TConfigData> ConfigData;
+    std::unique_ptr<TProjectData> ProjectData;
+    QLabel* PanelRemote = nullptr;
+    QLabel* PanelConfig = nullptr;
+    QLabel* PanelFirmware = nullptr;
+    uint8_t RemoteState = 0x80;
+    int32_t ConfigState = 0x40;
+    int16_t FirmwareState = 0x40;
+    TAuthorizeRequest AuthorizeRequest;
+    uint16_t ConfigStep = 1;
+    uint8_t FirmwareJob = 1;
+    int32_t DataloggerChannel = 0;
+    int32_t DataloggerCount = 0;
+    std::unique_ptr<platform::TMemoryStream> DataloggerStream;
+    std::string DataloggerFile;
+    uint16_t ProjectDownloadStep = 1;
+    uint16_t ProjectUploadStep = 1;
+    uint8_t FirmwareDownloadStep = 1;
+    std::array<uint8_t, 6> LastFwStdAck{};
+    std::array<uint8_t, 6> LastChecksumAck{};
+    std::array<uint8_t, 247> LastDataReadAck{};
+    std::array<uint8_t, 8> LastProjectIdAck{};
+    std::array<uint8_t, 12> LastSubVersionAck{};
+    std::string JobErrorText;
+    std::unique_ptr<THexFileData> DownloadImage;
+    bool RemoteAfterUpload = false;
+    std::unique_ptr<platform::TMemoryStream> UploadStream;
+    uint32_t DownloadProjectId = 0;
+    std::map<uint32_t, std::unique_ptr<platform::TMemoryStream>> MemoryBlocks;
+    std::array<uint8_t, 8> TextViewRecord{};
+    std::unique_ptr<platform::TMemoryStream> TextViewStream;
+    std::unique_ptr<lumard::TXPortAccess> XPortAccess;
+    std::unique_ptr<lumard::TXPortProtocol> XPortProtocol;
+    TPreviewManagerDyra* PreviewManager = nullptr;
+
+    // ---- components ----
+    QToolBar* ToolBar = nullptr;
+    QToolButton* TB100 = nullptr;
+    QToolButton* TB200 = nullptr;
+    QToolButton* TB300 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QWidget* Panel = nullptr;
+    QScrollArea* ScrollBox = nullptr;
+    QWidget* AnimateBusy = nullptr;
+    QPushButton* ButtonCancel = nullptr;
+    QFrame* PanelBusy = nullptr;
+    QLabel* LabelBusy = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* TimerRemoteConnectionTimeout = nullptr;
+    QTimer* TimerConfigConnectionTimeout = nullptr;
+    QTimer* TimerFirmwareConnectionTimeout = nullptr;
+    QTimer* TimerRemoteWatchdog = nullptr;
+
+    // Widths of the four status-bar panels.
+    static constexpr int StatusPanelWidths[4] = {100, 100, 100, 70};
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildComponents();
+    void BindTunnelEvents();
+    void UnbindTunnelEvents();
+    void BindProtocolEvents();
+    void UnbindProtocolEvents();
+    void ShowException(const std::string& message);
+    void ReapplyZoom();
+    void SetIndicator(QLabel* panel, unsigned rgb, bool buttonFace, const std::string& text);
+
+    int alphaBlendValue_ = 255;
+};
+
+// The main window of the running program.
+extern TMain* Main;
+
+} // namespace anvira

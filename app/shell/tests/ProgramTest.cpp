@@ -1,0 +1,710 @@
+// The started program: action states, the command-line project, the caption, the project
+// file commands with their save questions, the new-project wizard, the indicators, zoom, full
+// view, fading and the exception filter.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/shell/DlgLog.h"
+#include "app/shell/HelpLauncher.h"
+#include "platform/net/EventExceptions.h"
+#include "app/shell/TextTable.h"
+#include "tcplink/XPortException.h"
+#include "ShellTestSupport.h"
+
+namespace {
+
+using anvira::TProjectData;
+using platform::IDCANCEL;
+using platform::IDNO;
+using platform::IDYES;
+using shelltest::ReadFile;
+using shelltest::WriteFile;
+
+const std::string kSaveQuestion = TextTable::Text(136);
+
+std::set<std::string> EnabledActions(const anvira::TDM& dm) {
+    std::set<std::string> names;
+    // An invisible action reports itself disabled; the three that are never shown do not count.
+    for (QAction* a : dm.ActionList())
+        if (a->isVisible() && a->isEnabled())
+            names.insert(a->objectName().toStdString());
+    return names;
+}
+
+// The actions that need no project: the file commands new, open and quit, the help commands,
+// the headings without a rule and the commands reached only through the settings menu.
+const std::set<std::string> kWithoutProject = {
+    "AFile", "AFileNew", "AFileOpen", "AClose", "AHelp", "AHelpFile", "AAbout", "AConnectionData",
+    "ALoadDataloggerFromDevice", "ALoadConfigFromDevice", "AConfigIp", "AConfigEMail", "AConfigRss",
+    "ADownloadConfigToDevice", "ADownloadFW", "ADownloadProject", "ALanguage", "AStartPreview",
+    "AStopPreview"};
+
+std::set<std::string> WithProject(bool saveEnabled) {
+    std::set<std::string> s = kWithoutProject;
+    for (const char* n : {"AOptions", "ASaveAs", "AFileClose", "A100",
+                          "A200", "A300", "AFullView", "ARemote", "ARemoteStart", "ALoadDeviceData",
+                          "ALoadDeviceDataFromDevice"})
+        s.insert(n);
+    if (saveEnabled)
+        s.insert("ASave");
+    return s;
+}
+
+// ---- start-up ----
+
+using StartUp = shelltest::ProgramFixture;
+
+TEST_F(StartUp, WithoutProjectOnlyTheCommandsThatNeedNoProjectAreEnabled) {
+    Start();
+    EXPECT_EQ(EnabledActions(*dm), kWithoutProject);
+    EXPECT_EQ(Caption(), "Anvira");
+    EXPECT_FALSE(main->ProjectData->GetOpen());
+    EXPECT_TRUE(boxes.calls.empty());
+    // The menus of remote operation and settings are greyed, the preview commands keep the
+    // captions of the form.
+    EXPECT_FALSE(dm->MainMenu[1]->menuAction()->isEnabled());
+    EXPECT_FALSE(dm->MainMenu[2]->menuAction()->isEnabled());
+    EXPECT_EQ(dm->AStartPreview->text(), "AStartPreview");
+    EXPECT_EQ(dm->AFileOpen->text(), QString::fromUtf8("Datei &\xC3\xB6" "ffnen"));
+    EXPECT_EQ(dm->ASaveAs->toolTip(), "Projekt unter neuem Namen speichern ");
+}
+
+TEST_F(StartUp, TheCommandLineProjectIsOpened) {
+    const std::string file = WriteProject("Buero.lomv", "Buero");
+    Start({file, "ignored-second-argument"});
+    EXPECT_EQ(main->ProjectFileArg, file);
+    EXPECT_EQ(EnabledActions(*dm), WithProject(false));
+    EXPECT_EQ(Caption(), "Anvira - Buero");
+    EXPECT_TRUE(main->ProjectData->GetOpen());
+    EXPECT_EQ(main->ProjectData->GetFileName(), file);
+    for (const auto& c : boxes.calls)
+        ADD_FAILURE() << c.caption << ": " << c.text;
+}
+
+TEST_F(StartUp, AnUnreadableCommandLineProjectIsReportedAndNothingOpens) {
+    const std::string file = Work("empty.lomv");
+    WriteFile(file, "");
+    Start({file});
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, TextTable::Text(47));
+    EXPECT_EQ(boxes.calls[0].caption, TextTable::Text(48));
+    EXPECT_EQ(boxes.calls[0].style, 0x10010u);
+    EXPECT_EQ(EnabledActions(*dm), kWithoutProject);
+    EXPECT_EQ(Caption(), "Anvira");
+}
+
+TEST_F(StartUp, AnArgumentThatNamesNoFileIsIgnored) {
+    Start({Work("missing.lomv")});
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_EQ(EnabledActions(*dm), kWithoutProject);
+}
+
+TEST_F(StartUp, EveryDriverEventIsBound) {
+    Start();
+    EXPECT_EQ(main->BoundEventCount(), 9 + 59);
+    EXPECT_EQ(main->XPortAccess->RemoteTunnel->OnRead, nullptr);
+    EXPECT_EQ(main->XPortProtocol->OnXPortSetupAll, nullptr);
+    EXPECT_EQ(main->XPortProtocol->OnUploadDone, nullptr);
+}
+
+TEST_F(StartUp, SettingsGiveWindowSizeTimeoutsAndZoom) {
+    WriteFile(Global2Ini(), "[Version]\r\nTitle=Anvira\r\n[IP]\r\nTimeoutClient=5000\r\n");
+    WriteFile(LocalIni(), "[Window]\r\nWidth=700\r\nHeight=500\r\n[View]\r\nZoom=2\r\n");
+    Start();
+    EXPECT_EQ(main->width(), 700);
+    EXPECT_EQ(main->height(), 500);
+    EXPECT_EQ(main->TimerRemoteConnectionTimeout->interval(), 5000);
+    EXPECT_EQ(main->TimerFirmwareConnectionTimeout->interval(), 5000);
+    EXPECT_TRUE(dm->A200->isChecked());
+    EXPECT_FALSE(dm->A100->isChecked());
+    EXPECT_TRUE(main->TB200->isChecked());
+}
+
+TEST_F(StartUp, TheLogWindowOpensWithTheLogSetting) {
+    WriteFile(Global2Ini(), "[Version]\r\nTitle=Anvira\r\n[Options]\r\nsShowLog=1\r\n");
+    Start();
+    ASSERT_NE(main->LogWindow, nullptr);
+    EXPECT_TRUE(main->LogWindow->isVisible());
+    EXPECT_EQ(main->LogWindow->pos(), QPoint(0, 0));
+    EXPECT_EQ(ReadFile(root + "/tmp/Anvira.log"), "TFormDlgLog::TFormDlgLog\r\n");
+    main->StartLoadConfig();
+    EXPECT_NE(main->LogWindow->MemoText().find("TMain::StartLoadConfig"), std::string::npos);
+}
+
+TEST_F(StartUp, WithoutTheLogSettingNothingIsLogged) {
+    WriteFile(root + "/tmp/Anvira.log", "earlier start\r\n");
+    Start();
+    EXPECT_EQ(main->LogWindow, nullptr);
+    main->StartLoadConfig();
+    EXPECT_EQ(ReadFile(root + "/tmp/Anvira.log"), "earlier start\r\n");
+}
+
+TEST_F(StartUp, ALanguageOfAnotherCodePageSwitchesTheToolBarHintsOff) {
+    std::map<int, std::string> texts;
+    for (int id = 1; id <= TextTable::Count; ++id)
+        texts[id] = TextTable::BaseText(id);
+    texts[247] = "1250";
+    TextTable::LoadTexts(texts);
+    Start();
+    EXPECT_EQ(main->property("fontCharset").toInt(), 238);
+    TextTable::LoadBaseTexts();
+}
+
+// ---- closing ----
+
+using Closing = shelltest::ProgramFixture;
+
+TEST_F(Closing, AnUnchangedProjectClosesWithoutQuestionAndKeepsTheWindowSize) {
+    Start({WriteProject("a.lomv", "A")});
+    main->resize(600, 400);
+    bool canClose = false;
+    main->FormCloseQuery(canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_TRUE(boxes.calls.empty());
+    const std::string local = ReadFile(LocalIni());
+    EXPECT_NE(local.find("Width=600"), std::string::npos) << local;
+    EXPECT_NE(local.find("Height=400"), std::string::npos) << local;
+}
+
+struct CloseCase {
+    const char* name;
+    std::deque<int> answers;
+    bool named;                           // the project has a file name
+    std::optional<std::string> dialog;    // answer of the save dialog
+    bool canClose;
+    bool saved;
+};
+
+class CloseQuestion : public shelltest::ProgramFixture,
+                      public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseQuestion, TheAnswerDecidesWhetherTheWindowCloses) {
+    const CloseCase& c = GetParam();
+    const std::string file = WriteProject("p.lomv", "P");
+    Start({file});
+    if (!c.named) {
+        main->NewProject();   // no project file yet
+        wizardDeviceName = "Neu";
+        main->NewProject();
+    }
+    Modify();
+    boxes.answers = c.answers;
+    if (c.dialog)
+        chosen.push_back(*c.dialog == "" ? std::optional<std::string>() : std::optional<std::string>(Work(*c.dialog)));
+    bool canClose = true;
+    main->FormCloseQuery(canClose);
+    ASSERT_GE(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, kSaveQuestion);
+    EXPECT_EQ(boxes.calls[0].caption, "Programm beenden");
+    EXPECT_EQ(boxes.calls[0].style, 3u);
+    EXPECT_EQ(canClose, c.canClose);
+    EXPECT_EQ(main->ProjectData->GetModified(), !c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CloseQuestion,
+    ::testing::Values(CloseCase{"Cancel", {IDCANCEL}, true, std::nullopt, false, false},
+                      CloseCase{"No", {IDNO}, true, std::nullopt, true, false},
+                      CloseCase{"YesNamed", {IDYES}, true, std::nullopt, true, true},
+                      CloseCase{"YesSaveDialogCancelled", {IDYES}, false, std::string(""), false, false},
+                      CloseCase{"YesSaveDialogChosen", {IDYES}, false, std::string("neu.lomv"), true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Closing, TheRemoteConnectionIsClosedWhenTheWindowCloses) {
+    Start();
+    main->SetRemoteState(0x20, "verbunden");
+    main->TimerRemoteWatchdog->start();
+    bool canClose = false;
+    main->FormCloseQuery(canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_EQ(main->GetRemoteState(), 0x40);
+    EXPECT_FALSE(main->TimerRemoteWatchdog->isActive());
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+// ---- project file commands ----
+
+using FileCommands = shelltest::ProgramFixture;
+
+TEST_F(FileCommands, OpenReadsTheChosenFileAndShowsItsDevice) {
+    Start();
+    const std::string file = WriteProject("b.lomv", "Kueche");
+    chosen.push_back(file);
+    dm->AFileOpen->trigger();
+    EXPECT_EQ(dialogs, std::vector<std::string>{"DialogOpenFileProject"});
+    EXPECT_EQ(Caption(), "Anvira - Kueche");
+    EXPECT_EQ(main->ProjectData->GetDescription(), "Beschreibung Kueche");
+    EXPECT_TRUE(main->ProjectData->GetOpen());
+    EXPECT_EQ(EnabledActions(*dm), WithProject(false));
+    EXPECT_EQ(dm->DialogOpenFileProject.Title, "Projekt \xF6" "ffnen");
+    EXPECT_EQ(dm->DialogOpenFileProject.Filter, "Projektdatei (*.lomv)|*.lomv|Alle Dateien (*.*)|*.*");
+}
+
+// Unsaved work is never lost on the way to another project: every path that does not reach a
+// readable file leaves the open project as it was.
+struct KeepCase {
+    const char* name;
+    std::deque<int> answers;
+    bool unnamed;                 // the open project has no file yet, so Yes shows the save dialog
+    int dialogsToCancel;          // file dialogs cancelled in a row
+    bool emptyFile;               // the chosen project file is unreadable
+};
+
+class OpenKeepsProject : public shelltest::ProgramFixture,
+                         public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(OpenKeepsProject, TheOpenProjectStaysAsItWas) {
+    const KeepCase& c = GetParam();
+    Start({WriteProject("alt.lomv", "Alt")});
+    if (c.unnamed) {
+        wizardDeviceName = "Ohne Datei";
+        main->NewProject();
+    }
+    Modify("ungespeichert");
+    const std::string caption = Caption();
+    const auto enabled = EnabledActions(*dm);
+    boxes.answers = c.answers;
+    for (int i = 0; i < c.dialogsToCancel; ++i)
+        chosen.push_back(std::nullopt);
+    if (c.emptyFile) {
+        WriteFile(Work("leer.lomv"), "");
+        chosen.push_back(Work("leer.lomv"));
+    }
+    dm->AFileOpen->trigger();
+    EXPECT_EQ(main->ProjectData->GetDescription(), "ungespeichert");
+    EXPECT_TRUE(main->ProjectData->GetModified());
+    EXPECT_TRUE(main->ProjectData->GetOpen());
+    EXPECT_EQ(Caption(), caption);
+    EXPECT_EQ(EnabledActions(*dm), enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpenKeepsProject,
+    ::testing::Values(KeepCase{"QuestionCancelled", {IDCANCEL}, false, 0, false},
+                      KeepCase{"SaveDialogCancelled", {IDYES}, true, 1, false},
+                      KeepCase{"OpenDialogCancelled", {IDNO}, false, 1, false},
+                      KeepCase{"UnreadableFile", {IDNO, platform::IDOK}, false, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileCommands, OpenAfterYesSavesTheOpenProjectFirst) {
+    const std::string first = WriteProject("erst.lomv", "Erst");
+    Start({first});
+    Modify("gesichert");
+    boxes.answers = {IDYES};
+    chosen.push_back(WriteProject("zweit.lomv", "Zweit"));
+    dm->AFileOpen->trigger();
+    EXPECT_EQ(Caption(), "Anvira - Zweit");
+    TProjectData back;
+    ASSERT_TRUE(back.LoadFromFile(first));
+    EXPECT_EQ(back.GetDescription(), "gesichert");
+}
+
+TEST_F(FileCommands, SaveOfANamedProjectWritesWithoutDialogAndDisablesSave) {
+    const std::string file = WriteProject("s.lomv", "S");
+    Start({file});
+    Modify("neu");
+    dm->EnableProjectActions();
+    ASSERT_TRUE(dm->ASave->isEnabled());
+    dm->ASave->trigger();
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_FALSE(dm->ASave->isEnabled());
+    EXPECT_FALSE(main->ProjectData->GetModified());
+    TProjectData back;
+    ASSERT_TRUE(back.LoadFromFile(file));
+    EXPECT_EQ(back.GetDescription(), "neu");
+}
+
+TEST_F(FileCommands, SaveOfANewProjectAsksForTheFileAndAddsTheExtension) {
+    Start();
+    wizardDeviceName = "Frisch";
+    dm->AFileNew->trigger();
+    chosen.push_back(Work("frisch"));
+    dm->ASaveExecute();
+    EXPECT_EQ(dialogs, std::vector<std::string>{"DialogSaveFileProject"});
+    EXPECT_EQ(main->ProjectData->GetFileName(), Work("frisch.lomv"));
+    TProjectData back;
+    ASSERT_TRUE(back.LoadFromFile(Work("frisch.lomv")));
+    EXPECT_EQ(back.GetDeviceName(), "Frisch");
+}
+
+TEST_F(FileCommands, AFailedSaveIsReportedAndKeepsSaveEnabled) {
+    Start();
+    wizardDeviceName = "X";
+    dm->AFileNew->trigger();
+    Modify();
+    dm->EnableProjectActions();
+    chosen.push_back(root + "/no/such/folder/x.lomv");
+    dm->ASaveExecute();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, TextTable::Text(47));
+    EXPECT_EQ(boxes.calls[0].style, 0x10010u);
+    EXPECT_TRUE(dm->ASave->isEnabled());
+    EXPECT_TRUE(main->ProjectData->GetModified());
+}
+
+TEST_F(FileCommands, SaveAsMakesTheNewFileTheProjectFile) {
+    const std::string file = WriteProject("alt.lomv", "Alt");
+    Start({file});
+    chosen.push_back(Work("kopie.lomv"));
+    dm->ASaveAs->trigger();
+    EXPECT_EQ(main->ProjectData->GetFileName(), Work("kopie.lomv"));
+    EXPECT_EQ(Caption(), "Anvira - Alt");
+    Modify("spaeter");
+    dm->ASaveExecute();
+    TProjectData copy, original;
+    ASSERT_TRUE(copy.LoadFromFile(Work("kopie.lomv")));
+    ASSERT_TRUE(original.LoadFromFile(file));
+    EXPECT_EQ(copy.GetDescription(), "spaeter");
+    EXPECT_EQ(original.GetDescription(), "Beschreibung Alt");
+}
+
+TEST_F(FileCommands, CloseWithNoClosesWithoutSaving) {
+    Start({WriteProject("c.lomv", "C")});
+    Modify();
+    boxes.answers = {IDNO};
+    dm->AFileClose->trigger();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "Projekt schliessen");
+    EXPECT_FALSE(main->ProjectData->GetOpen());
+    EXPECT_FALSE(main->ProjectData->GetModified());
+    EXPECT_EQ(Caption(), "Anvira");
+    EXPECT_EQ(EnabledActions(*dm), kWithoutProject);
+}
+
+TEST_F(FileCommands, CloseWithYesAndACancelledSaveDialogKeepsTheProjectOpen) {
+    Start();
+    wizardDeviceName = "Offen";
+    dm->AFileNew->trigger();
+    Modify();
+    dm->EnableProjectActions();
+    boxes.answers = {IDYES};
+    chosen.push_back(std::nullopt);
+    dm->AFileClose->trigger();
+    EXPECT_TRUE(main->ProjectData->GetOpen());
+    EXPECT_TRUE(main->ProjectData->GetModified());
+    EXPECT_TRUE(dm->ASave->isEnabled());
+    EXPECT_EQ(Caption(), "Anvira - Offen");
+}
+
+TEST_F(FileCommands, DeviceDataAreLoadedIntoTheProject) {
+    Start({WriteProject("d.lomv", "D")});
+    WriteFile(Work("geraet.rixe"), shelltest::DeviceDataWithProjectId(0x12345678));
+    chosen.push_back(Work("geraet.rixe"));
+    dm->ALoadDeviceData->trigger();
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_EQ(main->ProjectData->GetProjectId(), 0x12345678u);
+    EXPECT_TRUE(main->ProjectData->GetModified());
+    EXPECT_TRUE(dm->ASave->isEnabled());
+    EXPECT_EQ(dm->DialogOpenFileDeviceData.Title, "Ger\xE4tedaten laden");
+}
+
+TEST_F(FileCommands, AFailedDeviceDataLoadLeavesTheProjectAsItWas) {
+    Start({WriteProject("d.lomv", "D")});
+    WriteFile(Work("gut.rixe"), shelltest::DeviceDataWithProjectId(0x11));
+    chosen.push_back(Work("gut.rixe"));
+    dm->ALoadDeviceData->trigger();
+    ASSERT_EQ(main->ProjectData->GetProjectId(), 0x11u);
+    ASSERT_TRUE(main->ProjectData->SaveToFile(main->ProjectData->GetFileName()));
+    const std::string before = main->ProjectData->GetDeviceData().ToString();
+
+    WriteFile(Work("ohne.rixe"), "<Device>\r\nkeine Flash-Anwendung\r\n</Device>\r\n");
+    chosen.push_back(Work("ohne.rixe"));
+    dm->ALoadDeviceData->trigger();
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls.back().text, TextTable::Text(47));
+    EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), before);
+    EXPECT_EQ(main->ProjectData->GetProjectId(), 0x11u);
+    EXPECT_FALSE(main->ProjectData->GetModified());
+}
+
+// ---- new project ----
+
+using NewProject = shelltest::ProgramFixture;
+
+TEST_F(NewProject, AFinishedWizardGivesTheNewProject) {
+    Start();
+    wizardDeviceName = "Wohnzimmer";
+    dm->AFileNew->trigger();
+    EXPECT_EQ(wizardRuns, 1);
+    EXPECT_EQ(main->ProjectData->GetDeviceName(), "Wohnzimmer");
+    EXPECT_TRUE(main->ProjectData->GetOpen());
+    EXPECT_EQ(Caption(), "Anvira - Wohnzimmer");
+    // The wizard's entries are not saved yet.
+    EXPECT_EQ(EnabledActions(*dm), WithProject(true));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(NewProject, ACancelledWizardKeepsTheOpenProject) {
+    Start({WriteProject("n.lomv", "Vorher")});
+    wizardDeviceName.clear();
+    dm->AFileNew->trigger();
+    EXPECT_EQ(wizardRuns, 1);
+    EXPECT_EQ(main->ProjectData->GetDeviceName(), "Vorher");
+    EXPECT_EQ(main->ProjectData->GetDescription(), "Beschreibung Vorher");
+    EXPECT_EQ(Caption(), "Anvira - Vorher");
+}
+
+TEST_F(NewProject, AFailedSaveAfterYesDoesNotStartTheWizard) {
+    Start();
+    wizardDeviceName = "Erst";
+    dm->AFileNew->trigger();
+    Modify("ungespeichert");
+    boxes.answers = {IDYES};
+    chosen.push_back(std::nullopt);
+    wizardDeviceName = "Zweit";
+    dm->AFileNew->trigger();
+    EXPECT_EQ(wizardRuns, 1);
+    EXPECT_EQ(main->ProjectData->GetDescription(), "ungespeichert");
+    EXPECT_EQ(Caption(), "Anvira - Erst");
+}
+
+TEST_F(NewProject, QuestionAnsweredNoDropsTheChanges) {
+    Start({WriteProject("m.lomv", "M")});
+    Modify();
+    boxes.answers = {IDNO};
+    wizardDeviceName = "Neu";
+    dm->AFileNew->trigger();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "Programm beenden");
+    EXPECT_EQ(main->ProjectData->GetDeviceName(), "Neu");
+    EXPECT_EQ(main->ProjectData->GetFileName(), "");
+}
+
+// ---- indicators, busy display, zoom, full view, fading ----
+
+using Window = shelltest::ProgramFixture;
+
+TEST_F(Window, IndicatorsShowColourAndText) {
+    Start();
+    const struct { int which; int code; const char* colour; } cases[] = {
+        {0, 0x04, "ffff00"}, {0, 0x10, "ffff00"}, {0, 0x20, "008000"}, {0, 0x80, "clBtnFace"},
+        {0, 0x40, "clBtnFace"}, {1, 0x04, "ffff00"}, {1, 0x20, "008000"}, {1, 0x40, "clBtnFace"},
+        {1, 0x1000, "008000"}, {1, 0x80000, "008000"}, {1, 0x1800, "clBtnFace"},
+        {1, 0x100000, "clBtnFace"}, {2, 0x02, "ffff00"}, {2, 0x100, "ffff00"}, {2, 0x20, "008000"},
+        {2, 0x80, "clBtnFace"}, {2, 0x40, "clBtnFace"}};
+    for (const auto& c : cases) {
+        QLabel* panel = c.which == 0 ? main->PanelRemote : c.which == 1 ? main->PanelConfig : main->PanelFirmware;
+        const std::string text = "Zustand " + std::to_string(c.code);
+        if (c.which == 0)
+            main->SetRemoteState(static_cast<uint8_t>(c.code), text);
+        else if (c.which == 1)
+            main->SetConfigState(c.code, text);
+        else
+            main->SetFirmwareState(static_cast<int16_t>(c.code), text);
+        EXPECT_EQ(panel->property("indicatorColor").toString().toStdString(), c.colour) << c.which << " " << c.code;
+        EXPECT_EQ(panel->text().toStdString(), text);
+    }
+    EXPECT_EQ(main->PanelConfig->geometry(), QRect(100, 2, 100, 17));
+}
+
+TEST_F(Window, OnlyOtherRemoteCodesStopTheWatchdog) {
+    Start();
+    main->TimerRemoteWatchdog->start();
+    main->SetRemoteState(0x80, "");
+    EXPECT_TRUE(main->TimerRemoteWatchdog->isActive());
+    main->SetRemoteState(0x40, "schliessen");
+    EXPECT_FALSE(main->TimerRemoteWatchdog->isActive());
+}
+
+TEST_F(Window, FirmwareStatesSwitchTheBusyDisplay) {
+    Start({WriteProject("f.lomv", "F")});
+    main->SetFirmwareState(0x20, "");
+    EXPECT_FALSE(main->ToolBar->isEnabled());
+    EXPECT_FALSE(main->ButtonCancel->isHidden());
+    EXPECT_FALSE(dm->ARemote->isEnabled());
+    EXPECT_TRUE(dm->AFileOpen->isEnabled());
+    main->SetFirmwareState(0x80, "");
+    EXPECT_FALSE(main->ToolBar->isEnabled());
+    main->SetFirmwareState(0x40, "");
+    EXPECT_TRUE(main->ToolBar->isEnabled());
+    EXPECT_TRUE(main->ButtonCancel->isHidden());
+    EXPECT_EQ(EnabledActions(*dm), WithProject(false));
+}
+
+TEST_F(Window, ZoomSizesTheDisplayAreaAndChecksItsCommand) {
+    Start({WriteProject("z.lomv", "Z")});
+    main->show();
+    dm->A200->trigger();
+    EXPECT_TRUE(dm->A200->isChecked());
+    EXPECT_FALSE(dm->A100->isChecked());
+    EXPECT_FALSE(dm->A300->isChecked());
+    EXPECT_EQ(main->ConfigData->GetZoom(), 2);
+    QApplication::processEvents();
+    EXPECT_EQ(main->centralWidget()->size(), QSize(320, 240));
+
+    // The zoom in force changes nothing, not even the window size.
+    main->resize(500, 500);
+    dm->A200->trigger();
+    EXPECT_EQ(main->size(), QSize(500, 500));
+}
+
+TEST_F(Window, FullViewHidesMenuAndToolBarAndComesBack) {
+    Start({WriteProject("v.lomv", "V")});
+    main->show();
+    dm->AFullView->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(dm->AFullView->isChecked());
+    EXPECT_TRUE(main->menuBar()->isHidden());
+    EXPECT_TRUE(main->ToolBar->isHidden());
+    EXPECT_FALSE(main->StatusBar1->isHidden());
+    EXPECT_EQ(main->centralWidget()->size(), QSize(320, 240));
+    EXPECT_EQ(main->minimumSize(), main->maximumSize());
+    dm->AFullView->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(main->menuBar()->isHidden());
+    EXPECT_FALSE(main->ToolBar->isHidden());
+    EXPECT_NE(main->minimumSize(), main->maximumSize());
+    EXPECT_EQ(main->centralWidget()->size(), QSize(320, 240));
+}
+
+TEST_F(Window, FadingRunsBetweenItsBounds) {
+    Start();
+    main->ApplicationEventsDeactivate();
+    int ticks = 0;
+    while (main->Timer1->isActive() && ticks < 1000) {
+        main->Timer1Timer();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 37);
+    EXPECT_EQ(main->AlphaBlendValue(), 181);
+    main->ApplicationEventsActivate();
+    ticks = 0;
+    while (main->Timer1->isActive() && ticks < 1000) {
+        main->Timer1Timer();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 37);
+    EXPECT_EQ(main->AlphaBlendValue(), 255);
+    main->ApplicationEventsActivate();
+    main->Timer1Timer();
+    EXPECT_FALSE(main->Timer1->isActive());
+    EXPECT_EQ(main->AlphaBlendValue(), 255);
+}
+
+// ---- exceptions ----
+
+TEST_F(Window, ExceptionsOfTheDriverAreShownOnlyWithTheirOption) {
+    Start();
+    const lumard::EXPortTunnel tunnel("tunnel");
+    const lumard::EXPortProtocol protocol("protocol");
+    const lumard::EXPortHexFileData hex("hex");
+    const platform::Exception other("anderes", 4);
+    EXPECT_FALSE(main->ApplicationEventsException(tunnel));
+    EXPECT_FALSE(main->ApplicationEventsException(protocol));
+    EXPECT_FALSE(main->ApplicationEventsException(hex));
+    EXPECT_TRUE(main->ApplicationEventsException(other));
+    EXPECT_TRUE(main->ApplicationEventsException(std::runtime_error("plain")));
+    main->ConfigData->SetShowExceptionXPortProtocol(true);
+    EXPECT_TRUE(main->ApplicationEventsException(protocol));
+    EXPECT_FALSE(main->ApplicationEventsException(tunnel));
+    ASSERT_EQ(boxes.calls.size(), 3u);
+    EXPECT_EQ(boxes.calls[0].text, "anderes.");
+    EXPECT_EQ(boxes.calls[0].style, 0x10u);
+    EXPECT_EQ(boxes.calls[2].text, "protocol.");
+}
+
+TEST_F(Window, AnExceptionInAnEventHandlerReachesTheExceptionDisplay) {
+    Start();
+    main->ConfigData->SetShowExceptionXPortTunnel(true);
+    QTimer::singleShot(0, [] { throw lumard::EXPortTunnel("Verbindung getrennt"); });
+    QTimer::singleShot(0, [] { throw lumard::EXPortProtocol("verborgen"); });
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, "Verbindung getrennt.");
+}
+
+} // namespace
+
+namespace {
+
+// ---- help ----
+
+using Help = shelltest::ProgramFixture;
+
+TEST_F(Help, TheHelpFileOfTheProgramFolderIsOpened) {
+    Start();
+    std::vector<std::string> opened;
+    anvira::SetHelpOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    dm->AHelpFile->trigger();
+    ASSERT_EQ(boxes.calls.size(), 1u);   // no help file yet
+    EXPECT_NE(boxes.calls[0].text.find(root + "/program/Help_deu.chm"), std::string::npos);
+    EXPECT_TRUE(opened.empty());
+
+    WriteFile(root + "/program/Help_deu.chm", "help");
+    dm->AHelpFile->trigger();
+    EXPECT_EQ(opened, std::vector<std::string>{root + "/program/Help_deu.chm"});
+    EXPECT_EQ(boxes.calls.size(), 1u);
+    anvira::SetHelpOpener(nullptr);
+}
+
+using EventSink = shelltest::ProgramFixture;
+
+TEST_F(EventSink, AnExceptionOfASocketEventReachesTheExceptionDisplay) {
+    Start();
+    platform::ReportEventException(platform::Exception("Socket", 0));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, "Socket.");
+}
+
+} // namespace
+
+namespace {
+
+using Quit = shelltest::ProgramFixture;
+
+TEST_F(Quit, QuitEndsRemoteOperationAndAsksBeforeClosing) {
+    Start({WriteProject("q.lomv", "Q")});
+    main->show();
+    main->SetRemoteState(0x20, "verbunden");
+    Modify();
+    boxes.answers = {IDCANCEL};
+    dm->AClose->trigger();
+    EXPECT_EQ(main->GetRemoteState(), 0x40);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, kSaveQuestion);
+    EXPECT_TRUE(main->isVisible());   // cancelled: the program runs on
+
+    boxes.answers = {IDNO};
+    dm->AClose->trigger();
+    EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(Quit, CloseAllTunnelsEndsRemoteOperation) {
+    Start();
+    main->SetRemoteState(0x10, "anmelden");
+    main->CloseAllTunnels();
+    EXPECT_EQ(main->GetRemoteState(), 0x40);
+    main->SetRemoteState(0x80, "");
+    main->CloseAllTunnels();
+    EXPECT_EQ(main->GetRemoteState(), 0x80);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileDialogFilter, FilterTextsBecomeQtFilters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Projektdatei (*.lomv)|*.lomv|Alle Dateien (*.*)|*.*", "Projektdatei (*.lomv);;Alle Dateien (*.*)"},
+        {"Ger\xE4tedaten|*.rixe", "Ger\xC3\xA4tedaten (*.rixe)"},
+        {"Bilder|*.bmp;*.jpg", "Bilder (*.bmp *.jpg)"},
+        {"", ""}};
+    for (const auto& [vcl, qt] : cases)
+        EXPECT_EQ(anvira::QtFilterOf(vcl), qt) << vcl;
+}
+
+} // namespace

@@ -1,0 +1,321 @@
+#include "wizard/WizardPages.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <limits>
+
+#include "app/project/IpAddress.h"
+#include "platform/MessageBox.h"
+#include "wizard/WizardSupport.h"
+
+namespace jorvel {
+
+namespace {
+
+// Shows the password edit's characters as "*".
+class TStarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+QLabel* MakeLabel(QWidget* parent, const char* name, int textId) {
+    auto* l = new QLabel(ToQt(WizText(textId)), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+constexpr int kNoLimit = std::numeric_limits<int>::max();
+
+// Leaving a control counts when the focus moves inside the page, not when the page itself
+// loses the activation (a message box, the next page, closing).
+bool IsExit(const QFocusEvent* e) {
+    switch (e->reason()) {
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+    case Qt::NoFocusReason:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+// ---- masked address field ----
+
+TIpMaskEdit::TIpMaskEdit(QWidget* parent) : QLineEdit(parent) {
+    // Four groups of up to three digits, the dots kept in the text, blank as the placeholder.
+    setInputMask(QStringLiteral("000.000.000.000; "));
+    setMaxLength(15);
+}
+
+void TIpMaskEdit::mouseReleaseEvent(QMouseEvent* e) {
+    QLineEdit::mouseReleaseEvent(e);
+    if (onClick)
+        onClick();
+}
+
+void TIpMaskEdit::keyPressEvent(QKeyEvent* e) {
+    if (e->text() == QStringLiteral(".")) {
+        // Put the caret just before the dot found; the mask's own handling of the typed
+        // literal then carries it past that dot to the start of the next octet.
+        const int d = DotForKey(FromQt(displayText()), cursorPosition());
+        if (d >= 2)
+            setCursorPosition(d - 2);
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+// ---- introduction ----
+
+TFDlgWizNeu0::TFDlgWizNeu0(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help)
+    : TWizardPage(owner, data, help, Frame{468, 381, true, 22, false, 7}) {
+    setObjectName(QStringLiteral("FDlgWizNeu0"));
+    labelHint1_ = MakeLabel(this, "LabelHint1", 23);
+    labelHint1_->setWordWrap(true);
+    labelHint1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Place(labelHint1_, 8, 96, 453, 229);
+    connect(btnNext_, &QPushButton::clicked, this, [this] { BtnNextClick(); });
+}
+
+void TFDlgWizNeu0::BtnNextClick() { OpenNext<TFDlgWizNeu1>(); }
+
+// ---- device name and description ----
+
+TFDlgWizNeu1::TFDlgWizNeu1(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help)
+    : TWizardPage(owner, data, help, Frame{466, 379, true, 24, true, 7}) {
+    setObjectName(QStringLiteral("FDlgWizNeu1"));
+    Place(MakeLabel(this, "LabelDevDescr", 25), 24, 100, 300, 16);
+    editDevDescr_ = MakeEdit(this, "EditDevDescr", kNoLimit);
+    Place(editDevDescr_, 24, 118, 417, 21);
+    Place(MakeLabel(this, "LabelDevName", 26), 24, 152, 300, 16);
+    editDevName_ = MakeEdit(this, "EditDevName", static_cast<int>(anvira::TProjectData::DeviceNameMax));
+    Place(editDevName_, 24, 170, 200, 21);
+
+    editDevName_->setText(ToQt(data_->GetDeviceName()));
+    editDevDescr_->setText(ToQt(data_->GetDescription()));
+
+    setTabOrder(editDevDescr_, editDevName_);
+    setTabOrder(editDevName_, btnBack_);
+    setTabOrder(btnBack_, btnNext_);
+    setTabOrder(btnNext_, btnCancel_);
+    setTabOrder(btnCancel_, btnHelp_);
+    editDevDescr_->setFocus();
+
+    connect(btnNext_, &QPushButton::clicked, this, [this] { BtnNextClick(); });
+    connect(btnBack_, &QPushButton::clicked, this, [this] { BtnBackClick(); });
+}
+
+void TFDlgWizNeu1::BtnNextClick() {
+    data_->SetDeviceName(FromQt(editDevName_->text()));
+    data_->SetDescription(FromQt(editDevDescr_->text()));
+    OpenNext<TFDlgWizNeu3>();
+}
+
+void TFDlgWizNeu1::BtnBackClick() { EndPage(PageBack); }
+
+// ---- IP address, ports and password ----
+
+TFDlgWizNeu3::TFDlgWizNeu3(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help)
+    : TWizardPage(owner, data, help, Frame{468, 381, false, 36, true, 3}) {
+    setObjectName(QStringLiteral("FDlgWizNeu3"));
+    constexpr int xLabel = 24, xEdit = 160, wEdit = 120, hEdit = 21;
+    int y = 100;
+    auto row = [&](const char* label, int textId, QWidget* field, int width) {
+        Place(MakeLabel(this, label, textId), xLabel, y + 3, xEdit - xLabel - 8, 16);
+        Place(field, xEdit, y, width, hEdit);
+        y += 34;
+    };
+    ports_[0] = {MakeEdit(this, "EditRemote", kNoLimit), 54, 3261};
+    ports_[1] = {MakeEdit(this, "EditProject", kNoLimit), 43, 3262};
+    ports_[2] = {MakeEdit(this, "EditFW", 15), 45, 3263};
+    row("LabelRemote", 39, ports_[0].edit, wEdit);
+    row("LabelProject", 37, ports_[1].edit, wEdit);
+    row("LabelFW", 38, ports_[2].edit, wEdit);
+
+    // The address field sits on a panel of its own.
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("PanelIp"));
+    maskEditIp_ = new TIpMaskEdit(panel);
+    maskEditIp_->setObjectName(QStringLiteral("MaskEditIp"));
+    maskEditIp_->setGeometry(0, 0, wEdit, hEdit);
+    row("LabelIp", 32, panel, wEdit);
+
+    editPW_ = MakeEdit(this, "EditPW", 16);
+    editPW_->setEchoMode(QLineEdit::Password);
+    auto* star = new TStarPasswordStyle;
+    star->setParent(editPW_);
+    editPW_->setStyle(star);
+    row("LabelPW", 184, editPW_, wEdit);
+
+    ports_[0].edit->setText(QString::number(data_->GetPortRemoteControl()));
+    ports_[1].edit->setText(QString::number(data_->GetPortConfiguration()));
+    ports_[2].edit->setText(QString::number(data_->GetPortFWDownload()));
+    maskEditIp_->setText(ToQt(MaskTextOfAddress(data_->GetIpAddressText())));
+    editPW_->setText(ToQt(data_->GetAuthStr()));
+
+    setTabOrder(ports_[0].edit, ports_[1].edit);
+    setTabOrder(ports_[1].edit, ports_[2].edit);
+    setTabOrder(ports_[2].edit, maskEditIp_);
+    setTabOrder(maskEditIp_, editPW_);
+    setTabOrder(editPW_, btnBack_);
+    setTabOrder(btnBack_, btnNext_);
+    setTabOrder(btnNext_, btnCancel_);
+    setTabOrder(btnCancel_, btnHelp_);
+    ports_[0].edit->setFocus();
+
+    for (const Port& p : ports_)
+        p.edit->installEventFilter(this);
+    maskEditIp_->installEventFilter(this);
+    maskEditIp_->onClick = [this] { MaskEditIpClick(); };
+
+    connect(btnNext_, &QPushButton::clicked, this, [this] { BtnNextClick(); });
+    connect(btnBack_, &QPushButton::clicked, this, [this] { BtnBackClick(); });
+}
+
+TFDlgWizNeu3::~TFDlgWizNeu3() {
+    // No exit checks while the children go.
+    for (const Port& p : ports_)
+        p.edit->removeEventFilter(this);
+    maskEditIp_->removeEventFilter(this);
+    maskEditIp_->onClick = nullptr;
+}
+
+bool TFDlgWizNeu3::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && !refocusing_ && isVisible() &&
+        IsExit(static_cast<QFocusEvent*>(event))) {
+        if (watched == maskEditIp_) {
+            MaskEditIpExit();
+        } else {
+            for (const Port& p : ports_)
+                if (watched == p.edit)
+                    PortExit(p);
+        }
+    }
+    return TWizardPage::eventFilter(watched, event);
+}
+
+void TFDlgWizNeu3::BtnNextClick() {
+    if (CheckIpAddress() && StoreValues())
+        EndPage(PageFinish);
+}
+
+void TFDlgWizNeu3::BtnBackClick() {
+    if (CheckIpAddress() && StoreValues())
+        EndPage(PageBack);
+}
+
+bool TFDlgWizNeu3::CheckIpAddress() {
+    std::string error = WizText(27);
+    const std::string text = RemoveBlanks(FromQt(maskEditIp_->displayText()));
+    TIpProperty ip;
+    try {
+        ip.SetAsString(text);
+    } catch (const platform::Exception& e) {
+        error += "\n" + WizText(32) + e.Message();
+        platform::ShowMessageBox(error, WizText(42), platform::MB_OK);
+        return false;
+    }
+    maskEditIp_->setText(ToQt(MaskTextOfAddress(ip.AsString())));
+    data_->SetIpAddressText(ip.AsString());
+    return true;
+}
+
+bool TFDlgWizNeu3::StoreValues() {
+    uint16_t values[3];
+    for (int i = 0; i < 3; ++i) {
+        long long v = 0;
+        if (!ParseDecimal(FromQt(ports_[i].edit->text()), v)) {
+            values[i] = ports_[i].defaultValue;
+        } else if (v < 0 || v > 65535) {
+            // Reached without leaving the edit (a button's accelerator): refused like the exit check.
+            ShowPortError(ports_[i]);
+            return false;
+        } else {
+            values[i] = static_cast<uint16_t>(v);
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        StorePort(ports_[i], values[i]);
+    data_->SetAuthStr(FromQt(editPW_->text()));
+    return true;
+}
+
+void TFDlgWizNeu3::PortExit(const Port& port) {
+    long long v = -1;
+    if (!ParseDecimal(FromQt(port.edit->text()), v))
+        v = -1;
+    if (v >= 0 && v <= 65535) {
+        StorePort(port, static_cast<uint16_t>(v));
+        return;
+    }
+    ShowPortError(port);
+}
+
+void TFDlgWizNeu3::StorePort(const Port& port, uint16_t value) {
+    if (&port == &ports_[0])
+        data_->SetPortRemoteControl(value);
+    else if (&port == &ports_[1])
+        data_->SetPortConfiguration(value);
+    else
+        data_->SetPortFWDownload(value);
+}
+
+void TFDlgWizNeu3::ShowPortError(const Port& port) {
+    platform::ShowMessageBox(WizText(27) + "\n" + WizText(port.messageText), WizText(42), platform::MB_OK);
+    Refocus(port.edit);
+}
+
+void TFDlgWizNeu3::Refocus(QLineEdit* edit) {
+    // The control that was about to take the focus loses it again without its own exit check.
+    refocusing_ = true;
+    edit->setFocus(Qt::OtherFocusReason);
+    refocusing_ = false;
+}
+
+void TFDlgWizNeu3::MaskEditIpClick() {
+    TIpProperty ip;
+    bool select = false;
+    try {
+        ip.SetAsString(RemoveBlanks(FromQt(maskEditIp_->displayText())));
+        select = ip.AsDWord() == 0;
+    } catch (const std::exception&) {
+        select = true;
+    }
+    if (select)
+        maskEditIp_->selectAll();
+}
+
+void TFDlgWizNeu3::MaskEditIpExit() {
+    const std::string text = RemoveBlanks(FromQt(maskEditIp_->displayText()));
+    try {
+        TIpProperty ip;
+        ip.SetAsString(text);
+        maskEditIp_->setText(ToQt(MaskTextOfAddress(ip.AsString())));
+    } catch (const EIpPropertyError& e) {
+        platform::ShowMessageBox(e.Message(), WizText(11), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    } catch (const std::exception&) {
+        platform::ShowMessageBox(WizText(49), WizText(42), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    }
+}
+
+} // namespace jorvel

@@ -1,0 +1,83 @@
+#pragma once
+// The three wizard pages. Each page is created when it is opened and destroyed when it
+// closes; Next opens the following page modally on top of itself.
+#include <QLineEdit>
+#include <functional>
+
+#include "wizard/WizardPage.h"
+
+class QLabel;
+
+namespace jorvel {
+
+// The masked address field: reports clicks, and turns a typed "." into a jump to the start
+// of the next octet.
+class TIpMaskEdit : public QLineEdit {
+public:
+    explicit TIpMaskEdit(QWidget* parent);
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// Introduction.
+class TFDlgWizNeu0 : public TWizardPage {
+public:
+    TFDlgWizNeu0(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help);
+
+private:
+    void BtnNextClick();
+    QLabel* labelHint1_;
+};
+
+// Device name and description.
+class TFDlgWizNeu1 : public TWizardPage {
+public:
+    TFDlgWizNeu1(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help);
+
+private:
+    void BtnNextClick();
+    void BtnBackClick();
+    QLineEdit* editDevDescr_;
+    QLineEdit* editDevName_;
+};
+
+// IP address, the three ports and the device password.
+class TFDlgWizNeu3 : public TWizardPage {
+public:
+    TFDlgWizNeu3(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help);
+    ~TFDlgWizNeu3() override;
+
+    // Checks the address field and stores the address; true when it is valid.
+    bool CheckIpAddress();
+    // Stores the ports and the password; false (after the port's message) when a port edit
+    // holds a number outside 0..65535.
+    bool StoreValues();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Port {
+        QLineEdit* edit;
+        int messageText;
+        uint16_t defaultValue;
+    };
+    void BtnNextClick();
+    void BtnBackClick();
+    void PortExit(const Port& port);
+    void StorePort(const Port& port, uint16_t value);
+    void MaskEditIpClick();
+    void MaskEditIpExit();
+    void ShowPortError(const Port& port);
+    void Refocus(QLineEdit* edit);
+
+    Port ports_[3];
+    TIpMaskEdit* maskEditIp_;
+    QLineEdit* editPW_;
+    bool refocusing_ = false;
+};
+
+} // namespace jorvel
