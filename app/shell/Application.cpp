@@ -7,6 +7,10 @@
 #include <QStyleFactory>
 
 #include "app/shell/Datamodul.h"
+#include "app/shell/HelpLauncher.h"
+#include "app/shell/TextTable.h"
+#include "app/shell/dialogs/DialogSupport.h"
+#include "dialogs/VersionRecord.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ProgramMessageBox.h"
 #include "platform/Exception.h"
@@ -55,6 +59,10 @@ int RunAnvira(int argc, char** argv) {
     try {
         ApplyProgramLook(app);
         platform::SetMessageBoxService(&messageBox);
+
+        // The texts of the language chosen in the language dialog, when its module is there.
+        TextTable::LoadChosenLanguage(belkor::ProgramFilePath());
+        dialogs::SetHelpHandler([] { ShowHelpFile(); });
 
         std::vector<std::string> args;
         for (int i = 1; i < argc; ++i)

@@ -6,6 +6,12 @@
 
 #include "app/project/ProjectData.h"
 #include "app/shell/CursorHourGlass.h"
+#include "app/shell/dialogs/DlgAbout.h"
+#include "app/shell/dialogs/DlgConfigIp.h"
+#include "app/shell/dialogs/DlgConnectionData.h"
+#include "app/shell/dialogs/DlgEMailSettings.h"
+#include "app/shell/dialogs/DlgRssFeed.h"
+#include "app/shell/dialogs/LanguageAction.h"
 #include "app/shell/HelpLauncher.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/MenuImages.h"
@@ -113,9 +119,13 @@ TDM::TDM(QObject* owner) : QObject(owner) {
     connect(A200, &QAction::triggered, this, &TDM::A200Execute);
     connect(A300, &QAction::triggered, this, &TDM::A300Execute);
     connect(ADlgOption, &QAction::triggered, this, &TDM::ADlgOptionExecute);
-    for (QAction* a : {AConnectionData, ALoadDataloggerFromDevice, ALoadConfigFromDevice, AConfigIp,
-                       AConfigEMail, AConfigRss, ADownloadConfigToDevice, ADownloadFW,
-                       ADownloadProject, ALanguage, ARemoteStart, ARemoteStop,
+    connect(AConfigIp, &QAction::triggered, this, &TDM::AConfigIpExecute);
+    connect(AConnectionData, &QAction::triggered, this, &TDM::AConnectionDataExecute);
+    connect(AConfigRss, &QAction::triggered, this, &TDM::AConfigRssExecute);
+    connect(AConfigEMail, &QAction::triggered, this, &TDM::AConfigEMailExecute);
+    connect(ALanguage, &QAction::triggered, this, &TDM::ALanguageExecute);
+    for (QAction* a : {ALoadDataloggerFromDevice, ALoadConfigFromDevice, ADownloadConfigToDevice,
+                       ADownloadFW, ADownloadProject, ARemoteStart, ARemoteStop,
                        ALoadDeviceDataFromDevice})
         connect(a, &QAction::triggered, this, &TDM::NotYetAvailable);
 
@@ -420,9 +430,41 @@ void TDM::AHelpFileExecute() {
     ShowHelpFile();
 }
 
-void TDM::AAboutExecute() {
-    // The About box arrives with the language and about commands; until then a plain notice.
-    ShowMessageBox(Main->ConfigData->GetTitle(), TextTable::Text(92), 0);
+void TDM::AAboutExecute() { dialogs::RunAboutBox(Main, *Main->ConfigData); }
+
+void TDM::ALanguageExecute() { dialogs::RunLanguageAction(Main, *Main->ConfigData); }
+
+// After a confirmed settings dialog, saving is offered when the project changed.
+void TDM::SettingsDialogConfirmed() {
+    if (Main->ProjectData->GetModified())
+        ASave->setEnabled(true);
+}
+
+void TDM::AConfigIpExecute() {
+    if (dialogs::RunConfigIpDialog(Main, *Main->ProjectData) == 1)
+        SettingsDialogConfirmed();
+}
+
+void TDM::AConfigRssExecute() {
+    if (dialogs::RunRssFeedDialog(Main, *Main->ProjectData) == 1)
+        SettingsDialogConfirmed();
+}
+
+void TDM::AConfigEMailExecute() {
+    if (dialogs::RunEMailSettingsDialog(Main, *Main->ProjectData, Main->ConfigData->GetCBPwd()) == 1)
+        SettingsDialogConfirmed();
+}
+
+void TDM::AConnectionDataExecute() {
+    int32_t touchWait = Main->ConfigData->GetWaitRemoteTouchTime();
+    if (dialogs::RunConnectionDataDialog(Main, *Main->ProjectData, touchWait,
+                                         Main->ConfigData->GetShwTiming()) != 1)
+        return;
+    Main->ConfigData->SetWaitRemoteTouchTime(touchWait);
+    if (Main->ProjectData->GetModified()) {
+        ASave->setEnabled(true);
+        Main->SetCaption(Main->ConfigData->GetTitle() + " - " + Main->ProjectData->GetDeviceName());
+    }
 }
 
 void TDM::AStartPreviewExecute() { Main->StartPreview(); }

@@ -104,14 +104,20 @@ public slots:
     void A200Execute();
     void A300Execute();
     void ADlgOptionExecute();
-    // Commands of the device connections, the settings dialogs and the downloads: they
-    // arrive with those parts of the program.
+    void AConfigIpExecute();
+    void AConnectionDataExecute();
+    void AConfigRssExecute();
+    void AConfigEMailExecute();
+    void ALanguageExecute();
+    // Commands of the device connections and the downloads: they arrive with those parts of
+    // the program.
     void NotYetAvailable();
 
 private:
     QAction* NewAction(const char* name, const char* category);
     QMenu* NewMenu(const char* name, QAction* heading, QMenu* parent);
     void BuildMenus();
+    void SettingsDialogConfirmed();
     // After a save question answered Yes: runs ASave; true when the project is saved.
     bool SaveIfAsked(int answer);
 

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -16,6 +20,7 @@
 #include <QToolButton>
 
 #include "app/shell/DlgLog.h"
+#include "app/shell/dialogs/DlgConnectionData.h"
 #include "app/shell/HelpLauncher.h"
 #include "platform/net/EventExceptions.h"
 #include "app/shell/TextTable.h"
@@ -708,3 +713,51 @@ TEST(FileDialogFilter, FilterTextsBecomeQtFilters) {
 }
 
 } // namespace
+
+// ---- settings dialogs from their commands ----
+
+using SettingsCommands = shelltest::ProgramFixture;
+
+namespace {
+
+// Answers the next modal dialog of type D once it is shown.
+template <class D>
+void AnswerDialog(std::function<void(D&)> answer) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            answer(*d);
+        }
+    });
+    poll->start(5);
+}
+
+} // namespace
+
+TEST_F(SettingsCommands, ConnectionDataOkEnablesSaveAndShowsTheNewNameCancelChangesNothing) {
+    Start({WriteProject("c.lomv", "Flur")});
+    ASSERT_FALSE(dm->ASave->isEnabled());
+    const int32_t touchWait = main->ConfigData->GetWaitRemoteTouchTime();
+
+    AnswerDialog<anvira::dialogs::TFormConnectionData>([](auto& d) {
+        d.EditName->setText("Garten");
+        d.BtnCancel->click();
+    });
+    dm->AConnectionData->trigger();
+    EXPECT_FALSE(dm->ASave->isEnabled());
+    EXPECT_FALSE(main->ProjectData->GetModified());
+    EXPECT_EQ(Caption(), "Anvira - Flur");
+
+    AnswerDialog<anvira::dialogs::TFormConnectionData>([](auto& d) {
+        d.EditName->setText("Garten");
+        d.EditRemoteTouchWaitTime->setValue(300);
+        d.BtnOk->click();
+    });
+    dm->AConnectionData->trigger();
+    EXPECT_TRUE(dm->ASave->isEnabled());
+    EXPECT_EQ(Caption(), "Anvira - Garten");
+    EXPECT_EQ(main->ConfigData->GetWaitRemoteTouchTime(), 300);
+    EXPECT_NE(touchWait, 300);
+}
