@@ -29,6 +29,12 @@ int CharsetOfCodePage(int codePage) {
     }
 }
 
+QFont CourierNew() {
+    QFont f("Courier New");
+    f.setStyleHint(QFont::TypeWriter);
+    return f;
+}
+
 std::optional<int32_t> WholeNumber(const QString& text) {
     QString t = text;
     while (t.startsWith(' ')) t.remove(0, 1);

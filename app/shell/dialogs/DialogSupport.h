@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include <QFont>
 #include <QLineEdit>
 #include <QString>
 
@@ -32,6 +33,15 @@ int TextNumber(int id, int def);
 int UiCharset();
 // Qt has no font character sets: the value is kept as the widget property "fontCharset".
 void ApplyCharset(QWidget* widget, int charset);
+
+// Gives a control its object name (the name tests and the layout refer to) and returns it.
+template <class W>
+W* Named(W* w, const char* name) {
+    w->setObjectName(name);
+    return w;
+}
+// The fixed-pitch font of the address and password edits.
+QFont CourierNew();
 
 // A whole decimal number (leading blanks and a sign allowed) that fits 32 bits, else nullopt.
 std::optional<int32_t> WholeNumber(const QString& text);

@@ -16,22 +16,6 @@
 #include "app/shell/dialogs/DialogSupport.h"
 
 namespace anvira::dialogs {
-namespace {
-
-template <class W>
-W* Named(W* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
-QFont CourierNew() {
-    QFont f("Courier New");
-    f.setStyleHint(QFont::TypeWriter);
-    return f;
-}
-
-} // namespace
-
 std::optional<uint16_t> CheckedPort(const QLineEdit* edit, int rangeTextId, std::string& message) {
     const int32_t v = WholeNumber(edit->text()).value_or(-1);
     if (v < 0 || v > 65535) {

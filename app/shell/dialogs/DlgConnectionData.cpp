@@ -24,18 +24,6 @@
 namespace anvira::dialogs {
 namespace {
 
-template <class W>
-W* Named(W* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
-QFont CourierNew() {
-    QFont f("Courier New");
-    f.setStyleHint(QFont::TypeWriter);
-    return f;
-}
-
 TFolderChooser& Chooser() {
     static TFolderChooser chooser;
     return chooser;

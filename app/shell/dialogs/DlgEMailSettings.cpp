@@ -20,12 +20,6 @@
 namespace anvira::dialogs {
 namespace {
 
-template <class W>
-W* Named(W* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
 // Edit limits: the Part's widths, never more than the record field carries.
 constexpr int kNameMax = static_cast<int>(EMAIL_Postfach_Transmit::NameSize);
 constexpr int kServerMax = static_cast<int>(EMAIL_Postfach_Transmit::ServerNameSize);
