@@ -10,5 +10,8 @@ namespace platform {
 std::string Cp1252ToUtf8(std::string_view text);
 // UTF-8 to Windows-1252; characters the code page lacks become '?'.
 std::string Utf8ToCp1252(std::string_view text);
+// A path (the file system's UTF-8 bytes) as it is shown inside a Windows-1252 message text.
+// For display only: the result is never used to reach the file.
+inline std::string PathForMessage(std::string_view path) { return Utf8ToCp1252(path); }
 
 } // namespace platform

@@ -110,4 +110,4 @@ void BM_AllocNeedingCompaction(benchmark::State& state)
 BENCHMARK(BM_AllocNeedingCompaction)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
+

@@ -1,0 +1,37 @@
+#include "platform/qt/QtSupport.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "platform/CodePage.h"
+
+namespace platform::qt {
+
+QString FromCp1252(std::string_view text) { return QString::fromStdString(platform::Cp1252ToUtf8(text)); }
+
+std::string ToCp1252(const QString& text) { return platform::Utf8ToCp1252(text.toStdString()); }
+
+QString FromPath(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())); }
+
+std::string ToPath(const QString& path) { return path.toStdString(); }
+
+int CharsetOfCodePage(int codePage) {
+    switch (codePage) {
+    case 1250: return 238;
+    case 1251: return 204;
+    case 1253: return 161;
+    case 1254: return 162;
+    default: return 1;
+    }
+}
+
+QFont FixedPitchFont() {
+    QFont f("Courier New");
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    return f;
+}
+
+bool OpenDocument(const std::string& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(path))); }
+
+} // namespace platform::qt

@@ -1,0 +1,33 @@
+#pragma once
+// The one place where text crosses into Qt.
+// - Texts of files, device records and the text tables are 8-bit Windows-1252: FromCp1252 and
+//   ToCp1252 (characters the code page lacks become '?').
+// - Paths are the file system's own bytes (UTF-8) and are never converted to Windows-1252:
+//   FromPath and ToPath. A path shown inside a Windows-1252 message goes through
+//   platform::PathForMessage (CodePage.h).
+#include <string>
+#include <string_view>
+
+#include <QFont>
+#include <QString>
+
+namespace platform::qt {
+
+QString FromCp1252(std::string_view text);
+std::string ToCp1252(const QString& text);
+
+QString FromPath(const std::string& path);
+std::string ToPath(const QString& path);
+
+// Font character set of a code page as the forms record it: 1250 -> 238, 1251 -> 204,
+// 1253 -> 161, 1254 -> 162, anything else (1252 included) -> 1.
+int CharsetOfCodePage(int codePage);
+
+// The fixed-pitch font of address, password and log texts ("Courier New", or whatever
+// typewriter font the system has).
+QFont FixedPitchFont();
+
+// Opens a file in the desktop's viewer for its type; false when none could be started.
+bool OpenDocument(const std::string& path);
+
+} // namespace platform::qt
