@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/shell/MyRegistry.h"
+#include "app/include/MyRegistry.h"
 #include "dialogs/VersionRecord.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"

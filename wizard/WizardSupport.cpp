@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "platform/CodePage.h"
 
 namespace jorvel {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 
 namespace {
 

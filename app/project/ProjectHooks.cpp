@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/shell/MyRegistry.h"
-#include "app/shell/TextTable.h"
+#include "app/include/MyRegistry.h"
+#include "app/include/TextTable.h"
 
 namespace anvira {
 

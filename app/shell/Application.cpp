@@ -8,7 +8,7 @@
 
 #include "app/shell/Datamodul.h"
 #include "app/shell/HelpLauncher.h"
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "app/shell/dialogs/DialogSupport.h"
 #include "dialogs/VersionRecord.h"
 #include "app/shell/MainForm.h"

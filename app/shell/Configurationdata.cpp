@@ -1,6 +1,6 @@
 #include "app/shell/Configurationdata.h"
 
-#include "app/shell/MyRegistry.h"
+#include "app/include/MyRegistry.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/profile/ShellFolders.h"
 

@@ -15,7 +15,7 @@
 #include "app/shell/HelpLauncher.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/MenuImages.h"
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 

@@ -5,7 +5,7 @@
 #include <QUrl>
 
 #include "app/shell/ShellPlatform.h"
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "platform/MessageBox.h"
 
 namespace anvira {

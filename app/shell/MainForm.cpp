@@ -24,7 +24,7 @@
 #include "app/shell/DlgLog.h"
 #include "app/shell/ProgramMessageBox.h"
 #include "app/shell/ShellPlatform.h"
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"

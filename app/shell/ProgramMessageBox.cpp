@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "platform/CodePage.h"
 
 namespace anvira {

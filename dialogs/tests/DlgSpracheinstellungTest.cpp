@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "dialogs/DlgSpracheinstellung.h"
 #include "dialogs/VersionRecord.h"
 #include "dialogs/tests/QtTestApp.h"

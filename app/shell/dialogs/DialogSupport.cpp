@@ -9,7 +9,7 @@
 
 #include "app/project/IpAddress.h"
 #include "app/project/ProjectData.h"
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 

@@ -15,7 +15,7 @@
 #include <filesystem>
 
 #include "app/project/ProjectData.h"
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "app/shell/dialogs/DialogSupport.h"
 #include "app/shell/dialogs/DlgConfigIp.h"
 #include "platform/Exception.h"

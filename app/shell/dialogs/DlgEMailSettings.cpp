@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/project/DeviceRecords.h"
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "app/shell/dialogs/DialogSupport.h"
 
 namespace anvira::dialogs {

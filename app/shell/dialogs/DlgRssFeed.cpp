@@ -12,7 +12,7 @@
 
 #include "app/project/DeviceRecords.h"
 #include "app/project/ProjectData.h"
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "app/shell/dialogs/DialogSupport.h"
 
 namespace anvira::dialogs {

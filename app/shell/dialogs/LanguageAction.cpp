@@ -2,7 +2,7 @@
 #include "app/shell/dialogs/LanguageAction.h"
 
 #include "app/shell/Configurationdata.h"
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "app/shell/dialogs/DialogSupport.h"
 
 namespace anvira::dialogs {

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "app/shell/ProgramMessageBox.h"
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "platform/CodePage.h"
 #include "ShellTestSupport.h"
 

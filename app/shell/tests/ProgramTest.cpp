@@ -23,7 +23,7 @@
 #include "app/shell/dialogs/DlgConnectionData.h"
 #include "app/shell/HelpLauncher.h"
 #include "platform/net/EventExceptions.h"
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "tcplink/XPortException.h"
 #include "ShellTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "app/project/ProjectData.h"
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "app/shell/dialogs/DialogSupport.h"
 #include "dialogs/tests/QtTestApp.h"
 #include "platform/MessageBox.h"

@@ -1,6 +1,6 @@
 // The texts of the base language, by id, as Windows-1252 bytes. Every character above 0x7F is
 // written as a \x escape, so the encoding of this source file cannot change a text.
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 // Language modules of the text table: the language chosen in the registry and its file.
 #include <cstdlib>
 
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/profile/Registry.h"
 

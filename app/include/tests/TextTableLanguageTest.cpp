@@ -1,4 +1,4 @@
-#include "app/shell/TextTable.h"
+#include "app/include/TextTable.h"
 
 #include <gtest/gtest.h>
 

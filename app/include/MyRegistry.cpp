@@ -1,4 +1,4 @@
-#include "app/shell/MyRegistry.h"
+#include "app/include/MyRegistry.h"
 
 #include "platform/profile/PrivateProfile.h"
 
