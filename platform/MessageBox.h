@@ -16,6 +16,12 @@ enum : unsigned {
     MB_SETFOREGROUND = 0x10000,
 };
 
+// The styles of the program's own boxes: a plain notice, the save question, an error.
+inline constexpr unsigned kStylePlain = MB_OK;                                   // 0
+inline constexpr unsigned kStyleYesNoCancel = MB_YESNOCANCEL;                    // 3
+inline constexpr unsigned kStyleErrorOk = MB_ICONERROR | MB_SETFOREGROUND;       // 0x10010
+inline constexpr unsigned kStyleInformation = MB_ICONINFORMATION;                // 0x40
+
 // Button codes returned by a message box.
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 

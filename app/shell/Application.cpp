@@ -4,17 +4,20 @@
 #include <vector>
 
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include "app/shell/Datamodul.h"
 #include "app/shell/HelpLauncher.h"
 #include "app/include/TextTable.h"
 #include "app/shell/dialogs/DialogSupport.h"
-#include "dialogs/VersionRecord.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ProgramMessageBox.h"
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"
+#include "platform/profile/ShellFolders.h"
 
 namespace anvira {
 
@@ -40,6 +43,14 @@ void ApplyProgramLook(QApplication& app) {
     app.setFont(font);
 }
 
+void InstallQtTranslations(QApplication& app) {
+    static QTranslator translator;
+    if (translator.isEmpty() &&
+        translator.load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_",
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&translator);
+}
+
 namespace {
 
 // The class library's exception display, used when no main window is left to show it.
@@ -60,8 +71,10 @@ int RunAnvira(int argc, char** argv) {
         ApplyProgramLook(app);
         platform::SetMessageBoxService(&messageBox);
 
+        // Qt's own dialogs and buttons in German, like the program.
+        InstallQtTranslations(app);
         // The texts of the language chosen in the language dialog, when its module is there.
-        TextTable::LoadChosenLanguage(belkor::ProgramFilePath());
+        TextTable::LoadChosenLanguage(platform::ProgramFile());
         dialogs::SetHelpHandler([] { ShowHelpFile(); });
 
         std::vector<std::string> args;
@@ -72,8 +85,10 @@ int RunAnvira(int argc, char** argv) {
         auto main = std::make_unique<TMain>(args);
         messageBox.SetParent(main.get());
         main->FormCreate();
-        main->show();
-        app.exec();
+        if (!main->StartRefused) {
+            main->show();
+            app.exec();
+        }
 
         // Reverse order of creation: main window, then data module.
         messageBox.SetParent(nullptr);

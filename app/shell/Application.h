@@ -17,6 +17,9 @@ public:
 // every machine draws them alike.
 void ApplyProgramLook(QApplication& app);
 
+// Loads Qt's German translations (standard buttons, file dialogs) into the application.
+void InstallQtTranslations(QApplication& app);
+
 // Runs the program; returns 0 in every case.
 int RunAnvira(int argc, char** argv);
 

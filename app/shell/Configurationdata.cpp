@@ -1,6 +1,7 @@
 #include "app/shell/Configurationdata.h"
 
 #include "app/include/MyRegistry.h"
+#include "platform/CodePage.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/profile/ShellFolders.h"
 
@@ -195,11 +196,22 @@ void TConfigData::Load(const std::string& programFile) {
     reg.ReadInteger(global, "Download", "HardwareId3", v, 1);
     SetHardwareId3(v);
 
-    // A key or vector of the wrong length cannot be used: the built-in value stays.
-    reg.ReadString(global, "Encryption", "AesKey", s, kDefaultAesKey);
-    if (!SetAesKey(s)) SetAesKey(kDefaultAesKey);
-    reg.ReadString(global, "Encryption", "AesIV", s, kDefaultAesIV);
-    if (!SetAesIV(s)) SetAesIV(kDefaultAesIV);
+    // A key or vector of the wrong length cannot be used, and the built-in pair would decrypt
+    // the secrets wrongly: the value is refused and the problem kept for the program to report.
+    encryptionProblem_.clear();
+    const struct { const char* key; const char* def; size_t length; bool (TConfigData::*set)(const std::string&); } pair[] = {
+        {"AesKey", kDefaultAesKey, kAesKeyLength, &TConfigData::SetAesKey},
+        {"AesIV", kDefaultAesIV, kAesIVLength, &TConfigData::SetAesIV}};
+    for (const auto& p : pair) {
+        reg.ReadString(global, "Encryption", p.key, s, p.def);
+        if ((this->*p.set)(s))
+            continue;
+        (this->*p.set)(p.def);
+        if (encryptionProblem_.empty())
+            encryptionProblem_ = std::string("Die Einstellung ") + p.key + " im Abschnitt [Encryption] der Datei\n" +
+                                 platform::PathForMessage(global) + "\nmuss genau " + std::to_string(p.length) +
+                                 " Zeichen lang sein, sie hat " + std::to_string(s.size()) + ".";
+    }
 
     CopyDownloadKeys(VersionChanged(global, local), global, local);
 }

@@ -113,6 +113,9 @@ public:
     bool SetAesKey(const std::string& v);
     const std::string& GetAesIV() const { return aesIV_; }
     bool SetAesIV(const std::string& v);
+    // After Load: empty, or the message naming the [Encryption] setting whose length is wrong.
+    // Such a key cannot be used, so the program does not start with it.
+    const std::string& EncryptionProblem() const { return encryptionProblem_; }
 
     // <Common AppData>/Torvin/Olvane/<distributor>/, set by InitFolders.
     const std::string& GetDataFolder() const { return dataFolder_; }
@@ -157,4 +160,5 @@ private:
     bool distributorKnown_ = false;
     std::string aesKey_ = kDefaultAesKey;
     std::string aesIV_ = kDefaultAesIV;
+    std::string encryptionProblem_;
 };

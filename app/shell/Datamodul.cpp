@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "app/project/ProjectData.h"
+#include "app/shell/ActionGuard.h"
 #include "app/shell/CursorHourGlass.h"
 #include "app/shell/dialogs/DlgAbout.h"
 #include "app/shell/dialogs/DlgConfigIp.h"
@@ -18,6 +19,7 @@
 #include "app/include/TextTable.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/qt/QtSupport.h"
 
 namespace anvira {
 
@@ -26,17 +28,12 @@ TDM* DM = nullptr;
 namespace {
 
 QString QText(int id) {
-    return QString::fromStdString(platform::Cp1252ToUtf8(TextTable::Text(id)));
+    return platform::qt::FromCp1252(TextTable::Text(id));
 }
 
-// Texts of the save question and of every failure box of the project file commands.
+// Captions of the save question, by the command that asks it.
 constexpr int kSaveQuestion = 136;
-constexpr int kCaptionQuit = 12;
 constexpr int kCaptionCloseProject = 13;
-constexpr int kReadFailure = 47;
-constexpr int kReadFailureCaption = 48;
-constexpr unsigned kErrorOk = 0x10010;
-constexpr unsigned kYesNoCancel = 3;
 
 } // namespace
 
@@ -103,31 +100,31 @@ TDM::TDM(QObject* owner) : QObject(owner) {
     AAdmin->setVisible(false);
     AView->setVisible(false);
 
-    connect(AFileNew, &QAction::triggered, this, &TDM::AFileNewExecute);
-    connect(AFileOpen, &QAction::triggered, this, &TDM::AFileOpenExecute);
-    connect(ASave, &QAction::triggered, this, &TDM::ASaveExecute);
-    connect(ASaveAs, &QAction::triggered, this, &TDM::ASaveAsExecute);
-    connect(AFileClose, &QAction::triggered, this, &TDM::AFileCloseExecute);
-    connect(AClose, &QAction::triggered, this, &TDM::ACloseExecute);
-    connect(ALoadDeviceData, &QAction::triggered, this, &TDM::ALoadDeviceDataExecute);
-    connect(AHelpFile, &QAction::triggered, this, &TDM::AHelpFileExecute);
-    connect(AAbout, &QAction::triggered, this, &TDM::AAboutExecute);
-    connect(AStartPreview, &QAction::triggered, this, &TDM::AStartPreviewExecute);
-    connect(AStopPreview, &QAction::triggered, this, &TDM::AStopPreviewExecute);
-    connect(AFullView, &QAction::triggered, this, &TDM::AFullViewExecute);
-    connect(A100, &QAction::triggered, this, &TDM::A100Execute);
-    connect(A200, &QAction::triggered, this, &TDM::A200Execute);
-    connect(A300, &QAction::triggered, this, &TDM::A300Execute);
-    connect(ADlgOption, &QAction::triggered, this, &TDM::ADlgOptionExecute);
-    connect(AConfigIp, &QAction::triggered, this, &TDM::AConfigIpExecute);
-    connect(AConnectionData, &QAction::triggered, this, &TDM::AConnectionDataExecute);
-    connect(AConfigRss, &QAction::triggered, this, &TDM::AConfigRssExecute);
-    connect(AConfigEMail, &QAction::triggered, this, &TDM::AConfigEMailExecute);
-    connect(ALanguage, &QAction::triggered, this, &TDM::ALanguageExecute);
+    Bind(AFileNew, &TDM::AFileNewExecute);
+    Bind(AFileOpen, &TDM::AFileOpenExecute);
+    Bind(ASave, &TDM::ASaveExecute);
+    Bind(ASaveAs, &TDM::ASaveAsExecute);
+    Bind(AFileClose, &TDM::AFileCloseExecute);
+    Bind(AClose, &TDM::ACloseExecute);
+    Bind(ALoadDeviceData, &TDM::ALoadDeviceDataExecute);
+    Bind(AHelpFile, &TDM::AHelpFileExecute);
+    Bind(AAbout, &TDM::AAboutExecute);
+    Bind(AStartPreview, &TDM::AStartPreviewExecute);
+    Bind(AStopPreview, &TDM::AStopPreviewExecute);
+    Bind(AFullView, &TDM::AFullViewExecute);
+    Bind(A100, &TDM::A100Execute);
+    Bind(A200, &TDM::A200Execute);
+    Bind(A300, &TDM::A300Execute);
+    Bind(ADlgOption, &TDM::ADlgOptionExecute);
+    Bind(AConfigIp, &TDM::AConfigIpExecute);
+    Bind(AConnectionData, &TDM::AConnectionDataExecute);
+    Bind(AConfigRss, &TDM::AConfigRssExecute);
+    Bind(AConfigEMail, &TDM::AConfigEMailExecute);
+    Bind(ALanguage, &TDM::ALanguageExecute);
     for (QAction* a : {ALoadDataloggerFromDevice, ALoadConfigFromDevice, ADownloadConfigToDevice,
                        ADownloadFW, ADownloadProject, ARemoteStart, ARemoteStop,
                        ALoadDeviceDataFromDevice})
-        connect(a, &QAction::triggered, this, &TDM::NotYetAvailable);
+        connect(a, &QAction::triggered, this, [this, a] { RunGuarded([&] { NotYetAvailable(a); }); });
 
     DialogSaveFileProject.DefaultExt = "lomv";
 
@@ -142,6 +139,10 @@ TDM::~TDM() {
     ownedMenus_.clear();
     if (DM == this)
         DM = nullptr;
+}
+
+void TDM::Bind(QAction* action, void (TDM::*handler)()) {
+    connect(action, &QAction::triggered, this, [this, handler] { RunGuarded([&] { (this->*handler)(); }); });
 }
 
 QAction* TDM::NewAction(const char* name, const char* category) {
@@ -322,9 +323,16 @@ int TDM::ShowMessageBox(const std::string& text, const std::string& caption, uns
     return platform::ShowMessageBox(text, caption, style);
 }
 
-bool TDM::SaveIfAsked(int answer) {
-    if (answer != platform::IDYES)
+bool TDM::MaybeSave(int captionText) {
+    if (!Main->ProjectData->GetModified())
         return true;
+    const int answer = ShowMessageBox(TextTable::Text(kSaveQuestion), TextTable::Text(captionText),
+                                      platform::kStyleYesNoCancel);
+    if (answer == platform::IDNO)
+        return true;
+    if (answer != platform::IDYES)
+        return false;
+    // Unsaved work is never dropped: a save that failed or was cancelled stops the command.
     ASaveExecute();
     return !Main->ProjectData->GetModified();
 }
@@ -336,64 +344,51 @@ void TDM::AFileNewExecute() {
 }
 
 void TDM::AFileOpenExecute() {
-    TProjectData& project = *Main->ProjectData;
-    if (project.GetModified()) {
-        const int answer = ShowMessageBox(TextTable::Text(kSaveQuestion),
-                                          TextTable::Text(kCaptionQuit), kYesNoCancel);
-        if (answer != platform::IDYES && answer != platform::IDNO)
-            return;
-        // Unsaved work is never dropped: a save that failed or was cancelled ends the open.
-        if (!SaveIfAsked(answer))
-            return;
-    }
+    if (!MaybeSave(kCaptionOpenProject))
+        return;
     // The open project stays in memory until the new one has been read.
     if (!DialogOpenFileProject.Execute())
         return;
     TCursorHourGlass hourGlass;
     Main->CloseAllTunnels();
-    auto loaded = std::make_unique<TProjectData>();
-    if (!loaded->LoadFromFile(DialogOpenFileProject.FileName)) {
-        ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption), kErrorOk);
-        return;
+    if (auto loaded = Main->ReadProject(DialogOpenFileProject.FileName))
+        Main->AdoptProject(std::move(loaded));
+}
+
+bool TDM::WriteProject(const std::string& path) {
+    std::string detail;
+    bool written = false;
+    try {
+        written = Main->ProjectData->SaveToFile(path);
+    } catch (const std::exception& e) {
+        detail = e.what();
     }
-    Main->ProjectData.swap(loaded);
-    EnableProjectActions();
-    Main->SetCaption(Main->ConfigData->GetTitle() + " - " + Main->ProjectData->GetDeviceName());
-    Main->ProjectData->SetOpen();
+    if (!written)
+        ShowMessageBox("Das Projekt konnte nicht gespeichert werden:\n" + platform::PathForMessage(path) +
+                           (detail.empty() ? std::string() : "\n\n" + detail),
+                       TextTable::Text(144), platform::kStyleErrorOk);
+    return written;
 }
 
 void TDM::ASaveExecute() {
-    TProjectData& project = *Main->ProjectData;
-    std::string fileName = project.GetFileName();
+    std::string fileName = Main->ProjectData->GetFileName();
     if (fileName.empty()) {
         if (!DialogSaveFileProject.Execute())
             return;
         fileName = DialogSaveFileProject.FileName;
     }
-    if (!project.SaveToFile(fileName)) {
-        ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption), kErrorOk);
-        return;
-    }
-    ASave->setEnabled(false);
+    if (WriteProject(fileName))
+        ASave->setEnabled(false);
 }
 
 void TDM::ASaveAsExecute() {
-    if (!DialogSaveFileProject.Execute())
-        return;
-    if (!Main->ProjectData->SaveToFile(DialogSaveFileProject.FileName))
-        ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption), kErrorOk);
+    if (DialogSaveFileProject.Execute())
+        WriteProject(DialogSaveFileProject.FileName);
 }
 
 void TDM::AFileCloseExecute() {
-    TProjectData& project = *Main->ProjectData;
-    if (project.GetModified()) {
-        const int answer = ShowMessageBox(TextTable::Text(kSaveQuestion),
-                                          TextTable::Text(kCaptionCloseProject), kYesNoCancel);
-        if (answer == platform::IDCANCEL)
-            return;
-        if (!SaveIfAsked(answer))
-            return;
-    }
+    if (!MaybeSave(kCaptionCloseProject))
+        return;
     Main->CloseAllTunnels();
     Main->ProjectData->Close();
     DisableProjectActions();
@@ -405,23 +400,33 @@ void TDM::ALoadDeviceDataExecute() {
     DialogOpenFileDeviceData.Filter = TextTable::Text(62);
     if (!DialogOpenFileDeviceData.Execute())
         return;
+    const std::string path = DialogOpenFileDeviceData.FileName;
     Main->CloseAllTunnels();
     Main->ShowBusy(true);
     // The file is tried on a scratch record first, so that a file that cannot be read or holds
     // no flash application leaves the project as it was.
-    TProjectData probe;
-    bool ok = probe.SetCompilerData(DialogOpenFileDeviceData.FileName);
-    if (ok) {
-        platform::TMemoryStream bytes;
-        const platform::TMemoryStream& data = probe.GetDeviceData();
-        if (data.Size() > 0)
-            bytes.WriteBuffer(data.Memory(), data.Size());
-        bytes.SetPosition(0);
-        ok = Main->ProjectData->SetDeviceData(&bytes);
+    bool ok = false;
+    std::string detail;
+    try {
+        TProjectData probe;
+        ok = probe.SetCompilerData(path);
+        if (ok) {
+            platform::TMemoryStream bytes;
+            const platform::TMemoryStream& data = probe.GetDeviceData();
+            if (data.Size() > 0)
+                bytes.WriteBuffer(data.Memory(), data.Size());
+            bytes.SetPosition(0);
+            ok = Main->ProjectData->SetDeviceData(&bytes);
+        }
+    } catch (const std::exception& e) {
+        ok = false;
+        detail = e.what();
     }
-    if (!ok)
-        ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption), kErrorOk);
     Main->ShowBusy(false);
+    if (!ok)
+        ShowMessageBox(TextTable::Text(kReadFailure) + ":\n" + platform::PathForMessage(path) +
+                           (detail.empty() ? std::string() : "\n\n" + detail),
+                       TextTable::Text(kReadFailureCaption), platform::kStyleErrorOk);
 }
 
 // ---- small commands ----
@@ -504,10 +509,13 @@ void TDM::ACloseExecute() {
     Main->close();
 }
 
-void TDM::NotYetAvailable() {
-    auto* a = qobject_cast<QAction*>(sender());
-    const std::string name = a ? a->objectName().toStdString() : std::string("?");
+void TDM::NotYetAvailable(QAction* action) {
+    const std::string name = action ? action->objectName().toStdString() : std::string("?");
+    std::string caption = action ? platform::qt::ToCp1252(action->text()) : std::string();
+    std::erase(caption, '&');
     Main->Log("TDM::" + name + "Execute: not available in this build");
+    ShowMessageBox("Die Funktion \"" + caption + "\" steht in dieser Version von Anvira noch nicht zur Verf\xFCgung.",
+                   TextTable::Text(46), platform::kStyleInformation);
 }
 
 } // namespace anvira

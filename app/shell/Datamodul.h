@@ -109,17 +109,33 @@ public slots:
     void AConfigRssExecute();
     void AConfigEMailExecute();
     void ALanguageExecute();
-    // Commands of the device connections and the downloads: they arrive with those parts of
-    // the program.
-    void NotYetAvailable();
+    // Commands of the device connections and the downloads that this build does not have yet:
+    // the user is told so.
+    void NotYetAvailable(QAction* action);
+
+public:
+    // The save question before a command that would drop the open project's unsaved changes,
+    // with the caption text of that command. Yes saves (ASave), No goes on without saving;
+    // true when the command may go on: the project was unchanged, saved, or No was chosen.
+    bool MaybeSave(int captionText);
+
+    // Captions of the save question besides closing the project (text 13).
+    static constexpr int kCaptionQuit = 12;
+    static constexpr int kCaptionNewProject = 71;
+    static constexpr int kCaptionOpenProject = 143;
+    // The failure box of reading a project or device-data file.
+    static constexpr int kReadFailure = 47;
+    static constexpr int kReadFailureCaption = 48;
 
 private:
     QAction* NewAction(const char* name, const char* category);
     QMenu* NewMenu(const char* name, QAction* heading, QMenu* parent);
     void BuildMenus();
     void SettingsDialogConfirmed();
-    // After a save question answered Yes: runs ASave; true when the project is saved.
-    bool SaveIfAsked(int answer);
+    // Connects an action to its handler through the exception guard.
+    void Bind(QAction* action, void (TDM::*handler)());
+    // Writes the open project to path; a failure is reported naming the path.
+    bool WriteProject(const std::string& path);
 
     std::vector<QAction*> actions_;
     std::vector<std::unique_ptr<QMenu>> ownedMenus_;

@@ -1,25 +1,29 @@
 #include "app/shell/DlgLog.h"
 
+#include <algorithm>
+
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/shell/ProtokollDatei.h"
-#include "app/shell/ShellPlatform.h"
-#include "platform/CodePage.h"
+#include "platform/profile/ShellFolders.h"
+#include "platform/qt/QtSupport.h"
 
 namespace anvira {
 
 std::string LogFilePath() {
-    return ShellTempFolder() + "Anvira.log";
+    return platform::TempFolder() + "Anvira.log";
 }
 
 TFormDlgLog::TFormDlgLog(QWidget* owner, const std::string& logFile)
     : QWidget(owner, Qt::Window),
       logFile_(std::make_unique<TProtokollDatei>(logFile.empty() ? LogFilePath() : logFile)) {
     setObjectName("FormDlgLog");
-    setWindowTitle("FormDlgLog");
+    setWindowTitle("Protokoll");
     resize(540, 474);
 
     auto* outer = new QHBoxLayout(this);
@@ -42,7 +46,7 @@ TFormDlgLog::TFormDlgLog(QWidget* owner, const std::string& logFile)
     Panel2->setObjectName("Panel2");
     Panel2->setFixedWidth(98);
     auto* side = new QVBoxLayout(Panel2);
-    ButtonClear = new QPushButton("Clear", Panel2);
+    ButtonClear = new QPushButton(QString::fromUtf8("L\xC3\xB6schen"), Panel2);
     ButtonClear->setObjectName("ButtonClear");
     side->addWidget(ButtonClear);
     side->addStretch(1);
@@ -55,8 +59,22 @@ TFormDlgLog::TFormDlgLog(QWidget* owner, const std::string& logFile)
 
 TFormDlgLog::~TFormDlgLog() = default;
 
+void TFormDlgLog::PlaceAtScreenEdge() {
+    int height = 1024;
+    QPoint topLeft(0, 0);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        topLeft = free.topLeft();
+        // The window manager adds the title bar above the client area.
+        const int frame = std::max(0, frameGeometry().height() - geometry().height());
+        height = std::min(height, free.height() - std::max(frame, 30));
+    }
+    move(topLeft);
+    resize(width(), std::max(height, minimumSizeHint().height()));
+}
+
 void TFormDlgLog::AddLine(const std::string& text) {
-    Memo1->appendPlainText(QString::fromStdString(platform::Cp1252ToUtf8(text)));
+    Memo1->appendPlainText(platform::qt::FromCp1252(text));
     logFile_->WriteLine(text);
 }
 

@@ -28,6 +28,10 @@ public:
     // Appends the text (8-bit UI code page) as a new memo line and writes it to the log file.
     void AddLine(const std::string& text);
 
+    // Places the window at the screen's top left edge, 1024 pixels high, or as high as the
+    // screen's free area allows (frame included).
+    void PlaceAtScreenEdge();
+
     // The memo's whole text, lines separated by '\n' (UTF-8).
     std::string MemoText() const;
     const TProtokollDatei& LogFile() const { return *logFile_; }

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 
 #include "platform/CodePage.h"
+#include "platform/qt/QtSupport.h"
 
 namespace anvira {
 
@@ -17,9 +18,9 @@ TFileChooser& Chooser() {
 }
 
 bool QtChoose(const TFileDialog& d, std::string& path) {
-    const QString title = QString::fromStdString(platform::Cp1252ToUtf8(d.Title));
+    const QString title = platform::qt::FromCp1252(d.Title);
     const QString filter = QString::fromStdString(QtFilterOf(d.Filter));
-    const QString start = QString::fromLocal8Bit(d.FileName.c_str());
+    const QString start = platform::qt::FromPath(d.FileName);
     QWidget* parent = QApplication::activeWindow();
     QString chosen;
     if (d.GetKind() == TFileDialog::Kind::Open)
@@ -29,7 +30,7 @@ bool QtChoose(const TFileDialog& d, std::string& path) {
                                               QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())
         return false;
-    path = chosen.toLocal8Bit().toStdString();
+    path = platform::qt::ToPath(chosen);
     return true;
 }
 

@@ -1,20 +1,14 @@
 #include "app/shell/HelpLauncher.h"
 
-#include <QDesktopServices>
-#include <QString>
-#include <QUrl>
-
-#include "app/shell/ShellPlatform.h"
 #include "app/include/TextTable.h"
+#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/qt/QtSupport.h"
+#include "platform/profile/ShellFolders.h"
 
 namespace anvira {
 
 namespace {
-
-bool DesktopOpen(const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str())));
-}
 
 THelpOpener& Opener() {
     static THelpOpener opener;
@@ -26,19 +20,19 @@ THelpOpener& Opener() {
 void SetHelpOpener(THelpOpener opener) { Opener() = std::move(opener); }
 
 std::string HelpFilePath() {
-    return ShellProgramFolder() + TextTable::Text(248);
+    return platform::ProgramFolder() + TextTable::Text(248);
 }
 
 bool ShowHelpFile() {
     const std::string path = HelpFilePath();
-    if (!ShellFileExists(path)) {
-        platform::ShowMessageBox("Die Hilfedatei wurde nicht gefunden:\n" + path,
+    if (!platform::FileExists(path)) {
+        platform::ShowMessageBox("Die Hilfedatei wurde nicht gefunden:\n" + platform::PathForMessage(path),
                                  TextTable::Text(41), 0x10010);
         return false;
     }
-    const bool started = Opener() ? Opener()(path) : DesktopOpen(path);
+    const bool started = Opener() ? Opener()(path) : platform::qt::OpenDocument(path);
     if (!started)
-        platform::ShowMessageBox("Die Hilfedatei konnte nicht ge\xF6" "ffnet werden:\n" + path,
+        platform::ShowMessageBox("Die Hilfedatei konnte nicht ge\xF6" "ffnet werden:\n" + platform::PathForMessage(path),
                                  TextTable::Text(41), 0x10010);
     return started;
 }

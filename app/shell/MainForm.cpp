@@ -19,11 +19,11 @@
 #include "app/include/HexFileData.h"
 #include "app/project/ProjectData.h"
 #include "app/project/ProjectHooks.h"
+#include "app/shell/ActionGuard.h"
 #include "app/shell/CursorHourGlass.h"
 #include "app/shell/Datamodul.h"
 #include "app/shell/DlgLog.h"
 #include "app/shell/ProgramMessageBox.h"
-#include "app/shell/ShellPlatform.h"
 #include "app/include/TextTable.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -31,6 +31,7 @@
 #include "platform/Stream.h"
 #include "platform/net/EventExceptions.h"
 #include "platform/profile/ShellFolders.h"
+#include "platform/qt/QtSupport.h"
 #include "wizard/WizardNewProject.h"
 
 namespace anvira {
@@ -39,9 +40,7 @@ TMain* Main = nullptr;
 
 namespace {
 
-QString QCp(const std::string& cp1252) {
-    return QString::fromStdString(platform::Cp1252ToUtf8(cp1252));
-}
+QString QCp(const std::string& cp1252) { return platform::qt::FromCp1252(cp1252); }
 
 constexpr unsigned kYellow = 0xFFFF00;
 constexpr unsigned kGreen = 0x008000;
@@ -175,7 +174,7 @@ void TMain::BuildComponents() {
             menuBar()->addMenu(m);
         setContextMenuPolicy(Qt::CustomContextMenu);
         connect(this, &QWidget::customContextMenuRequested, this,
-                [this](const QPoint& p) { DM->PopupMenu1->popup(mapToGlobal(p)); });
+                [this](const QPoint& p) { RunGuarded([&] { DM->PopupMenu1->popup(mapToGlobal(p)); }); });
         // The shortcuts work also in full view, when menu and tool bar are hidden.
         for (QAction* a : DM->ActionList())
             addAction(a);
@@ -236,7 +235,7 @@ void TMain::BuildComponents() {
     ButtonCancel = new QPushButton(Panel);
     ButtonCancel->setObjectName("ButtonCancel");
     ButtonCancel->hide();
-    connect(ButtonCancel, &QPushButton::clicked, this, &TMain::ButtonCancelClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { ButtonCancelClick(); }); });
     grid->addWidget(PanelBusy, 0, 0);
     grid->addWidget(ScrollBox, 1, 0);
     grid->addWidget(AnimateBusy, 1, 0);
@@ -255,80 +254,108 @@ void TMain::BuildComponents() {
     TimerConfigConnectionTimeout = timer("TimerConfigConnectionTimeout", 5000);
     TimerFirmwareConnectionTimeout = timer("TimerFirmwareConnectionTimeout", 5000);
     TimerRemoteWatchdog = timer("TimerRemoteWatchdog", 40000);
-    connect(Timer1, &QTimer::timeout, this, &TMain::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive)
-            ApplicationEventsActivate();
-        else if (s == Qt::ApplicationInactive)
-            ApplicationEventsDeactivate();
+        RunGuarded([&] {
+            if (s == Qt::ApplicationActive)
+                ApplicationEventsActivate();
+            else if (s == Qt::ApplicationInactive)
+                ApplicationEventsDeactivate();
+        });
     });
 }
 
 // ---- creation ----
 
 void TMain::FormCreate() {
-    // An exception here ends the creation step and is shown; the window runs on.
-    try {
+    // Each step keeps its own failures, so that a settings error still leaves the window its
+    // texts and still opens the command-line project.
+    RunGuarded([&] {
         const int codePage = TextTableCodePage();
         if (codePage != 1252)
             for (QWidget* w : ToolBar->findChildren<QWidget*>())
                 w->installEventFilter(new TNoToolTips(w));
         setProperty("fontCharset", CharsetOfCodePage(codePage));
-
-        PreviewManager = nullptr;
+    });
+    PreviewManager = nullptr;
+    std::string settingsError;
+    try {
         LoadSettings();
-        LocalizeDM();
+    } catch (const std::exception& e) {
+        settingsError = e.what();
+        ApplySettings();
+    }
+    RunGuarded([&] { LocalizeDM(); });
+    if (!settingsError.empty())
+        ShowException(settingsError);
 
+    // Passwords must not be decrypted, or encrypted anew, with a key that is not the
+    // installation's: with a broken key setting the program does not start.
+    if (!ConfigData->EncryptionProblem().empty()) {
+        platform::ShowMessageBox(ConfigData->EncryptionProblem() +
+                                     "\n\nAnvira wird beendet, damit keine Passw\xF6rter falsch entschl\xFCsselt "
+                                     "oder mit einem falschen Schl\xFCssel gespeichert werden.",
+                                 TextTable::Text(41), platform::kStyleErrorOk);
+        StartRefused = true;
+        return;
+    }
+
+    RunGuarded([&] {
         if (ConfigData->GetShowLog()) {
             LogWindow = new TFormDlgLog(this);
-            LogWindow->move(0, 0);
-            LogWindow->resize(LogWindow->width(), 1024);
+            LogWindow->PlaceAtScreenEdge();
             LogWindow->show();
         }
+    });
 
-        if (ShellFileExists(ProjectFileArg)) {
-            TCursorHourGlass hourGlass;
-            auto loaded = std::make_unique<TProjectData>();
-            bool ok = false;
-            try {
-                ok = loaded->LoadFromFile(ProjectFileArg);
-            } catch (const std::exception&) {
-                ok = false;
-            }
-            if (ok) {
-                ProjectData.swap(loaded);
-                if (DM)
-                    DM->EnableProjectActions();
-                SetCaption(ConfigData->GetTitle() + " - " + ProjectData->GetDeviceName());
-                ProjectData->SetOpen();
-            } else {
-                platform::ShowMessageBox(TextTable::Text(47), TextTable::Text(48), 0x10010);
-            }
-        }
+    RunGuarded([&] {
+        if (ProjectFileArg.empty())
+            return;
+        TCursorHourGlass hourGlass;
+        if (auto loaded = ReadProject(ProjectFileArg))
+            AdoptProject(std::move(loaded));
+    });
+}
+
+std::unique_ptr<TProjectData> TMain::ReadProject(const std::string& path) {
+    auto loaded = std::make_unique<TProjectData>();
+    bool ok = false;
+    std::string detail;
+    try {
+        if (!platform::FileExists(path))
+            detail = "Die Datei ist nicht vorhanden.";
+        else
+            ok = loaded->LoadFromFile(path);
     } catch (const std::exception& e) {
-        ApplicationEventsException(e);
+        ok = false;
+        detail = e.what();
     }
+    if (ok)
+        return loaded;
+    platform::ShowMessageBox(TextTable::Text(TDM::kReadFailure) + ":\n" + platform::PathForMessage(path) +
+                                 (detail.empty() ? std::string() : "\n\n" + detail),
+                             TextTable::Text(TDM::kReadFailureCaption), platform::kStyleErrorOk);
+    return nullptr;
+}
+
+void TMain::AdoptProject(std::unique_ptr<TProjectData> project) {
+    ProjectData.swap(project);
+    if (DM)
+        DM->EnableProjectActions();
+    SetCaption(ConfigData->GetTitle() + " - " + ProjectData->GetDeviceName());
+    ProjectData->SetOpen();
 }
 
 void TMain::FormCloseQuery(bool& CanClose) {
-    CanClose = true;
-    if (ProjectData->GetModified()) {
-        const int answer = platform::ShowMessageBox(TextTable::Text(136), TextTable::Text(12), 3);
-        if (answer == platform::IDCANCEL) {
-            CanClose = false;
-        } else if (answer == platform::IDYES) {
-            if (DM)
-                DM->ASaveExecute();
-            if (ProjectData->GetModified())
-                CanClose = false;
-        }
-    }
+    CanClose = !DM || DM->MaybeSave(TDM::kCaptionQuit);
     if (CanClose) {
         try {
-            ConfigData->SetWidth(width());
-            ConfigData->SetHeight(height());
-            ConfigData->Save(ShellProgramFile());
+            // In full view the window has the display's size: the size of the normal view is kept.
+            const QSize normal = FullViewActive ? NormalSize : size();
+            ConfigData->SetWidth(normal.width());
+            ConfigData->SetHeight(normal.height());
+            ConfigData->Save(platform::ProgramFile());
         } catch (const platform::Exception& e) {
             ShowException(e.Message());
         }
@@ -349,7 +376,7 @@ void TMain::FormCloseQuery(bool& CanClose) {
 
 void TMain::closeEvent(QCloseEvent* event) {
     bool canClose = true;
-    FormCloseQuery(canClose);
+    RunGuarded([&] { FormCloseQuery(canClose); });
     if (canClose)
         event->accept();
     else
@@ -366,7 +393,7 @@ void TMain::SetCaption(const std::string& caption) {
 }
 
 std::string TMain::Caption() const {
-    return platform::Utf8ToCp1252(windowTitle().toStdString());
+    return platform::qt::ToCp1252(windowTitle());
 }
 
 // ---- indicators ----
@@ -446,7 +473,11 @@ void TMain::SetFirmwareState(int16_t code, const std::string& text) {
 // ---- settings, zoom, full view, fading ----
 
 void TMain::LoadSettings() {
-    ConfigData->Load(ShellProgramFile());
+    ConfigData->Load(platform::ProgramFile());
+    ApplySettings();
+}
+
+void TMain::ApplySettings() {
     // The secrets of the project file are protected with the key of the settings.
     TProjectData::SetCipherSecrets(ConfigData->GetAesKey(), ConfigData->GetAesIV());
     resize(ConfigData->GetWidth(), ConfigData->GetHeight());
@@ -499,6 +530,9 @@ void TMain::ReapplyZoom() {
 
 void TMain::SetFullView(bool on) {
     if (on) {
+        if (!FullViewActive)
+            NormalSize = size();
+        FullViewActive = true;
         menuBar()->hide();
         ToolBar->hide();
         ReapplyZoom();
@@ -509,6 +543,10 @@ void TMain::SetFullView(bool on) {
         menuBar()->show();
         ToolBar->show();
         ReapplyZoom();
+        // Back to the size the window had before the full view.
+        if (FullViewActive && NormalSize.isValid())
+            resize(NormalSize);
+        FullViewActive = false;
     }
 }
 
@@ -539,29 +577,15 @@ void TMain::Timer1Timer() {
 // ---- new project, preview, exceptions ----
 
 void TMain::NewProject() {
-    if (ProjectData->GetModified()) {
-        const int answer = platform::ShowMessageBox(TextTable::Text(136), TextTable::Text(12), 3);
-        if (answer != platform::IDYES && answer != platform::IDNO)
-            return;
-        if (answer == platform::IDYES) {
-            if (DM)
-                DM->ASaveExecute();
-            // A failed or cancelled save keeps the open project.
-            if (ProjectData->GetModified())
-                return;
-        }
-    }
+    if (DM && !DM->MaybeSave(TDM::kCaptionNewProject))
+        return;
     // The wizard fills a fresh record; the open project stays until it has finished.
     auto fresh = std::make_unique<TProjectData>();
     const int result = Wizard() ? Wizard()(*fresh) : LibraryWizard(*fresh);
     if (result != 1)
         return;
     CloseAllTunnels();
-    ProjectData.swap(fresh);
-    if (DM)
-        DM->EnableProjectActions();
-    SetCaption(ConfigData->GetTitle() + " - " + ProjectData->GetDeviceName());
-    ProjectData->SetOpen();
+    AdoptProject(std::move(fresh));
 }
 
 void TMain::StartPreview() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QSize>
 
 #include "app/shell/Configurationdata.h"
 #include "tcplink/XPortProtocol.h"
@@ -122,6 +123,16 @@ public:
 
     // Window creation: settings, texts, log window, the command-line project.
     void FormCreate();
+    // Set by FormCreate when the program must not run (a broken encryption setting): the
+    // user was told; the program ends without entering its message loop.
+    bool StartRefused = false;
+
+    // Reads a project file into a fresh record; on failure the failure box names the file and
+    // the reason, and the result is null (the open project is never touched).
+    std::unique_ptr<TProjectData> ReadProject(const std::string& path);
+    // Makes a read or new project the open one: project actions, caption, open flag.
+    void AdoptProject(std::unique_ptr<TProjectData> project);
+
     // Close query: the save question, window settings, closing the connections.
     void FormCloseQuery(bool& CanClose);
     void FormDestroy();
@@ -141,6 +152,8 @@ public:
 
     // ---- settings, zoom, full view, fading ----
     void LoadSettings();
+    // Puts the loaded settings to work (key of the secrets, window size, time-outs, zoom).
+    void ApplySettings();
     void LocalizeDM();
     void ApplyZoom(int32_t factor);
     void SetFullView(bool on);
@@ -240,6 +253,9 @@ public:
     std::unique_ptr<lumard::TXPortAccess> XPortAccess;
     std::unique_ptr<lumard::TXPortProtocol> XPortProtocol;
     TPreviewManagerDyra* PreviewManager = nullptr;
+    // While the full view is on: the window size of the normal view, restored when it ends.
+    bool FullViewActive = false;
+    QSize NormalSize;
 
     // ---- components ----
     QToolBar* ToolBar = nullptr;

@@ -5,19 +5,18 @@
 #include <cstdlib>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "app/include/TextTable.h"
-#include "platform/CodePage.h"
+#include "platform/qt/QtSupport.h"
 
 namespace anvira {
 
 namespace {
 
-QString Q(const std::string& cp1252) {
-    return QString::fromStdString(platform::Cp1252ToUtf8(cp1252));
-}
+QString Q(const std::string& cp1252) { return platform::qt::FromCp1252(cp1252); }
 
 QMessageBox::ButtonRole RoleOf(int code) {
     switch (code) {
@@ -59,16 +58,7 @@ std::string TranslatedButtonCaption(const std::string& platformCaption) {
     return platformCaption;
 }
 
-int CharsetOfCodePage(int codePage) {
-    switch (codePage) {
-    case 1250: return 238;
-    case 1251: return 204;
-    case 1252: return 1;
-    case 1253: return 161;
-    case 1254: return 162;
-    default: return 1;
-    }
-}
+int CharsetOfCodePage(int codePage) { return platform::qt::CharsetOfCodePage(codePage); }
 
 int TextTableCodePage() {
     const std::string& t = TextTable::Text(247);
@@ -104,8 +94,18 @@ std::unique_ptr<QMessageBox> BuildMessageBox(const std::string& text, const std:
     return box;
 }
 
+QWidget* TQtMessageBox::Owner() const {
+    // A box belongs to the window the user works in: a modal dialog or wizard when one is
+    // open, so that the box stays above it, else the active window, else the main window.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return parent_;
+}
+
 int TQtMessageBox::Show(const std::string& text, const std::string& caption, unsigned style) {
-    auto box = BuildMessageBox(text, caption, style, parent_);
+    auto box = BuildMessageBox(text, caption, style, Owner());
     box->exec();
     QAbstractButton* clicked = box->clickedButton();
     if (!clicked)

@@ -43,6 +43,8 @@ public:
     explicit TQtMessageBox(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
     int Show(const std::string& text, const std::string& caption, unsigned style) override;
+    // The window a box is shown over (see Show).
+    QWidget* Owner() const;
 
 private:
     QWidget* parent_;

@@ -279,8 +279,20 @@ TEST_F(Settings, AesKeyAndVectorComeFromGlobal2IniWithTheBuiltInDefault) {
     config.Load(Program());
     EXPECT_EQ(config.GetAesKey(), key);
     EXPECT_EQ(config.GetAesIV(), iv);
+    EXPECT_EQ(config.EncryptionProblem(), "");
 
-    // Wrong lengths cannot be used: the built-in values stay.
+    // Wrong lengths cannot be used and are reported, naming the setting and the file; the
+    // program refuses to start with them (StartUp tests).
+    const struct { std::string ini; std::string named; } wrong[] = {
+        {"[Encryption]\nAesKey=short\nAesIV=" + iv + "\n", "AesKey im Abschnitt [Encryption]"},
+        {"[Encryption]\nAesKey=" + key + "\nAesIV=" + iv + "x\n", "AesIV im Abschnitt [Encryption]"},
+        {"[Encryption]\nAesKey=" + key + "\nAesIV=\n", "muss genau 16 Zeichen lang sein, sie hat 0."}};
+    for (const auto& w : wrong) {
+        WriteFile(Global(), w.ini);
+        config.Load(Program());
+        EXPECT_NE(config.EncryptionProblem().find(w.named), std::string::npos) << config.EncryptionProblem();
+        EXPECT_NE(config.EncryptionProblem().find(Global()), std::string::npos) << config.EncryptionProblem();
+    }
     WriteFile(Global(), "[Encryption]\nAesKey=short\nAesIV=" + iv + "x\n");
     config.Load(Program());
     EXPECT_EQ(config.GetAesKey(), TConfigData::kDefaultAesKey);

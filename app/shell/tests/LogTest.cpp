@@ -103,8 +103,8 @@ TEST_F(LogFile, LogWindowWritesEveryLineToMemoAndFile) {
     window.ButtonClear->click();
     EXPECT_EQ(window.MemoText(), "");
     EXPECT_EQ(ReadFile(Path()), file);
-    EXPECT_EQ(window.ButtonClear->text(), "Clear");
-    EXPECT_EQ(window.windowTitle(), "FormDlgLog");
+    EXPECT_EQ(window.ButtonClear->text(), QString::fromUtf8("L\xC3\xB6schen"));
+    EXPECT_EQ(window.windowTitle(), "Protokoll");
 }
 
 } // namespace

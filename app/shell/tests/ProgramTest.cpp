@@ -9,6 +9,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -19,7 +22,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/shell/Application.h"
 #include "app/shell/DlgLog.h"
+#include "app/shell/ProgramMessageBox.h"
 #include "app/shell/dialogs/DlgConnectionData.h"
 #include "app/shell/HelpLauncher.h"
 #include "platform/net/EventExceptions.h"
@@ -97,22 +102,35 @@ TEST_F(StartUp, TheCommandLineProjectIsOpened) {
         ADD_FAILURE() << c.caption << ": " << c.text;
 }
 
-TEST_F(StartUp, AnUnreadableCommandLineProjectIsReportedAndNothingOpens) {
-    const std::string file = Work("empty.lomv");
-    WriteFile(file, "");
-    Start({file});
-    ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].text, TextTable::Text(47));
-    EXPECT_EQ(boxes.calls[0].caption, TextTable::Text(48));
-    EXPECT_EQ(boxes.calls[0].style, 0x10010u);
-    EXPECT_EQ(EnabledActions(*dm), kWithoutProject);
-    EXPECT_EQ(Caption(), "Anvira");
+TEST_F(StartUp, ACommandLineProjectThatDoesNotReadIsReportedByNameAndNothingOpens) {
+    // An empty file, a folder, a file that does not exist: the failure box names each.
+    std::filesystem::create_directories(Work("Ordner.lomv"));
+    WriteFile(Work("leer.lomv"), "");
+    for (const std::string name : {"leer.lomv", "Ordner.lomv", "fehlt.lomv"}) {
+        Start({Work(name)});
+        ASSERT_EQ(boxes.calls.size(), 1u) << name;
+        EXPECT_EQ(boxes.calls[0].text.rfind(TextTable::Text(47) + ":\n" + Work(name), 0), 0u) << boxes.calls[0].text;
+        EXPECT_EQ(boxes.calls[0].caption, TextTable::Text(48));
+        EXPECT_EQ(boxes.calls[0].style, 0x10010u);
+        EXPECT_EQ(EnabledActions(*dm), kWithoutProject);
+        EXPECT_EQ(Caption(), "Anvira");
+        EXPECT_FALSE(main->ProjectData->GetOpen());
+        Stop();
+        boxes.calls.clear();
+    }
 }
 
-TEST_F(StartUp, AnArgumentThatNamesNoFileIsIgnored) {
-    Start({Work("missing.lomv")});
-    EXPECT_TRUE(boxes.calls.empty());
-    EXPECT_EQ(EnabledActions(*dm), kWithoutProject);
+TEST_F(StartUp, AProjectPathWithUmlautsIsOpenedAndNamedInTheCodePageOfTheBoxes) {
+    // Paths are the file system's UTF-8 bytes; a message shows them in the boxes' code page.
+    const std::string file = WriteProject("K\xC3\xBC" "che.lomv", "Kueche");
+    Start({file});
+    EXPECT_EQ(Caption(), "Anvira - Kueche");
+    EXPECT_EQ(main->ProjectData->GetFileName(), file);
+    Stop();
+    const std::string missing = Work("B\xC3\xBCro.lomv");
+    Start({missing});
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_NE(boxes.calls[0].text.find(Work("B\xFCro.lomv")), std::string::npos) << boxes.calls[0].text;
 }
 
 TEST_F(StartUp, EveryDriverEventIsBound) {
@@ -352,7 +370,9 @@ TEST_F(FileCommands, AFailedSaveIsReportedAndKeepsSaveEnabled) {
     chosen.push_back(root + "/no/such/folder/x.lomv");
     dm->ASaveExecute();
     ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].text, TextTable::Text(47));
+    EXPECT_EQ(boxes.calls[0].text.rfind("Das Projekt konnte nicht gespeichert werden:\n" + root + "/no/such/folder/x.lomv", 0), 0u)
+        << boxes.calls[0].text;
+    EXPECT_EQ(boxes.calls[0].caption, TextTable::Text(144));
     EXPECT_EQ(boxes.calls[0].style, 0x10010u);
     EXPECT_TRUE(dm->ASave->isEnabled());
     EXPECT_TRUE(main->ProjectData->GetModified());
@@ -427,7 +447,7 @@ TEST_F(FileCommands, AFailedDeviceDataLoadLeavesTheProjectAsItWas) {
     chosen.push_back(Work("ohne.rixe"));
     dm->ALoadDeviceData->trigger();
     ASSERT_FALSE(boxes.calls.empty());
-    EXPECT_EQ(boxes.calls.back().text, TextTable::Text(47));
+    EXPECT_EQ(boxes.calls.back().text.rfind(TextTable::Text(47) + ":\n" + Work("ohne.rixe"), 0), 0u) << boxes.calls.back().text;
     EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), before);
     EXPECT_EQ(main->ProjectData->GetProjectId(), 0x11u);
     EXPECT_FALSE(main->ProjectData->GetModified());
@@ -481,7 +501,7 @@ TEST_F(NewProject, QuestionAnsweredNoDropsTheChanges) {
     wizardDeviceName = "Neu";
     dm->AFileNew->trigger();
     ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].caption, "Programm beenden");
+    EXPECT_EQ(boxes.calls[0].caption, "Neues Projekt starten");
     EXPECT_EQ(main->ProjectData->GetDeviceName(), "Neu");
     EXPECT_EQ(main->ProjectData->GetFileName(), "");
 }
@@ -557,6 +577,8 @@ TEST_F(Window, ZoomSizesTheDisplayAreaAndChecksItsCommand) {
 TEST_F(Window, FullViewHidesMenuAndToolBarAndComesBack) {
     Start({WriteProject("v.lomv", "V")});
     main->show();
+    main->resize(640, 560);
+    QApplication::processEvents();
     dm->AFullView->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(dm->AFullView->isChecked());
@@ -570,7 +592,22 @@ TEST_F(Window, FullViewHidesMenuAndToolBarAndComesBack) {
     EXPECT_FALSE(main->menuBar()->isHidden());
     EXPECT_FALSE(main->ToolBar->isHidden());
     EXPECT_NE(main->minimumSize(), main->maximumSize());
-    EXPECT_EQ(main->centralWidget()->size(), QSize(320, 240));
+    // Leaving the full view gives the window back the size it had before.
+    EXPECT_EQ(main->size(), QSize(640, 560));
+}
+
+TEST_F(Window, OnlyTheNormalSizeIsSavedAlsoWhenClosedInFullView) {
+    Start({WriteProject("v.lomv", "V")});
+    main->show();
+    main->resize(640, 560);
+    QApplication::processEvents();
+    dm->AFullView->trigger();
+    QApplication::processEvents();
+    ASSERT_NE(main->size(), QSize(640, 560));
+    main->close();
+    const std::string local = ReadFile(LocalIni());
+    EXPECT_NE(local.find("Width=640"), std::string::npos) << local;
+    EXPECT_NE(local.find("Height=560"), std::string::npos) << local;
 }
 
 TEST_F(Window, FadingRunsBetweenItsBounds) {
@@ -761,3 +798,136 @@ TEST_F(SettingsCommands, ConnectionDataOkEnablesSaveAndShowsTheNewNameCancelChan
     EXPECT_EQ(main->ConfigData->GetWaitRemoteTouchTime(), 300);
     EXPECT_NE(touchWait, 300);
 }
+
+// ---- failures at start and in the commands ----
+
+namespace {
+
+using Failures = shelltest::ProgramFixture;
+
+TEST_F(Failures, ASettingsFolderErrorAtStartIsShownAndTheWindowStillGetsItsTextsAndProject) {
+    const std::string file = WriteProject("s.lomv", "Keller");
+    Set("ANVIRA_COMMON_APPDATA", root + "/gibt-es-nicht");
+    Start({file});
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_NE(boxes.calls[0].text.find("Common-Directory not found:\n "), std::string::npos) << boxes.calls[0].text;
+    EXPECT_EQ(dm->AFileOpen->text(), QString::fromUtf8("Datei &\xC3\xB6" "ffnen"));
+    EXPECT_EQ(dm->ASaveAs->toolTip(), "Projekt unter neuem Namen speichern ");
+    EXPECT_TRUE(main->ProjectData->GetOpen());
+    EXPECT_EQ(main->ProjectData->GetDeviceName(), "Keller");
+    EXPECT_FALSE(main->StartRefused);
+}
+
+TEST_F(Failures, AnEncryptionSettingOfTheWrongLengthRefusesTheStartNamingIt) {
+    const std::string file = WriteProject("a.lomv", "Dach");
+    WriteFile(Global2Ini(), "[Version]\r\nTitle=Anvira\r\n[Encryption]\r\nAesKey=zu-kurz\r\n");
+    Start({file});
+    EXPECT_TRUE(main->StartRefused);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_NE(boxes.calls[0].text.find("AesKey im Abschnitt [Encryption]"), std::string::npos);
+    EXPECT_NE(boxes.calls[0].text.find(Global2Ini()), std::string::npos);
+    EXPECT_EQ(boxes.calls[0].style, 0x10010u);
+    // Nothing was opened with the wrong key.
+    EXPECT_FALSE(main->ProjectData->GetOpen());
+}
+
+TEST_F(Failures, CommandsThisBuildLacksTellTheUser) {
+    Start({WriteProject("f.lomv", "F")});
+    const std::pair<QAction*, const char*> lacking[] = {
+        {dm->ADownloadFW, "Firmware..."}, {dm->ADownloadProject, "Projektdaten..."},
+        {dm->ARemoteStart, "Remotebedienung starten"}, {dm->ALoadConfigFromDevice, "Konfigurationsdaten aus Ger\xE4t laden..."}};
+    for (const auto& [action, caption] : lacking) {
+        boxes.calls.clear();
+        action->trigger();
+        ASSERT_EQ(boxes.calls.size(), 1u) << caption;
+        EXPECT_NE(boxes.calls[0].text.find(std::string("\"") + caption + "\""), std::string::npos) << boxes.calls[0].text;
+        EXPECT_NE(boxes.calls[0].text.find("noch nicht zur Verf\xFCgung"), std::string::npos);
+        EXPECT_EQ(boxes.calls[0].caption, TextTable::Text(46));
+    }
+}
+
+TEST_F(Failures, EachSaveQuestionCarriesTheCaptionOfItsCommand) {
+    Start({WriteProject("q.lomv", "Q")});
+    const struct { std::function<void()> command; const char* caption; } cases[] = {
+        {[&] { dm->AFileNew->trigger(); }, "Neues Projekt starten"},
+        {[&] { dm->AFileOpen->trigger(); }, "Projekt \xF6" "ffnen"},
+        {[&] { dm->AFileClose->trigger(); }, "Projekt schliessen"},
+        {[&] { main->close(); }, "Programm beenden"}};
+    for (const auto& c : cases) {
+        Modify();
+        boxes.calls.clear();
+        boxes.answers = {IDCANCEL};
+        c.command();
+        ASSERT_EQ(boxes.calls.size(), 1u) << c.caption;
+        EXPECT_EQ(boxes.calls[0].caption, c.caption);
+        EXPECT_EQ(boxes.calls[0].text, kSaveQuestion);
+        EXPECT_TRUE(main->ProjectData->GetModified());
+    }
+}
+
+TEST_F(Failures, AnExceptionInACommandIsShownAndStaysInsideTheCommand) {
+    Start({WriteProject("e.lomv", "E")});
+    anvira::SetFileChooser([](const anvira::TFileDialog&, std::string&) -> bool {
+        throw platform::Exception("Der Dateidialog ist ausgefallen");
+    });
+    dm->AFileOpen->trigger();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, "Der Dateidialog ist ausgefallen.");
+    EXPECT_EQ(main->ProjectData->GetDeviceName(), "E");
+    EXPECT_EQ(Caption(), "Anvira - E");
+}
+
+TEST_F(Failures, AFileThatIsNoProjectIsRefusedByNameAndTheOpenProjectStays) {
+    Start({WriteProject("gut.lomv", "Gut")});
+    std::filesystem::create_directories(Work("ordner.lomv"));
+    WriteFile(Work("leer.lomv"), "");
+    for (const std::string name : {"ordner.lomv", "leer.lomv", "fehlt.lomv"}) {
+        boxes.calls.clear();
+        chosen.push_back(Work(name));
+        dm->AFileOpen->trigger();
+        ASSERT_EQ(boxes.calls.size(), 1u) << name;
+        EXPECT_EQ(boxes.calls[0].text.rfind(TextTable::Text(47) + ":\n" + Work(name), 0), 0u) << boxes.calls[0].text;
+        EXPECT_EQ(main->ProjectData->GetDeviceName(), "Gut");
+        EXPECT_EQ(main->ProjectData->GetFileName(), Work("gut.lomv"));
+        EXPECT_EQ(Caption(), "Anvira - Gut");
+    }
+}
+
+} // namespace
+
+// ---- the boxes' owner, Qt's own texts, the log window's place ----
+
+namespace {
+
+using Boxes = shelltest::ProgramFixture;
+
+TEST_F(Boxes, ABoxBelongsToTheModalWindowTheUserWorksIn) {
+    Start();
+    main->show();
+    anvira::TQtMessageBox service(main.get());
+    QDialog wizard(main.get());
+    wizard.setModal(true);
+    wizard.show();
+    QApplication::processEvents();
+    EXPECT_EQ(service.Owner(), &wizard);
+    wizard.hide();
+    QApplication::processEvents();
+    EXPECT_NE(service.Owner(), &wizard);
+}
+
+TEST_F(Boxes, QtsOwnDialogsSpeakGerman) {
+    anvira::InstallQtTranslations(*qApp);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), "Datei&name:");
+}
+
+TEST_F(Boxes, TheLogWindowFitsTheScreen) {
+    anvira::TFormDlgLog log(nullptr);
+    log.PlaceAtScreenEdge();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(log.pos(), free.topLeft());
+    EXPECT_LE(log.height(), std::min(1024, free.height()));
+    EXPECT_GT(log.height(), 200);
+}
+
+} // namespace
