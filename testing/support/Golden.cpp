@@ -45,7 +45,8 @@ bool UpdatingGolden() {
 
 void ExpectMatchesGolden(const std::string& goldenDir, const std::string& name, const uint8_t* rgb, int width,
                          int height, size_t stride) {
-    const std::string dir = TempFolder() + "/screens";
+    const char* screens = std::getenv("ANVIRA_TEST_SCREENS_DIR");
+    const std::string dir = screens && *screens ? std::string(screens) : TempFolder() + "/screens";
     std::filesystem::create_directories(dir);
     const std::string ppm = dir + "/" + name + ".ppm";
     const std::string actual = dir + "/" + name + ".png";

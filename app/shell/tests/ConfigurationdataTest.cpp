@@ -6,12 +6,12 @@
 #include <functional>
 
 #include "platform/profile/PrivateProfile.h"
-#include "platform/profile/tests/ProfileSandbox.h"
+#include "testing/support/Sandbox.h"
 
 namespace {
 
 // The sandbox's shell folders with a program in root/program and the distributor "Default".
-class Settings : public profile_testing::Sandbox {
+class Settings : public testsupport::Sandbox {
 protected:
     std::string Program() const { return root + "/program/anvira"; }
     std::string DataFolder(const std::string& d = "Default") const { return root + "/common/Torvin/Olvane/" + d + "/"; }

@@ -5,7 +5,9 @@
 // scripted file dialogs and wizard.
 #include <gtest/gtest.h>
 
-#include "platform/profile/tests/ProfileSandbox.h"
+#include "testing/support/Files.h"
+#include "testing/support/HexText.h"
+#include "testing/support/Sandbox.h"
 
 #include <cstdlib>
 #include <deque>
@@ -40,41 +42,8 @@ inline QApplication& App() {
     return *app;
 }
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Intel-HEX of bytes at consecutive addresses from start (one extended-address record).
-inline std::string IntelHex(uint32_t start, const std::string& bytes) {
-    auto rec = [](int type, uint16_t addr, const std::string& data) {
-        static const char* hex = "0123456789ABCDEF";
-        std::string raw;
-        raw += static_cast<char>(data.size());
-        raw += static_cast<char>(addr >> 8);
-        raw += static_cast<char>(addr & 0xFF);
-        raw += static_cast<char>(type);
-        raw += data;
-        unsigned sum = 0;
-        for (unsigned char c : raw)
-            sum += c;
-        raw += static_cast<char>((0x100 - (sum & 0xFF)) & 0xFF);
-        std::string out = ":";
-        for (unsigned char c : raw) {
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-        return out + "\r\n";
-    };
-    std::string out = rec(4, 0, std::string{static_cast<char>(start >> 24), static_cast<char>((start >> 16) & 0xFF)});
-    out += rec(0, static_cast<uint16_t>(start & 0xFFFF), bytes);
-    return out + ":00000001FF\r\n";
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // A device-data document whose flash application carries the project id.
 inline std::string DeviceDataWithProjectId(uint32_t id) {
@@ -82,17 +51,17 @@ inline std::string DeviceDataWithProjectId(uint32_t id) {
     for (int i = 0; i < 4; ++i)
         bytes += static_cast<char>(id >> (8 * i));
     const std::string block(anvira::TProjectData::FlashBlockName);
-    return "<Device>\r\n<Device/0/Application/0>\r\n<" + block + ">\r\n" + IntelHex(0x200036, bytes) +
+    return "<Device>\r\n<Device/0/Application/0>\r\n<" + block + ">\r\n" + testsupport::IntelHex(0x200036, bytes) +
            "</" + block + ">\r\n</Device>\r\n";
 }
 
 // A fresh folder below TMPDIR holding every folder the program looks up, with a temporary
 // folder and a work folder of its own; the variables are restored afterwards.
-class Sandbox : public profile_testing::Sandbox {
+class Sandbox : public testsupport::Sandbox {
 protected:
     void SetUp() override {
         App();
-        profile_testing::Sandbox::SetUp();
+        testsupport::Sandbox::SetUp();
         for (const char* d : {"tmp", "work"})
             std::filesystem::create_directories(root + "/" + d);
         Set("TMPDIR", root + "/tmp/");
