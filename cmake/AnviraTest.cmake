@@ -13,7 +13,7 @@ function(anvira_add_test name)
   set(env
     QT_QPA_PLATFORM=offscreen
     ANVIRA_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
-    ANVIRA_TEST_SCREENS_DIR=${CMAKE_BINARY_DIR}/test-screens
+    ANVIRA_TEST_SCREENS_DIR=${CMAKE_BINARY_DIR}/test-screens/${name}
     HOME=${sb}/home
     XDG_CONFIG_HOME=${sb}/home/.config
     XDG_DATA_HOME=${sb}/home/.local/share
