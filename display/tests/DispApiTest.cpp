@@ -1,7 +1,7 @@
 // The exported display functions: result codes, argument checks, log reports and the export
 // number table.
 #include "Cendra.h"
-#include "ui/DispLog.h"
+#include "base/DispLog.h"
 #include "ui/DispState.h"
 #include <gtest/gtest.h>
 #include <cstring>

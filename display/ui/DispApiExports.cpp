@@ -3,7 +3,7 @@
 // arguments and then answer ERR_NOTIMPL.
 #include "Cendra.h"
 #include "ui/DispGuard.h"
-#include "ui/DispLog.h"
+#include "base/DispLog.h"
 #include "ui/DispState.h"
 
 namespace {
