@@ -102,5 +102,6 @@ CENDRA_EXPORT void SimImportBackground(SimHostDC dc, SimHostBitmap bitmap, int32
 CENDRA_EXPORT void SimGetColorInfo(XColorInfo* info, int32_t x, int32_t y);
 
 // Quantises a buffer of height rows of width 3-byte pixels in place to 16 levels per channel,
-// spreading the error; 0 done, 1 refused (null buffer, size not positive, no memory).
+// spreading the error; 0 done (also for an empty picture of width or height 0, which changes
+// nothing), 1 refused (null buffer, negative size, no memory).
 CENDRA_EXPORT int32_t DthConvertBitmap(uint8_t* pixels, int32_t width, int32_t height);
