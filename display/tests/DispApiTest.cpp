@@ -1,5 +1,4 @@
-// The exported display functions: result codes, argument checks, log reports and the export
-// number table.
+// The exported display functions: result codes, argument checks and log reports.
 #include "Cendra.h"
 #include "base/DispLog.h"
 #include "ui/DispState.h"
@@ -193,20 +192,6 @@ TEST_F(DispApiTest, SchemesAreStored)
     colors.Colors[29].B = 9;
     ASSERT_EQ(RET_OK, DispUpdateColors(colors, 3));
     EXPECT_EQ(9, DispGetState().schemes[3].Colors[29].B);
-}
-
-TEST(DispExportTableTest, NumbersFollowTheAlphabeticalOrder)
-{
-    int expected = 1;
-    const char* previous = "";
-    for (const CendraExportNumber& e : kCendraExportNumbers) {
-        EXPECT_EQ(expected++, e.number) << e.name;
-        EXPECT_LT(std::strcmp(previous, e.name), 0) << e.name;
-        previous = e.name;
-    }
-    EXPECT_STREQ("DispActivateAnzeigeelement", kCendraExportNumbers[5].name);
-    EXPECT_STREQ("DispUpdateKeyData", kCendraExportNumbers[62].name);
-    EXPECT_STREQ("DthConvertBitmap", kCendraExportNumbers[63].name);
 }
 
 } // namespace

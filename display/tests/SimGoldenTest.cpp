@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CendraPaint.h"
 #include "SimTestRig.h"
 
 using namespace ga;
@@ -72,7 +73,7 @@ protected:
         SimRig::SetUp();
         SimSetBitmapSize(kW, kH);
         SimPaintHooks hooks{CaptureDraw, nullptr, ReadChecker};
-        SimInstallPaintHooks(&hooks);
+        CendraPaintInstall(&hooks);
         // A 1-bit letter A and a 16 x 16 image of direct colours.
         const uint8_t glyph[8] = {0x18, 0x24, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x00};
         for (int i = 0; i < 8; ++i) memory[size_t(kGlyph + i)] = glyph[i];
@@ -81,7 +82,7 @@ protected:
                 Poke16(size_t(kImage + 2 * (y * 16 + x)), uint16_t(0x8000 | x << 8 | y << 4 | ((x + y) / 2)));
     }
     void TearDown() override {
-        SimInstallPaintHooks(nullptr);
+        CendraPaintInstall(nullptr);
         SimRig::TearDown();
     }
 

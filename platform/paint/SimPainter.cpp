@@ -50,6 +50,6 @@ const SimPaintHooks kHooks{Draw, Stretch, Read};
 
 const SimPaintHooks& SimPainterHooks() { return kHooks; }
 
-void InstallSimPainting() { SimInstallPaintHooks(&kHooks); }
+void InstallSimPainting() { CendraPaintInstall(&kHooks); }
 
 }  // namespace platform::paint

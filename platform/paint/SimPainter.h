@@ -1,7 +1,7 @@
 #pragma once
 // Paints the display simulator's bitmap through QPainter. The simulator's host device context is
 // a QPainter* and its host bitmap a const QImage*, each behind the simulator's opaque handle.
-#include "CendraSim.h"
+#include "CendraPaint.h"
 
 class QImage;
 class QPainter;
@@ -13,7 +13,7 @@ inline SimHostBitmap HostBitmap(const QImage* image) { return const_cast<QImage*
 
 // The painting hooks: unscaled drawing, nearest-neighbour stretching and reading a QImage.
 const SimPaintHooks& SimPainterHooks();
-// Installs the hooks in the simulator (SimInstallPaintHooks).
+// Installs the hooks in the simulator (CendraPaintInstall).
 void InstallSimPainting();
 
 }  // namespace platform::paint

@@ -37,7 +37,7 @@ protected:
             }
     }
     void TearDown() override {
-        SimInstallPaintHooks(nullptr);
+        CendraPaintInstall(nullptr);
         SimDestroyGraphicsAccelerator();
         SimDestroyScreenRefreshUnit();
         SimDone();
