@@ -6,7 +6,7 @@
 class QImage;
 class QPainter;
 
-namespace platform::paint {
+namespace anvira::connect {
 
 inline SimHostDC HostDC(QPainter* painter) { return static_cast<SimHostDC>(painter); }
 inline SimHostBitmap HostBitmap(const QImage* image) { return const_cast<QImage*>(image); }
@@ -16,4 +16,4 @@ const SimPaintHooks& SimPainterHooks();
 // Installs the hooks in the simulator (CendraPaintInstall).
 void InstallSimPainting();
 
-}  // namespace platform::paint
+}  // namespace anvira::connect

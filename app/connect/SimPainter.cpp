@@ -1,12 +1,12 @@
 // QPainter implementation of the simulator's painting hooks.
-#include "platform/paint/SimPainter.h"
+#include "app/connect/SimPainter.h"
 
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
 
-namespace platform::paint {
+namespace anvira::connect {
 namespace {
 
 // The simulator keeps 24-bit rows bottom to top, blue, green, red; QImage wants them top down.
@@ -52,4 +52,4 @@ const SimPaintHooks& SimPainterHooks() { return kHooks; }
 
 void InstallSimPainting() { CendraPaintInstall(&kHooks); }
 
-}  // namespace platform::paint
+}  // namespace anvira::connect
