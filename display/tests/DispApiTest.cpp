@@ -41,6 +41,9 @@ struct Call {
     std::function<CENDRA_RESULT()> call;
     CENDRA_RESULT expected;
 };
+// Test names show the case by its name, not by its bytes.
+inline void PrintTo(const Call& c, std::ostream* os) { *os << c.name; }
+
 
 SDyraPage g_page;
 SDyraAnzeigeelement g_element;
