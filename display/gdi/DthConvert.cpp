@@ -14,7 +14,10 @@ inline int32_t Quantise(int32_t v) { return 17 * (v >> 4); }
 }  // namespace
 
 CENDRA_EXPORT int32_t DthConvertBitmap(uint8_t* pixels, int32_t width, int32_t height) {
-    if (!pixels || width <= 0 || height <= 0) return 1;
+    // Negative sizes describe no buffer at all and are refused; an empty picture has nothing
+    // to change and counts as converted.
+    if (!pixels || width < 0 || height < 0) return 1;
+    if (width == 0 || height == 0) return 0;
     const size_t w = size_t(width);
     const size_t slotsPerChannel = w + 2;
     int32_t* slots = new (std::nothrow) int32_t[3 * slotsPerChannel]();

@@ -1,6 +1,6 @@
 // Error names, the panic report and the library's out-of-memory handler.
 #include "gdi/GdiExt.h"
-#include "ui/DispLog.h"
+#include "base/DispLog.h"
 #include "CendraTypes.h"
 #include <cstdio>
 #include <cstring>

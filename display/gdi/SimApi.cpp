@@ -83,8 +83,6 @@ CENDRA_EXPORT void SimInstallScreenRefreshUnitCallback(SimRectCallback callback)
     if (s.refreshUnit) s.refreshUnit->SetRefreshCallback(callback);
 }
 
-CENDRA_EXPORT void SimInstallPaintHooks(const SimPaintHooks* hooks) { simpaint::Install(hooks); }
-
 CENDRA_EXPORT int32_t SimCreateGraphicsAccelerator(void* memory, uint32_t size) {
     SimState& s = State();
     if (!s.initialised || !s.accelerator) return SIM_REFUSED;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "CendraPaint.h"
 #include "gdi/GaWords.h"
 
 namespace {
 
-SimPaintHooks g_paintHooks{};
 const uint16_t kZeroPalette[256] = {};
 
 struct Cut {
@@ -22,11 +22,6 @@ Cut Intersect(Cut a, int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 }  // namespace
-
-namespace simpaint {
-const SimPaintHooks& Hooks() { return g_paintHooks; }
-void Install(const SimPaintHooks* hooks) { g_paintHooks = hooks ? *hooks : SimPaintHooks{}; }
-}  // namespace simpaint
 
 SimBitmap::SimBitmap() = default;
 SimBitmap::~SimBitmap() = default;
@@ -317,20 +312,23 @@ int32_t SimBitmap::MapTransfer(SimRect* rect, const SimTransferInfo* transfer) c
 }
 
 void SimBitmap::Draw(SimHostDC dc, int32_t x, int32_t y) const {
-    if (!g_paintHooks.draw || !HasBuffers()) return;
-    g_paintHooks.draw(dc, x, y, pixels_.data(), width_, height_, stride_);
+    const SimPaintHooks& hooks = *CendraPaintHooks();
+    if (!hooks.draw || !HasBuffers()) return;
+    hooks.draw(dc, x, y, pixels_.data(), width_, height_, stride_);
 }
 
 void SimBitmap::Stretch(SimHostDC dc, int32_t x, int32_t y, int32_t width, int32_t height) const {
-    if (!g_paintHooks.stretch || !HasBuffers()) return;
-    g_paintHooks.stretch(dc, x, y, width, height, pixels_.data(), width_, height_, stride_);
+    const SimPaintHooks& hooks = *CendraPaintHooks();
+    if (!hooks.stretch || !HasBuffers()) return;
+    hooks.stretch(dc, x, y, width, height, pixels_.data(), width_, height_, stride_);
 }
 
 int32_t SimBitmap::Import(SimHostDC dc, SimHostBitmap bitmap) {
     int32_t r = EnsureBuffers();
     if (r != RESULT_OK) return r;
     std::fill(attributes_.begin(), attributes_.end(), uint8_t(0));
-    int32_t rows = g_paintHooks.read ? g_paintHooks.read(dc, bitmap, pixels_.data(), width_, height_, stride_) : 0;
+    const SimPaintHooks& hooks = *CendraPaintHooks();
+    int32_t rows = hooks.read ? hooks.read(dc, bitmap, pixels_.data(), width_, height_, stride_) : 0;
     if (rows <= 0) return RESULT_INCOMPATIBLE;
     contentChanged_ = false;
     return RESULT_OK;

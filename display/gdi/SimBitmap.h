@@ -115,9 +115,3 @@ private:
     bool contentChanged_ = true;
     bool newBuffers_ = true;
 };
-
-namespace simpaint {
-// Host painting installed by SimInstallPaintHooks; members may be null.
-const SimPaintHooks& Hooks();
-void Install(const SimPaintHooks* hooks);
-}  // namespace simpaint

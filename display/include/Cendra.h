@@ -230,8 +230,9 @@ enum : int16_t {
 };
 
 // ---- Export numbers ---------------------------------------------------------------------------
-// The host binds Cendra's exports by these numbers (the alphabetical order of all export names).
-// ELF exports by name; the table is kept for reference. 65..84 are the simulator functions.
+// The host binds Cendra's exports by these numbers: the alphabetical order of the names of all
+// exports, from 1. ELF exports by name; libCendra.so exports exactly these functions (cendra.map).
+// 65..84 are the simulator functions of CendraSim.h.
 #ifdef __cplusplus
 struct CendraExportNumber {
     int number;
@@ -260,7 +261,15 @@ inline constexpr CendraExportNumber kCendraExportNumbers[] = {
     {56, "DispTextViewModeStartEMail"}, {57, "DispTextViewModeStartRss"}, {58, "DispTouch"},
     {59, "DispTouchCalibrate"}, {60, "DispUpdateAnzeigeelement"}, {61, "DispUpdateAnzeigeelementData"},
     {62, "DispUpdateColors"}, {63, "DispUpdateKeyData"}, {64, "DthConvertBitmap"},
+    {65, "SimCreateGraphicsAccelerator"}, {66, "SimCreateScreenRefreshUnit"},
+    {67, "SimDestroyGraphicsAccelerator"}, {68, "SimDestroyScreenRefreshUnit"}, {69, "SimDone"},
+    {70, "SimDrawBitmap"}, {71, "SimGetColorInfo"}, {72, "SimGetNoOfAcceleratorInstructions"},
+    {73, "SimImportBackground"}, {74, "SimInit"}, {75, "SimInstallErrorCallback"},
+    {76, "SimInstallGraphicsAcceleratorCallback"}, {77, "SimInstallScreenRefreshUnitCallback"},
+    {78, "SimProcessSequence"}, {79, "SimRebuildDisplay"}, {80, "SimRebuildIfNecessary"},
+    {81, "SimRebuildLine"}, {82, "SimRebuildRect"}, {83, "SimSetBitmapSize"}, {84, "SimStretchBitmap"},
 };
+inline constexpr int kCendraExportCount = 84;
 #endif
 
 // ---- Set-up, colours and shut-down ------------------------------------------------------------

@@ -42,21 +42,9 @@ typedef void (*SimErrorCallback)(const char* text);
 typedef void (*SimTransferCallback)(SimTransferInfo* info);
 typedef void (*SimRectCallback)(SimRect* rect);
 
-// Opaque host painting handles; the installed paint hooks know what they stand for.
+// Opaque host painting handles; the host's painting hooks (CendraPaint.h) know what they stand for.
 typedef void* SimHostDC;
 typedef void* SimHostBitmap;
-
-// Host painting. Pixels are 24-bit, rows bottom to top, each row blue, green, red per pixel,
-// `stride` bytes apart. `read` fills such a buffer from a host bitmap and returns the number
-// of rows it copied.
-struct SimPaintHooks {
-    void (*draw)(SimHostDC dc, int32_t x, int32_t y, const uint8_t* pixels, int32_t width,
-                 int32_t height, int32_t stride);
-    void (*stretch)(SimHostDC dc, int32_t x, int32_t y, int32_t width, int32_t height,
-                    const uint8_t* pixels, int32_t srcWidth, int32_t srcHeight, int32_t stride);
-    int32_t (*read)(SimHostDC dc, SimHostBitmap bitmap, uint8_t* pixels, int32_t width,
-                    int32_t height, int32_t stride);
-};
 
 enum : int32_t {
     SIM_OK = 0,
@@ -72,9 +60,6 @@ CENDRA_EXPORT int32_t SimDone(void);
 CENDRA_EXPORT void SimInstallErrorCallback(SimErrorCallback callback);
 CENDRA_EXPORT void SimInstallGraphicsAcceleratorCallback(SimTransferCallback callback);
 CENDRA_EXPORT void SimInstallScreenRefreshUnitCallback(SimRectCallback callback);
-// Installs the host painting used by SimDrawBitmap, SimStretchBitmap and SimImportBackground
-// (null removes it; painting then does nothing). The hooks are copied.
-CENDRA_EXPORT void SimInstallPaintHooks(const SimPaintHooks* hooks);
 
 // Binds the accelerator to the memory area (registers cleared).
 CENDRA_EXPORT int32_t SimCreateGraphicsAccelerator(void* memory, uint32_t size);
@@ -102,5 +87,6 @@ CENDRA_EXPORT void SimImportBackground(SimHostDC dc, SimHostBitmap bitmap, int32
 CENDRA_EXPORT void SimGetColorInfo(XColorInfo* info, int32_t x, int32_t y);
 
 // Quantises a buffer of height rows of width 3-byte pixels in place to 16 levels per channel,
-// spreading the error; 0 done, 1 refused (null buffer, size not positive, no memory).
+// spreading the error; 0 done (also for an empty picture of width or height 0, which changes
+// nothing), 1 refused (null buffer, negative size, no memory).
 CENDRA_EXPORT int32_t DthConvertBitmap(uint8_t* pixels, int32_t width, int32_t height);

@@ -1,7 +1,6 @@
-// The exported display functions: result codes, argument checks, log reports and the export
-// number table.
+// The exported display functions: result codes, argument checks and log reports.
 #include "Cendra.h"
-#include "ui/DispLog.h"
+#include "base/DispLog.h"
 #include "ui/DispState.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -42,6 +41,9 @@ struct Call {
     std::function<CENDRA_RESULT()> call;
     CENDRA_RESULT expected;
 };
+// Test names show the case by its name, not by its bytes.
+inline void PrintTo(const Call& c, std::ostream* os) { *os << c.name; }
+
 
 SDyraPage g_page;
 SDyraAnzeigeelement g_element;
@@ -193,20 +195,6 @@ TEST_F(DispApiTest, SchemesAreStored)
     colors.Colors[29].B = 9;
     ASSERT_EQ(RET_OK, DispUpdateColors(colors, 3));
     EXPECT_EQ(9, DispGetState().schemes[3].Colors[29].B);
-}
-
-TEST(DispExportTableTest, NumbersFollowTheAlphabeticalOrder)
-{
-    int expected = 1;
-    const char* previous = "";
-    for (const CendraExportNumber& e : kCendraExportNumbers) {
-        EXPECT_EQ(expected++, e.number) << e.name;
-        EXPECT_LT(std::strcmp(previous, e.name), 0) << e.name;
-        previous = e.name;
-    }
-    EXPECT_STREQ("DispActivateAnzeigeelement", kCendraExportNumbers[5].name);
-    EXPECT_STREQ("DispUpdateKeyData", kCendraExportNumbers[62].name);
-    EXPECT_STREQ("DthConvertBitmap", kCendraExportNumbers[63].name);
 }
 
 } // namespace

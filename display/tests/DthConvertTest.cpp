@@ -88,22 +88,26 @@ TEST(DthConvertBitmap, EveryByteBecomesALevel) {
     for (uint8_t v : buf) EXPECT_EQ(v % 17, 0);
 }
 
-TEST(DthConvertBitmap, RefusedArgumentsLeaveTheBufferAlone) {
+TEST(DthConvertBitmap, EmptyPicturesAndRefusedArgumentsLeaveTheBufferAlone) {
     struct Case {
         const char* what;
         bool null;
         int32_t width, height;
+        int32_t want;
     } cases[] = {
-        {"null pixels", true, 2, 2},
-        {"zero width", false, 0, 2},
-        {"zero height", false, 2, 0},
-        {"negative width", false, -1, 2},
-        {"negative height", false, 2, -5},
+        {"zero width: an empty picture is converted", false, 0, 2, 0},
+        {"zero height: an empty picture is converted", false, 2, 0, 0},
+        {"zero width and height", false, 0, 0, 0},
+        {"null pixels", true, 2, 2, 1},
+        {"null pixels of an empty picture", true, 0, 0, 1},
+        {"negative width", false, -1, 2, 1},
+        {"negative height", false, 2, -5, 1},
+        {"negative width of an empty picture", false, -3, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         uint8_t buf[12] = {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
-        EXPECT_EQ(DthConvertBitmap(c.null ? nullptr : buf, c.width, c.height), 1);
+        EXPECT_EQ(DthConvertBitmap(c.null ? nullptr : buf, c.width, c.height), c.want);
         for (uint8_t v : buf) EXPECT_EQ(v, 8);
     }
 }

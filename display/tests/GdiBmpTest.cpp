@@ -202,6 +202,9 @@ struct BadStaticCase {
     GdiBitmapSource source;
     uint8_t type;
 };
+// Test names show the case by its name, not by its bytes.
+inline void PrintTo(const BadStaticCase& c, std::ostream* os) { *os << c.name; }
+
 
 const uint8_t kOverflowStream[] = {1, 1, 100, 9, 0, 0};
 const uint8_t kGoodStream[] = {1, 1, 8, 9, 0, 0};

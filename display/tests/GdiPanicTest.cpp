@@ -52,6 +52,9 @@ struct ReportCase {
     const char* stdoutText;
     const char* logText;
 };
+// Test names show the case by its name, not by its bytes.
+inline void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
 
 class PanicReportTest : public PanicTest, public ::testing::WithParamInterface<ReportCase> {};
 

@@ -196,6 +196,9 @@ struct LanguageCase {
     uint8_t language;
     const GdiResDescriptor* expected;   // null: GDI_ERR_LANGUAGE_NOT_DEFINED
 };
+// Test names show the case by its name, not by its bytes.
+inline void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ResLanguageTest : public ResTest, public ::testing::WithParamInterface<LanguageCase> {};
 

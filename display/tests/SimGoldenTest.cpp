@@ -1,15 +1,14 @@
 // Composed pictures of instruction sequences, compared pixel for pixel with reference PNGs in
-// golden/. ANVIRA_UPDATE_GOLDEN=1 writes the references anew (then look at them before committing).
+// golden/ (testsupport::ExpectMatchesGolden; ANVIRA_UPDATE_GOLDEN=1 renews them).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CendraPaint.h"
 #include "SimTestRig.h"
+#include "testing/support/Files.h"
+#include "testing/support/Golden.h"
 
 using namespace ga;
 
@@ -45,34 +44,13 @@ int32_t ReadChecker(SimHostDC, SimHostBitmap, uint8_t* pixels, int32_t width, in
     return height;
 }
 
-bool WritePpm(const std::string& path, const std::vector<uint8_t>& rgb, int32_t w, int32_t h) {
-    std::ofstream f(path, std::ios::binary);
-    f << "P6\n" << w << " " << h << "\n255\n";
-    f.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
-    return bool(f);
-}
-
-bool ReadPpm(const std::string& path, std::vector<uint8_t>& rgb, int32_t& w, int32_t& h) {
-    std::ifstream f(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    f >> magic >> w >> h >> maxval;
-    if (!f || magic != "P6" || maxval != 255 || w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
-    f.get();
-    rgb.assign(size_t(w) * size_t(h) * 3, 0);
-    f.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
-    return bool(f);
-}
-
-int Shell(const std::string& cmd) { return std::system(cmd.c_str()); }
-
 class SimGolden : public SimRig {
 protected:
     void SetUp() override {
         SimRig::SetUp();
         SimSetBitmapSize(kW, kH);
         SimPaintHooks hooks{CaptureDraw, nullptr, ReadChecker};
-        SimInstallPaintHooks(&hooks);
+        CendraPaintInstall(&hooks);
         // A 1-bit letter A and a 16 x 16 image of direct colours.
         const uint8_t glyph[8] = {0x18, 0x24, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x00};
         for (int i = 0; i < 8; ++i) memory[size_t(kGlyph + i)] = glyph[i];
@@ -81,7 +59,7 @@ protected:
                 Poke16(size_t(kImage + 2 * (y * 16 + x)), uint16_t(0x8000 | x << 8 | y << 4 | ((x + y) / 2)));
     }
     void TearDown() override {
-        SimInstallPaintHooks(nullptr);
+        CendraPaintInstall(nullptr);
         SimRig::TearDown();
     }
 
@@ -144,30 +122,8 @@ protected:
         g_painted.clear();
         SimDrawBitmap(nullptr, 0, 0);
         ASSERT_EQ(g_painted.size(), size_t(kW * kH * 3));
-        const char* src = std::getenv("ANVIRA_TEST_SOURCE_DIR");
-        const std::string golden = std::string(src ? src : ".") + "/golden/" + name + ".png";
-        const char* tmp = std::getenv("TMPDIR");
-        const std::string dir = tmp ? tmp : "/tmp";
-        const std::string actual = dir + "/sim_" + name + ".ppm";
-        ASSERT_TRUE(WritePpm(actual, g_painted, kW, kH));
-        if (std::getenv("ANVIRA_UPDATE_GOLDEN")) {
-            ASSERT_EQ(Shell("convert '" + actual + "' '" + golden + "'"), 0);
-            return;
-        }
-        const std::string decoded = dir + "/sim_" + name + "_golden.ppm";
-        ASSERT_EQ(Shell("convert '" + golden + "' -depth 8 'ppm:" + decoded + "'"), 0) << "cannot read " << golden;
-        std::vector<uint8_t> want;
-        int32_t w = 0, h = 0;
-        ASSERT_TRUE(ReadPpm(decoded, want, w, h));
-        ASSERT_EQ(w, kW);
-        ASSERT_EQ(h, kH);
-        int differing = 0;
-        for (int32_t i = 0; i < kW * kH; ++i) {
-            if (std::equal(want.begin() + 3 * i, want.begin() + 3 * i + 3, g_painted.begin() + 3 * i)) continue;
-            if (++differing <= 5)
-                ADD_FAILURE() << name << ": pixel (" << i % kW << ", " << i / kW << ") differs; actual in " << actual;
-        }
-        EXPECT_EQ(differing, 0) << name;
+        testsupport::ExpectMatchesGolden(testsupport::SourceFolder() + "/golden", name, g_painted.data(), kW, kH,
+                                         size_t(kW) * 3);
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "CendraPaint.h"
 #include "SimTestRig.h"
 #include "gdi/SruUnit.h"
 
@@ -36,10 +37,10 @@ protected:
         SimRig::SetUp();
         SimSetBitmapSize(64, 32);
         SimPaintHooks hooks{nullptr, nullptr, ReadFlat};
-        SimInstallPaintHooks(&hooks);
+        CendraPaintInstall(&hooks);
     }
     void TearDown() override {
-        SimInstallPaintHooks(nullptr);
+        CendraPaintInstall(nullptr);
         SimRig::TearDown();
     }
     // Fills a w x h 16-bit layer at `offset` with one value.

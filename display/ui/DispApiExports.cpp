@@ -3,7 +3,7 @@
 // arguments and then answer ERR_NOTIMPL.
 #include "Cendra.h"
 #include "ui/DispGuard.h"
-#include "ui/DispLog.h"
+#include "base/DispLog.h"
 #include "ui/DispState.h"
 
 namespace {
@@ -29,6 +29,12 @@ CENDRA_RESULT NotBuilt() { return DispSetLastResult(ERR_NOTIMPL); }
 } // namespace
 
 DispState& DispGetState() { return g_state; }
+
+uint8_t* DispMemoryArea()
+{
+    alignas(64) static uint8_t area[kDispMemoryAreaSize];
+    return area;
+}
 
 // ---- Set-up, colours and shut-down ------------------------------------------------------------
 
@@ -424,19 +430,3 @@ CENDRA_EXPORT CENDRA_RESULT DispSetDisplaySettings() { return ERR_NOTIMPL; }
 CENDRA_EXPORT CENDRA_RESULT DispTouchCalibrate() { return ERR_NOTIMPL; }
 CENDRA_EXPORT CENDRA_RESULT DispSetStartUpMessage(int32_t, int32_t) { return ERR_NOTIMPL; }
 CENDRA_EXPORT CENDRA_RESULT DispSetStatusBarElementFuncPositionValue(int16_t, int16_t) { return ERR_NOTIMPL; }
-
-// ---- Demonstration entries --------------------------------------------------------------------
-
-CENDRA_EXPORT CENDRA_RESULT DemoInit()
-{
-    return DispGuard([] { return NotBuilt(); });
-}
-
-CENDRA_EXPORT CENDRA_RESULT DemoDone()
-{
-    return DispGuard([] { return NotBuilt(); });
-}
-
-CENDRA_EXPORT CENDRA_RESULT DemoText(int32_t, int32_t, int32_t) { return Result(RET_OK); }
-CENDRA_EXPORT CENDRA_RESULT DemoBitmap(int32_t, int32_t) { return Result(RET_OK); }
-CENDRA_EXPORT CENDRA_RESULT DemoButton(int32_t, int32_t, int32_t, int32_t) { return Result(RET_OK); }

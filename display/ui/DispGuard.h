@@ -3,7 +3,7 @@
 // export returns ERR_GDI; nothing thrown inside the library ever reaches the host.
 #include "CendraTypes.h"
 #include "gdi/GdiExt.h"
-#include "ui/DispLog.h"
+#include "base/DispLog.h"
 
 template <class F>
 CENDRA_RESULT DispGuard(F&& body) noexcept

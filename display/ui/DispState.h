@@ -12,3 +12,7 @@ struct DispState {
 };
 
 DispState& DispGetState();
+
+// The display library's own memory area for the graphics library (64-byte aligned).
+constexpr uint32_t kDispMemoryAreaSize = 0x3FF000;
+uint8_t* DispMemoryArea();

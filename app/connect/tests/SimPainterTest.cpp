@@ -6,12 +6,12 @@
 #include <QPainter>
 #include <vector>
 
-#include "platform/paint/SimPainter.h"
+#include "app/connect/SimPainter.h"
 
 namespace {
 
-using platform::paint::HostBitmap;
-using platform::paint::HostDC;
+using anvira::connect::HostBitmap;
+using anvira::connect::HostDC;
 
 void PutWord(std::vector<uint8_t>& mem, size_t at, uint32_t w) {
     for (int i = 0; i < 4; ++i) mem[at + size_t(i)] = uint8_t(w >> (8 * i));
@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         mem.assign(0x2000, 0);
         ASSERT_EQ(SimInit(), 0);
-        platform::paint::InstallSimPainting();
+        anvira::connect::InstallSimPainting();
         ASSERT_EQ(SimCreateGraphicsAccelerator(mem.data(), uint32_t(mem.size())), 0);
         ASSERT_EQ(SimCreateScreenRefreshUnit(mem.data(), uint32_t(mem.size()), pos, 2), 0);
         SimSetBitmapSize(8, 4);
@@ -37,7 +37,7 @@ protected:
             }
     }
     void TearDown() override {
-        SimInstallPaintHooks(nullptr);
+        CendraPaintInstall(nullptr);
         SimDestroyGraphicsAccelerator();
         SimDestroyScreenRefreshUnit();
         SimDone();

@@ -1,19 +1,19 @@
 #pragma once
 // Paints the display simulator's bitmap through QPainter. The simulator's host device context is
 // a QPainter* and its host bitmap a const QImage*, each behind the simulator's opaque handle.
-#include "CendraSim.h"
+#include "CendraPaint.h"
 
 class QImage;
 class QPainter;
 
-namespace platform::paint {
+namespace anvira::connect {
 
 inline SimHostDC HostDC(QPainter* painter) { return static_cast<SimHostDC>(painter); }
 inline SimHostBitmap HostBitmap(const QImage* image) { return const_cast<QImage*>(image); }
 
 // The painting hooks: unscaled drawing, nearest-neighbour stretching and reading a QImage.
 const SimPaintHooks& SimPainterHooks();
-// Installs the hooks in the simulator (SimInstallPaintHooks).
+// Installs the hooks in the simulator (CendraPaintInstall).
 void InstallSimPainting();
 
-}  // namespace platform::paint
+}  // namespace anvira::connect

@@ -1,5 +1,6 @@
 #pragma once
-// The display library's log channel and last result code.
+// The display library's log channel and last result code. Both the graphics library (its panic
+// report) and the display application write them, so they sit below both in the base module.
 #include "Cendra.h"
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 // QPainter implementation of the simulator's painting hooks.
-#include "platform/paint/SimPainter.h"
+#include "app/connect/SimPainter.h"
 
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
 
-namespace platform::paint {
+namespace anvira::connect {
 namespace {
 
 // The simulator keeps 24-bit rows bottom to top, blue, green, red; QImage wants them top down.
@@ -50,6 +50,6 @@ const SimPaintHooks kHooks{Draw, Stretch, Read};
 
 const SimPaintHooks& SimPainterHooks() { return kHooks; }
 
-void InstallSimPainting() { SimInstallPaintHooks(&kHooks); }
+void InstallSimPainting() { CendraPaintInstall(&kHooks); }
 
-}  // namespace platform::paint
+}  // namespace anvira::connect

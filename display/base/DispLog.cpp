@@ -1,5 +1,5 @@
 // Log channel of the display library: the host's callback, code word and text buffer.
-#include "ui/DispLog.h"
+#include "base/DispLog.h"
 #include <cstdio>
 
 namespace {
