@@ -4,8 +4,8 @@
 // One switch renews the references: ANVIRA_UPDATE_GOLDEN=1 writes the picture as the reference
 // instead of comparing (look at every renewed picture before committing it). The picture that
 // was compared is always left as <screens>/<name>.png, and on a mismatch a picture of the
-// differences as <screens>/<name>_diff.png; <screens> is ANVIRA_TEST_SCREENS_DIR (the build
-// tree's test-screens folder for registered tests), else $TMPDIR/screens. ImageMagick reads
+// differences as <screens>/<name>_diff.png; <screens> is ANVIRA_TEST_SCREENS_DIR (for a
+// registered test the build tree's test-screens/<test program>), else $TMPDIR/screens. ImageMagick reads
 // and writes the PNGs.
 #include <cstddef>
 #include <cstdint>
