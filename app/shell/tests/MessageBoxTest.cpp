@@ -21,6 +21,8 @@ struct StyleCase {
     std::vector<int> codes;
 };
 
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << "style 0x" << std::hex << c.style; }
+
 class MessageBoxStyles : public ::testing::TestWithParam<StyleCase> {
 protected:
     void SetUp() override { shelltest::App(); }

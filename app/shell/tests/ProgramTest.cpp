@@ -209,6 +209,8 @@ struct CloseCase {
     bool saved;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 class CloseQuestion : public shelltest::ProgramFixture,
                       public ::testing::WithParamInterface<CloseCase> {};
 
@@ -283,6 +285,8 @@ struct KeepCase {
     int dialogsToCancel;          // file dialogs cancelled in a row
     bool emptyFile;               // the chosen project file is unreadable
 };
+
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenKeepsProject : public shelltest::ProgramFixture,
                          public ::testing::WithParamInterface<KeepCase> {};
