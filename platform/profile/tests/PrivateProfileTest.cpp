@@ -7,13 +7,13 @@
 #include <climits>
 #include <filesystem>
 
-#include "platform/profile/tests/ProfileSandbox.h"
+#include "testing/support/Sandbox.h"
 
 using namespace platform;
 
 namespace {
 
-class ProfileFile : public profile_testing::Sandbox {
+class ProfileFile : public testsupport::Sandbox {
 protected:
     std::string Path() const { return root + "/test.ini"; }
 };

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/profile/ShellFolders.h"
-#include "platform/profile/tests/ProfileSandbox.h"
+#include "testing/support/Sandbox.h"
 
 using namespace platform;
 
@@ -11,7 +11,7 @@ namespace {
 
 const std::string kShellFolders = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-class RegistryStore : public profile_testing::Sandbox {
+class RegistryStore : public testsupport::Sandbox {
 protected:
     std::string Store() const { return root + "/registry.reg"; }
 };

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/profile/tests/ProfileSandbox.h"
+#include "testing/support/Sandbox.h"
 
 using namespace platform;
 
 namespace {
 
-class ShellFolders : public profile_testing::Sandbox {};
+class ShellFolders : public testsupport::Sandbox {};
 
 TEST_F(ShellFolders, VariablesRelocateEachFolderAsGiven) {
     const struct {
