@@ -20,10 +20,9 @@ function(anvira_add_test name)
     XDG_CACHE_HOME=${sb}/home/.cache
     XDG_RUNTIME_DIR=${sb}/runtime
     TMPDIR=${sb}/tmp)
-  # Run every test (and its discovery) through env(1): the environment of discovered tests set
-  # through test properties does not survive as a list.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+  # One CTest entry per test program, which runs all its cases in one process: starting a
+  # process (with the sanitizers and a Qt application) per case would cost more than the
+  # cases. A single case runs with the program's --gtest_filter.
+  add_test(NAME ${name} COMMAND /usr/bin/env ${env} $<TARGET_FILE:${name}>
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
