@@ -107,5 +107,5 @@ TEST_F(AboutAndLanguage, AboutBoxLooksLikeItsReference) {
     settings.SetCopyright("Copyright (C) 2026 Torvin");
     settings.SetPatchText("Patch 1: Verbindungsdaten werden beim Speichern des Projekts mitgesichert und beim Laden wiederhergestellt.");
     TAboutBox box(nullptr, settings);
-    qt_testing::ExpectLooksLike(&box, "about_box");
+    ExpectLooksLike(&box, "about_box");
 }
