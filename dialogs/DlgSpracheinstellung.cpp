@@ -1,20 +1,32 @@
 // The language dialog.
 #include "dialogs/DlgSpracheinstellung.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
 #include "app/include/MyRegistry.h"
-#include "dialogs/VersionRecord.h"
-#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/profile/Registry.h"
+#include "platform/profile/ShellFolders.h"
+#include "platform/qt/QtSupport.h"
 
 namespace belkor {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(platform::Cp1252ToUtf8(text)); }
+using platform::qt::FromCp1252;
+
+// The caller's languages with the built-in one in front of them (it has the smallest key),
+// unless the caller offers it already, by its key or by its name.
+std::map<std::string, std::string> WithBaseLanguage(const std::map<std::string, std::string>& languages) {
+    std::map<std::string, std::string> all = languages;
+    const bool named = std::any_of(languages.begin(), languages.end(),
+                                   [](const auto& entry) { return entry.second == kBaseLanguageName; });
+    if (!named) all.emplace(kBaseLanguageExt, kBaseLanguageName);
+    return all;
+}
 
 } // namespace
 
@@ -41,21 +53,23 @@ TDlgSpracheinstellung::TDlgSpracheinstellung(QWidget* owner, int32_t charset, co
     setTabOrder(ComboBox, BtnOk);
     setTabOrder(BtnOk, BtnCancel);
 
-    setWindowTitle(Q(rec.Caption));
-    BtnOk->setText(Q(rec.OkText));
-    BtnCancel->setText(Q(rec.CancelText));
-    LabelText->setText(Q(rec.LabelText));
+    setWindowTitle(FromCp1252(rec.Caption));
+    BtnOk->setText(FromCp1252(rec.OkText));
+    BtnCancel->setText(FromCp1252(rec.CancelText));
+    LabelText->setText(FromCp1252(rec.LabelText));
     LabelText->adjustSize();
 
-    programPath_ = ProgramFilePath();
+    programPath_ = platform::ProgramFile();
 
-    for (const auto& [ext, name] : rec.Languages) {
-        ComboBox->addItem(Q(name));
+    for (const auto& [ext, name] : WithBaseLanguage(rec.Languages)) {
+        ComboBox->addItem(FromCp1252(name));
         extensions_.push_back(ext);
     }
     initialIndex_ = rec.Index - 1;
     ComboBox->setCurrentIndex(initialIndex_ >= 0 && initialIndex_ < ComboBox->count() ? initialIndex_ : -1);
 
+    BtnOk->setEnabled(ComboBox->currentIndex() >= 0);
+    connect(ComboBox, &QComboBox::currentIndexChanged, this, [this](int index) { BtnOk->setEnabled(index >= 0); });
     connect(BtnOk, &QPushButton::clicked, this, &TDlgSpracheinstellung::BtnOkClick);
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(2); });
 }
@@ -81,6 +95,7 @@ int TDlgSpracheinstellung::WriteLanguage() {
 }
 
 void TDlgSpracheinstellung::BtnOkClick() {
+    if (ComboBox->currentIndex() < 0) return;   // nothing chosen: nothing to write
     switch (WriteLanguage()) {
     case WriteOk:
         platform::ShowMessageBox(texts_.RestartText, texts_.ChangedCaption, platform::MB_ICONWARNING);

@@ -3,6 +3,10 @@
 // extension into the per-user registry value that the text table reads at the next start
 // (HKEY_CURRENT_USER\Software\Borland\Locales, value named by the program's full path; see
 // TextTable::ChosenLanguage). All texts come from the caller. Texts are Windows-1252.
+//
+// Besides the caller's languages the list always offers the program's built-in language
+// (German): its extension is empty, and choosing it writes the empty value, with which the
+// next start keeps the built-in texts. OK is enabled only while an entry is selected.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -35,6 +39,9 @@ struct RecDlgDprache {
 
 // Registry key of the language choice.
 inline constexpr const char* kLocalesKey = "Software\\Borland\\Locales";
+// The built-in language as the list offers it: no extension, the language's own name.
+inline constexpr const char* kBaseLanguageExt = "";
+inline constexpr const char* kBaseLanguageName = "Deutsch";
 
 class TDlgSpracheinstellung : public QDialog {
     Q_OBJECT
@@ -45,6 +52,7 @@ public:
     TDlgSpracheinstellung(QWidget* owner, int32_t charset, const RecDlgDprache& rec);
 
     // Writes the selected extension and shows the notice; modal result 1 on success, else 2.
+    // Without a selection (OK is then disabled) nothing is written and nothing shown.
     void BtnOkClick();
     // The registry write alone (1, 2 or 5); the key error notice is shown by it.
     int WriteLanguage();
