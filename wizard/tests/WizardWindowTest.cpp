@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
+#include <set>
+
 #include "app/project/tests/ProjectTestSupport.h"
 #include "platform/MessageBox.h"
 #include "wizard/tests/WizardDriver.h"
@@ -25,10 +27,10 @@ public:
 };
 
 // The visible top-level windows.
-std::vector<QWidget*> Windows() {
-    std::vector<QWidget*> out;
+std::set<QWidget*> Windows() {
+    std::set<QWidget*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible()) out.push_back(w);
+        if (w->isVisible()) out.insert(w);
     return out;
 }
 
@@ -56,7 +58,7 @@ TEST_F(WizardWindow, PagesChangeInsideOneModalWindow) {
         EXPECT_TRUE(w->isModal());
         EXPECT_EQ(w->parentWidget(), &main) << "it stays over the caller's window";
         EXPECT_FALSE(Page()->isWindow());
-        EXPECT_EQ(Windows(), (std::vector<QWidget*>{&main, w})) << "no page opens a window of its own";
+        EXPECT_EQ(Windows(), (std::set<QWidget*>{&main, w})) << "no page opens a window of its own";
         int visiblePages = 0;
         for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (c->objectName().startsWith(QStringLiteral("FDlgWizNeu")) && c->isVisible()) ++visiblePages;
@@ -68,7 +70,7 @@ TEST_F(WizardWindow, PagesChangeInsideOneModalWindow) {
            << [&] { onePage("FDlgWizNeu1"); Click("BtnNext"); }
            << [&] { onePage("FDlgWizNeu3"); Click("BtnNext"); };
     EXPECT_EQ(script.Run(wizard), jorvel::WizardFinished);
-    EXPECT_EQ(Windows(), (std::vector<QWidget*>{&main}));
+    EXPECT_EQ(Windows(), (std::set<QWidget*>{&main}));
 }
 
 TEST_F(WizardWindow, MessageBoxesBelongToTheWizardWindow) {
