@@ -3,6 +3,7 @@
 // fresh project, and helpers to type into edits.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -16,6 +17,14 @@
 #include "testing/support/Sandbox.h"
 
 namespace dialog_testing {
+
+// The test application goes before the program ends, so that what Qt and its font database
+// hold is freed (the leak check of the sanitizer build sees nothing left).
+class EndQtApplication : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+inline const bool kEndQtApplicationAdded = (::testing::AddGlobalTestEnvironment(new EndQtApplication), true);
 
 class DialogTest : public testsupport::Sandbox {
 protected:
