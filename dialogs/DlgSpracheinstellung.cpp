@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app/include/MyRegistry.h"
+#include "dialogs/LanguageMessageBox.h"
 #include "platform/MessageBox.h"
 #include "platform/profile/Registry.h"
 #include "platform/profile/ShellFolders.h"
@@ -31,7 +32,9 @@ std::map<std::string, std::string> WithBaseLanguage(const std::map<std::string, 
 } // namespace
 
 TDlgSpracheinstellung::TDlgSpracheinstellung(QWidget* owner, int32_t charset, const RecDlgDprache& rec)
-    : QDialog(owner), texts_(rec), charset_(charset) {
+    : QDialog(owner), texts_(rec), charset_(charset), notice_([](const std::string& text, const std::string& caption) {
+          platform::ShowMessageBox(text, caption, platform::MB_ICONWARNING);
+      }) {
     setObjectName("DlgSpracheinstellung");
     setFixedSize(274, 119);
     // Qt has no font character sets; the value is kept for the texts' code page.
@@ -83,10 +86,10 @@ int TDlgSpracheinstellung::WriteLanguage() {
         reg.SetRootKey(platform::HKEY_CURRENT_USER);
         if (!reg.KeyExists(kLocalesKey)) reg.OpenKey(kLocalesKey, true);
     } catch (const platform::Exception& e) {
-        platform::ShowMessageBox(texts_.FailureText + ":\n" + e.Message(), texts_.FailureCaption, platform::MB_ICONWARNING);
+        notice_(texts_.FailureText + ":\n" + e.Message(), texts_.FailureCaption);
         return WriteKeyError;
     } catch (...) {
-        platform::ShowMessageBox(texts_.FailureText, texts_.FailureCaption, platform::MB_ICONWARNING);
+        notice_(texts_.FailureText, texts_.FailureCaption);
         return WriteKeyError;
     }
     TMyRegistryCl reg;
@@ -98,12 +101,11 @@ void TDlgSpracheinstellung::BtnOkClick() {
     if (ComboBox->currentIndex() < 0) return;   // nothing chosen: nothing to write
     switch (WriteLanguage()) {
     case WriteOk:
-        platform::ShowMessageBox(texts_.RestartText, texts_.ChangedCaption, platform::MB_ICONWARNING);
+        notice_(texts_.RestartText, texts_.ChangedCaption);
         done(1);
         break;
     case WriteFailed:
-        platform::ShowMessageBox(texts_.FailureText + ":\n" + texts_.WriteFailureText, texts_.FailureCaption,
-                                 platform::MB_ICONWARNING);
+        notice_(texts_.FailureText + ":\n" + texts_.WriteFailureText, texts_.FailureCaption);
         done(2);
         break;
     default:
@@ -115,6 +117,9 @@ void TDlgSpracheinstellung::BtnOkClick() {
 bool StartDlgSpracheinstellung(RecDlgDprache rec) {
     try {
         TDlgSpracheinstellung dlg(nullptr, rec.Charset, rec);
+        dlg.SetNoticeBox([](const std::string& text, const std::string& caption) {
+            LanguageMessageBox("Messsage", text, caption, platform::MB_ICONWARNING);
+        });
         return dlg.exec() == 1;
     } catch (...) {
         return false;

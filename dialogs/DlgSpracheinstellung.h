@@ -8,6 +8,7 @@
 // (German): its extension is empty, and choosing it writes the empty value, with which the
 // next start keeps the built-in texts. OK is enabled only while an entry is selected.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +61,11 @@ public:
     const std::string& ProgramPath() const { return programPath_; }
     const std::vector<std::string>& Extensions() const { return extensions_; }
     int32_t Charset() const { return charset_; }
+    // Shows a notice (text, caption). Anvira's build shows the program's message box with the
+    // style 0x30; the export StartDlgSpracheinstellung shows the language message box.
+    using TNoticeBox = std::function<void(const std::string& text, const std::string& caption)>;
+    void SetNoticeBox(TNoticeBox box) { notice_ = std::move(box); }
+
     // The close box ends with modal result 2 as Cancel does.
     void reject() override { done(2); }
 
@@ -74,6 +80,7 @@ private:
     std::string programPath_;
     RecDlgDprache texts_;
     int32_t charset_;
+    TNoticeBox notice_;
 };
 
 // Shows the dialog modally without owner; true when it closed with modal result 1. Any

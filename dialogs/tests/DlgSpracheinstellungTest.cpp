@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -178,14 +179,28 @@ TEST_F(LanguageDialog, CancelAndCloseBoxWriteNothingAndShowNothing) {
     EXPECT_FALSE(Exists(root + "/registry.reg"));
 }
 
-TEST_F(LanguageDialog, ExportRunsModallyAndReportsTheResult) {
-    QTimer::singleShot(0, [] {
+TEST_F(LanguageDialog, ExportRunsModallyAndShowsItsNoticesInTheLanguageBox) {
+    std::string title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
         auto* dlg = qobject_cast<TDlgSpracheinstellung*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dlg);
+        QTimer::singleShot(0, [&] {   // the notice, shown while OK is handled
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            title = platform::qt::ToCp1252(box->windowTitle());
+            text = platform::qt::ToCp1252(box->text());
+            icon = box->icon();
+            box->buttons().front()->click();
+        });
         dlg->BtnOk->click();
     });
     EXPECT_TRUE(belkor::StartDlgSpracheinstellung(GermanRecord()));
     EXPECT_EQ(Chosen(), "DEU");
+    EXPECT_EQ(title, GermanRecord().ChangedCaption);
+    EXPECT_EQ(text, GermanRecord().RestartText);
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_TRUE(boxes.calls.empty()) << "not the program's box";
 }
 
 TEST_F(LanguageDialog, LooksLikeItsReference) {
