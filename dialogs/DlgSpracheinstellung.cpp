@@ -1,25 +1,40 @@
 // The language dialog.
 #include "dialogs/DlgSpracheinstellung.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
 #include "app/include/MyRegistry.h"
-#include "dialogs/VersionRecord.h"
-#include "platform/CodePage.h"
+#include "dialogs/LanguageMessageBox.h"
 #include "platform/MessageBox.h"
 #include "platform/profile/Registry.h"
+#include "platform/profile/ShellFolders.h"
+#include "platform/qt/QtSupport.h"
 
 namespace belkor {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(platform::Cp1252ToUtf8(text)); }
+using platform::qt::FromCp1252;
+
+// The caller's languages with the built-in one in front of them (it has the smallest key),
+// unless the caller offers it already, by its key or by its name.
+std::map<std::string, std::string> WithBaseLanguage(const std::map<std::string, std::string>& languages) {
+    std::map<std::string, std::string> all = languages;
+    const bool named = std::any_of(languages.begin(), languages.end(),
+                                   [](const auto& entry) { return entry.second == kBaseLanguageName; });
+    if (!named) all.emplace(kBaseLanguageExt, kBaseLanguageName);
+    return all;
+}
 
 } // namespace
 
 TDlgSpracheinstellung::TDlgSpracheinstellung(QWidget* owner, int32_t charset, const RecDlgDprache& rec)
-    : QDialog(owner), texts_(rec), charset_(charset) {
+    : QDialog(owner), texts_(rec), charset_(charset), notice_([](const std::string& text, const std::string& caption) {
+          platform::ShowMessageBox(text, caption, platform::MB_ICONWARNING);
+      }) {
     setObjectName("DlgSpracheinstellung");
     setFixedSize(274, 119);
     // Qt has no font character sets; the value is kept for the texts' code page.
@@ -41,21 +56,23 @@ TDlgSpracheinstellung::TDlgSpracheinstellung(QWidget* owner, int32_t charset, co
     setTabOrder(ComboBox, BtnOk);
     setTabOrder(BtnOk, BtnCancel);
 
-    setWindowTitle(Q(rec.Caption));
-    BtnOk->setText(Q(rec.OkText));
-    BtnCancel->setText(Q(rec.CancelText));
-    LabelText->setText(Q(rec.LabelText));
+    setWindowTitle(FromCp1252(rec.Caption));
+    BtnOk->setText(FromCp1252(rec.OkText));
+    BtnCancel->setText(FromCp1252(rec.CancelText));
+    LabelText->setText(FromCp1252(rec.LabelText));
     LabelText->adjustSize();
 
-    programPath_ = ProgramFilePath();
+    programPath_ = platform::ProgramFile();
 
-    for (const auto& [ext, name] : rec.Languages) {
-        ComboBox->addItem(Q(name));
+    for (const auto& [ext, name] : WithBaseLanguage(rec.Languages)) {
+        ComboBox->addItem(FromCp1252(name));
         extensions_.push_back(ext);
     }
     initialIndex_ = rec.Index - 1;
     ComboBox->setCurrentIndex(initialIndex_ >= 0 && initialIndex_ < ComboBox->count() ? initialIndex_ : -1);
 
+    BtnOk->setEnabled(ComboBox->currentIndex() >= 0);
+    connect(ComboBox, &QComboBox::currentIndexChanged, this, [this](int index) { BtnOk->setEnabled(index >= 0); });
     connect(BtnOk, &QPushButton::clicked, this, &TDlgSpracheinstellung::BtnOkClick);
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(2); });
 }
@@ -69,10 +86,10 @@ int TDlgSpracheinstellung::WriteLanguage() {
         reg.SetRootKey(platform::HKEY_CURRENT_USER);
         if (!reg.KeyExists(kLocalesKey)) reg.OpenKey(kLocalesKey, true);
     } catch (const platform::Exception& e) {
-        platform::ShowMessageBox(texts_.FailureText + ":\n" + e.Message(), texts_.FailureCaption, platform::MB_ICONWARNING);
+        notice_(texts_.FailureText + ":\n" + e.Message(), texts_.FailureCaption);
         return WriteKeyError;
     } catch (...) {
-        platform::ShowMessageBox(texts_.FailureText, texts_.FailureCaption, platform::MB_ICONWARNING);
+        notice_(texts_.FailureText, texts_.FailureCaption);
         return WriteKeyError;
     }
     TMyRegistryCl reg;
@@ -81,14 +98,14 @@ int TDlgSpracheinstellung::WriteLanguage() {
 }
 
 void TDlgSpracheinstellung::BtnOkClick() {
+    if (ComboBox->currentIndex() < 0) return;   // nothing chosen: nothing to write
     switch (WriteLanguage()) {
     case WriteOk:
-        platform::ShowMessageBox(texts_.RestartText, texts_.ChangedCaption, platform::MB_ICONWARNING);
+        notice_(texts_.RestartText, texts_.ChangedCaption);
         done(1);
         break;
     case WriteFailed:
-        platform::ShowMessageBox(texts_.FailureText + ":\n" + texts_.WriteFailureText, texts_.FailureCaption,
-                                 platform::MB_ICONWARNING);
+        notice_(texts_.FailureText + ":\n" + texts_.WriteFailureText, texts_.FailureCaption);
         done(2);
         break;
     default:
@@ -100,6 +117,9 @@ void TDlgSpracheinstellung::BtnOkClick() {
 bool StartDlgSpracheinstellung(RecDlgDprache rec) {
     try {
         TDlgSpracheinstellung dlg(nullptr, rec.Charset, rec);
+        dlg.SetNoticeBox([](const std::string& text, const std::string& caption) {
+            LanguageMessageBox("Messsage", text, caption, platform::MB_ICONWARNING);
+        });
         return dlg.exec() == 1;
     } catch (...) {
         return false;

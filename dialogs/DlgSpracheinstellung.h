@@ -3,7 +3,12 @@
 // extension into the per-user registry value that the text table reads at the next start
 // (HKEY_CURRENT_USER\Software\Borland\Locales, value named by the program's full path; see
 // TextTable::ChosenLanguage). All texts come from the caller. Texts are Windows-1252.
+//
+// Besides the caller's languages the list always offers the program's built-in language
+// (German): its extension is empty, and choosing it writes the empty value, with which the
+// next start keeps the built-in texts. OK is enabled only while an entry is selected.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +40,9 @@ struct RecDlgDprache {
 
 // Registry key of the language choice.
 inline constexpr const char* kLocalesKey = "Software\\Borland\\Locales";
+// The built-in language as the list offers it: no extension, the language's own name.
+inline constexpr const char* kBaseLanguageExt = "";
+inline constexpr const char* kBaseLanguageName = "Deutsch";
 
 class TDlgSpracheinstellung : public QDialog {
     Q_OBJECT
@@ -45,6 +53,7 @@ public:
     TDlgSpracheinstellung(QWidget* owner, int32_t charset, const RecDlgDprache& rec);
 
     // Writes the selected extension and shows the notice; modal result 1 on success, else 2.
+    // Without a selection (OK is then disabled) nothing is written and nothing shown.
     void BtnOkClick();
     // The registry write alone (1, 2 or 5); the key error notice is shown by it.
     int WriteLanguage();
@@ -52,6 +61,11 @@ public:
     const std::string& ProgramPath() const { return programPath_; }
     const std::vector<std::string>& Extensions() const { return extensions_; }
     int32_t Charset() const { return charset_; }
+    // Shows a notice (text, caption). Anvira's build shows the program's message box with the
+    // style 0x30; the export StartDlgSpracheinstellung shows the language message box.
+    using TNoticeBox = std::function<void(const std::string& text, const std::string& caption)>;
+    void SetNoticeBox(TNoticeBox box) { notice_ = std::move(box); }
+
     // The close box ends with modal result 2 as Cancel does.
     void reject() override { done(2); }
 
@@ -66,6 +80,7 @@ private:
     std::string programPath_;
     RecDlgDprache texts_;
     int32_t charset_;
+    TNoticeBox notice_;
 };
 
 // Shows the dialog modally without owner; true when it closed with modal result 1. Any

@@ -1,7 +1,9 @@
 #pragma once
 // TFileInfo: reader of the standard version strings of a module file. The strings come from
-// the version record that the module was built with (VersionRecord.h); a file that does not
-// exist, or that carries no record, leaves every value empty. Nothing is raised.
+// the version record that the module was built with (VersionRecord.h), for a file that is a
+// module loaded in this process (the program or a shared library; found by the file's
+// identity, not by its name). A file that does not exist, or that is no loaded module with a
+// record, leaves every value empty. Nothing is raised.
 #include <array>
 #include <string>
 
@@ -15,7 +17,7 @@ public:
         OriginalFilename, ProductName, ProductVersion, Comments, LegalTrademarks
     };
 
-    // An empty name stands for the running program's own file.
+    // An empty name stands for the running program's own file (platform::ProgramFile()).
     explicit TFileInfo(const std::string& fileName = {});
 
     // Reads the version strings of the file; true when it carries a version record.

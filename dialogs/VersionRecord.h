@@ -1,7 +1,8 @@
 #pragma once
 // Version records: what a Windows version resource carries, built into each deliverable by
 // CMake (belkor_add_version_record in cmake/BelkorVersion.cmake) and registered at load time
-// under the deliverable's file name ("anvira", "libBelkor.so"). TFileInfo reads them.
+// by the module that carries it. TFileInfo reads them: a file has the record of the loaded
+// module that is that very file (same device and inode), not of any file of the same name.
 #include <array>
 #include <optional>
 #include <string>
@@ -15,14 +16,20 @@ struct TVersionRecord {
     std::array<const char*, 10> values;
 };
 
-// Registers the record of a module under its file name (no folder); a later record of the
-// same name replaces the earlier one. Always true (for use in a static initialiser).
+// Registers the record of the module whose image holds it (the record object must live in
+// the registering module for the module's lifetime); moduleFileName is its file name, for
+// reports only. Always true (for use in a static initialiser).
 bool RegisterVersionRecord(const char* moduleFileName, const TVersionRecord& record);
 
-// The record registered under the file name part of path, if any.
+// The record of the loaded module (program or shared library) that is the file at path, if
+// any: compared by the file's identity, so links to it find it and copies do not.
 std::optional<TVersionRecord> FindVersionRecord(const std::string& path);
 
-// The running program's full file path (the process's main module).
+// The file of the loaded module whose image holds address ("" when none, or when that file
+// is gone from the disk).
+std::string ModuleFileOf(const void* address);
+
+// The running program's full file path: platform::ProgramFile().
 std::string ProgramFilePath();
 
 } // namespace belkor

@@ -1,10 +1,7 @@
-#include <QDesktopServices>
-#include <QString>
-#include <QUrl>
-
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/profile/ShellFolders.h"
+#include "platform/qt/QtSupport.h"
 #include "wizard/WizardNewProject.h"
 #include "wizard/WizardSupport.h"
 
@@ -13,14 +10,14 @@ namespace jorvel {
 std::string TWizardNewProject::HelpFilePath() { return platform::ProgramFolder() + WizText(248); }
 
 void TWizardNewProject::DefaultHelp(const std::string& helpFilePath) {
-    // File names are UTF-8 on this system; the box wants the UI code page.
-    const std::string shown = platform::Utf8ToCp1252(helpFilePath);
+    // The path is the file system's bytes; the box shows it in the UI code page.
+    const std::string shown = platform::PathForMessage(helpFilePath);
     if (!platform::FileExists(helpFilePath)) {
         platform::ShowMessageBox("Die Hilfedatei \"" + shown + "\" wurde nicht gefunden.", WizText(40),
                                  platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(helpFilePath))))
+    if (!platform::qt::OpenDocument(helpFilePath))
         platform::ShowMessageBox("Die Hilfedatei \"" + shown + "\" konnte nicht ge\xF6" "ffnet werden.",
                                  WizText(40), platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The new-project wizard: three modal pages (introduction; device name and description; IP
-// address, ports and device password) that fill a fresh project record. Only when the user
-// finishes on the last page is that record assigned to the caller's.
+// The new-project wizard: one modal window with three pages (introduction; device name and
+// description; IP address, ports and device password) that fill a fresh project record. Only
+// when the user finishes on the last page is that record assigned to the caller's. Errors of
+// the hex images of the library's records are shown in Belkor's LanguageMessageBox.
 //
 // Needs a running QApplication; call from the GUI thread.
 #include <functional>

@@ -8,9 +8,12 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "platform/qt/QtSupport.h"
 #include "wizard/WizardSupport.h"
 
 namespace jorvel {
+
+using platform::qt::FromCp1252;
 
 namespace {
 constexpr int kHeaderHeight = 78;
@@ -19,11 +22,66 @@ constexpr int kButtonHeight = 25;
 constexpr int kMargin = 8;
 } // namespace
 
-TWizardPage::TWizardPage(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help, const Frame& frame)
+// ---- the window ----
+
+namespace {
+constexpr int kWindowWidth = 468;    // the largest page
+constexpr int kWindowHeight = 381;
+} // namespace
+
+TWizardWindow::TWizardWindow(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint),
       data_(data), help_(help) {
-    setWindowTitle(ToQt(WizText(40)));
+    setObjectName(QStringLiteral("WizardNewProject"));
+    setWindowTitle(FromCp1252(WizText(40)));
+    setFixedSize(kWindowWidth, kWindowHeight);
+    setProperty("charset", FontCharsetOfCodePage(WizText(247)));
+}
+
+void TWizardWindow::Open(TWizardPage* page) {
+    if (TWizardPage* below = CurrentPage())
+        below->hide();
+    pages_.push_back(page);
+    page->move(0, 0);
+    page->show();
+    page->FocusFirst();
+}
+
+void TWizardWindow::PageEnded(TWizardPage* page, int result) {
+    if (pages_.empty() || pages_.back() != page)
+        return;
+    pages_.pop_back();
+    // Hidden first, so that its controls' exit checks see it gone; deleted once its own
+    // button handler has returned.
+    page->hide();
+    page->deleteLater();
+    if (pages_.empty()) {
+        done(result);
+        return;
+    }
+    TWizardPage* below = pages_.back();
+    below->TakeOver(result);
+    if (result == PageFinish || result == PageCancel) {
+        PageEnded(below, result);
+        return;
+    }
+    below->show();
+    below->FocusFirst();
+}
+
+void TWizardWindow::reject() {
+    if (TWizardPage* page = CurrentPage())
+        page->EndWithItsResult();
+    else
+        done(PageCancel);
+}
+
+// ---- the pages ----
+
+TWizardPage::TWizardPage(TWizardWindow* window, const Frame& frame)
+    : QWidget(window), window_(window), data_(window->Data()), help_(window->Help()) {
+    setWindowTitle(FromCp1252(WizText(40)));
     setFixedSize(frame.width, frame.height);
     charset_ = FontCharsetOfCodePage(WizText(247));
     setProperty("charset", charset_);
@@ -43,7 +101,7 @@ TWizardPage::TWizardPage(QWidget* owner, anvira::TProjectData* data, const THelp
     header->setAutoFillBackground(true);
     Place(header, 0, 0, frame.width, kHeaderHeight);
 
-    labelDescr_ = new QLabel(ToQt(WizText(frame.descrText)), header);
+    labelDescr_ = new QLabel(FromCp1252(WizText(frame.descrText)), header);
     labelDescr_->setObjectName(QStringLiteral("LabelDescr"));
     labelDescr_->setTextFormat(Qt::PlainText);
     labelDescr_->setWordWrap(true);
@@ -61,7 +119,7 @@ TWizardPage::TWizardPage(QWidget* owner, anvira::TProjectData* data, const THelp
     const int y = frame.height - kButtonHeight - kMargin;
     int right = frame.width - kMargin;
     auto makeButton = [this, y, &right](const char* name, int textId, int gap) {
-        auto* b = new QPushButton(ToQt(WizText(textId)), this);
+        auto* b = new QPushButton(FromCp1252(WizText(textId)), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);   // Enter in an edit does not press any button
         QString caption = b->text();
@@ -81,6 +139,8 @@ TWizardPage::TWizardPage(QWidget* owner, anvira::TProjectData* data, const THelp
     setTabOrder(btnNext_, btnCancel_);
     setTabOrder(btnCancel_, btnHelp_);
 
+    firstFocus_ = btnNext_;
+
     connect(btnCancel_, &QPushButton::clicked, this, [this] { EndPage(PageCancel); });
     connect(btnHelp_, &QPushButton::clicked, this, [this] {
         const std::string path = TWizardNewProject::HelpFilePath();
@@ -91,11 +151,14 @@ TWizardPage::TWizardPage(QWidget* owner, anvira::TProjectData* data, const THelp
     });
 }
 
-void TWizardPage::reject() { done(pageResult_); }
-
 void TWizardPage::EndPage(int result) {
     pageResult_ = result;
-    done(result);
+    window_->PageEnded(this, result);
+}
+
+void TWizardPage::FocusFirst() {
+    if (firstFocus_)
+        firstFocus_->setFocus(Qt::TabFocusReason);   // as when tabbing into the page: an edit selects its text
 }
 
 void TWizardPage::Place(QWidget* w, int x, int y, int width, int height) { w->setGeometry(x, y, width, height); }

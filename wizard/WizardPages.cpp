@@ -11,9 +11,15 @@
 
 #include "app/project/IpAddress.h"
 #include "platform/MessageBox.h"
+#include "platform/qt/IpMaskEdit.h"
+#include "platform/qt/QtSupport.h"
 #include "wizard/WizardSupport.h"
 
 namespace jorvel {
+
+using platform::qt::FromCp1252;
+using platform::qt::IpMaskEdit;
+using platform::qt::ToCp1252;
 
 namespace {
 
@@ -29,7 +35,7 @@ public:
 };
 
 QLabel* MakeLabel(QWidget* parent, const char* name, int textId) {
-    auto* l = new QLabel(ToQt(WizText(textId)), parent);
+    auto* l = new QLabel(FromCp1252(WizText(textId)), parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setTextFormat(Qt::PlainText);
     return l;
@@ -60,35 +66,9 @@ bool IsExit(const QFocusEvent* e) {
 
 } // namespace
 
-// ---- masked address field ----
-
-TIpMaskEdit::TIpMaskEdit(QWidget* parent) : QLineEdit(parent) {
-    // Four groups of up to three digits, the dots kept in the text, blank as the placeholder.
-    setInputMask(QStringLiteral("000.000.000.000; "));
-    setMaxLength(15);
-}
-
-void TIpMaskEdit::mouseReleaseEvent(QMouseEvent* e) {
-    QLineEdit::mouseReleaseEvent(e);
-    if (onClick)
-        onClick();
-}
-
-void TIpMaskEdit::keyPressEvent(QKeyEvent* e) {
-    if (e->text() == QStringLiteral(".")) {
-        // Put the caret just before the dot found; the mask's own handling of the typed
-        // literal then carries it past that dot to the start of the next octet.
-        const int d = DotForKey(FromQt(displayText()), cursorPosition());
-        if (d >= 2)
-            setCursorPosition(d - 2);
-    }
-    QLineEdit::keyPressEvent(e);
-}
-
 // ---- introduction ----
 
-TFDlgWizNeu0::TFDlgWizNeu0(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help)
-    : TWizardPage(owner, data, help, Frame{468, 381, true, 22, false, 7}) {
+TFDlgWizNeu0::TFDlgWizNeu0(TWizardWindow* window) : TWizardPage(window, Frame{468, 381, true, 22, false, 7}) {
     setObjectName(QStringLiteral("FDlgWizNeu0"));
     labelHint1_ = MakeLabel(this, "LabelHint1", 23);
     labelHint1_->setWordWrap(true);
@@ -101,8 +81,7 @@ void TFDlgWizNeu0::BtnNextClick() { OpenNext<TFDlgWizNeu1>(); }
 
 // ---- device name and description ----
 
-TFDlgWizNeu1::TFDlgWizNeu1(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help)
-    : TWizardPage(owner, data, help, Frame{466, 379, true, 24, true, 7}) {
+TFDlgWizNeu1::TFDlgWizNeu1(TWizardWindow* window) : TWizardPage(window, Frame{466, 379, true, 24, true, 7}) {
     setObjectName(QStringLiteral("FDlgWizNeu1"));
     Place(MakeLabel(this, "LabelDevDescr", 25), 24, 100, 300, 16);
     editDevDescr_ = MakeEdit(this, "EditDevDescr", kNoLimit);
@@ -111,23 +90,23 @@ TFDlgWizNeu1::TFDlgWizNeu1(QWidget* owner, anvira::TProjectData* data, const THe
     editDevName_ = MakeEdit(this, "EditDevName", static_cast<int>(anvira::TProjectData::DeviceNameMax));
     Place(editDevName_, 24, 170, 200, 21);
 
-    editDevName_->setText(ToQt(data_->GetDeviceName()));
-    editDevDescr_->setText(ToQt(data_->GetDescription()));
+    editDevName_->setText(FromCp1252(data_->GetDeviceName()));
+    editDevDescr_->setText(FromCp1252(data_->GetDescription()));
 
     setTabOrder(editDevDescr_, editDevName_);
     setTabOrder(editDevName_, btnBack_);
     setTabOrder(btnBack_, btnNext_);
     setTabOrder(btnNext_, btnCancel_);
     setTabOrder(btnCancel_, btnHelp_);
-    editDevDescr_->setFocus();
+    SetFirstFocus(editDevDescr_);
 
     connect(btnNext_, &QPushButton::clicked, this, [this] { BtnNextClick(); });
     connect(btnBack_, &QPushButton::clicked, this, [this] { BtnBackClick(); });
 }
 
 void TFDlgWizNeu1::BtnNextClick() {
-    data_->SetDeviceName(FromQt(editDevName_->text()));
-    data_->SetDescription(FromQt(editDevDescr_->text()));
+    data_->SetDeviceName(ToCp1252(editDevName_->text()));
+    data_->SetDescription(ToCp1252(editDevDescr_->text()));
     OpenNext<TFDlgWizNeu3>();
 }
 
@@ -135,8 +114,7 @@ void TFDlgWizNeu1::BtnBackClick() { EndPage(PageBack); }
 
 // ---- IP address, ports and password ----
 
-TFDlgWizNeu3::TFDlgWizNeu3(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help)
-    : TWizardPage(owner, data, help, Frame{468, 381, false, 36, true, 3}) {
+TFDlgWizNeu3::TFDlgWizNeu3(TWizardWindow* window) : TWizardPage(window, Frame{468, 381, false, 36, true, 3}) {
     setObjectName(QStringLiteral("FDlgWizNeu3"));
     constexpr int xLabel = 24, xEdit = 160, wEdit = 120, hEdit = 21;
     int y = 100;
@@ -155,7 +133,7 @@ TFDlgWizNeu3::TFDlgWizNeu3(QWidget* owner, anvira::TProjectData* data, const THe
     // The address field sits on a panel of its own.
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("PanelIp"));
-    maskEditIp_ = new TIpMaskEdit(panel);
+    maskEditIp_ = new IpMaskEdit(panel);
     maskEditIp_->setObjectName(QStringLiteral("MaskEditIp"));
     maskEditIp_->setGeometry(0, 0, wEdit, hEdit);
     row("LabelIp", 32, panel, wEdit);
@@ -170,8 +148,8 @@ TFDlgWizNeu3::TFDlgWizNeu3(QWidget* owner, anvira::TProjectData* data, const THe
     ports_[0].edit->setText(QString::number(data_->GetPortRemoteControl()));
     ports_[1].edit->setText(QString::number(data_->GetPortConfiguration()));
     ports_[2].edit->setText(QString::number(data_->GetPortFWDownload()));
-    maskEditIp_->setText(ToQt(MaskTextOfAddress(data_->GetIpAddressText())));
-    editPW_->setText(ToQt(data_->GetAuthStr()));
+    maskEditIp_->SetAddressText(data_->GetIpAddressText());
+    editPW_->setText(FromCp1252(data_->GetAuthStr()));
 
     setTabOrder(ports_[0].edit, ports_[1].edit);
     setTabOrder(ports_[1].edit, ports_[2].edit);
@@ -181,12 +159,15 @@ TFDlgWizNeu3::TFDlgWizNeu3(QWidget* owner, anvira::TProjectData* data, const THe
     setTabOrder(btnBack_, btnNext_);
     setTabOrder(btnNext_, btnCancel_);
     setTabOrder(btnCancel_, btnHelp_);
-    ports_[0].edit->setFocus();
+    SetFirstFocus(ports_[0].edit);
 
     for (const Port& p : ports_)
         p.edit->installEventFilter(this);
-    maskEditIp_->installEventFilter(this);
-    maskEditIp_->onClick = [this] { MaskEditIpClick(); };
+    connect(maskEditIp_, &IpMaskEdit::Clicked, this, [this] { MaskEditIpClick(); });
+    connect(maskEditIp_, &IpMaskEdit::Left, this, [this] {
+        if (isVisible() && !refocusing_)
+            MaskEditIpExit();
+    });
 
     connect(btnNext_, &QPushButton::clicked, this, [this] { BtnNextClick(); });
     connect(btnBack_, &QPushButton::clicked, this, [this] { BtnBackClick(); });
@@ -196,20 +177,15 @@ TFDlgWizNeu3::~TFDlgWizNeu3() {
     // No exit checks while the children go.
     for (const Port& p : ports_)
         p.edit->removeEventFilter(this);
-    maskEditIp_->removeEventFilter(this);
-    maskEditIp_->onClick = nullptr;
+    maskEditIp_->disconnect(this);
 }
 
 bool TFDlgWizNeu3::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && !refocusing_ && isVisible() &&
         IsExit(static_cast<QFocusEvent*>(event))) {
-        if (watched == maskEditIp_) {
-            MaskEditIpExit();
-        } else {
-            for (const Port& p : ports_)
-                if (watched == p.edit)
-                    PortExit(p);
-        }
+        for (const Port& p : ports_)
+            if (watched == p.edit)
+                PortExit(p);
     }
     return TWizardPage::eventFilter(watched, event);
 }
@@ -226,7 +202,7 @@ void TFDlgWizNeu3::BtnBackClick() {
 
 bool TFDlgWizNeu3::CheckIpAddress() {
     std::string error = WizText(27);
-    const std::string text = RemoveBlanks(FromQt(maskEditIp_->displayText()));
+    const std::string text = maskEditIp_->BlankFreeText();
     TIpProperty ip;
     try {
         ip.SetAsString(text);
@@ -235,7 +211,7 @@ bool TFDlgWizNeu3::CheckIpAddress() {
         platform::ShowMessageBox(error, WizText(42), platform::MB_OK);
         return false;
     }
-    maskEditIp_->setText(ToQt(MaskTextOfAddress(ip.AsString())));
+    maskEditIp_->SetAddressText(ip.AsString());
     data_->SetIpAddressText(ip.AsString());
     return true;
 }
@@ -244,7 +220,7 @@ bool TFDlgWizNeu3::StoreValues() {
     uint16_t values[3];
     for (int i = 0; i < 3; ++i) {
         long long v = 0;
-        if (!ParseDecimal(FromQt(ports_[i].edit->text()), v)) {
+        if (!ParseDecimal(ToCp1252(ports_[i].edit->text()), v)) {
             values[i] = ports_[i].defaultValue;
         } else if (v < 0 || v > 65535) {
             // Reached without leaving the edit (a button's accelerator): refused like the exit check.
@@ -256,13 +232,13 @@ bool TFDlgWizNeu3::StoreValues() {
     }
     for (int i = 0; i < 3; ++i)
         StorePort(ports_[i], values[i]);
-    data_->SetAuthStr(FromQt(editPW_->text()));
+    data_->SetAuthStr(ToCp1252(editPW_->text()));
     return true;
 }
 
 void TFDlgWizNeu3::PortExit(const Port& port) {
     long long v = -1;
-    if (!ParseDecimal(FromQt(port.edit->text()), v))
+    if (!ParseDecimal(ToCp1252(port.edit->text()), v))
         v = -1;
     if (v >= 0 && v <= 65535) {
         StorePort(port, static_cast<uint16_t>(v));
@@ -296,7 +272,7 @@ void TFDlgWizNeu3::MaskEditIpClick() {
     TIpProperty ip;
     bool select = false;
     try {
-        ip.SetAsString(RemoveBlanks(FromQt(maskEditIp_->displayText())));
+        ip.SetAsString(maskEditIp_->BlankFreeText());
         select = ip.AsDWord() == 0;
     } catch (const std::exception&) {
         select = true;
@@ -306,11 +282,11 @@ void TFDlgWizNeu3::MaskEditIpClick() {
 }
 
 void TFDlgWizNeu3::MaskEditIpExit() {
-    const std::string text = RemoveBlanks(FromQt(maskEditIp_->displayText()));
+    const std::string text = maskEditIp_->BlankFreeText();
     try {
         TIpProperty ip;
         ip.SetAsString(text);
-        maskEditIp_->setText(ToQt(MaskTextOfAddress(ip.AsString())));
+        maskEditIp_->SetAddressText(ip.AsString());
     } catch (const EIpPropertyError& e) {
         platform::ShowMessageBox(e.Message(), WizText(11), platform::MB_OK | platform::MB_ICONEXCLAMATION);
     } catch (const std::exception&) {

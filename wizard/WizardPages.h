@@ -1,31 +1,22 @@
 #pragma once
 // The three wizard pages. Each page is created when it is opened and destroyed when it
-// closes; Next opens the following page modally on top of itself.
+// ends; Next opens the following page on top of itself in the wizard window.
 #include <QLineEdit>
-#include <functional>
 
 #include "wizard/WizardPage.h"
 
 class QLabel;
 
+namespace platform::qt {
+class IpMaskEdit;
+}
+
 namespace jorvel {
-
-// The masked address field: reports clicks, and turns a typed "." into a jump to the start
-// of the next octet.
-class TIpMaskEdit : public QLineEdit {
-public:
-    explicit TIpMaskEdit(QWidget* parent);
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-};
 
 // Introduction.
 class TFDlgWizNeu0 : public TWizardPage {
 public:
-    TFDlgWizNeu0(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help);
+    explicit TFDlgWizNeu0(TWizardWindow* window);
 
 private:
     void BtnNextClick();
@@ -35,7 +26,7 @@ private:
 // Device name and description.
 class TFDlgWizNeu1 : public TWizardPage {
 public:
-    TFDlgWizNeu1(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help);
+    explicit TFDlgWizNeu1(TWizardWindow* window);
 
 private:
     void BtnNextClick();
@@ -47,7 +38,7 @@ private:
 // IP address, the three ports and the device password.
 class TFDlgWizNeu3 : public TWizardPage {
 public:
-    TFDlgWizNeu3(QWidget* owner, anvira::TProjectData* data, const THelpHandler* help);
+    explicit TFDlgWizNeu3(TWizardWindow* window);
     ~TFDlgWizNeu3() override;
 
     // Checks the address field and stores the address; true when it is valid.
@@ -75,7 +66,7 @@ private:
     void Refocus(QLineEdit* edit);
 
     Port ports_[3];
-    TIpMaskEdit* maskEditIp_;
+    platform::qt::IpMaskEdit* maskEditIp_;
     QLineEdit* editPW_;
     bool refocusing_ = false;
 };

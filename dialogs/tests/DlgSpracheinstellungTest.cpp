@@ -2,17 +2,20 @@
 // reads at the next start, the notices and the modal results.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include "app/include/TextTable.h"
 #include "dialogs/DlgSpracheinstellung.h"
-#include "dialogs/VersionRecord.h"
-#include "dialogs/tests/QtTestApp.h"
 #include "platform/MessageBox.h"
-#include "platform/profile/tests/ProfileSandbox.h"
+#include "platform/profile/ShellFolders.h"
+#include "platform/qt/QtSupport.h"
+#include "testing/support/QtTestApp.h"
+#include "testing/support/Sandbox.h"
 
 using belkor::RecDlgDprache;
 using belkor::TDlgSpracheinstellung;
@@ -35,10 +38,26 @@ RecDlgDprache GermanRecord() {
     return r;
 }
 
-class LanguageDialog : public profile_testing::Sandbox {
+class LanguageDialog : public testsupport::Sandbox {
 protected:
+    void SetUp() override {
+        testsupport::QtApp();
+        Sandbox::SetUp();
+    }
+    void TearDown() override {
+        TextTable::LoadBaseTexts();
+        Sandbox::TearDown();
+    }
+    static std::string Chosen() { return TextTable::ChosenLanguage(platform::ProgramFile()); }
     platform::RecordingMessageBox boxes;
 };
+
+// A record whose caller offers no language of the built-in one's name.
+RecDlgDprache ForeignLanguagesOnly(std::map<std::string, std::string> languages) {
+    RecDlgDprache r = GermanRecord();
+    r.Languages = std::move(languages);
+    return r;
+}
 
 } // namespace
 
@@ -54,7 +73,8 @@ TEST_F(LanguageDialog, ListsNamesInExtensionOrderAndSelectsByOneBasedIndex) {
     EXPECT_EQ(dlg.BtnOk->text(), "&OK");
     EXPECT_EQ(dlg.BtnCancel->text(), "Abbre&chen");
     EXPECT_EQ(dlg.LabelText->text(), QString::fromUtf8("Bitte wählen Sie eine Sprache:"));
-    EXPECT_EQ(dlg.ProgramPath(), belkor::ProgramFilePath());
+    EXPECT_EQ(dlg.ProgramPath(), platform::ProgramFile());
+    EXPECT_TRUE(dlg.BtnOk->isEnabled());
 
     for (auto [index, expected] : {std::pair{0, -1}, {3, 2}, {4, -1}, {-7, -1}}) {
         RecDlgDprache r = GermanRecord();
@@ -69,7 +89,7 @@ TEST_F(LanguageDialog, OkWritesTheValueTheTextTableReadsAtTheNextStart) {
     dlg.ComboBox->setCurrentIndex(1);
     dlg.BtnOk->click();
     EXPECT_EQ(dlg.result(), 1);
-    EXPECT_EQ(TextTable::ChosenLanguage(belkor::ProgramFilePath()), "ENU");
+    EXPECT_EQ(Chosen(), "ENU");
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, GermanRecord().RestartText);
     EXPECT_EQ(boxes.calls[0].caption, GermanRecord().ChangedCaption);
@@ -79,20 +99,63 @@ TEST_F(LanguageDialog, OkWritesTheValueTheTextTableReadsAtTheNextStart) {
     TDlgSpracheinstellung again(nullptr, 1, GermanRecord());
     again.ComboBox->setCurrentIndex(2);
     again.BtnOk->click();
-    EXPECT_EQ(TextTable::ChosenLanguage(belkor::ProgramFilePath()), "FRA");
+    EXPECT_EQ(Chosen(), "FRA");
 }
 
-TEST_F(LanguageDialog, OkWithoutSelectionReportsTheWriteFailure) {
+TEST_F(LanguageDialog, WithoutSelectionOkIsDisabledAndWritesNothing) {
     RecDlgDprache r = GermanRecord();
     r.Index = 0;
     TDlgSpracheinstellung dlg(nullptr, 1, r);
+    EXPECT_EQ(dlg.ComboBox->currentIndex(), -1);
+    EXPECT_FALSE(dlg.BtnOk->isEnabled());
+    dlg.BtnOkClick();   // as by a stray accelerator
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_FALSE(Exists(root + "/registry.reg"));
+    dlg.ComboBox->setCurrentIndex(1);
+    EXPECT_TRUE(dlg.BtnOk->isEnabled());
+}
+
+TEST_F(LanguageDialog, TheBuiltInLanguageIsAlwaysOffered) {
+    const struct {
+        std::map<std::string, std::string> languages;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{}, {"Deutsch"}},                                             // no language module installed
+        {{{"ENU", "English"}, {"FRA", "Fran\xE7" "ais"}}, {"Deutsch", "English", "Fran\xE7" "ais"}},
+        {{{"DEU", "Deutsch"}, {"ENU", "English"}}, {"Deutsch", "English"}},   // offered by the caller
+    };
+    for (const auto& c : cases) {
+        TDlgSpracheinstellung dlg(nullptr, 1, ForeignLanguagesOnly(c.languages));
+        std::vector<std::string> names;
+        for (int i = 0; i < dlg.ComboBox->count(); ++i) names.push_back(platform::qt::ToCp1252(dlg.ComboBox->itemText(i)));
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(dlg.ComboBox->currentIndex(), 0);
+        EXPECT_TRUE(dlg.BtnOk->isEnabled());
+    }
+}
+
+TEST_F(LanguageDialog, ChoosingTheBuiltInLanguageMakesTheNextStartUseTheBuiltInTexts) {
+    // An English module is installed and chosen: the next start would load it.
+    const std::string module = TextTable::LanguageModuleFile(platform::ProgramFile(), "ENU");
+    WriteFile(module, "[Texts]\n237=Change language\n");
+    {
+        TDlgSpracheinstellung dlg(nullptr, 1, ForeignLanguagesOnly({{"ENU", "English"}}));
+        dlg.ComboBox->setCurrentIndex(1);
+        dlg.BtnOk->click();
+        ASSERT_EQ(Chosen(), "ENU");
+        ASSERT_TRUE(TextTable::LoadChosenLanguage(platform::ProgramFile()));
+        TextTable::LoadBaseTexts();
+    }
+    boxes.calls.clear();
+    // Without any module offered the list still holds the built-in language, and OK works.
+    TDlgSpracheinstellung dlg(nullptr, 1, ForeignLanguagesOnly({}));
     dlg.BtnOk->click();
-    EXPECT_EQ(dlg.result(), 2);
+    EXPECT_EQ(dlg.result(), 1);
     ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].text, r.FailureText + ":\n" + r.WriteFailureText);
-    EXPECT_EQ(boxes.calls[0].caption, "Fehler");
-    EXPECT_EQ(boxes.calls[0].style, 0x30u);
-    EXPECT_EQ(TextTable::ChosenLanguage(belkor::ProgramFilePath()), "");
+    EXPECT_EQ(boxes.calls[0].text, GermanRecord().RestartText);
+    EXPECT_EQ(Chosen(), "");
+    EXPECT_FALSE(TextTable::LoadChosenLanguage(platform::ProgramFile()));
+    EXPECT_EQ(TextTable::Text(237), "Spracheinstellung \xE4ndern");
 }
 
 TEST_F(LanguageDialog, UnwritableStoreReportsTheWriteFailure) {
@@ -116,17 +179,31 @@ TEST_F(LanguageDialog, CancelAndCloseBoxWriteNothingAndShowNothing) {
     EXPECT_FALSE(Exists(root + "/registry.reg"));
 }
 
-TEST_F(LanguageDialog, ExportRunsModallyAndReportsTheResult) {
-    QTimer::singleShot(0, [] {
+TEST_F(LanguageDialog, ExportRunsModallyAndShowsItsNoticesInTheLanguageBox) {
+    std::string title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
         auto* dlg = qobject_cast<TDlgSpracheinstellung*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dlg);
+        QTimer::singleShot(0, [&] {   // the notice, shown while OK is handled
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            title = platform::qt::ToCp1252(box->windowTitle());
+            text = platform::qt::ToCp1252(box->text());
+            icon = box->icon();
+            box->buttons().front()->click();
+        });
         dlg->BtnOk->click();
     });
     EXPECT_TRUE(belkor::StartDlgSpracheinstellung(GermanRecord()));
-    EXPECT_EQ(TextTable::ChosenLanguage(belkor::ProgramFilePath()), "DEU");
+    EXPECT_EQ(Chosen(), "DEU");
+    EXPECT_EQ(title, GermanRecord().ChangedCaption);
+    EXPECT_EQ(text, GermanRecord().RestartText);
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_TRUE(boxes.calls.empty()) << "not the program's box";
 }
 
 TEST_F(LanguageDialog, LooksLikeItsReference) {
     TDlgSpracheinstellung dlg(nullptr, 1, GermanRecord());
-    qt_testing::ExpectLooksLike(&dlg, "language_dialog");
+    testsupport::ExpectLooksLike(&dlg, "language_dialog", testsupport::SourceFolder() + "/golden");
 }

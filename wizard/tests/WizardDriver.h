@@ -1,6 +1,6 @@
 #pragma once
-// Drives the modal wizard pages from the event loop. Steps run one after another; a step that
-// opens a page blocks in that page's modal loop, and the steps after it run inside that loop.
+// Drives the modal wizard window from the event loop. Steps run one after another inside the
+// window's modal loop; each acts on the page that is on top at that moment.
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -13,30 +13,49 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/CodePage.h"
+#include "platform/qt/QtSupport.h"
+#include "testing/support/QtTestApp.h"
 #include "wizard/WizardNewProject.h"
 
 namespace wiztest {
 
-inline QString Q(const std::string& cp1252) { return QString::fromStdString(platform::Cp1252ToUtf8(cp1252)); }
-inline std::string Cp(const QString& s) { return platform::Utf8ToCp1252(s.toStdString()); }
+// The test application goes before the program ends, so that what Qt and its font database
+// hold is freed (the leak check of the sanitizer build sees nothing left).
+class EndQtApplication : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+inline const bool kEndQtApplicationAdded = (::testing::AddGlobalTestEnvironment(new EndQtApplication), true);
 
-// The page on top, made the active window so that focus moves as with a user.
-inline QDialog* Page() {
-    auto* page = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (page && QApplication::activeWindow() != page)
-        QApplication::setActiveWindow(page);
-    return page;
+inline std::string Cp(const QString& s) { return platform::qt::ToCp1252(s); }
+
+// The wizard window, made the active window so that focus moves as with a user.
+inline QDialog* Window() {
+    auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (window && QApplication::activeWindow() != window)
+        QApplication::setActiveWindow(window);
+    return window;
+}
+
+// The page on top: the one visible page of the window.
+inline QWidget* Page() {
+    QDialog* window = Window();
+    if (!window)
+        return nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->objectName().startsWith(QStringLiteral("FDlgWizNeu")) && w->isVisible())
+            return w;
+    return nullptr;
 }
 
 inline std::string PageName() {
-    QDialog* p = Page();
+    QWidget* p = Page();
     return p ? p->objectName().toStdString() : std::string("<none>");
 }
 
 template <class W = QWidget>
 W* Child(const char* name) {
-    QDialog* p = Page();
+    QWidget* p = Page();
     W* w = p ? p->findChild<W*>(QString::fromLatin1(name)) : nullptr;
     EXPECT_NE(w, nullptr) << name << " on " << PageName();
     return w;
@@ -72,6 +91,12 @@ inline void Tab() {
         QTest::keyClick(f, Qt::Key_Tab);
 }
 
+// Every wizard test runs in the test application with the reference look.
+class WizardTest : public ::testing::Test {
+protected:
+    WizardTest() { testsupport::QtApp(); }
+};
+
 class Script {
 public:
     Script& operator<<(std::function<void()> step) {
@@ -99,8 +124,8 @@ private:
     }
     void Next() {
         if (steps_.empty()) {
-            if (QDialog* open = Page()) {
-                ADD_FAILURE() << "page " << open->objectName().toStdString() << " left open";
+            if (QDialog* open = Window()) {
+                ADD_FAILURE() << "page " << PageName() << " left open";
                 open->done(2);
                 Schedule();
             }

@@ -42,7 +42,7 @@ std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
 }
 
 // A caller whose record holds an open project with device data and a flash image.
-class WizardRun : public ::testing::Test {
+class WizardRun : public WizardTest {
 protected:
     WizardRun() {
         const std::string doc = projecttest::DeviceDataWithFlash(projecttest::FlashWithId(0x12345678));
@@ -253,7 +253,7 @@ TEST_F(WizardRun, BackOnTheDevicePageDiscardsItsEditsAndTheCloseBoxGivesBack) {
            << [] { Type("EditDevName", "Verworfen"); Click("BtnBack"); }
            << [] { EXPECT_EQ(PageName(), "FDlgWizNeu0"); Click("BtnNext"); }
            << [] { EXPECT_EQ(Edit("EditDevName")->text(), QString()); Click("BtnBack"); }
-           << [] { Page()->close(); };
+           << [] { Window()->close(); };
     EXPECT_EQ(script.Run(wizard), jorvel::WizardBack);
     ExpectCallerUntouched();
     EXPECT_EQ(wizard.GetProjectData().GetDeviceName(), "");
@@ -262,13 +262,13 @@ TEST_F(WizardRun, BackOnTheDevicePageDiscardsItsEditsAndTheCloseBoxGivesBack) {
 TEST_F(WizardRun, CloseBoxEndsAPageWithTheResultItHolds) {
     // A device page that the network page came back to ends with "back"; the first page stays.
     script << [] { Click("BtnNext"); } << [] { Click("BtnNext"); } << [] { Click("BtnBack"); }
-           << [] { EXPECT_EQ(PageName(), "FDlgWizNeu1"); Page()->close(); }
-           << [] { EXPECT_EQ(PageName(), "FDlgWizNeu0"); Page()->close(); };
+           << [] { EXPECT_EQ(PageName(), "FDlgWizNeu1"); Window()->close(); }
+           << [] { EXPECT_EQ(PageName(), "FDlgWizNeu0"); Window()->close(); };
     EXPECT_EQ(script.Run(wizard), jorvel::WizardBack);
     // A page closed before any Back ends with "cancel".
-    script << [] { Click("BtnNext"); } << [] { Page()->close(); };
+    script << [] { Click("BtnNext"); } << [] { Window()->close(); };
     EXPECT_EQ(script.Run(wizard), jorvel::WizardCancelled);
-    script << [] { QTest::keyClick(Page(), Qt::Key_Escape); };
+    script << [] { QTest::keyClick(Window(), Qt::Key_Escape); };
     EXPECT_EQ(script.Run(wizard), jorvel::WizardCancelled);
     ExpectCallerUntouched();
 }

@@ -2,13 +2,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QStyle>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
 
 #include "app/project/ProjectData.h"
 #include "platform/MessageBox.h"
+#include "testing/support/Files.h"
+#include "wizard/WizardPage.h"
 #include "wizard/tests/WizardDriver.h"
 
 using namespace wiztest;
@@ -16,7 +15,7 @@ using namespace wiztest;
 namespace {
 
 // Runs the wizard to the page with the given number of Next clicks, runs the check there and cancels.
-class OnePage : public ::testing::Test {
+class OnePage : public WizardTest {
 protected:
     void At(int forward, std::function<void()> check) {
         for (int i = 0; i < forward; ++i)
@@ -44,11 +43,16 @@ struct Control { const char* name; std::string text; };
 
 void ExpectPage(const char* page, QSize size, const std::vector<Control>& controls) {
     EXPECT_EQ(PageName(), page);
-    QDialog* p = Page();
+    QWidget* p = Page();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(Cp(p->windowTitle()), "Assistent zur Projektanlage");
+    // One window shows the pages: the page fills it from its top left corner.
+    EXPECT_EQ(Cp(Window()->windowTitle()), "Assistent zur Projektanlage");
+    EXPECT_EQ(Window()->size(), QSize(468, 381));
+    EXPECT_EQ(p->parentWidget(), Window());
+    EXPECT_EQ(p->pos(), QPoint(0, 0));
     EXPECT_EQ(p->size(), size);
-    EXPECT_EQ(p->property("charset").toInt(), 1);
+    EXPECT_EQ(Window()->property("charset").toInt(), 1);
+    EXPECT_EQ(static_cast<jorvel::TWizardPage*>(p)->FontCharset(), 1);
     for (const auto& c : controls)
         EXPECT_EQ(TextOf(c.name), c.text) << page << "." << c.name;
     // Buttons in the row from left to right: Back, Next, Cancel, Help, 25 high, 75 wide
@@ -79,7 +83,7 @@ std::vector<std::string> TabChain(const char* first, int count) {
         names.push_back(w->objectName().toStdString());
         do
             w = w->nextInFocusChain();
-        while (w && !(w->focusPolicy() & Qt::TabFocus));
+        while (w && !((w->focusPolicy() & Qt::TabFocus) && w->isVisible()));   // what Tab reaches
     }
     return names;
 }
@@ -165,11 +169,11 @@ TEST_F(OnePage, DotJumpsToTheStartOfTheNextOctet) {
         QTest::mouseClick(ip, Qt::LeftButton);
         QTest::keyClick(ip, Qt::Key_Delete);
         ip->setCursorPosition(0);
-        QTest::keyClick(ip, '.');   // at the very start: searches from the first character
+        QTest::keyClick(ip, '.');   // at the very start: the first group stays empty
         EXPECT_EQ(ip->cursorPosition(), 4);
         ip->setCursorPosition(0);
         QTest::keyClicks(ip, QStringLiteral("192"));
-        QTest::keyClick(ip, '.');
+        QTest::keyClick(ip, '.');   // the caret already went on after the third digit
         EXPECT_EQ(ip->cursorPosition(), 4);
         QTest::keyClicks(ip, QStringLiteral("1"));
         QTest::keyClick(ip, '.');
@@ -177,11 +181,45 @@ TEST_F(OnePage, DotJumpsToTheStartOfTheNextOctet) {
         QTest::keyClicks(ip, QStringLiteral("20."));
         EXPECT_EQ(ip->cursorPosition(), 12);
         QTest::keyClicks(ip, QStringLiteral("7"));
-        QTest::keyClick(ip, '.');   // no dot behind the last octet
-        EXPECT_EQ(ip->cursorPosition(), 13);
-        EXPECT_EQ(ip->displayText(), QStringLiteral("192.1  .20 .7  "));
+        QTest::keyClick(ip, '.');   // no group behind the last one: the caret goes to the end
+        EXPECT_EQ(ip->cursorPosition(), 15);
+        EXPECT_EQ(ip->displayText(), QStringLiteral("192.  1. 20.  7"));
     });
     EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(OnePage, AddressesTypedAsUsersTypeThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"192.168.1.50", "192.168.  1. 50"}, {"10.1.1.12", " 10.  1.  1. 12"}, {"1.2.3.4", "  1.  2.  3.  4"}};
+    for (auto [typed, shown] : cases) {
+        const std::string t = typed, s = shown;
+        At(2, [t, s] {
+            QLineEdit* ip = Edit("MaskEditIp");
+            QTest::mouseClick(ip, Qt::LeftButton);   // 0.0.0.0 is selected whole: typing replaces it
+            ASSERT_TRUE(ip->hasSelectedText());
+            QTest::keyClicks(ip, QString::fromStdString(t));
+            QTest::keyClick(ip, Qt::Key_Tab);
+            EXPECT_EQ(ip->displayText().toStdString(), s);
+            // Typing over a shown address selected by the user.
+            ip->setFocus();
+            ip->selectAll();
+            QTest::keyClicks(ip, QString::fromStdString(t));
+            QTest::keyClick(ip, Qt::Key_Tab);
+            EXPECT_EQ(ip->displayText().toStdString(), s);
+        });
+        EXPECT_TRUE(boxes.calls.empty()) << typed;
+    }
+    // Finishing stores what was typed.
+    script << [] { Click("BtnNext"); } << [] { Click("BtnNext"); }
+           << [] {
+                  QLineEdit* ip = Edit("MaskEditIp");
+                  QTest::mouseClick(ip, Qt::LeftButton);
+                  QTest::keyClicks(ip, QStringLiteral("192.168.1.50"));
+                  Click("BtnNext");
+              };
+    EXPECT_EQ(script.Run(wizard), jorvel::WizardFinished);
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_EQ(caller.GetIpAddressText(), "192.168.1.50");
 }
 
 TEST_F(OnePage, LeavingTheAddressFieldRewritesOrReportsButStoresNothing) {
@@ -208,36 +246,11 @@ TEST_F(OnePage, LeavingTheAddressFieldRewritesOrReportsButStoresNothing) {
 
 // ---- reference pictures ----
 
-std::string Shell(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-// Grabs the page on top and compares it pixel for pixel with its reference picture.
-// ANVIRA_UPDATE_GOLDEN=1 writes the reference instead.
+// Grabs the page on top and compares it with its reference picture.
 void ExpectLooksLike(const std::string& name) {
-    QDialog* page = Page();
+    QWidget* page = Page();
     ASSERT_NE(page, nullptr);
-    const QImage shot = page->grab().toImage();
-    // The tests run in their source folder; the variable names it where it is set.
-    const char* src = std::getenv("ANVIRA_TEST_SOURCE_DIR");
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string golden = std::string(src ? src : ".") + "/golden/" + name + ".png";
-    const std::string actual = std::string(tmp ? tmp : "/tmp") + "/" + name + ".png";
-    ASSERT_TRUE(shot.save(QString::fromStdString(actual), "PNG"));
-    if (const char* u = std::getenv("ANVIRA_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-        ASSERT_TRUE(shot.save(QString::fromStdString(golden), "PNG"));
-        return;
-    }
-    ASSERT_TRUE(std::ifstream(golden).good()) << "no reference picture " << golden << " (this run: " << actual << ")";
-    const std::string diff = Shell("compare -metric AE '" + golden + "' '" + actual + "' null: 2>&1");
-    EXPECT_EQ(diff, "0") << name << ": pixels differ from " << golden << ", see " << actual;
+    testsupport::ExpectImageMatchesGolden(page->grab().toImage(), name, testsupport::SourceFolder() + "/golden");
 }
 
 TEST_F(OnePage, IntroductionLooksAsReviewed) {

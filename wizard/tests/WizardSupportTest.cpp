@@ -30,27 +30,3 @@ TEST(WizardParseDecimal, AcceptsOnlyAWholeSignedNumber) {
     ASSERT_TRUE(ParseDecimal("999999999999999999999999999999", huge));
     EXPECT_GT(huge, 65535);
 }
-
-TEST(WizardMaskText, LaysOctetsRightAlignedIntoTheField) {
-    const struct { const char* dotted; const char* field; } cases[] = {
-        {"0.0.0.0", "  0.  0.  0.  0"},
-        {"192.168.1.10", "192.168.  1. 10"},
-        {"255.255.255.255", "255.255.255.255"},
-        {"1.2.3", "   .   .   .   "},
-        {"1.2.3.4.5", "   .   .   .   "},
-        {"1234.1.1.1", "   .   .   .   "},
-        {"", "   .   .   .   "},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(MaskTextOfAddress(c.dotted), c.field) << c.dotted;
-}
-
-TEST(WizardDotKey, FindsTheDotFromTheCharacterBeforeTheCaret) {
-    const std::string field = "192.168.  1. 10";
-    const struct { int caret; int dot; } cases[] = {
-        {0, 3}, {1, 3}, {3, 3}, {4, 3}, {5, 7}, {8, 7}, {9, 11}, {12, 11}, {13, -1}, {15, -1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DotForKey(field, c.caret), c.dot) << "caret " << c.caret;
-    EXPECT_EQ(DotForKey("", 0), -1);
-}

@@ -2,38 +2,20 @@
 #include "app/shell/dialogs/DialogSupport.h"
 
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QVariant>
 
 #include <iostream>
 
+#include "app/include/TextTable.h"
 #include "app/project/IpAddress.h"
 #include "app/project/ProjectData.h"
-#include "app/include/TextTable.h"
-#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/qt/IpMaskEdit.h"
+#include "platform/qt/QtSupport.h"
 
 namespace anvira::dialogs {
 
-QString Q(const std::string& text) { return QString::fromStdString(platform::Cp1252ToUtf8(text)); }
-std::string S(const QString& text) { return platform::Utf8ToCp1252(text.toStdString()); }
-QString T(int id) { return Q(TextTable::Text(id)); }
-
-int CharsetOfCodePage(int codePage) {
-    switch (codePage) {
-    case 1250: return 238;
-    case 1251: return 204;
-    case 1253: return 161;
-    case 1254: return 162;
-    default: return 1;
-    }
-}
-
-QFont CourierNew() {
-    QFont f("Courier New");
-    f.setStyleHint(QFont::TypeWriter);
-    return f;
-}
+QString T(int id) { return platform::qt::FromCp1252(TextTable::Text(id)); }
 
 std::optional<int32_t> WholeNumber(const QString& text) {
     QString t = text;
@@ -46,7 +28,7 @@ std::optional<int32_t> WholeNumber(const QString& text) {
 
 int TextNumber(int id, int def) { return WholeNumber(T(id)).value_or(def); }
 
-int UiCharset() { return CharsetOfCodePage(TextNumber(247, 1252)); }
+int UiCharset() { return platform::qt::CharsetOfCodePage(TextNumber(247, 1252)); }
 
 void ApplyCharset(QWidget* widget, int charset) {
     if (widget) widget->setProperty("fontCharset", charset);
@@ -71,41 +53,11 @@ void SetLimitedText(QLineEdit* edit, const QString& text, int limit) {
     edit->setText(text);
 }
 
-std::string PadAddress(const std::string& dotted) {
-    std::string out;
-    size_t start = 0;
-    for (int group = 0; group < 4; ++group) {
-        size_t dot = group < 3 ? dotted.find('.', start) : std::string::npos;
-        std::string part = dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        std::erase(part, ' ');
-        if (part.size() > 3) part = part.substr(part.size() - 3);
-        out += std::string(3 - part.size(), ' ') + part;
-        if (group < 3) out += '.';
-        if (dot == std::string::npos) start = dotted.size();
-        else start = dot + 1;
-    }
-    return out;
-}
-
-TIpMaskEdit::TIpMaskEdit(QWidget* parent) : TExitLineEdit(parent) {
-    // Digits optional in every place, literal dots, blanks for empty places.
-    setInputMask("000.000.000.000; ");
-    QFont f("Courier New");
-    f.setStyleHint(QFont::TypeWriter);
-    setFont(f);
-}
-
-void TIpMaskEdit::SetAddressText(const std::string& dotted) { setText(QString::fromStdString(PadAddress(dotted))); }
-
-std::string TIpMaskEdit::MaskedText() const { return S(displayText()); }
-
-void TIpMaskEdit::CheckAddress(const TProjectData& project) {
-    std::string text = MaskedText();
-    std::erase(text, ' ');
+void CheckAddressOnExit(platform::qt::IpMaskEdit* edit, const TProjectData& project) {
     try {
         TIpProperty ip;
-        ip.SetAsString(text);
-        SetAddressText(ip.AsString());
+        ip.SetAsString(edit->BlankFreeText());
+        edit->SetAddressText(ip.AsString());
     } catch (const platform::Exception& e) {
         project.MsgBox(e.Message(), TextTable::Text(11), platform::MB_ICONWARNING);
     } catch (...) {
@@ -113,21 +65,25 @@ void TIpMaskEdit::CheckAddress(const TProjectData& project) {
     }
 }
 
-void TIpMaskEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->text() != ".") {
-        QLineEdit::keyPressEvent(event);
-        return;
+std::string AddressToStore(const platform::qt::IpMaskEdit* edit) {
+    try {
+        TIpProperty ip;
+        ip.SetAsString(edit->BlankFreeText());
+        return ip.AsString();
+    } catch (...) {
+        return edit->MaskedText();
     }
-    // Right-align the digits of the caret's group, then go to the next group.
-    std::string s = MaskedText();
-    if (s.size() != 15) s = PadAddress(s);
-    const int group = std::min(cursorPosition() / 4, 3);
-    std::string part = s.substr(static_cast<size_t>(group) * 4, 3);
-    std::erase(part, ' ');
-    s.replace(static_cast<size_t>(group) * 4, 3, std::string(3 - part.size(), ' ') + part);
-    setText(QString::fromStdString(s));
-    setCursorPosition(group < 3 ? (group + 1) * 4 : 15);
-    event->accept();
+}
+
+bool SameAddress(const std::string& a, const std::string& b) {
+    try {
+        TIpProperty pa, pb;
+        pa.SetAsString(a);
+        pb.SetAsString(b);
+        return pa.AsDWord() == pb.AsDWord();
+    } catch (...) {
+        return a == b;
+    }
 }
 
 void TExitLineEdit::focusOutEvent(QFocusEvent* event) {

@@ -1,16 +1,20 @@
 #pragma once
-// What the settings dialogs share: text-table texts at the Qt boundary, the character set of
-// the UI code page, whole-number input, the help handler, and the masked IP address edit.
+// What the settings dialogs share: text-table texts, the character set of the UI code page,
+// whole-number input, the help handler, and the checks of the masked IP address edits
+// (platform/qt/IpMaskEdit.h).
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include <QFont>
 #include <QLineEdit>
 #include <QString>
 
 class QWidget;
+
+namespace platform::qt {
+class IpMaskEdit;
+}
 
 namespace anvira {
 
@@ -18,15 +22,9 @@ class TProjectData;
 
 namespace dialogs {
 
-// Windows-1252 text to QString and back.
-QString Q(const std::string& text);
-std::string S(const QString& text);
-// Text of the text table as QString.
+// Text of the text table as QString (Windows-1252 converted at the Qt boundary).
 QString T(int id);
 
-// Font character set of a code page: 1250 -> 238, 1251 -> 204, 1253 -> 161, 1254 -> 162,
-// anything else (1252 included) -> 1.
-int CharsetOfCodePage(int codePage);
 // Text id read as a decimal number, def when it is none.
 int TextNumber(int id, int def);
 // The character set of the UI code page (text 247, 1252 when it is no number).
@@ -40,9 +38,6 @@ W* Named(W* w, const char* name) {
     w->setObjectName(name);
     return w;
 }
-// The fixed-pitch font of the address and password edits.
-QFont CourierNew();
-
 // A whole decimal number (leading blanks and a sign allowed) that fits 32 bits, else nullopt.
 std::optional<int32_t> WholeNumber(const QString& text);
 
@@ -69,30 +64,18 @@ protected:
 // its own length, so that showing never cuts what the record holds.
 void SetLimitedText(QLineEdit* edit, const QString& text, int limit);
 
-// Masked IPv4 edit: four right-aligned groups of up to three digits with fixed dots, always
-// 15 characters as shown (" 10.  1.  1. 12"). The '.' key right-aligns the digits of the
-// current group and moves the caret to the next group. Leaving the edit runs the address
-// check (CheckAddress) through the exit handler.
-class TIpMaskEdit : public TExitLineEdit {
-    Q_OBJECT
-public:
-    explicit TIpMaskEdit(QWidget* parent = nullptr);
+// Address check on leaving a masked IP edit: the text without blanks converted by
+// TIpProperty; valid text is shown normalised, invalid text is kept and reported (caption
+// text 11, style 0x30) through the project's message box. Nothing is stored.
+void CheckAddressOnExit(platform::qt::IpMaskEdit* edit, const TProjectData& project);
 
-    // Shows a dotted address text in the padded form (groups right-aligned).
-    void SetAddressText(const std::string& dotted);
-    // The shown text, blanks included.
-    std::string MaskedText() const;
+// The text to store for what a masked IP edit shows: the normalised dotted text when it is
+// an address, else the shown text as it is (the setter then fails and names it).
+std::string AddressToStore(const platform::qt::IpMaskEdit* edit);
 
-    // Address check on leaving: the text without blanks converted by TIpProperty; valid text
-    // is shown normalised, invalid text is kept and reported (caption text 11, style 0x30).
-    void CheckAddress(const TProjectData& project);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-};
-
-// Pads each dotted group to three characters, right-aligned ("10.1.1.12" -> " 10.  1.  1. 12").
-std::string PadAddress(const std::string& dotted);
+// True when two address texts name the same address (compared by value; texts that are no
+// address compare as texts).
+bool SameAddress(const std::string& a, const std::string& b);
 
 } // namespace dialogs
 } // namespace anvira

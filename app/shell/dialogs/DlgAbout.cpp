@@ -7,9 +7,12 @@
 
 #include "app/shell/Configurationdata.h"
 #include "app/shell/dialogs/DialogSupport.h"
+#include "platform/qt/QtSupport.h"
 #include "dialogs/FileInfo.h"
 
 namespace anvira::dialogs {
+
+using platform::qt::FromCp1252;
 namespace {
 
 QLabel* CentredLabel(QWidget* parent, const char* name, int top) {
@@ -57,10 +60,10 @@ TAboutBox::TAboutBox(QWidget* owner, const TConfigData& settings) : QDialog(owne
     ApplyCharset(this, charset);
     ApplyCharset(OKButton, charset);
     setWindowTitle(T(141));
-    ProductName->setText(Q(settings_.GetTitle()));
-    Version->setText(Q(info.Get(belkor::TFileInfo::FileVersion)));
-    Copyright->setText(Q(settings_.GetCopyright()));
-    Comments->setText(Q(settings_.GetPatchText()));
+    ProductName->setText(FromCp1252(settings_.GetTitle()));
+    Version->setText(FromCp1252(info.Get(belkor::TFileInfo::FileVersion)));
+    Copyright->setText(FromCp1252(settings_.GetCopyright()));
+    Comments->setText(FromCp1252(settings_.GetPatchText()));
 }
 
 void RunAboutBox(QWidget* owner, const TConfigData& settings) {

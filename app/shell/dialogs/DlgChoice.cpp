@@ -9,8 +9,11 @@
 #include <QVBoxLayout>
 
 #include "app/shell/dialogs/DialogSupport.h"
+#include "platform/qt/QtSupport.h"
 
 namespace anvira::dialogs {
+
+using platform::qt::FromCp1252;
 
 TFormLoadDeviceData::TFormLoadDeviceData(QWidget* owner) : QDialog(owner) {
     setObjectName("FormLoadDeviceData");
@@ -68,7 +71,7 @@ TFormDownload::TFormDownload(QWidget* owner, const std::string& description) : Q
     panel->setFixedHeight(78);
     panel->setAutoFillBackground(true);
     panel->setBackgroundRole(QPalette::Base);
-    LabelDescr = new QLabel(Q(description));
+    LabelDescr = new QLabel(FromCp1252(description));
     LabelDescr->setObjectName("LabelDescr");
     LabelDescr->setWordWrap(true);
     QFont f = LabelDescr->font();

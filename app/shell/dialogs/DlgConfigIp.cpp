@@ -14,8 +14,53 @@
 #include "app/project/ProjectData.h"
 #include "app/include/TextTable.h"
 #include "app/shell/dialogs/DialogSupport.h"
+#include "platform/qt/IpMaskEdit.h"
+#include "platform/qt/QtSupport.h"
 
 namespace anvira::dialogs {
+
+using platform::qt::FromCp1252;
+using platform::qt::ToCp1252;
+
+namespace {
+
+// The address fields: edit, getter and setter of the record, label text.
+struct TAddressField {
+    IpMaskEdit* TFormConfigIp::*edit;
+    bool (TProjectData::*get)(std::string&) const;
+    bool (TProjectData::*set)(const std::string&);
+    int label;
+};
+const TAddressField kAddresses[] = {
+    {&TFormConfigIp::MaskEditIp, &TProjectData::GetDeviceIpAddressText, &TProjectData::SetDeviceIpAddressText, 32},
+    {&TFormConfigIp::MaskEditNetmask, &TProjectData::GetNetmaskText, &TProjectData::SetNetmaskText, 35},
+    {&TFormConfigIp::MaskEditGateway, &TProjectData::GetGatewayText, &TProjectData::SetGatewayText, 31},
+    {&TFormConfigIp::MaskEditDNS, &TProjectData::GetDNSServerText, &TProjectData::SetDNSServerText, 29},
+};
+
+std::string Get(const TProjectData& p, bool (TProjectData::*get)(std::string&) const) {
+    std::string text;
+    (p.*get)(text);
+    return text;
+}
+
+// Copies the values the dialog edits; setters mark the target modified only where a value
+// changes, addresses compared by value.
+void CopyDeviceSetup(const TProjectData& from, TProjectData& to) {
+    to.SetDescription(from.GetDescription());
+    to.SetDeviceName(from.GetDeviceName());
+    for (const TAddressField& a : kAddresses) {
+        const std::string text = Get(from, a.get);
+        if (!SameAddress(Get(to, a.get), text)) (to.*a.set)(text);
+    }
+    to.SetDHCPEnabled(from.GetDHCPEnabled());
+    to.SetDevicePortRemoteControl(from.GetDevicePortRemoteControl());
+    to.SetDevicePortConfiguration(from.GetDevicePortConfiguration());
+    to.SetDevicePortFWDownload(from.GetDevicePortFWDownload());
+}
+
+} // namespace
+
 std::optional<uint16_t> CheckedPort(const QLineEdit* edit, int rangeTextId, std::string& message) {
     const int32_t v = WholeNumber(edit->text()).value_or(-1);
     if (v < 0 || v > 65535) {
@@ -27,6 +72,7 @@ std::optional<uint16_t> CheckedPort(const QLineEdit* edit, int rangeTextId, std:
 
 TFormConfigIp::TFormConfigIp(QWidget* owner, TProjectData* project) : QDialog(owner), Project(project) {
     setObjectName("FormConfigIp");
+    CopyDeviceSetup(*Project, WorkCopy);
     setFixedSize(431, 478);
 
     PageControl1 = Named(new QTabWidget(this), "PageControl1");
@@ -58,11 +104,12 @@ TFormConfigIp::TFormConfigIp(QWidget* owner, TProjectData* project) : QDialog(ow
     RadioButtonDHCPNo = Named(new QRadioButton, "RadioButtonDHCPNo");
     GroupBoxAdresses = Named(new QGroupBox, "GroupBoxAdresses");
     auto* addresses = new QFormLayout(GroupBoxAdresses);
-    auto addAddress = [&](QLabel*& label, TIpMaskEdit*& edit, const char* labelName, const char* editName) {
+    auto addAddress = [&](QLabel*& label, IpMaskEdit*& edit, const char* labelName, const char* editName) {
         label = Named(new QLabel, labelName);
-        edit = Named(new TIpMaskEdit, editName);
+        edit = Named(new IpMaskEdit, editName);
+        edit->setFont(platform::qt::FixedPitchFont());
         addresses->addRow(label, edit);
-        connect(edit, &TIpMaskEdit::Left, this, [this, e = edit] { e->CheckAddress(*Project); });
+        connect(edit, &IpMaskEdit::Left, this, [this, e = edit] { CheckAddressOnExit(e, *Project); });
     };
     addAddress(LabelIPAdress, MaskEditIp, "LabelIPAdress", "MaskEditIp");
     addAddress(LabelNetMask, MaskEditNetmask, "LabelNetMask", "MaskEditNetmask");
@@ -74,7 +121,7 @@ TFormConfigIp::TFormConfigIp(QWidget* owner, TProjectData* project) : QDialog(ow
     auto addPort = [&](QLabel*& label, QLineEdit*& edit, const char* labelName, const char* editName) {
         label = Named(new QLabel, labelName);
         edit = Named(new QLineEdit, editName);
-        edit->setFont(CourierNew());
+        edit->setFont(platform::qt::FixedPitchFont());
         ports->addRow(label, edit);
     };
     addPort(LabelPortRemoteControl, EditPortRemoteControl, "LabelPortRemoteControl", "EditPortRemoteControl");
@@ -145,8 +192,8 @@ void TFormConfigIp::showEvent(QShowEvent* event) {
 }
 
 void TFormConfigIp::FormShow() {
-    EditName->setText(Q(Project->GetDeviceName()));
-    EditDescription->setText(Q(Project->GetDescription()));
+    EditName->setText(FromCp1252(Project->GetDeviceName()));
+    EditDescription->setText(FromCp1252(Project->GetDescription()));
     const bool dhcp = Project->GetDHCPEnabled();
     RadioButtonDHCPYes->setChecked(dhcp);
     RadioButtonDHCPNo->setChecked(!dhcp);
@@ -176,37 +223,32 @@ void TFormConfigIp::EnableAddressFields(bool on) {
 void TFormConfigIp::BtnOkClick() {
     std::string message = TextTable::Text(27);
     bool valid = true;
-    Project->SetDescription(S(EditDescription->text()));
-    Project->SetDeviceName(S(EditName->text()));
+    TProjectData& w = WorkCopy;
+    w.SetDescription(ToCp1252(EditDescription->text()));
+    w.SetDeviceName(ToCp1252(EditName->text()));
     // The address fields are validated and stored also while DHCP is selected.
-    struct Address {
-        TIpMaskEdit* edit;
-        bool (TProjectData::*set)(const std::string&);
-        int label;
-    };
-    const Address addresses[] = {{MaskEditIp, &TProjectData::SetDeviceIpAddressText, 32},
-                                 {MaskEditNetmask, &TProjectData::SetNetmaskText, 35},
-                                 {MaskEditGateway, &TProjectData::SetGatewayText, 31},
-                                 {MaskEditDNS, &TProjectData::SetDNSServerText, 29}};
-    for (const Address& a : addresses) {
-        if (!(Project->*a.set)(a.edit->MaskedText())) {
-            message += "\n" + TextTable::Text(a.label) + " " + Project->GetErrorText();
+    for (const TAddressField& a : kAddresses) {
+        if (!(w.*a.set)(AddressToStore(this->*a.edit))) {
+            message += "\n" + TextTable::Text(a.label) + " " + w.GetErrorText();
             valid = false;
         }
     }
-    Project->SetDHCPEnabled(RadioButtonDHCPYes->isChecked());
-    if (auto p = CheckedPort(EditPortRemoteControl, 54, message)) Project->SetDevicePortRemoteControl(*p);
+    w.SetDHCPEnabled(RadioButtonDHCPYes->isChecked());
+    if (auto p = CheckedPort(EditPortRemoteControl, 54, message)) w.SetDevicePortRemoteControl(*p);
     else valid = false;
-    if (auto p = CheckedPort(EditPortConfiguration, 43, message)) Project->SetDevicePortConfiguration(*p);
+    if (auto p = CheckedPort(EditPortConfiguration, 43, message)) w.SetDevicePortConfiguration(*p);
     else valid = false;
-    if (auto p = CheckedPort(EditPortFWDownload, 45, message)) Project->SetDevicePortFWDownload(*p);
+    if (auto p = CheckedPort(EditPortFWDownload, 45, message)) w.SetDevicePortFWDownload(*p);
     else valid = false;
     if (!valid) {
         Project->MsgBox(message, TextTable::Text(42), 0);
         return;
     }
+    AssignWorkCopy();
     done(1);
 }
+
+void TFormConfigIp::AssignWorkCopy() { CopyDeviceSetup(WorkCopy, *Project); }
 
 void TFormConfigIp::BtnHelpClick() { ShowHelp(); }
 void TFormConfigIp::PanelTabSheetCommonClick() { PageControl1->setCurrentWidget(TabSheetCommon); }

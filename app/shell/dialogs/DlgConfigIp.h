@@ -1,11 +1,15 @@
 #pragma once
 // TFormConfigIp: the device's own network setup (DHCP, address, mask, gateway, DNS server, the
-// three ports it listens on) with its name and description, edited straight in the project.
+// three ports it listens on) with its name and description. The dialog edits a working copy
+// of these values; only an OK that finds every field valid assigns them to the project, so
+// Cancel leaves the project as it was when the dialog opened.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include <QDialog>
+
+#include "app/project/ProjectData.h"
 
 class QGroupBox;
 class QLabel;
@@ -14,11 +18,14 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
+namespace platform::qt {
+class IpMaskEdit;
+}
+
 namespace anvira {
-class TProjectData;
 namespace dialogs {
 
-class TIpMaskEdit;
+using platform::qt::IpMaskEdit;
 
 class TFormConfigIp : public QDialog {
     Q_OBJECT
@@ -28,7 +35,8 @@ public:
     void FormShow();
     void RadioButtonDHCPClick();
     void EnableAddressFields(bool on);
-    // Checks every field, stores what passed; closes with 1 only when all passed.
+    // Checks every field and stores what passed in the working copy; only when all passed
+    // are the values assigned to the project and the dialog closes with 1.
     void BtnOkClick();
     void BtnHelpClick();
     void PanelTabSheetCommonClick();
@@ -37,6 +45,8 @@ public:
     void reject() override { done(2); }
 
     TProjectData* Project;
+    // The values this dialog edits, taken from the project when it was built.
+    TProjectData WorkCopy;
     QTabWidget* PageControl1;
     QWidget* TabSheetCommon;
     QWidget* TabSheetIP;
@@ -49,13 +59,13 @@ public:
     QRadioButton* RadioButtonDHCPNo;
     QGroupBox* GroupBoxAdresses;
     QLabel* LabelIPAdress;
-    TIpMaskEdit* MaskEditIp;
+    IpMaskEdit* MaskEditIp;
     QLabel* LabelNetMask;
-    TIpMaskEdit* MaskEditNetmask;
+    IpMaskEdit* MaskEditNetmask;
     QLabel* LabelGateway;
-    TIpMaskEdit* MaskEditGateway;
+    IpMaskEdit* MaskEditGateway;
     QLabel* LabelDNSServer;
-    TIpMaskEdit* MaskEditDNS;
+    IpMaskEdit* MaskEditDNS;
     QGroupBox* GroupBoxPorts;
     QLabel* LabelPortRemoteControl;
     QLineEdit* EditPortRemoteControl;
@@ -72,6 +82,7 @@ protected:
 
 private:
     void SetTexts();
+    void AssignWorkCopy();
     bool shown_ = false;
 };
 

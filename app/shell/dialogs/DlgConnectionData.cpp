@@ -19,9 +19,18 @@
 #include "app/shell/dialogs/DialogSupport.h"
 #include "app/shell/dialogs/DlgConfigIp.h"
 #include "platform/Exception.h"
+#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/qt/IpMaskEdit.h"
+#include "platform/qt/QtSupport.h"
 
 namespace anvira::dialogs {
+
+using platform::qt::FromCp1252;
+using platform::qt::FromPath;
+using platform::qt::ToCp1252;
+using platform::qt::ToPath;
+
 namespace {
 
 TFolderChooser& Chooser() {
@@ -39,6 +48,20 @@ bool ChooseFolder(QWidget* parent, const QString& caption, QString& folder) {
 
 constexpr int kMaxDevicePassword = static_cast<int>(TProjectData::AuthStrMax);
 
+// Copies the values the dialog edits; setters mark the target modified only where a value
+// changes, the address compared by value.
+void CopyConnection(const TProjectData& from, TProjectData& to) {
+    to.SetDescription(from.GetDescription());
+    to.SetDeviceName(from.GetDeviceName());
+    if (!SameAddress(to.GetIpAddressText(), from.GetIpAddressText())) to.SetIpAddressText(from.GetIpAddressText());
+    to.SetPortRemoteControl(from.GetPortRemoteControl());
+    to.SetPortConfiguration(from.GetPortConfiguration());
+    to.SetPortFWDownload(from.GetPortFWDownload());
+    to.SetAuthStr(from.GetAuthStr());
+    to.SetFolderDatalogger(from.GetFolderDatalogger());
+    to.SetDataloggerPrefix(from.GetDataloggerPrefix());
+}
+
 } // namespace
 
 void SetFolderChooser(TFolderChooser chooser) { Chooser() = std::move(chooser); }
@@ -47,6 +70,7 @@ TFormConnectionData::TFormConnectionData(QWidget* owner, TProjectData* project, 
                                          bool showTiming)
     : QDialog(owner), Project(project), RemoteTouchWaitTime(remoteTouchWaitTime), ShowTiming(showTiming) {
     setObjectName("FormConnectionData");
+    CopyConnection(*Project, WorkCopy);
     setFixedSize(431, 489);
 
     PageControl1 = Named(new QTabWidget(this), "PageControl1");
@@ -80,15 +104,16 @@ TFormConnectionData::TFormConnectionData(QWidget* owner, TProjectData* project, 
     // IP page: address, password, ports.
     GroupBoxAddresses = Named(new QGroupBox, "GroupBoxAddresses");
     LabelIPAdress = Named(new QLabel, "LabelIPAdress");
-    MaskEditIp = Named(new TIpMaskEdit, "MaskEditIp");
+    MaskEditIp = Named(new IpMaskEdit, "MaskEditIp");
+    MaskEditIp->setFont(platform::qt::FixedPitchFont());
     auto* addr = new QFormLayout(GroupBoxAddresses);
     addr->addRow(LabelIPAdress, MaskEditIp);
-    connect(MaskEditIp, &TIpMaskEdit::Left, this, &TFormConnectionData::MaskEditIpExit);
+    connect(MaskEditIp, &IpMaskEdit::Left, this, &TFormConnectionData::MaskEditIpExit);
     GroupBoxPW = Named(new QGroupBox, "GroupBoxPW");
     LabelPW = Named(new QLabel, "LabelPW");
     EditPW = Named(new QLineEdit, "EditPW");
     EditPW->setEchoMode(QLineEdit::Password);
-    EditPW->setFont(CourierNew());
+    EditPW->setFont(platform::qt::FixedPitchFont());
     EditPW->setMaxLength(kMaxDevicePassword);
     auto* pw = new QFormLayout(GroupBoxPW);
     pw->addRow(LabelPW, EditPW);
@@ -195,17 +220,17 @@ void TFormConnectionData::showEvent(QShowEvent* event) {
 }
 
 void TFormConnectionData::FormShow() {
-    EditName->setText(Q(Project->GetDeviceName()));
-    EditDescription->setText(Q(Project->GetDescription()));
+    EditName->setText(FromCp1252(Project->GetDeviceName()));
+    EditDescription->setText(FromCp1252(Project->GetDescription()));
     EnableAddressField(true);
     EditPortRemoteControl->setText(QString::number(Project->GetPortRemoteControl()));
     EditPortConfiguration->setText(QString::number(Project->GetPortConfiguration()));
     EditPortFWDownload->setText(QString::number(Project->GetPortFWDownload()));
     MaskEditIp->SetAddressText(Project->GetIpAddressText());
     // A password read from a project file may be longer than the setter keeps: shown whole.
-    SetLimitedText(EditPW, Q(Project->GetAuthStr()), kMaxDevicePassword);
-    EditDataloggerPath->setText(Q(Project->GetFolderDatalogger()));
-    EditDataloggerPrefix->setText(Q(Project->GetDataloggerPrefix()));
+    SetLimitedText(EditPW, FromCp1252(Project->GetAuthStr()), kMaxDevicePassword);
+    EditDataloggerPath->setText(FromPath(Project->GetFolderDatalogger()));
+    EditDataloggerPrefix->setText(FromCp1252(Project->GetDataloggerPrefix()));
     EditRemoteTouchWaitTime->setValue(RemoteTouchWaitTime ? static_cast<int16_t>(*RemoteTouchWaitTime) : 0);
 }
 
@@ -214,7 +239,7 @@ void TFormConnectionData::EnableAddressField(bool on) {
     MaskEditIp->setEnabled(on);
 }
 
-void TFormConnectionData::MaskEditIpExit() { MaskEditIp->CheckAddress(*Project); }
+void TFormConnectionData::MaskEditIpExit() { CheckAddressOnExit(MaskEditIp, *Project); }
 
 void TFormConnectionData::BtnDataloggerpfadClick() {
     QString folder = EditDataloggerPath->text();
@@ -222,12 +247,12 @@ void TFormConnectionData::BtnDataloggerpfadClick() {
 }
 
 void TFormConnectionData::EditDataloggerPathExit() {
-    const std::string path = S(EditDataloggerPath->text());
+    const std::string path = ToPath(EditDataloggerPath->text());
     try {
         std::error_code ec;
         if (!path.empty() && std::filesystem::is_directory(path, ec)) return;
         if (Project->MsgBox(TextTable::Text(200), TextTable::Text(201), platform::MB_YESNO) != platform::IDYES) {
-            EditDataloggerPath->setText(Q(Project->GetFolderDatalogger()));
+            EditDataloggerPath->setText(FromPath(Project->GetFolderDatalogger()));
             return;
         }
         // The whole path first; when that fails once more the folder itself.
@@ -236,36 +261,42 @@ void TFormConnectionData::EditDataloggerPathExit() {
             ec.clear();
             made = std::filesystem::create_directory(path, ec) && !ec;
         }
-        if (!made) throw platform::Exception(TextTable::Text(202) + path);
+        if (!made) throw platform::Exception(TextTable::Text(202) + platform::PathForMessage(path));
+    } catch (const platform::Exception& e) {
+        Project->MsgBox(e.Message(), TextTable::Text(201), 0);
+        EditDataloggerPath->setText(FromPath(Project->GetFolderDatalogger()));
     } catch (const std::exception& e) {
-        Project->MsgBox(e.what(), TextTable::Text(201), 0);
-        EditDataloggerPath->setText(Q(Project->GetFolderDatalogger()));
+        // The folder functions' own errors name the path in the file system's bytes.
+        Project->MsgBox(platform::PathForMessage(e.what()), TextTable::Text(201), 0);
+        EditDataloggerPath->setText(FromPath(Project->GetFolderDatalogger()));
     }
 }
 
 void TFormConnectionData::BtnOkClick() {
     std::string message = TextTable::Text(27);
     bool valid = true;
-    Project->SetDescription(S(EditDescription->text()));
-    Project->SetDeviceName(S(EditName->text()));
-    if (!Project->SetIpAddressText(MaskEditIp->MaskedText())) {
-        message += "\n" + TextTable::Text(32) + " " + Project->GetErrorText();
+    TProjectData& w = WorkCopy;
+    w.SetDescription(ToCp1252(EditDescription->text()));
+    w.SetDeviceName(ToCp1252(EditName->text()));
+    if (!w.SetIpAddressText(AddressToStore(MaskEditIp))) {
+        message += "\n" + TextTable::Text(32) + " " + w.GetErrorText();
         valid = false;
     }
-    if (auto p = CheckedPort(EditPortRemoteControl, 54, message)) Project->SetPortRemoteControl(*p);
+    if (auto p = CheckedPort(EditPortRemoteControl, 54, message)) w.SetPortRemoteControl(*p);
     else valid = false;
-    if (auto p = CheckedPort(EditPortConfiguration, 43, message)) Project->SetPortConfiguration(*p);
+    if (auto p = CheckedPort(EditPortConfiguration, 43, message)) w.SetPortConfiguration(*p);
     else valid = false;
-    if (auto p = CheckedPort(EditPortFWDownload, 45, message)) Project->SetPortFWDownload(*p);
+    if (auto p = CheckedPort(EditPortFWDownload, 45, message)) w.SetPortFWDownload(*p);
     else valid = false;
-    Project->SetAuthStr(S(EditPW->text()));
+    w.SetAuthStr(ToCp1252(EditPW->text()));
     // The folder is stored as typed; only leaving its edit checks that it exists.
-    Project->SetFolderDatalogger(S(EditDataloggerPath->text()));
-    Project->SetDataloggerPrefix(S(EditDataloggerPrefix->text()));
+    w.SetFolderDatalogger(ToPath(EditDataloggerPath->text()));
+    w.SetDataloggerPrefix(ToCp1252(EditDataloggerPrefix->text()));
     if (!valid) {
         Project->MsgBox(message, TextTable::Text(42), 0);
         return;
     }
+    CopyConnection(WorkCopy, *Project);
     if (RemoteTouchWaitTime) *RemoteTouchWaitTime = static_cast<int16_t>(EditRemoteTouchWaitTime->value());
     done(1);
 }

@@ -1,11 +1,15 @@
 #pragma once
 // TFormConnectionData: how the program reaches the device (name, description, address, the
-// three ports, device password), where data-logger files go, and the touch delay.
+// three ports, device password), where data-logger files go, and the touch delay. The dialog
+// edits a working copy of these values; only an OK that finds every field valid assigns them
+// to the project. The data-logger folder is a path: the file system's UTF-8 bytes.
 #include <cstdint>
 #include <functional>
 
 #include <QDialog>
 #include <QString>
+
+#include "app/project/ProjectData.h"
 
 class QGroupBox;
 class QLabel;
@@ -14,12 +18,15 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 
+namespace platform::qt {
+class IpMaskEdit;
+}
+
 namespace anvira {
-class TProjectData;
 namespace dialogs {
 
 class TExitLineEdit;
-class TIpMaskEdit;
+using platform::qt::IpMaskEdit;
 
 // Folder chooser of the data-logger page: shows caption, starts at folder; true and the chosen
 // folder when the user confirmed. Default: QFileDialog::getExistingDirectory.
@@ -46,6 +53,8 @@ public:
     void reject() override { done(2); }
 
     TProjectData* Project;
+    // The values this dialog edits, taken from the project when it was built.
+    TProjectData WorkCopy;
     int32_t* RemoteTouchWaitTime;
     bool ShowTiming;
 
@@ -62,7 +71,7 @@ public:
     QLineEdit* EditDescription;
     QGroupBox* GroupBoxAddresses;
     QLabel* LabelIPAdress;
-    TIpMaskEdit* MaskEditIp;
+    IpMaskEdit* MaskEditIp;
     QGroupBox* GroupBoxPW;
     QLabel* LabelPW;
     QLineEdit* EditPW;

@@ -16,11 +16,16 @@
 #include "app/project/DeviceRecords.h"
 #include "app/include/TextTable.h"
 #include "app/shell/dialogs/DialogSupport.h"
+#include "platform/qt/QtSupport.h"
 
 namespace anvira::dialogs {
+
+using platform::qt::FromCp1252;
+using platform::qt::ToCp1252;
+
 namespace {
 
-// Edit limits: the Part's widths, never more than the record field carries.
+// Edit limits: the field widths of the records, never more than a record field carries.
 constexpr int kNameMax = static_cast<int>(EMAIL_Postfach_Transmit::NameSize);
 constexpr int kServerMax = static_cast<int>(EMAIL_Postfach_Transmit::ServerNameSize);
 constexpr int kUserMax = 39;
@@ -153,7 +158,7 @@ TFormEMailSettings::TFormEMailSettings(QWidget* owner, TProjectData* project, bo
 }
 
 void TFormEMailSettings::SetTexts() {
-    setWindowTitle(Q("E-Mail-Einstellungen"));
+    setWindowTitle(FromCp1252("E-Mail-Einstellungen"));
     for (int i = 0; i < 5; ++i) TabControl->setTabText(i, T(133) + " " + QString::number(i + 1));
     CheckBoxAktiv->setText(T(134));
     LabelServerTyp->setText(T(139));
@@ -182,11 +187,11 @@ void TFormEMailSettings::SetTexts() {
 void TFormEMailSettings::ShowAll() {
     CBShowPwd->setVisible(ShowPwdOption);
     ShowPostfach(0);
-    EditSmtpServer->setText(Q(WorkCopy.GetSMTPServerName()));
+    EditSmtpServer->setText(FromCp1252(WorkCopy.GetSMTPServerName()));
     EditSmtpPort->setText(QString::number(WorkCopy.GetSMTPPort()));
-    EditSmtpUser->setText(Q(WorkCopy.GetSMTPUserName()));
-    SetLimitedText(EditSmtpPasswort, Q(WorkCopy.GetSMTPPasswort()), kSmtpPasswordMax);
-    EditSmtpEmail->setText(Q(WorkCopy.GetSMTPSender()));
+    EditSmtpUser->setText(FromCp1252(WorkCopy.GetSMTPUserName()));
+    SetLimitedText(EditSmtpPasswort, FromCp1252(WorkCopy.GetSMTPPasswort()), kSmtpPasswordMax);
+    EditSmtpEmail->setText(FromCp1252(WorkCopy.GetSMTPSender()));
     CBSMTPAfterPop->setChecked(WorkCopy.GetSMTPAfterPOP() != 0);
 }
 
@@ -194,32 +199,32 @@ void TFormEMailSettings::ShowPostfach(int j) {
     // The protocol first: its click writes the standard port, which the stored port replaces.
     if (WorkCopy.GetPostfachPopServer(j) == 1) RadioButtonPOP3Click();
     else RadioButtonIMAPClick();
-    EditPostfachName->setText(Q(WorkCopy.GetPostfachName(j)));
-    EditPopServer->setText(Q(WorkCopy.GetPostfachServerName(j)));
+    EditPostfachName->setText(FromCp1252(WorkCopy.GetPostfachName(j)));
+    EditPopServer->setText(FromCp1252(WorkCopy.GetPostfachServerName(j)));
     EditPort->setText(QString::number(WorkCopy.GetPostfachPort(j)));
-    EditUser->setText(Q(WorkCopy.GetPostfachUserName(j)));
-    SetLimitedText(EditPasswort, Q(WorkCopy.GetPostfachPasswort(j)), kPasswordMax);
+    EditUser->setText(FromCp1252(WorkCopy.GetPostfachUserName(j)));
+    SetLimitedText(EditPasswort, FromCp1252(WorkCopy.GetPostfachPasswort(j)), kPasswordMax);
     EditAktualisierung->setText(QString::number(WorkCopy.GetPostfachUpdate(j)));
     CheckBoxAktiv->setChecked(WorkCopy.GetPostfachAktiv(j) != 0);
 }
 
 void TFormEMailSettings::StorePostfach(TProjectData& target, int j) {
-    target.SetPostfachName(S(EditPostfachName->text()), j);
-    target.SetPostfachServerName(S(EditPopServer->text()), j);
+    target.SetPostfachName(ToCp1252(EditPostfachName->text()), j);
+    target.SetPostfachServerName(ToCp1252(EditPopServer->text()), j);
     target.SetPostfachPort(Number16(EditPort), j);
-    target.SetPostfachUserName(S(EditUser->text()), j);
-    target.SetPostfachPasswort(S(EditPasswort->text()), j);
+    target.SetPostfachUserName(ToCp1252(EditUser->text()), j);
+    target.SetPostfachPasswort(ToCp1252(EditPasswort->text()), j);
     target.SetPostfachUpdate(Number16(EditAktualisierung), j);
     target.SetPostfachPopServer(RadioButtonPOP3->isChecked() ? 1 : 0, j);
     target.SetPostfachAktiv(CheckBoxAktiv->isChecked() ? 1 : 0, j);
 }
 
 void TFormEMailSettings::StoreSmtp(TProjectData& target) {
-    target.SetSMTPServerName(S(EditSmtpServer->text()));
-    target.SetSMTPUserName(S(EditSmtpUser->text()));
+    target.SetSMTPServerName(ToCp1252(EditSmtpServer->text()));
+    target.SetSMTPUserName(ToCp1252(EditSmtpUser->text()));
     target.SetSMTPPort(Number16(EditSmtpPort));
-    target.SetSMTPSender(S(EditSmtpEmail->text()));
-    target.SetSMTPPasswort(S(EditSmtpPasswort->text()));
+    target.SetSMTPSender(ToCp1252(EditSmtpEmail->text()));
+    target.SetSMTPPasswort(ToCp1252(EditSmtpPasswort->text()));
     target.SetSMTPAfterPOP(CBSMTPAfterPop->isChecked() ? 1 : 0);
 }
 

@@ -14,8 +14,13 @@
 #include "app/project/ProjectData.h"
 #include "app/include/TextTable.h"
 #include "app/shell/dialogs/DialogSupport.h"
+#include "platform/qt/QtSupport.h"
 
 namespace anvira::dialogs {
+
+using platform::qt::FromCp1252;
+using platform::qt::ToCp1252;
+
 namespace {
 
 constexpr int kUrlWidth = static_cast<int>(RSS_FEED_Url_Transmit::UrlSize);
@@ -133,7 +138,7 @@ void TFormRssFeed::SetTexts() {
 }
 
 void TFormRssFeed::ShowFeeds() {
-    for (int i = 0; i < 8; ++i) Feeds[static_cast<size_t>(i)].url->setText(Q(Project->GetFeedURL(i)));
+    for (int i = 0; i < 8; ++i) Feeds[static_cast<size_t>(i)].url->setText(FromCp1252(Project->GetFeedURL(i)));
     for (int i = 0; i < 8; ++i)
         Feeds[static_cast<size_t>(i)].interval->setText(QString::number(Project->GetFeedUpdate(i)));
     for (int i = 0; i < 8; ++i) Feeds[static_cast<size_t>(i)].active->setChecked(Project->GetFeedActive(i));
@@ -141,28 +146,33 @@ void TFormRssFeed::ShowFeeds() {
 
 void TFormRssFeed::EditExit(TExitLineEdit* sender) {
     if (!sender) return;
-    sender->setText(Q(CompleteFeedUrl(S(sender->text()))));
+    sender->setText(FromCp1252(CompleteFeedUrl(ToCp1252(sender->text()))));
 }
 
 void TFormRssFeed::BtnOkClick() {
     std::string message = TextTable::Text(27);
     bool valid = true;
-    for (int i = 0; i < 8; ++i) Project->SetFeedURL(S(Feeds[static_cast<size_t>(i)].url->text()), i);
+    // Every interval is checked before anything is stored: a refused OK leaves the project
+    // as it was. No number stores 0; a number whose minutes do not fit 16 bits is refused.
+    std::array<int32_t, 8> hours{};
     for (int i = 0; i < 8; ++i) {
-        // No number stores 0; a number whose minutes do not fit 16 bits is refused.
-        const std::optional<int32_t> hours = WholeNumber(Feeds[static_cast<size_t>(i)].interval->text());
-        if (hours && (*hours < 0 || *hours > kMaxFeedHours)) {
+        const std::optional<int32_t> h = WholeNumber(Feeds[static_cast<size_t>(i)].interval->text());
+        if (h && (*h < 0 || *h > kMaxFeedHours)) {
             message += "\n" + TextTable::Text(60) + " " + std::to_string(i + 1) + kIntervalRange;
             valid = false;
-            continue;
         }
-        Project->SetFeedUpdate(hours.value_or(0), i);
+        hours[static_cast<size_t>(i)] = h.value_or(0);
     }
-    for (int i = 0; i < 8; ++i) Project->SetFeedActive(Feeds[static_cast<size_t>(i)].active->isChecked(), i);
     if (!valid) {
         Project->MsgBox(message, TextTable::Text(42), 0);
         return;
     }
+    for (int i = 0; i < 8; ++i) Project->SetFeedURL(ToCp1252(Feeds[static_cast<size_t>(i)].url->text()), i);
+    // The shown hours are the stored minutes divided by 60: an unchanged interval is not
+    // stored again, so that minutes that are no whole hours stay as they are.
+    for (int i = 0; i < 8; ++i)
+        if (hours[static_cast<size_t>(i)] != Project->GetFeedUpdate(i)) Project->SetFeedUpdate(hours[static_cast<size_t>(i)], i);
+    for (int i = 0; i < 8; ++i) Project->SetFeedActive(Feeds[static_cast<size_t>(i)].active->isChecked(), i);
     done(1);
 }
 

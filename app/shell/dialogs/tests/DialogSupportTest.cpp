@@ -1,24 +1,24 @@
-// Shared pieces: padded address form, whole numbers, character sets, feed URL completion and
-// the entry of the masked IP edit.
+// Shared pieces: addresses compared by value, whole numbers, feed URL completion, help and
+// edit limits.
 #include <gtest/gtest.h>
 
 #include <QTest>
 
+#include <tuple>
+
 #include "app/shell/dialogs/DialogSupport.h"
 #include "app/shell/dialogs/DlgRssFeed.h"
-#include "dialogs/tests/QtTestApp.h"
+#include "testing/support/QtTestApp.h"
 
 using namespace anvira::dialogs;
 
-TEST(DialogSupport, AddressesArePaddedToRightAlignedGroups) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"10.1.1.12", " 10.  1.  1. 12"},
-        {"192.168.1.10", "192.168.  1. 10"},
-        {"0.0.0.0", "  0.  0.  0.  0"},
-        {"", "   .   .   .   "},
-        {" 10.  1.  1. 12", " 10.  1.  1. 12"},
+TEST(DialogSupport, AddressesCompareByValue) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"10.1.1.12", " 10.  1.  1. 12", true}, {"192.168.001.010", "192.168.1.10", true},
+        {"10.1.1.12", "10.1.1.13", false},      {"1.2.3", "1.2.3", true},
+        {"1.2.3", "1.2.3.0", false},            {"", "0.0.0.0", false},
     };
-    for (auto [in, out] : cases) EXPECT_EQ(PadAddress(in), out) << in;
+    for (auto [a, b, same] : cases) EXPECT_EQ(SameAddress(a, b), same) << a << " / " << b;
 }
 
 TEST(DialogSupport, WholeNumbersAcceptOnlyDecimalIntegers) {
@@ -28,11 +28,6 @@ TEST(DialogSupport, WholeNumbersAcceptOnlyDecimalIntegers) {
         {"99999999999", std::nullopt},
     };
     for (auto [in, out] : cases) EXPECT_EQ(WholeNumber(in), out) << in;
-}
-
-TEST(DialogSupport, CodePagesGiveTheirCharacterSets) {
-    const std::pair<int, int> cases[] = {{1250, 238}, {1251, 204}, {1252, 1}, {1253, 161}, {1254, 162}, {437, 1}};
-    for (auto [cp, cs] : cases) EXPECT_EQ(CharsetOfCodePage(cp), cs) << cp;
 }
 
 TEST(DialogSupport, FeedUrlsGetHttpOnlyWithoutScheme) {
@@ -51,21 +46,6 @@ TEST(DialogSupport, FeedUrlsGetHttpOnlyWithoutScheme) {
     for (const auto& [in, out] : cases) EXPECT_EQ(CompleteFeedUrl(in), out) << in;
 }
 
-TEST(DialogSupport, DotKeyRightAlignsTheGroupAndMovesOn) {
-    TIpMaskEdit edit;
-    edit.show();
-    edit.setFocus();
-    edit.SetAddressText("");
-    edit.setCursorPosition(0);
-    QTest::keyClicks(&edit, "10.1.1.12");
-    EXPECT_EQ(edit.MaskedText(), " 10.  1.  1.12 ");
-    // '.' at the very start leaves the group empty and goes to the next one.
-    edit.SetAddressText("");
-    edit.setCursorPosition(0);
-    QTest::keyClicks(&edit, ".5");
-    EXPECT_EQ(edit.MaskedText(), "   .5  .   .   ");
-}
-
 TEST(DialogSupport, HelpButtonsCallTheInstalledHandler) {
     int calls = 0;
     SetHelpHandler([&] { ++calls; });
@@ -76,6 +56,7 @@ TEST(DialogSupport, HelpButtonsCallTheInstalledHandler) {
 }
 
 TEST(DialogSupport, StoredTextLongerThanTheLimitIsShownWhole) {
+    testsupport::QtApp();
     QLineEdit edit;
     SetLimitedText(&edit, QString(20, 'x'), 17);   // e.g. a password read from a project file
     EXPECT_EQ(edit.text().size(), 20);

@@ -3,26 +3,48 @@
 // fresh project, and helpers to type into edits.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
 
 #include "app/project/ProjectData.h"
 #include "app/include/TextTable.h"
 #include "app/shell/dialogs/DialogSupport.h"
-#include "dialogs/tests/QtTestApp.h"
 #include "platform/MessageBox.h"
-#include "platform/profile/tests/ProfileSandbox.h"
+#include "platform/qt/IpMaskEdit.h"
+#include "testing/support/Files.h"
+#include "testing/support/QtTestApp.h"
+#include "testing/support/Sandbox.h"
 
 namespace dialog_testing {
 
-class DialogTest : public profile_testing::Sandbox {
+// The test application goes before the program ends, so that what Qt and its font database
+// hold is freed (the leak check of the sanitizer build sees nothing left).
+class EndQtApplication : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+inline const bool kEndQtApplicationAdded = (::testing::AddGlobalTestEnvironment(new EndQtApplication), true);
+
+class DialogTest : public testsupport::Sandbox {
 protected:
+    void SetUp() override {
+        testsupport::QtApp();
+        Sandbox::SetUp();
+    }
+    // Compares the widget with its reference picture in the test folder's golden/.
+    static void ExpectLooksLike(QWidget* widget, const std::string& name) {
+        testsupport::ExpectLooksLike(widget, name, testsupport::SourceFolder() + "/golden");
+    }
     // Replaces the edit's text as a user would: select all, type.
     static void Type(QLineEdit* edit, const QString& text) {
         edit->setFocus();
         edit->selectAll();
         if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Delete);
-        else QTest::keyClicks(edit, text);
+        for (QChar ch : text) {
+            if (ch.unicode() < 128) QTest::keyClick(edit, static_cast<char>(ch.unicode()));
+            else QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);   // no key code: text only
+        }
     }
     static std::string Text(int id) { return TextTable::Text(id); }
     static QString QText(int id) { return anvira::dialogs::T(id); }

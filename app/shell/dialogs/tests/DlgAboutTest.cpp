@@ -11,6 +11,9 @@
 #include "app/shell/dialogs/LanguageAction.h"
 #include "app/shell/dialogs/tests/DialogTesting.h"
 #include "dialogs/VersionRecord.h"
+#include "platform/profile/ShellFolders.h"
+
+#include <filesystem>
 
 using anvira::dialogs::TAboutBox;
 
@@ -18,6 +21,12 @@ namespace {
 
 class AboutAndLanguage : public dialog_testing::DialogTest {
 protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        // The program folder of the sandbox holds the program, as an installation does.
+        const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+        std::filesystem::create_symlink(exe, root + "/program/" + exe.filename().string());
+    }
     void TearDown() override {
         TextTable::LoadBaseTexts();
         DialogTest::TearDown();
@@ -95,7 +104,7 @@ TEST_F(AboutAndLanguage, LanguageActionWritesWhatTheTextTableReadsAtTheNextStart
         dlg->BtnOk->click();
     });
     anvira::dialogs::RunLanguageAction(nullptr, settings);
-    EXPECT_EQ(TextTable::ChosenLanguage(belkor::ProgramFilePath()), "ENU");
+    EXPECT_EQ(TextTable::ChosenLanguage(platform::ProgramFile()), "ENU");
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, Text(239));
     EXPECT_EQ(boxes.calls[0].caption, Text(240));
@@ -107,5 +116,5 @@ TEST_F(AboutAndLanguage, AboutBoxLooksLikeItsReference) {
     settings.SetCopyright("Copyright (C) 2026 Torvin");
     settings.SetPatchText("Patch 1: Verbindungsdaten werden beim Speichern des Projekts mitgesichert und beim Laden wiederhergestellt.");
     TAboutBox box(nullptr, settings);
-    qt_testing::ExpectLooksLike(&box, "about_box");
+    ExpectLooksLike(&box, "about_box");
 }

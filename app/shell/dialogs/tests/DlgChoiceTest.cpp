@@ -58,10 +58,10 @@ TEST_F(ChoiceDialogs, DownloadReportsTheWayThroughChoice) {
 
 TEST_F(ChoiceDialogs, LoadDeviceDataLooksLikeItsReference) {
     TFormLoadDeviceData dlg(nullptr);
-    qt_testing::ExpectLooksLike(&dlg, "load_device_data");
+    ExpectLooksLike(&dlg, "load_device_data");
 }
 
 TEST_F(ChoiceDialogs, DownloadLooksLikeItsReference) {
     TFormDownload dlg(nullptr, "Die Firmware des Ger\xE4tes wird ersetzt. Das Ger\xE4t darf w\xE4hrend des Downloads nicht ausgeschaltet werden.");
-    qt_testing::ExpectLooksLike(&dlg, "download");
+    ExpectLooksLike(&dlg, "download");
 }

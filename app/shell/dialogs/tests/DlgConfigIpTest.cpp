@@ -82,7 +82,7 @@ TEST_F(ConfigIpDialog, LeavingAnAddressNormalisesOrReports) {
     EXPECT_FALSE(project.GetModified());   // leaving a field writes nothing
 }
 
-TEST_F(ConfigIpDialog, OkCollectsEveryFailureAndStoresWhatPassed) {
+TEST_F(ConfigIpDialog, OkCollectsEveryFailureAndStoresWhatPassedInTheWorkingCopy) {
     Type(dlg->EditDescription, "Keller");
     Type(dlg->EditName, "Neu");
     Type(dlg->MaskEditGateway, "300");
@@ -103,12 +103,18 @@ TEST_F(ConfigIpDialog, OkCollectsEveryFailureAndStoresWhatPassed) {
     EXPECT_EQ(boxes.calls[0].text, Text(27) + "\n" + Text(31) + " " + gatewayError + "\n" + Text(54));
     EXPECT_EQ(boxes.calls[0].caption, "Fehler bei Dateneingabe");
     EXPECT_EQ(boxes.calls[0].style, 0u);
-    EXPECT_EQ(project.GetDescription(), "Keller");
-    EXPECT_EQ(project.GetDeviceName(), "Neu");
-    EXPECT_TRUE(project.GetDHCPEnabled());
-    EXPECT_EQ(project.GetDevicePortRemoteControl(), 3261);
-    EXPECT_EQ(project.GetDevicePortConfiguration(), 0);
-    EXPECT_EQ(project.GetDevicePortFWDownload(), 65535);
+    // What passed is kept in the dialog's working copy ...
+    const anvira::TProjectData& w = dlg->WorkCopy;
+    EXPECT_EQ(w.GetDescription(), "Keller");
+    EXPECT_EQ(w.GetDeviceName(), "Neu");
+    EXPECT_TRUE(w.GetDHCPEnabled());
+    EXPECT_EQ(w.GetDevicePortRemoteControl(), 3261);
+    EXPECT_EQ(w.GetDevicePortConfiguration(), 0);
+    EXPECT_EQ(w.GetDevicePortFWDownload(), 65535);
+    // ... and the project is not touched before an OK that passes.
+    EXPECT_EQ(project.GetDeviceName(), "Display");
+    EXPECT_FALSE(project.GetDHCPEnabled());
+    EXPECT_FALSE(project.GetModified());
 
     dlg->RadioButtonDHCPNo->click();   // the address edits take input again
     Type(dlg->MaskEditGateway, "192168001254");
@@ -119,6 +125,66 @@ TEST_F(ConfigIpDialog, OkCollectsEveryFailureAndStoresWhatPassed) {
     project.GetGatewayText(gw);
     EXPECT_EQ(gw, "192.168.1.254");
     EXPECT_EQ(project.GetDevicePortRemoteControl(), 4000);
+    EXPECT_EQ(project.GetDescription(), "Keller");
+    EXPECT_EQ(project.GetDeviceName(), "Neu");
+    EXPECT_EQ(project.GetDevicePortConfiguration(), 0);
+    EXPECT_TRUE(project.GetModified());
+}
+
+TEST_F(ConfigIpDialog, CancelAfterAFailedOkLeavesTheProjectAsItWas) {
+    Type(dlg->EditName, "Umbenannt");
+    Type(dlg->MaskEditDNS, "1.2.3");
+    Type(dlg->EditPortConfiguration, "4711");
+    dlg->RadioButtonDHCPYes->click();
+    dlg->BtnOkClick();
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->BtnCancel->click();
+    EXPECT_EQ(dlg->result(), 2);
+    EXPECT_EQ(project.GetDeviceName(), "Display");
+    EXPECT_EQ(project.GetDevicePortConfiguration(), 3262);
+    EXPECT_FALSE(project.GetDHCPEnabled());
+    std::string dns;
+    project.GetDNSServerText(dns);
+    EXPECT_EQ(dns, "192.168.1.2");
+    EXPECT_FALSE(project.GetModified());
+}
+
+TEST_F(ConfigIpDialog, OkWithoutAnyChangeLeavesTheProjectUnmodified) {
+    dlg->BtnOk->click();
+    EXPECT_EQ(dlg->result(), 1);
+    EXPECT_FALSE(project.GetModified());
+    std::string ip;
+    project.GetDeviceIpAddressText(ip);
+    EXPECT_EQ(ip, "192.168.1.10");
+}
+
+TEST_F(ConfigIpDialog, AddressesTypedAsUsersTypeThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"192.168.1.50", "192.168.  1. 50"}, {"10.1.1.12", " 10.  1.  1. 12"}, {"1.2.3.4", "  1.  2.  3.  4"}};
+    for (auto [typed, shown] : cases) {
+        boxes.calls.clear();
+        // Over the selected shown address, as after a double click into the field.
+        dlg->MaskEditIp->setFocus();
+        dlg->MaskEditIp->selectAll();
+        QTest::keyClicks(dlg->MaskEditIp, typed);
+        QTest::keyClick(dlg->MaskEditIp, Qt::Key_Tab);
+        EXPECT_EQ(dlg->MaskEditIp->MaskedText(), shown) << typed;
+        // Into the emptied field, the caret at its start.
+        dlg->MaskEditNetmask->setFocus();
+        dlg->MaskEditNetmask->SetAddressText("");
+        dlg->MaskEditNetmask->setCursorPosition(0);
+        QTest::keyClicks(dlg->MaskEditNetmask, typed);
+        QTest::keyClick(dlg->MaskEditNetmask, Qt::Key_Tab);
+        EXPECT_EQ(dlg->MaskEditNetmask->MaskedText(), shown) << typed;
+        EXPECT_TRUE(boxes.calls.empty()) << typed;
+    }
+    dlg->BtnOk->click();
+    EXPECT_EQ(dlg->result(), 1);
+    std::string ip, mask;
+    project.GetDeviceIpAddressText(ip);
+    project.GetNetmaskText(mask);
+    EXPECT_EQ(ip, "1.2.3.4");
+    EXPECT_EQ(mask, "1.2.3.4");
 }
 
 TEST_F(ConfigIpDialog, PortsThatAreNoNumbersAreReported) {
@@ -158,5 +224,5 @@ TEST_F(ConfigIpDialog, CancelLeavesTheProjectUntouched) {
 }
 
 TEST_F(ConfigIpDialog, LooksLikeItsReference) {
-    qt_testing::ExpectLooksLike(dlg.get(), "config_ip");
+    ExpectLooksLike(dlg.get(), "config_ip");
 }

@@ -91,7 +91,76 @@ TEST_F(ConnectionDataDialog, InvalidEntriesKeepTheDialogAndTheTouchDelay) {
     EXPECT_EQ(boxes.calls[0].text, Text(27) + "\n" + Text(45));
     EXPECT_EQ(boxes.calls[0].caption, Text(42));
     EXPECT_EQ(touchWait, 100);
-    EXPECT_EQ(project.GetDataloggerPrefix(), "X_");   // what passed is stored
+    EXPECT_EQ(dlg->WorkCopy.GetDataloggerPrefix(), "X_");   // what passed is kept in the working copy
+    EXPECT_EQ(project.GetDataloggerPrefix(), "DL_");        // the project waits for an OK that passes
+}
+
+TEST_F(ConnectionDataDialog, CancelAfterAFailedOkLeavesTheProjectAsItWas) {
+    dlg->PanelTabSheetCommonClick();
+    Type(dlg->EditName, "Umbenannt");
+    dlg->PanelTabSheetIPClick();
+    Type(dlg->EditPortRemoteControl, "99999");
+    Type(dlg->EditPW, "anders");
+    dlg->BtnOkClick();
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->BtnCancel->click();
+    EXPECT_EQ(dlg->result(), 2);
+    EXPECT_EQ(project.GetDeviceName(), "Display");
+    EXPECT_EQ(project.GetAuthStr(), "geheim");
+    EXPECT_EQ(project.GetPortRemoteControl(), 4001);
+    EXPECT_FALSE(project.GetModified());
+}
+
+TEST_F(ConnectionDataDialog, OkWithoutAnyChangeLeavesTheProjectUnmodified) {
+    EXPECT_EQ(dlg->MaskEditIp->MaskedText(), " 10.  1.  1. 12");   // padded, unlike the stored text
+    dlg->BtnOk->click();
+    EXPECT_EQ(dlg->result(), 1);
+    EXPECT_FALSE(project.GetModified());
+    EXPECT_EQ(project.GetIpAddressText(), "10.1.1.12");
+}
+
+TEST_F(ConnectionDataDialog, AddressTypedAsUsersTypeIt) {
+    for (const char* typed : {"192.168.1.50", "10.1.1.12", "1.2.3.4"}) {
+        dlg->MaskEditIp->setFocus();
+        dlg->MaskEditIp->selectAll();
+        QTest::keyClicks(dlg->MaskEditIp, typed);
+        dlg->BtnOk->click();
+        EXPECT_EQ(dlg->result(), 1) << typed;
+        EXPECT_EQ(project.GetIpAddressText(), typed);
+        EXPECT_TRUE(boxes.calls.empty()) << typed;
+    }
+}
+
+TEST_F(ConnectionDataDialog, FolderPathsAreTheFileSystemsBytes) {
+    // A stored folder with an umlaut shows as such.
+    const std::string juergen = root + "/J\xC3\xBCrgen";
+    std::filesystem::create_directories(juergen);
+    project.SetFolderDatalogger(juergen);
+    project.ClearModified();
+    dlg.reset();
+    Open(true);
+    EXPECT_EQ(dlg->EditDataloggerPath->text(), QString::fromStdString(root) + QString::fromUtf8("/Jürgen"));
+    // A folder typed with an umlaut is made with the UTF-8 bytes of its name.
+    dlg->PanelTabSheetDataloggerClick();
+    boxes.answers = {platform::IDYES};
+    Type(dlg->EditDataloggerPath, QString::fromStdString(root) + QString::fromUtf8("/Küche"));
+    QTest::keyClick(dlg->EditDataloggerPath, Qt::Key_Tab);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/K\xC3\xBC" "che"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/K\xFC" "che"));
+    dlg->BtnOk->click();
+    EXPECT_EQ(dlg->result(), 1);
+    EXPECT_EQ(project.GetFolderDatalogger(), root + "/K\xC3\xBC" "che");
+}
+
+TEST_F(ConnectionDataDialog, FolderThatCannotBeMadeIsNamedInTheMessageCodePage) {
+    WriteFile(root + "/Datei", "x");
+    const std::string bad = root + "/Datei/Gr\xC3\xBC" "n";   // below a file: cannot be made
+    boxes.answers = {platform::IDYES};
+    dlg->EditDataloggerPath->setText(QString::fromStdString(bad));
+    dlg->EditDataloggerPathExit();
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[1].text, Text(202) + root + "/Datei/Gr\xFCn");
 }
 
 TEST_F(ConnectionDataDialog, WithoutTimingTheTimerPageIsHiddenButOkWritesTheDelay) {
@@ -150,7 +219,7 @@ TEST_F(ConnectionDataDialog, FolderThatCannotBeMadeIsReported) {
     dlg->EditDataloggerPath->setText(QString::fromStdString(bad));
     dlg->EditDataloggerPathExit();
     ASSERT_EQ(boxes.calls.size(), 2u);
-    EXPECT_EQ(boxes.calls[1].text, Text(202) + bad);
+    EXPECT_EQ(boxes.calls[1].text, Text(202) + bad);   // no umlaut: the path's bytes as they are
     EXPECT_EQ(boxes.calls[1].caption, Text(201));
     EXPECT_EQ(boxes.calls[1].style, 0u);
     EXPECT_EQ(dlg->EditDataloggerPath->text(), QString::fromStdString(root + "/logger"));
@@ -170,5 +239,5 @@ TEST_F(ConnectionDataDialog, CancelLeavesTheProjectUntouched) {
 }
 
 TEST_F(ConnectionDataDialog, LooksLikeItsReference) {
-    qt_testing::ExpectLooksLike(dlg.get(), "connection_data");
+    ExpectLooksLike(dlg.get(), "connection_data");
 }

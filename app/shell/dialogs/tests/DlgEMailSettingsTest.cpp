@@ -185,6 +185,15 @@ TEST_F(EMailDialog, NumbersThatDoNotFitSixteenBitsAreRefused) {
     EXPECT_EQ(dlg->EditAktualisierung->text(), "70000");
 }
 
+TEST_F(EMailDialog, OkWithoutAnyChangeLeavesTheProjectUnmodified) {
+    dlg->TabControl->setCurrentIndex(3);
+    dlg->TabControl->setCurrentIndex(0);
+    dlg->BtnOk->click();
+    EXPECT_EQ(dlg->result(), 1);
+    EXPECT_FALSE(project.GetModified());
+    EXPECT_EQ(project.GetPostfachPort(3), 993);
+}
+
 TEST_F(EMailDialog, LooksLikeItsReference) {
-    qt_testing::ExpectLooksLike(dlg.get(), "email_settings");
+    ExpectLooksLike(dlg.get(), "email_settings");
 }

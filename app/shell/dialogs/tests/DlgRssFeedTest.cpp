@@ -91,7 +91,14 @@ TEST_F(RssFeedDialog, IntervalsThatDoNotFitSixteenBitsAreRefused) {
               Text(27) + "\nRSS Feed 2: Das Aktualisierungsintervall muss zwischen 0 und 1092 Stunden liegen."
                          "\nRSS Feed 5: Das Aktualisierungsintervall muss zwischen 0 und 1092 Stunden liegen.");
     EXPECT_EQ(boxes.calls[0].caption, Text(42));
-    EXPECT_EQ(project.GetFeedUpdate(1), 2);                 // refused: kept
+    // A refused OK stores nothing, also not what passed.
+    EXPECT_EQ(project.GetFeedUpdate(1), 2);
+    EXPECT_EQ(project.GetFeedTransmit(0).UpdateInterval, 600);
+    EXPECT_EQ(project.GetFeedURL(2), "http://feed2.example/rss");
+    Type(Feed(1).interval, "3");
+    Type(Feed(4).interval, "0");
+    dlg->BtnOkClick();
+    EXPECT_EQ(dlg->result(), 1);
     EXPECT_EQ(project.GetFeedTransmit(0).UpdateInterval, 65520);
     EXPECT_EQ(project.GetFeedURL(2), "http://changed.example");
 }
@@ -122,6 +129,31 @@ TEST_F(RssFeedDialog, CancelLeavesTheFeedsAsTheyWere) {
     EXPECT_FALSE(project.GetModified());
 }
 
+TEST_F(RssFeedDialog, RefusedOkStoresNothing) {
+    Type(Feed(0).url, "http://neu.example/rss");
+    Type(Feed(2).interval, "2000");
+    boxes.calls.clear();
+    dlg->BtnOkClick();
+    EXPECT_TRUE(dlg->isVisible());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    dlg->BtnCancel->click();
+    EXPECT_EQ(project.GetFeedURL(0), "http://feed0.example/rss");
+    EXPECT_FALSE(project.GetModified());
+}
+
+TEST_F(RssFeedDialog, OkWithoutAnyChangeLeavesTheProjectUnmodified) {
+    // Minutes that are no whole hours (here the low 16 bits of 1093 hours: 44 minutes) show
+    // as whole hours and must not be stored again.
+    dlg.reset();
+    project.SetFeedUpdate(1093, 5);
+    project.ClearModified();
+    dlg = std::make_unique<TFormRssFeed>(nullptr, &project);
+    EXPECT_EQ(Feed(5).interval->text(), "0");
+    dlg->BtnOk->click();
+    EXPECT_EQ(dlg->result(), 1);
+    EXPECT_FALSE(project.GetModified());
+}
+
 TEST_F(RssFeedDialog, LooksLikeItsReference) {
-    qt_testing::ExpectLooksLike(dlg.get(), "rss_feed");
+    ExpectLooksLike(dlg.get(), "rss_feed");
 }

@@ -1,0 +1,151 @@
+// The language message box: buttons and icon from the style word, the library's button
+// texts, the Windows results, and the code-page rule of the caption.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+#include <set>
+
+#include "dialogs/LanguageMessageBox.h"
+#include "platform/qt/QtSupport.h"
+#include "testing/support/QtTestApp.h"
+
+using belkor::LanguageMessageBox;
+using platform::qt::ToCp1252;
+
+namespace {
+
+// The test application goes before the program ends, so that what Qt and its font database
+// hold is freed (the leak check of the sanitizer build sees nothing left).
+class EndQtApplication : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+const bool kEndQtApplicationAdded = (::testing::AddGlobalTestEnvironment(new EndQtApplication), true);
+
+// What the box showed, and the button that was pressed (by its text; "" closes the box).
+struct Seen {
+    std::string title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    std::set<std::string> buttons;
+    int charset = 0;
+    bool shown = false;
+};
+
+int ShowAndPress(const std::string& ascii, const std::string& text, const std::string& caption, int style,
+                 const std::string& press, Seen& seen) {
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen.shown = true;
+        seen.title = ToCp1252(box->windowTitle());
+        seen.text = ToCp1252(box->text());
+        seen.icon = box->icon();
+        seen.charset = box->property("fontCharset").toInt();
+        QAbstractButton* target = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            seen.buttons.insert(ToCp1252(b->text()));
+            if (ToCp1252(b->text()) == press) target = b;
+        }
+        if (press.empty()) box->close();
+        else if (target) target->click();
+        else box->done(0);
+    });
+    return LanguageMessageBox(ascii, text, caption, style);
+}
+
+class LanguageBox : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::QtApp(); }
+    void TearDown() override { belkor::LoadBaseLanguageTexts(); }
+    void UseCodePage(const std::string& codePage) {
+        std::map<int, std::string> t;
+        for (int id = belkor::TextCancel; id <= belkor::TextYes; ++id) t[id] = belkor::LanguageText(id);
+        t[belkor::TextCodePage] = codePage;
+        belkor::LoadLanguageTexts(t);
+    }
+};
+
+} // namespace
+
+TEST_F(LanguageBox, StyleChoosesButtonsIconAndResult) {
+    using Buttons = std::set<std::string>;
+    const struct {
+        int style;
+        QMessageBox::Icon icon;
+        Buttons buttons;
+        const char* press;
+        int result;
+    } cases[] = {
+        {0x10, QMessageBox::Critical, {"&OK"}, "&OK", 1},
+        {0x00, QMessageBox::NoIcon, {"&OK"}, "&OK", 1},
+        {0x01, QMessageBox::NoIcon, {"&OK", "Abbrechen"}, "Abbrechen", 2},
+        {0x24, QMessageBox::Information, {"Ja", "Nein"}, "Nein", 7},   // the question shows the information icon
+        {0x03, QMessageBox::NoIcon, {"Ja", "Nein", "Abbrechen"}, "Ja", 6},
+        {0x12, QMessageBox::Critical, {"&OK", "Abbruch", "Wiederholen", "Ignorieren"}, "Wiederholen", 4},
+        {0x12, QMessageBox::Critical, {"&OK", "Abbruch", "Wiederholen", "Ignorieren"}, "Ignorieren", 5},
+        {0x32, QMessageBox::Warning, {"&OK", "Abbruch", "Wiederholen", "Ignorieren"}, "Abbruch", 3},
+        {0x45, QMessageBox::Information, {"&OK", "Wiederholen", "Abbrechen"}, "&OK", 1},
+        {0x10034, QMessageBox::Warning, {"Ja", "Nein"}, "Ja", 6},   // higher bits are ignored
+        {0x06, QMessageBox::NoIcon, {"&OK"}, "&OK", 1},            // no buttons of its own: OK
+    };
+    for (const auto& c : cases) {
+        Seen seen;
+        const int result = ShowAndPress("Message", "Text", "Titel", c.style, c.press, seen);
+        ASSERT_TRUE(seen.shown) << std::hex << c.style;
+        EXPECT_EQ(result, c.result) << std::hex << c.style << " " << c.press;
+        EXPECT_EQ(seen.icon, c.icon) << std::hex << c.style;
+        EXPECT_EQ(seen.buttons, c.buttons) << std::hex << c.style;
+        EXPECT_EQ(seen.title, "Titel");
+        EXPECT_EQ(seen.text, "Text");
+        EXPECT_EQ(seen.charset, 1);
+    }
+}
+
+TEST_F(LanguageBox, CloseBoxGivesCancel) {
+    for (int style : {0x10, 0x31}) {
+        Seen seen;
+        EXPECT_EQ(ShowAndPress("Message", "Text", "Titel", style, "", seen), 2) << style;
+        EXPECT_TRUE(seen.shown);
+    }
+}
+
+TEST_F(LanguageBox, CyrillicAndGreekCodePagesShowTheAsciiCaption) {
+    const struct {
+        const char* codePage;
+        int charset;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"1251", 204, "Message", "\xDC" "berschrift\n\nMeldung"},
+        {"1253", 161, "Message", "\xDC" "berschrift\n\nMeldung"},
+        {"1254", 162, "\xDC" "berschrift", "Meldung"},
+        {"1250", 238, "\xDC" "berschrift", "Meldung"},
+        {"abc", 1, "\xDC" "berschrift", "Meldung"},
+        {"", 1, "\xDC" "berschrift", "Meldung"},
+    };
+    for (const auto& c : cases) {
+        UseCodePage(c.codePage);
+        Seen seen;
+        EXPECT_EQ(ShowAndPress("Message", "Meldung", "\xDC" "berschrift", 0x30, "&OK", seen), 1);
+        EXPECT_EQ(seen.title, c.title) << c.codePage;
+        EXPECT_EQ(seen.text, c.text) << c.codePage;
+        EXPECT_EQ(seen.charset, c.charset) << c.codePage;
+    }
+    EXPECT_EQ(belkor::LanguageCodePage(), 1252);   // "" is no number
+}
+
+TEST_F(LanguageBox, ButtonsCarryTheLibrarysLanguageTexts) {
+    belkor::LoadLanguageTexts({{belkor::TextYes, "Yes"}, {belkor::TextNo, "No"}, {belkor::TextCodePage, "1252"}});
+    Seen seen;
+    EXPECT_EQ(ShowAndPress("Message", "Text", "Titel", 0x04, "No", seen), 7);
+    EXPECT_EQ(seen.buttons, (std::set<std::string>{"Yes", "No"}));
+    belkor::LoadBaseLanguageTexts();
+    EXPECT_EQ(belkor::LanguageText(belkor::TextOk), "&OK");
+    EXPECT_EQ(belkor::LanguageText(belkor::TextCodePage), "1252");
+    EXPECT_EQ(belkor::LanguageText(2999), "");
+}
