@@ -75,8 +75,6 @@ std::optional<TVersionRecord> FindVersionRecord(const std::string& path) {
     return std::nullopt;
 }
 
-std::string ProgramFilePath() { return platform::ProgramFile(); }
-
 TFileInfo::TFileInfo(const std::string& fileName) {
     const std::string name = fileName.empty() ? platform::ProgramFile() : fileName;
     std::error_code ec;

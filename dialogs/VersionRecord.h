@@ -29,7 +29,4 @@ std::optional<TVersionRecord> FindVersionRecord(const std::string& path);
 // is gone from the disk).
 std::string ModuleFileOf(const void* address);
 
-// The running program's full file path: platform::ProgramFile().
-std::string ProgramFilePath();
-
 } // namespace belkor

@@ -45,7 +45,6 @@ TEST(FileInfo, OwnProgramGivesItsBuiltInRecord) {
     EXPECT_EQ(info.Get(TFileInfo::OriginalFilename), "belkor_tests");
     EXPECT_EQ(info.Get(TFileInfo::Comments), "Testprogramm");
     EXPECT_EQ(info.Get(TFileInfo::LegalTrademarks), "");
-    EXPECT_EQ(belkor::ProgramFilePath(), platform::ProgramFile());
 }
 
 TEST(FileInfo, IndexesOutsideTheValuesGiveEmptyText) {

@@ -19,14 +19,6 @@ using platform::qt::ToCp1252;
 
 namespace {
 
-// The test application goes before the program ends, so that what Qt and its font database
-// hold is freed (the leak check of the sanitizer build sees nothing left).
-class EndQtApplication : public ::testing::Environment {
-public:
-    void TearDown() override { delete QCoreApplication::instance(); }
-};
-const bool kEndQtApplicationAdded = (::testing::AddGlobalTestEnvironment(new EndQtApplication), true);
-
 // What the box showed, and the button that was pressed (by its text; "" closes the box).
 struct Seen {
     std::string title, text;

@@ -1,5 +1,7 @@
 #include "testing/support/QtTestApp.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFont>
 #include <QWidget>
@@ -7,6 +9,18 @@
 #include "testing/support/Golden.h"
 
 namespace testsupport {
+
+namespace {
+
+// The application goes before the test program ends, so that what Qt and its font database
+// hold is freed and the leak check of the sanitizer build sees nothing left.
+class EndQtApplication : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+const bool kEndQtApplicationAdded = (::testing::AddGlobalTestEnvironment(new EndQtApplication), true);
+
+} // namespace
 
 void ApplyTestLook(QApplication& app) {
     QFont font("DejaVu Sans");

@@ -15,7 +15,8 @@ namespace testsupport {
 void ApplyTestLook(QApplication& app);
 
 // The test program's application: the one that exists, else a plain QApplication made once,
-// with the test look. Test programs call it in their fixtures' SetUp or in main.
+// with the test look. Test programs call it in their fixtures' SetUp or in main. Whatever
+// application exists is deleted when the test program's last test has run.
 QApplication& QtApp();
 
 // Compares an image with <goldenDir>/<name>.png (Golden.h).

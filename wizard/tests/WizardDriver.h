@@ -19,14 +19,6 @@
 
 namespace wiztest {
 
-// The test application goes before the program ends, so that what Qt and its font database
-// hold is freed (the leak check of the sanitizer build sees nothing left).
-class EndQtApplication : public ::testing::Environment {
-public:
-    void TearDown() override { delete QCoreApplication::instance(); }
-};
-inline const bool kEndQtApplicationAdded = (::testing::AddGlobalTestEnvironment(new EndQtApplication), true);
-
 inline std::string Cp(const QString& s) { return platform::qt::ToCp1252(s); }
 
 // The wizard window, made the active window so that focus moves as with a user.

@@ -18,14 +18,6 @@ using platform::qt::PadAddress;
 
 namespace {
 
-// The test application goes before the program ends, so that what Qt and its font database
-// hold is freed (the leak check of the sanitizer build sees nothing left).
-class EndQtApplication : public ::testing::Environment {
-public:
-    void TearDown() override { delete QCoreApplication::instance(); }
-};
-const bool kEndQtApplicationAdded = (::testing::AddGlobalTestEnvironment(new EndQtApplication), true);
-
 class IpMaskEditTyping : public ::testing::Test {
 protected:
     void SetUp() override {
