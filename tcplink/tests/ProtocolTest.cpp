@@ -63,7 +63,8 @@ TEST_F(Decoder, EventsGetTheirRecord) {
     EXPECT_EQ(info.U16BE(4), 0x1234);  // hardware id, big-endian
     EXPECT_EQ(info.U16BE(6), 0x5678);
     EXPECT_EQ(info.U32(8), 0x40302010u);
-    EXPECT_EQ(Bytes(setup.Bytes.begin(), setup.Bytes.end()), s);
+    const auto setupBytes = setup.ToBytes();
+    EXPECT_EQ(Bytes(setupBytes.begin(), setupBytes.end()), s);
 }
 
 // Shorter records are accepted where the record is "at most"; the tail of the copy is zero.
@@ -229,7 +230,7 @@ TEST_F(Requests, WireBytesOfTheRequests) {
     protocol.SMTP_Request();
     protocol.SETUP_Request();
     RSS_FEED_Url_Transmit feed;
-    feed[245] = 0x77;
+    feed.Url[239] = 0x77;
     protocol.RSS_Transmit(&feed);
     DATALOGGER_Request_Transmit dp;
     dp.SetU16(0, 2), dp.SetU16(2, 0x0103);
