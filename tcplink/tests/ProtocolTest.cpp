@@ -160,12 +160,41 @@ TEST_F(Decoder, HandlerFailuresOnTheRemoteConnectionComeBackWrappedWithADump) {
 }
 
 TEST_F(Decoder, UnboundAndForeignCodesAreDroppedSilently) {
-    const Bytes r = Record(10);
-    protocol.ReceiveRemote(0x502C, r.data(), 10);   // unbound event: checked, dropped
-    protocol.ReceiveFirmware(0x5021, r.data(), 10);  // display code on the firmware connection
-    protocol.ReceiveConfig(0x3006, r.data(), 6);
-    protocol.ReceiveRemote(0x3021, r.data(), 7);
-    SUCCEED();
+    std::vector<std::string> fired;
+#define LUMARD_RECORD_FIRED(name, record, code, check) \
+    protocol.On##name = [&](const record&) { fired.push_back(#name); };
+    LUMARD_REMOTE_RECORDS(LUMARD_RECORD_FIRED)
+    LUMARD_CONFIG_RECORDS(LUMARD_RECORD_FIRED)
+    LUMARD_FIRMWARE_RECORDS(LUMARD_RECORD_FIRED)
+#undef LUMARD_RECORD_FIRED
+    protocol.OnDispTouch = nullptr;
+    const Bytes r = Record(300);
+    // An unbound event: its record is still checked, then dropped.
+    EXPECT_NO_THROW(protocol.ReceiveRemote(0x502C, r.data(), 10));
+    EXPECT_THROW(protocol.ReceiveRemote(0x502C, r.data(), 9), EXPortProtocol);
+    // Codes of another connection, and codes nobody sends.
+    struct Foreign {
+        void (TXPortProtocol::*receive)(int, const uint8_t*, int);
+        int code;
+        int size;
+    } foreign[] = {
+        {&TXPortProtocol::ReceiveFirmware, 0x5021, 2172}, {&TXPortProtocol::ReceiveFirmware, 0x2011, 5},
+        {&TXPortProtocol::ReceiveConfig, 0x3006, 6},      {&TXPortProtocol::ReceiveConfig, 0x5011, 5},
+        {&TXPortProtocol::ReceiveRemote, 0x3021, 7},      {&TXPortProtocol::ReceiveRemote, 0x2040, 250},
+        {&TXPortProtocol::ReceiveRemote, 0x3022, 0},      {&TXPortProtocol::ReceiveConfig, 0x3048, 0},
+        {&TXPortProtocol::ReceiveRemote, 0x1234, 3},      {&TXPortProtocol::ReceiveFirmware, 0xFFFF, 0},
+    };
+    for (const Foreign& f : foreign)
+        EXPECT_NO_THROW((protocol.*f.receive)(f.code, r.data(), f.size)) << std::hex << f.code;
+    EXPECT_TRUE(fired.empty()) << fired.front();
+    EXPECT_FALSE(protocol.bUploadAck);
+    EXPECT_FALSE(protocol.bWriteAck);
+    ASSERT_EQ(log.size(), 1u);  // only the touch dump
+    EXPECT_EQ(log[0].rfind("DISP_TOUCH\r\n", 0), 0u);
+    // The same records on their own connections do reach their events.
+    protocol.ReceiveFirmware(0x3006, r.data(), 6);
+    protocol.ReceiveRemote(0x5011, r.data(), 5);
+    EXPECT_EQ(fired, (std::vector<std::string>{"FwStdAck", "RemoteAuthorize"}));
 }
 
 TEST_F(Decoder, TouchRecordsAreDumpedToTheLog) {
