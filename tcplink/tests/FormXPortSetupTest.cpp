@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "tcplink/XPortProtocol.h"
 #include "testing/fakedevice/FakeDevice.h"
+#include "testing/support/QtTestApp.h"
 
 using namespace lumard;
 using fakedevice::Bytes;
@@ -22,14 +23,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-QApplication& GuiApp() {
-    static int argc = 1;
-    static char name[] = "lumard_dialog_tests";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: QTest's input devices outlive the test functions.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& GuiApp() { return testsupport::QtApp(); }
 
 // The wire bytes of a sample setup, laid out by hand: the codec reads them into the record.
 Bytes SampleBytes() {
