@@ -168,46 +168,44 @@ void TFormXPortSetup::ReceiveSetupAll(XPort_SETUP_All record) {
 }
 
 void TFormXPortSetup::Show(const XPort_SETUP_All* r) {
-    EditPortRemote->setText(QString::number(r->U16(34)));
-    EditPortConfig->setText(QString::number(r->U16(36)));
-    EditPortFirmware->setText(QString::number(r->U16(38)));
+    const XPort_SETUP_Network& net = r->Network;
+    EditPortRemote->setText(QString::number(r->Ports.PortRemote));
+    EditPortConfig->setText(QString::number(r->Ports.PortConfig));
+    EditPortFirmware->setText(QString::number(r->Ports.PortFirmware));
     for (int i = 0; i < 6; ++i)
-        EditMac[i]->setText(QStringLiteral("%1").arg(r->U8(40 + i), 2, 16, QLatin1Char('0')).toUpper());
+        EditMac[i]->setText(QStringLiteral("%1").arg(r->Mac.Mac[i], 2, 16, QLatin1Char('0')).toUpper());
     for (int i = 0; i < 4; ++i) {
-        EditAddr[i]->setText(QString::number(r->U8(17 + i)));
-        EditNetmask[i]->setText(QString::number(r->U8(21 + i)));
-        EditGateway[i]->setText(QString::number(r->U8(25 + i)));
-        EditDNS[i]->setText(QString::number(r->U8(29 + i)));
+        EditAddr[i]->setText(QString::number(net.IpAddress[i]));
+        EditNetmask[i]->setText(QString::number(net.Netmask[i]));
+        EditGateway[i]->setText(QString::number(net.Gateway[i]));
+        EditDNS[i]->setText(QString::number(net.DnsServer[i]));
     }
-    std::string name;
-    for (int i = 0; i < 16 && r->U8(1 + i) != 0; ++i)
-        name.push_back(char(r->U8(1 + i)));
-    EditDHCPname->setText(QString::fromStdString(platform::Cp1252ToUtf8(name)));
-    CheckBoxDHCPenabled->setChecked(r->U8(0) != 0);
-    CheckBoxTelnetEnabled->setChecked(r->U8(33) != 0);
+    EditDHCPname->setText(QString::fromStdString(platform::Cp1252ToUtf8(FixedTextGet(net.DhcpName))));
+    CheckBoxDHCPenabled->setChecked(net.DhcpEnabled != 0);
+    CheckBoxTelnetEnabled->setChecked(r->Telnet.TelnetEnabled != 0);
 }
 
 void TFormXPortSetup::Build(XPort_SETUP_All* record) {
     // Every field is converted first: a refused field leaves the record as it was.
     XPort_SETUP_All r;
-    r.SetU16(34, uint16_t(Number(EditPortRemote, "Remote", 10, 0xFFFF)));
-    r.SetU16(36, uint16_t(Number(EditPortConfig, "Config", 10, 0xFFFF)));
-    r.SetU16(38, uint16_t(Number(EditPortFirmware, "Firmware", 10, 0xFFFF)));
+    r.Ports.PortRemote = uint16_t(Number(EditPortRemote, "Remote", 10, 0xFFFF));
+    r.Ports.PortConfig = uint16_t(Number(EditPortConfig, "Config", 10, 0xFFFF));
+    r.Ports.PortFirmware = uint16_t(Number(EditPortFirmware, "Firmware", 10, 0xFFFF));
     for (int i = 0; i < 6; ++i)
-        r.SetU8(40 + i, uint8_t(Number(EditMac[i], "MAC", 16, 0xFF)));
+        r.Mac.Mac[i] = uint8_t(Number(EditMac[i], "MAC", 16, 0xFF));
+    XPort_SETUP_Network& net = r.Network;
     for (int i = 0; i < 4; ++i) {
-        r.SetU8(17 + i, uint8_t(Number(EditAddr[i], "IP", 10, 255)));
-        r.SetU8(21 + i, uint8_t(Number(EditNetmask[i], "Netmask", 10, 255)));
-        r.SetU8(25 + i, uint8_t(Number(EditGateway[i], "Gateway", 10, 255)));
-        r.SetU8(29 + i, uint8_t(Number(EditDNS[i], "DNS", 10, 255)));
+        net.IpAddress[i] = uint8_t(Number(EditAddr[i], "IP", 10, 255));
+        net.Netmask[i] = uint8_t(Number(EditNetmask[i], "Netmask", 10, 255));
+        net.Gateway[i] = uint8_t(Number(EditGateway[i], "Gateway", 10, 255));
+        net.DnsServer[i] = uint8_t(Number(EditDNS[i], "DNS", 10, 255));
     }
     const std::string name = platform::Utf8ToCp1252(EditDHCPname->text().toStdString());
-    if (name.size() > 16)
+    if (name.size() > XPort_SETUP_Network::DhcpNameSize)
         throw EField(platform::Utf8ToCp1252("Der DHCP-Name ist länger als 16 Zeichen."), EditDHCPname);
-    for (std::size_t i = 0; i < name.size(); ++i)
-        r.SetU8(1 + i, uint8_t(name[i]));
-    r.SetU8(0, CheckBoxDHCPenabled->isChecked() ? 1 : 0);
-    r.SetU8(33, CheckBoxTelnetEnabled->isChecked() ? 1 : 0);
+    FixedTextSet(net.DhcpName, name);
+    net.DhcpEnabled = CheckBoxDHCPenabled->isChecked() ? 1 : 0;
+    r.Telnet.TelnetEnabled = CheckBoxTelnetEnabled->isChecked() ? 1 : 0;
     *record = r;
 }
 

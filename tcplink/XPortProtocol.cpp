@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,15 @@ bool SizeFits(TSizeCheck check, int size, std::size_t recordSize) {
 std::string NamePart(TSizeCheck check, const char* name) {
     const bool greater = check == TSizeCheck::AtMost || check == TSizeCheck::AtMostGt;
     return std::string(greater ? "_nSize > sizeof(" : "_nSize != sizeof(") + name + ")";
+}
+
+// Wire size of a record: a settings record's WireSize, a byte record's Size.
+template <typename Record>
+constexpr std::size_t WireSizeOf() {
+    if constexpr (requires { Record::WireSize; })
+        return Record::WireSize;
+    else
+        return Record::Size;
 }
 
 uint32_t TickMs() {
@@ -85,17 +95,24 @@ void TXPortProtocol::SetLog(TLogHook log) {
 template <typename Record>
 void TXPortProtocol::Decode(const std::function<void(const Record&)>& event, const char* name, TSizeCheck check,
                             int code, const uint8_t* data, int size, bool remote) {
-    if (!SizeFits(check, size, Record::Size)) {
+    constexpr std::size_t wireSize = WireSizeOf<Record>();
+    if (!SizeFits(check, size, wireSize)) {
         std::string text = NamePart(check, name);
         if (remote)
             text += "\n" + std::to_string(size) + (check == TSizeCheck::AtMostGt ? " > " : " != ") +
-                    std::to_string(Record::Size);
+                    std::to_string(wireSize);
         throw EXPortProtocol(text);
     }
     // The record's own copy; behind a shorter record it holds zeros.
     Record record;
-    if (size > 0)
+    if constexpr (requires { Record::WireSize; }) {
+        std::array<uint8_t, wireSize> bytes{};
+        if (size > 0)
+            std::memcpy(bytes.data(), data, static_cast<std::size_t>(size));
+        record = Record::Get(bytes.data());
+    } else if (size > 0) {
         std::memcpy(record.Data(), data, static_cast<std::size_t>(size));
+    }
     if (code == 0x502C)
         Dump("DISP_TOUCH", data, size);
     if (event) {
@@ -108,9 +125,9 @@ void TXPortProtocol::ReceiveRemote(int code, const uint8_t* data, int size) {
     // Any failure here, the size check's or a handler's, comes back with a dump of the record.
     try {
         switch (code) {
-#define LUMARD_CASE(event, record, c, check)                                            \
-    case c:                                                                             \
-        Decode<record>(event, #record, TSizeCheck::check, code, data, size, true);     \
+#define LUMARD_CASE(name, record, c, check)                                            \
+    case c:                                                                            \
+        Decode<record>(On##name, #record, TSizeCheck::check, code, data, size, true); \
         break;
             LUMARD_REMOTE_RECORDS(LUMARD_CASE)
 #undef LUMARD_CASE
@@ -124,9 +141,9 @@ void TXPortProtocol::ReceiveRemote(int code, const uint8_t* data, int size) {
 
 void TXPortProtocol::ReceiveConfig(int code, const uint8_t* data, int size) {
     switch (code) {
-#define LUMARD_CASE(event, record, c, check)                                            \
+#define LUMARD_CASE(name, record, c, check)                                             \
     case c:                                                                             \
-        Decode<record>(event, #record, TSizeCheck::check, code, data, size, false);    \
+        Decode<record>(On##name, #record, TSizeCheck::check, code, data, size, false); \
         break;
         LUMARD_CONFIG_RECORDS(LUMARD_CASE)
 #undef LUMARD_CASE
@@ -137,9 +154,9 @@ void TXPortProtocol::ReceiveConfig(int code, const uint8_t* data, int size) {
 
 void TXPortProtocol::ReceiveFirmware(int code, const uint8_t* data, int size) {
     switch (code) {
-#define LUMARD_CASE(event, record, c, check)                                            \
+#define LUMARD_CASE(name, record, c, check)                                             \
     case c:                                                                             \
-        Decode<record>(event, #record, TSizeCheck::check, code, data, size, false);    \
+        Decode<record>(On##name, #record, TSizeCheck::check, code, data, size, false); \
         break;
         LUMARD_FIRMWARE_RECORDS(LUMARD_CASE)
 #undef LUMARD_CASE
@@ -251,7 +268,10 @@ void TXPortProtocol::Remote_DispTouch(const DISP_TOUCH_Transmit* r) {
 
 // Configuration connection.
 void TXPortProtocol::CONFIG_Authorize(const AUTHORIZE_REQ* r) { Send(*Access->ConfigTunnel, 0x2010, r->Data(), 21); }
-void TXPortProtocol::RSS_Transmit(const RSS_FEED_Url_Transmit* r) { Send(*Access->ConfigTunnel, 0x2040, r->Data(), 246); }
+void TXPortProtocol::RSS_Transmit(const RSS_FEED_Url_Transmit* r) {
+    const auto bytes = r->ToBytes();
+    Send(*Access->ConfigTunnel, 0x2040, bytes.data(), bytes.size());
+}
 void TXPortProtocol::RSS_Request(const RSS_FEED_Url_Request_Transmit* r) {
     Send(*Access->ConfigTunnel, 0x204D, r->Data(), 2);
 }
@@ -263,12 +283,18 @@ void TXPortProtocol::Network_Request() { Send(*Access->ConfigTunnel, 0x205D, nul
 void TXPortProtocol::Network_Ack(const KONFIG_NETWORK_Ack_Transmit* r) {
     Send(*Access->ConfigTunnel, 0x205F, r->Data(), 2);
 }
-void TXPortProtocol::POP_Transmit(const EMAIL_Postfach_Transmit* r) { Send(*Access->ConfigTunnel, 0x2060, r->Data(), 175); }
+void TXPortProtocol::POP_Transmit(const EMAIL_Postfach_Transmit* r) {
+    const auto bytes = r->ToBytes();
+    Send(*Access->ConfigTunnel, 0x2060, bytes.data(), bytes.size());
+}
 void TXPortProtocol::POP_Request(const EMAIL_Postfach_Request_Transmit* r) {
     Send(*Access->ConfigTunnel, 0x206D, r->Data(), 2);
 }
 void TXPortProtocol::POP_Ack(const EMAIL_Postfach_Ack_Transmit* r) { Send(*Access->ConfigTunnel, 0x206F, r->Data(), 2); }
-void TXPortProtocol::SMTP_Transmit(const EMAIL_Smtp_Transmit* r) { Send(*Access->ConfigTunnel, 0x2070, r->Data(), 188); }
+void TXPortProtocol::SMTP_Transmit(const EMAIL_Smtp_Transmit* r) {
+    const auto bytes = r->ToBytes();
+    Send(*Access->ConfigTunnel, 0x2070, bytes.data(), bytes.size());
+}
 void TXPortProtocol::SMTP_Request() { Send(*Access->ConfigTunnel, 0x207D, nullptr, 0); }
 void TXPortProtocol::SMTP_Ack(const EMAIL_Smtp_Ack_Transmit* r) { Send(*Access->ConfigTunnel, 0x207F, r->Data(), 6); }
 void TXPortProtocol::Datapoint_Request(const DATALOGGER_Request_Transmit* r) {
@@ -278,7 +304,10 @@ void TXPortProtocol::SETUP_Request() {
     const uint8_t all = 0xF4;
     Send(*Access->ConfigTunnel, 0xF0FD, &all, 1);
 }
-void TXPortProtocol::SETUPAll_Transmit(const XPort_SETUP_All* r) { Send(*Access->ConfigTunnel, 0xF0F4, r->Data(), 46); }
+void TXPortProtocol::SETUPAll_Transmit(const XPort_SETUP_All* r) {
+    const auto bytes = r->ToBytes();
+    Send(*Access->ConfigTunnel, 0xF0F4, bytes.data(), bytes.size());
+}
 
 // Firmware connection.
 void TXPortProtocol::FW_SystemInfo() { Send(*Access->FirmwareTunnel, 0x3040, nullptr, 0); }

@@ -20,78 +20,89 @@ enum class TSizeCheck {
     AtMostGt,  // as AtMost, with " > " between the sizes
 };
 
-// Record events in slot order: event, record, code, size check.
-#define LUMARD_REMOTE_RECORDS(X)                                                                         \
-    X(OnRemoteAuthorize, AUTHORIZE_ACK, 0x5011, Exact)                                                   \
-    X(OnDispHeartbeat, DISP_HEARTBEAT, 0x5000, Exact)                                                    \
-    X(OnDispInitDisplay, DISP_INIT_DISPLAY, 0x5020, Exact)                                               \
-    X(OnDispSetPageData, DISP_SET_PAGE_DATA, 0x5021, AtMostGt)                                           \
-    X(OnDispSetStatusBarElementFuncText, DISP_SET_STATUSBARELEMENT_FUNC_TEXT, 0x5022, AtMost)            \
-    X(OnDispSetStatusBarElementFuncSymbol, DISP_SET_STATUSBARELEMENT_FUNC_SYMBOL, 0x5023, Exact)         \
-    X(OnDispSetStatusBarData, DISP_SET_STATUSBAR_DATA, 0x5024, Exact)                                    \
-    X(OnDispSetAnzeigeelementFuncText, DISP_SET_ANZEIGEELEMENT_FUNC_TEXT, 0x5025, AtMost)                \
-    X(OnDispSetAnzeigeelementFuncSymbol, DISP_SET_ANZEIGEELEMENT_FUNC_SYMBOL, 0x5026, Exact)             \
-    X(OnDispSetAnzeigeelementFuncPositionValue, DISP_SET_ANZEIGEELEMENT_FUNC_POSITION_VALUE, 0x5027, Exact) \
-    X(OnDispInitWindows, DISP_INIT_WINDOWS, 0x5028, Exact)                                               \
-    X(OnDispInitDisplayColors, DISP_INIT_DISPLAY_COLORS, 0x5029, Exact)                                  \
-    X(OnDispButtonPressed, DISP_BUTTON_PRESSED, 0x502A, Exact)                                           \
-    X(OnDispButtonReleased, DISP_BUTTON_RELEASED, 0x502B, Exact)                                         \
-    X(OnDispTouch, DISP_TOUCH, 0x502C, Exact)                                                            \
-    X(OnDispEndEditMode, DISP_END_EDITMODE, 0x502D, Exact)                                               \
-    X(OnDispStartEditTextMode, DISP_START_EDIT_TEXTMODE, 0x502E, AtMostNe)                               \
-    X(OnDispStartEditValueMode, DISP_START_EDIT_VALUEMODE, 0x502F, AtMostNe)                             \
-    X(OnDispStartEditDateMode, DISP_START_EDIT_DATEMODE, 0x5030, Exact)                                  \
-    X(OnDispStartEditTimeMode, DISP_START_EDIT_TIMEMODE, 0x5031, Exact)                                  \
-    X(OnDispStartEditPWMode, DISP_START_EDIT_PWMODE, 0x5032, Exact)                                      \
-    X(OnDispEndEditPWMode, DISP_END_EDIT_PWMODE, 0x5033, Exact)                                          \
-    X(OnDispStartEditIPMode, DISP_START_EDIT_IPMODE, 0x503B, Exact)                                      \
-    X(OnDispEndEditIPMode, DISP_END_EDIT_IPMODE, 0x503C, Exact)                                          \
-    X(OnDispStartEditIPPortMode, DISP_START_EDIT_IPPORTMODE, 0x503D, Exact)                              \
-    X(OnDispEndEditIPPortMode, DISP_END_EDIT_IPPORTMODE, 0x503E, Exact)                                  \
-    X(OnDispSetScrollbarBehaviour, DISP_SET_SCROLLBAR_BEHAVIOUR, 0x5034, Exact)                          \
-    X(OnDispSetDisplayDefaultColor, DISP_SET_DISPLAY_DEFAULTCOLOR, 0x5035, Exact)                        \
-    X(OnDispLoadStartUpPage, DISP_LOAD_STARTUPPAGE, 0x5036, Exact)                                       \
-    X(OnDispSetAnzElementData, DISP_SET_ANZ_ELEMENT_DATA, 0x5037, Exact)                                 \
-    X(OnDispDone, DISP_DONE, 0x5090, Exact)                                                              \
-    X(OnDispRemoteSetAnzElementText, DISP_REMOTE_SET_ANZ_ELEMENT_TEXT, 0x50A0, AtMost)                   \
-    X(OnDispRemoteSetAnzElementFuncText, DISP_REMOTE_SET_ANZ_ELEMENT_FUNC_TEXT, 0x50A1, AtMost)          \
-    X(OnDispRemoteSetMemoryBlock, DISP_REMOTE_SET_MEMORYBLOCK, 0x50A2, AtMost)                           \
-    X(OnDispRemoteTextViewModeStartRss, DISP_REMOTE_TEXTVIEWMODE_START_RSS, 0x5038, AtMost)              \
-    X(OnDispRemoteTextViewModeStartEMail, DISP_REMOTE_TEXTVIEWMODE_START_EMAIL, 0x5039, AtMost)          \
-    X(OnDispRemoteTextViewModeEnd, DISP_REMOTE_TEXTVIEWMODE_END, 0x503A, Exact)
+// Record events in slot order, X(name, record, code, size check); the event of a record is
+// On<name>. One table: the decoders, the event slots and the bindings of a program that
+// drives the device (LUMARD_DEVICE_RECORDS) are all generated from it.
+#define LUMARD_REMOTE_RECORDS(X)                                                                          \
+    X(RemoteAuthorize, AUTHORIZE_ACK, 0x5011, Exact)                                                      \
+    X(DispHeartbeat, DISP_HEARTBEAT, 0x5000, Exact)                                                       \
+    X(DispInitDisplay, DISP_INIT_DISPLAY, 0x5020, Exact)                                                  \
+    X(DispSetPageData, DISP_SET_PAGE_DATA, 0x5021, AtMostGt)                                              \
+    X(DispSetStatusBarElementFuncText, DISP_SET_STATUSBARELEMENT_FUNC_TEXT, 0x5022, AtMost)               \
+    X(DispSetStatusBarElementFuncSymbol, DISP_SET_STATUSBARELEMENT_FUNC_SYMBOL, 0x5023, Exact)            \
+    X(DispSetStatusBarData, DISP_SET_STATUSBAR_DATA, 0x5024, Exact)                                       \
+    X(DispSetAnzeigeelementFuncText, DISP_SET_ANZEIGEELEMENT_FUNC_TEXT, 0x5025, AtMost)                   \
+    X(DispSetAnzeigeelementFuncSymbol, DISP_SET_ANZEIGEELEMENT_FUNC_SYMBOL, 0x5026, Exact)                \
+    X(DispSetAnzeigeelementFuncPositionValue, DISP_SET_ANZEIGEELEMENT_FUNC_POSITION_VALUE, 0x5027, Exact) \
+    X(DispInitWindows, DISP_INIT_WINDOWS, 0x5028, Exact)                                                  \
+    X(DispInitDisplayColors, DISP_INIT_DISPLAY_COLORS, 0x5029, Exact)                                     \
+    X(DispButtonPressed, DISP_BUTTON_PRESSED, 0x502A, Exact)                                              \
+    X(DispButtonReleased, DISP_BUTTON_RELEASED, 0x502B, Exact)                                            \
+    X(DispTouch, DISP_TOUCH, 0x502C, Exact)                                                               \
+    X(DispEndEditMode, DISP_END_EDITMODE, 0x502D, Exact)                                                  \
+    X(DispStartEditTextMode, DISP_START_EDIT_TEXTMODE, 0x502E, AtMostNe)                                  \
+    X(DispStartEditValueMode, DISP_START_EDIT_VALUEMODE, 0x502F, AtMostNe)                                \
+    X(DispStartEditDateMode, DISP_START_EDIT_DATEMODE, 0x5030, Exact)                                     \
+    X(DispStartEditTimeMode, DISP_START_EDIT_TIMEMODE, 0x5031, Exact)                                     \
+    X(DispStartEditPWMode, DISP_START_EDIT_PWMODE, 0x5032, Exact)                                         \
+    X(DispEndEditPWMode, DISP_END_EDIT_PWMODE, 0x5033, Exact)                                             \
+    X(DispStartEditIPMode, DISP_START_EDIT_IPMODE, 0x503B, Exact)                                         \
+    X(DispEndEditIPMode, DISP_END_EDIT_IPMODE, 0x503C, Exact)                                             \
+    X(DispStartEditIPPortMode, DISP_START_EDIT_IPPORTMODE, 0x503D, Exact)                                 \
+    X(DispEndEditIPPortMode, DISP_END_EDIT_IPPORTMODE, 0x503E, Exact)                                     \
+    X(DispSetScrollbarBehaviour, DISP_SET_SCROLLBAR_BEHAVIOUR, 0x5034, Exact)                             \
+    X(DispSetDisplayDefaultColor, DISP_SET_DISPLAY_DEFAULTCOLOR, 0x5035, Exact)                           \
+    X(DispLoadStartUpPage, DISP_LOAD_STARTUPPAGE, 0x5036, Exact)                                          \
+    X(DispSetAnzElementData, DISP_SET_ANZ_ELEMENT_DATA, 0x5037, Exact)                                    \
+    X(DispDone, DISP_DONE, 0x5090, Exact)                                                                 \
+    X(DispRemoteSetAnzElementText, DISP_REMOTE_SET_ANZ_ELEMENT_TEXT, 0x50A0, AtMost)                      \
+    X(DispRemoteSetAnzElementFuncText, DISP_REMOTE_SET_ANZ_ELEMENT_FUNC_TEXT, 0x50A1, AtMost)             \
+    X(DispRemoteSetMemoryBlock, DISP_REMOTE_SET_MEMORYBLOCK, 0x50A2, AtMost)                              \
+    X(DispRemoteTextViewModeStartRss, DISP_REMOTE_TEXTVIEWMODE_START_RSS, 0x5038, AtMost)                 \
+    X(DispRemoteTextViewModeStartEMail, DISP_REMOTE_TEXTVIEWMODE_START_EMAIL, 0x5039, AtMost)             \
+    X(DispRemoteTextViewModeEnd, DISP_REMOTE_TEXTVIEWMODE_END, 0x503A, Exact)
 
-#define LUMARD_CONFIG_RECORDS(X)                                           \
-    X(OnConfigAuthorize, AUTHORIZE_ACK, 0x2011, Exact)                     \
-    X(OnConfigAuthorize2, AUTHORIZE_ACK, 0x20EF, Exact)                    \
-    X(OnRssFeedUrl, RSS_Feed_Url, 0x2040, Exact)                           \
-    X(OnRssFeedUrlRequest, RSS_FEED_Url_Request, 0x204D, Exact)            \
-    X(OnRssFeedUrlAck, RSSFEED_Url_Ack, 0x204F, Exact)                     \
-    X(OnKonfigNetwork, KONFIG_NETWORK, 0x2050, Exact)                      \
-    X(OnKonfigNetworkRequest, KONFIG_NETWORK_Request, 0x205D, Exact)       \
-    X(OnKonfigNetworkAck, KONFIG_NETWORK_Ack, 0x205F, Exact)               \
-    X(OnEmailPostfach, EMAIL_Postfach, 0x2060, Exact)                      \
-    X(OnEmailPostfachRequest, EMAIL_Postfach_Request, 0x206D, Exact)       \
-    X(OnEmailPostfachAck, EMAIL_Postfach_Ack, 0x206F, Exact)               \
-    X(OnEmailSmtp, EMAIL_Smtp, 0x2070, Exact)                              \
-    X(OnEmailSmtpRequest, EMAIL_Smtp_Request, 0x207D, Exact)               \
-    X(OnEmailSmtpAck, EMAIL_Smtp_Ack, 0x207F, Exact)                       \
-    X(OnDataloggerDatapoint, DATALOGGER_Datapoint, 0x2080, Exact)          \
-    X(OnXPortSetupAll, XPort_SETUP_All, 0xF0F4, Exact)                     \
-    X(OnXPortSetupRequest, XPort_SETUP_Request, 0xF0FD, Exact)             \
-    X(OnXPortSetupAck, XPort_SETUP_Ack, 0xF0FF, Exact)                     \
-    X(OnXPortSetupNetwork, XPort_SETUP_Network, 0xF0F0, Exact)             \
-    X(OnXPortSetupTelnet, XPort_SETUP_Telnet, 0xF0F1, Exact)               \
-    X(OnXPortSetupPorts, XPort_SETUP_Ports, 0xF0F2, Exact)                 \
-    X(OnXPortSetupMac, XPort_SETUP_MAC, 0xF0F3, Exact)
+// Configuration connection: the device's own records, then the network module's setup answers.
+#define LUMARD_CONFIG_DEVICE_RECORDS(X)                            \
+    X(ConfigAuthorize, AUTHORIZE_ACK, 0x2011, Exact)               \
+    X(ConfigAuthorize2, AUTHORIZE_ACK, 0x20EF, Exact)              \
+    X(RssFeedUrl, RSS_Feed_Url, 0x2040, Exact)                     \
+    X(RssFeedUrlRequest, RSS_FEED_Url_Request, 0x204D, Exact)      \
+    X(RssFeedUrlAck, RSSFEED_Url_Ack, 0x204F, Exact)               \
+    X(KonfigNetwork, KONFIG_NETWORK, 0x2050, Exact)                \
+    X(KonfigNetworkRequest, KONFIG_NETWORK_Request, 0x205D, Exact) \
+    X(KonfigNetworkAck, KONFIG_NETWORK_Ack, 0x205F, Exact)         \
+    X(EmailPostfach, EMAIL_Postfach, 0x2060, Exact)                \
+    X(EmailPostfachRequest, EMAIL_Postfach_Request, 0x206D, Exact) \
+    X(EmailPostfachAck, EMAIL_Postfach_Ack, 0x206F, Exact)         \
+    X(EmailSmtp, EMAIL_Smtp, 0x2070, Exact)                        \
+    X(EmailSmtpRequest, EMAIL_Smtp_Request, 0x207D, Exact)         \
+    X(EmailSmtpAck, EMAIL_Smtp_Ack, 0x207F, Exact)                 \
+    X(DataloggerDatapoint, DATALOGGER_Datapoint, 0x2080, Exact)
 
-#define LUMARD_FIRMWARE_RECORDS(X)                                            \
-    X(OnFirmwareAuthorize, AUTHORIZE_ACK, 0x3011, Exact)                      \
-    X(OnFwStdAck, FW_STD_Ack, 0x3006, AtMost)                                 \
-    X(OnFwSystemInfoAck, FW_SYSTEMINFO_Ack, 0x30C0, Exact)                    \
-    X(OnFwChecksummeGetAck, FW_CHECKSUMMEGET_Ack, 0x30C4, Exact)              \
-    X(OnFwDataReadAck, FW_DATAREAD_Ack, 0x30C7, AtMostNe)                     \
-    X(OnFwProjectIdReadAck, FW_PROJECTIDREAD_Ack, 0x30CE, Exact)              \
-    X(OnFwSystemSubVersionIdAck, FW_SYSTEMSUBVERSIONID_Ack, 0x30D2, Exact)
+#define LUMARD_SETUP_RECORDS(X)                              \
+    X(XPortSetupAll, XPort_SETUP_All, 0xF0F4, Exact)         \
+    X(XPortSetupRequest, XPort_SETUP_Request, 0xF0FD, Exact) \
+    X(XPortSetupAck, XPort_SETUP_Ack, 0xF0FF, Exact)         \
+    X(XPortSetupNetwork, XPort_SETUP_Network, 0xF0F0, Exact) \
+    X(XPortSetupTelnet, XPort_SETUP_Telnet, 0xF0F1, Exact)   \
+    X(XPortSetupPorts, XPort_SETUP_Ports, 0xF0F2, Exact)     \
+    X(XPortSetupMac, XPort_SETUP_MAC, 0xF0F3, Exact)
+
+#define LUMARD_CONFIG_RECORDS(X) LUMARD_CONFIG_DEVICE_RECORDS(X) LUMARD_SETUP_RECORDS(X)
+
+#define LUMARD_FIRMWARE_RECORDS(X)                                       \
+    X(FirmwareAuthorize, AUTHORIZE_ACK, 0x3011, Exact)                   \
+    X(FwStdAck, FW_STD_Ack, 0x3006, AtMost)                              \
+    X(FwSystemInfoAck, FW_SYSTEMINFO_Ack, 0x30C0, Exact)                 \
+    X(FwChecksummeGetAck, FW_CHECKSUMMEGET_Ack, 0x30C4, Exact)           \
+    X(FwDataReadAck, FW_DATAREAD_Ack, 0x30C7, AtMostNe)                  \
+    X(FwProjectIdReadAck, FW_PROJECTIDREAD_Ack, 0x30CE, Exact)           \
+    X(FwSystemSubVersionIdAck, FW_SYSTEMSUBVERSIONID_Ack, 0x30D2, Exact)
+
+// Every record event of the display device itself, without the network module's setup
+// answers: the events that a program driving the device binds.
+#define LUMARD_DEVICE_RECORDS(X) LUMARD_REMOTE_RECORDS(X) LUMARD_CONFIG_DEVICE_RECORDS(X) LUMARD_FIRMWARE_RECORDS(X)
 
 class TXPortProtocol {
 public:
@@ -176,7 +187,7 @@ public:
     void FIRMWARE_WriteData();
 
     // Record events, one per record kind; each gets the decoder's own copy.
-#define LUMARD_EVENT(event, record, code, check) std::function<void(const record&)> event;
+#define LUMARD_EVENT(name, record, code, check) std::function<void(const record&)> On##name;
     LUMARD_REMOTE_RECORDS(LUMARD_EVENT)
     LUMARD_CONFIG_RECORDS(LUMARD_EVENT)
     LUMARD_FIRMWARE_RECORDS(LUMARD_EVENT)

@@ -1,10 +1,14 @@
 #pragma once
-// Fixed-size byte records of the link. Each record is its wire bytes; fields are read and
-// written through the little codec helpers at their offsets (little-endian unless the record
-// says otherwise). Received records include the 4-byte packet header (packet number, count).
+// Fixed-size records of the link. The settings records (RSS feed, mailbox, SMTP and the
+// network module's setup) have native fields and a codec of their own (XPortSettingsRecords.h).
+// Every other record is its wire bytes; its fields are read and written through the little
+// codec helpers at their offsets (little-endian unless the record says otherwise). Received
+// records include the 4-byte packet header (packet number, count).
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "tcplink/XPortSettingsRecords.h"
 
 namespace lumard {
 
@@ -94,25 +98,18 @@ using DISP_REMOTE_SET_ANZ_ELEMENT_FUNC_TEXT = TXPortRecord<46>;
 using DISP_REMOTE_SET_MEMORYBLOCK = TXPortRecord<2510>;
 
 // Received on the configuration connection.
-using RSS_Feed_Url = TXPortRecord<250>;
 using RSS_FEED_Url_Request = TXPortRecord<6>;
 using RSSFEED_Url_Ack = TXPortRecord<6>;
 using KONFIG_NETWORK = TXPortRecord<43>;
 using KONFIG_NETWORK_Request = TXPortRecord<4>;
 using KONFIG_NETWORK_Ack = TXPortRecord<6>;
-using EMAIL_Postfach = TXPortRecord<179>;
 using EMAIL_Postfach_Request = TXPortRecord<6>;
 using EMAIL_Postfach_Ack = TXPortRecord<6>;
-using EMAIL_Smtp = TXPortRecord<192>;
 using EMAIL_Smtp_Request = TXPortRecord<4>;
 using EMAIL_Smtp_Ack = TXPortRecord<6>;
 using DATALOGGER_Datapoint = TXPortRecord<46>;
-// Answers of the network module itself (no packet header).
-using XPort_SETUP_Network = TXPortRecord<33>;
-using XPort_SETUP_Telnet = TXPortRecord<1>;
-using XPort_SETUP_Ports = TXPortRecord<6>;
-using XPort_SETUP_MAC = TXPortRecord<6>;
-using XPort_SETUP_All = TXPortRecord<46>;  // both directions
+// Answers of the network module itself (no packet header); the setup parts and the whole setup
+// (XPort_SETUP_All, both directions) are settings records.
 using XPort_SETUP_Request = TXPortRecord<1>;
 using XPort_SETUP_Ack = TXPortRecord<2>;
 
@@ -127,17 +124,14 @@ using FW_SYSTEMSUBVERSIONID_Ack = TXPortRecord<12>;
 // Sent on the remote connection.
 using DISP_TOUCH_Transmit = TXPortRecord<6>;
 
-// Sent on the configuration connection. The feed, mailbox and SMTP records are built by the
-// project record; here they are their wire bytes.
-using RSS_FEED_Url_Transmit = TXPortRecord<246>;
+// Sent on the configuration connection. The feed, mailbox and SMTP records are settings
+// records, built by the project record.
 using RSS_FEED_Url_Request_Transmit = TXPortRecord<2>;
 using RSS_FEED_Url_Ack_Transmit = TXPortRecord<2>;
 using KONFIG_NETWORK_Transmit = TXPortRecord<39>;
 using KONFIG_NETWORK_Ack_Transmit = TXPortRecord<2>;
-using EMAIL_Postfach_Transmit = TXPortRecord<175>;
 using EMAIL_Postfach_Request_Transmit = TXPortRecord<2>;
 using EMAIL_Postfach_Ack_Transmit = TXPortRecord<2>;
-using EMAIL_Smtp_Transmit = TXPortRecord<188>;
 using EMAIL_Smtp_Ack_Transmit = TXPortRecord<6>;
 using DATALOGGER_Request_Transmit = TXPortRecord<4>;
 

@@ -2,6 +2,8 @@
 
 #include "platform/profile/PrivateProfile.h"
 
+namespace anvira {
+
 TMyRegistryCl::TMyRegistryCl() : registry_(std::make_unique<platform::TRegistry>()) {}
 
 TMyRegistryCl::TMyRegistryCl(uint32_t access) : registry_(std::make_unique<platform::TRegistry>(access)) {}
@@ -77,3 +79,5 @@ bool TMyRegistryCl::WriteRegString(platform::HKEY root, const std::string& keyPa
     CloseKey();
     return ok;
 }
+
+} // namespace anvira

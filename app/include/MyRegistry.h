@@ -10,6 +10,8 @@
 
 #include "platform/profile/Registry.h"
 
+namespace anvira {
+
 class TMyRegistryCl {
 public:
     // Registry access with the default rights (all access).
@@ -52,3 +54,8 @@ protected:
     std::unique_ptr<platform::TRegistry> registry_;
     bool keyOpen_ = false;
 };
+
+} // namespace anvira
+
+// The global name of the class for the code that does not use the namespace yet.
+using anvira::TMyRegistryCl;

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace TextTable {
+namespace anvira::TextTable {
 namespace {
 
 struct Entry {
@@ -327,4 +327,4 @@ void LoadTexts(const std::map<int, std::string>& table) {
 
 void LoadBaseTexts() { LoadedTable() = BaseTable(); }
 
-} // namespace TextTable
+} // namespace anvira::TextTable

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-namespace TextTable {
+namespace anvira::TextTable {
 
 inline constexpr int Count = 251;   // ids 1..Count
 
@@ -48,4 +48,7 @@ bool ReadLanguageModule(const std::string& file, std::map<int, std::string>& tab
 // and it can be read, else keeps the base language. True when a module was loaded.
 bool LoadChosenLanguage(const std::string& programFile);
 
-} // namespace TextTable
+} // namespace anvira::TextTable
+
+// The global name of the table for the code that does not use the namespace yet.
+namespace TextTable = anvira::TextTable;

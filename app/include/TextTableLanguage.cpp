@@ -5,7 +5,7 @@
 #include "platform/profile/PrivateProfile.h"
 #include "platform/profile/Registry.h"
 
-namespace TextTable {
+namespace anvira::TextTable {
 namespace {
 
 std::string Unescape(const std::string& s) {
@@ -83,4 +83,4 @@ bool LoadChosenLanguage(const std::string& programFile) {
     return true;
 }
 
-} // namespace TextTable
+} // namespace anvira::TextTable

@@ -6,6 +6,8 @@
 
 #include "app/include/TextTable.h"
 
+namespace anvira {
+
 namespace {
 
 // One part of a dotted quad: blanks around it allowed, then 1 or more decimal digits, 0..255.
@@ -99,3 +101,5 @@ bool TIpAddressBase::SetValue(uint32_t value) {
     value_ = value;
     return ValueToText(value_);
 }
+
+} // namespace anvira

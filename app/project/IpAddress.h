@@ -7,6 +7,8 @@
 
 #include "platform/Exception.h"
 
+namespace anvira {
+
 // Raised by TIpProperty::SetAsString for a text that is no IPv4 address.
 class EIpPropertyError : public platform::Exception {
 public:
@@ -71,3 +73,12 @@ class TIpAddress : public TIpAddressBase {};
 
 // Converted like an address; nothing checks that the mask bits are contiguous.
 class TNetMask : public TIpAddressBase {};
+
+} // namespace anvira
+
+// The global names of the classes for the code that does not use the namespace yet.
+using anvira::EIpPropertyError;
+using anvira::TIpAddress;
+using anvira::TIpAddressBase;
+using anvira::TIpProperty;
+using anvira::TNetMask;

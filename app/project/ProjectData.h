@@ -14,6 +14,7 @@
 
 #include "app/include/HexFileData.h"
 #include "app/project/DeviceRecords.h"
+#include "app/project/ProjectFileError.h"
 #include "app/project/IpAddress.h"
 #include "platform/Stream.h"
 
@@ -130,8 +131,8 @@ public:
     const std::string& GetDataloggerPrefix() const { return dataloggerPrefix_; }
 
     // ---- device data and flash image ----
-    // Loads a device-data file of the engineering tool; false when unreadable (after a box)
-    // or when it holds no flash application.
+    // Loads a device-data file of the engineering tool; false when unreadable (after a box that
+    // names the file) or when it holds no flash application.
     bool SetCompilerData(const std::string& fileName);
     // Takes device data read from the device; false for null or without a flash application.
     bool SetDeviceData(platform::TStream* stream);
@@ -217,15 +218,36 @@ public:
     static bool HexTextToStream(const std::string& text, platform::TMemoryStream& stream);
 
     // ---- project file ----
-    // Writes the file through a temporary file; false when it cannot be written.
-    bool SaveToFile(std::string fileName);
-    // Reads a project file; false for an empty file. Unreadable files raise the stream error.
-    bool LoadFromFile(std::string fileName);
+    // Neither operation raises for a file that cannot be read or written (only std::bad_alloc
+    // when memory runs out); a false result tells what failed through *error when the caller
+    // passes one (ProjectFileError.h: kind, path, system error and the German message for the
+    // box). On success *error is cleared.
+    //
+    // SaveToFile: the record's file name becomes fileName first, also when saving fails. The
+    // content goes to a temporary file in the target's folder that is renamed over the target,
+    // so a failed save leaves the old file exactly as it was. An existing file that the user
+    // may not write, or whose permission bits give nobody write access, is not replaced.
+    // Success: true and the modified flag cleared. Failure: false, the modified flag kept,
+    // *error of the kind Unwritable, e.g.
+    //   Die Projektdatei "<path>" konnte nicht geschrieben werden.\n<reason>
+    // with the reason "Die Datei ist schreibgeschützt.", "Keine Berechtigung zum Schreiben.",
+    // "Der Ordner ist nicht vorhanden.", "Auf dem Datenträger ist kein Platz mehr." and the like.
+    bool SaveToFile(std::string fileName, TProjectFileError* error = nullptr);
+    // LoadFromFile: reads the whole file first and replaces the record only with a project file
+    // (the "<Config>" line at its start, or at least one key line; a file without device data is
+    // one). Success: true, the record holds the file (its message boxes for bad values and the
+    // notice of missing device data shown on the way) and bears the file name. Failure: false,
+    // the record untouched, no box shown, *error of the kind
+    //   Unreadable:  Die Projektdatei "<path>" konnte nicht gelesen werden.\n<reason>
+    //                (missing file, no read permission, a folder or other non-file)
+    //   NotAProject: Die Datei "<path>" ist keine Projektdatei.[\nSie ist leer.]
+    //                (an empty, text or binary file)
+    bool LoadFromFile(std::string fileName, TProjectFileError* error = nullptr);
     // The same content in memory: SaveToStream appends the whole file to out (the record keeps
     // its file name and modified flag); LoadFromStream reads one as LoadFromFile does, from
     // the stream's first byte, and keeps the record's file name.
     void SaveToStream(platform::TMemoryStream& out);
-    bool LoadFromStream(platform::TStream& in);
+    bool LoadFromStream(platform::TStream& in, TProjectFileError* error = nullptr);
 
     // ---- message box of the project model ----
     int MsgBox(const std::string& text, const std::string& caption, unsigned style) const;
@@ -252,7 +274,8 @@ private:
     // Decides whether a password field received from the device replaces the stored password.
     static bool TakeReceivedPassword(const std::string& stored, const TFixedText<49>& received,
                                      const char* what, std::string& plain);
-    bool ReadProjectBytes(std::string_view bytes);
+    // Replaces the record by the project file in bytes; false (record untouched) for no project file.
+    bool ReadProjectBytes(std::string_view bytes, const std::string& fileName);
     // The project file reader sets fields directly, without the change rule.
     struct TFileAccess;
     friend struct TFileAccess;

@@ -1,17 +1,24 @@
 // Reader of the project file: key lines of the configuration part, then the device data.
 // Tolerant of what it does not know: unusable lines are skipped, fields keep their defaults.
+// Every line is taken whole, however long, so every value the writer wrote reads back.
+// A file that holds neither the "<Config>" line nor a single key line is no project file
+// and is refused before the record is touched.
+#include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "app/project/ProjectData.h"
+#include "app/project/ProjectFileAccess.h"
 #include "app/project/ProjectHooks.h"
+#include "platform/CodePage.h"
 
 namespace anvira {
 
 namespace {
 
 constexpr std::string_view kDeviceTag = "<Device>";
-// A key line, its value and its CR LF must fit in this many bytes.
-constexpr size_t kWindow = 498;
+constexpr std::string_view kConfigBegin = "<Config>";
+constexpr std::string_view kConfigEnd = "</Config>";
 // Numbers and addresses count only with their first 100 characters.
 constexpr size_t kNumberValueMax = 100;
 
@@ -62,33 +69,156 @@ bool StartsWith(std::string_view w, std::string_view key) {
     return w.size() >= key.size() && std::memcmp(w.data(), key.data(), key.size()) == 0;
 }
 
-// The value of a key window: behind the first "=", up to the first CR or LF; usable only
-// when a CR and a LF both follow the "=" inside the window and the value is not empty.
-bool ValueOf(std::string_view w, std::string_view& value) {
-    const size_t eq = w.find('=');
+// Where the CR and LF that a value needs can be found: the last of each in the configuration
+// part. A value is usable only when a CR and a LF both follow its "=" somewhere behind it
+// (lines ended by LF alone count only where a CR follows later).
+struct TLineEnds {
+    size_t lastCr;
+    size_t lastLf;
+};
+
+// The value of a key line: behind its first "=", the whole rest of the line; usable only when it
+// is not empty and a CR and a LF follow the "=" (at offset lineStart of the configuration part).
+bool ValueOf(std::string_view line, size_t lineStart, const TLineEnds& ends, std::string_view& value) {
+    const size_t eq = line.find('=');
     if (eq == std::string_view::npos)
         return false;
-    const std::string_view rest = w.substr(eq + 1);
-    if (rest.find('\r') == std::string_view::npos || rest.find('\n') == std::string_view::npos)
+    const size_t at = lineStart + eq;
+    if (ends.lastCr == std::string_view::npos || ends.lastCr < at || ends.lastLf == std::string_view::npos ||
+        ends.lastLf < at)
         return false;
-    value = rest.substr(0, rest.find_first_of("\r\n"));
+    value = line.substr(eq + 1);
     return !value.empty();
 }
 
-// The index behind a family name: up to the first "=", which must come before the first LF.
-bool IndexOf(std::string_view w, size_t nameLength, uint32_t limit, int& index) {
-    const size_t eq = w.find('=', nameLength);
-    const size_t lf = w.find('\n', nameLength);
-    if (eq == std::string_view::npos || eq == nameLength || (lf != std::string_view::npos && lf < eq))
+// The index behind a family name: the text up to the line's first "=".
+bool IndexOf(std::string_view line, size_t nameLength, uint32_t limit, int& index) {
+    const size_t eq = line.find('=', nameLength);
+    if (eq == std::string_view::npos || eq == nameLength)
         return false;
     int32_t n = 0;
-    if (!ParseInt(w.substr(nameLength, eq - nameLength), n))
+    if (!ParseInt(line.substr(nameLength, eq - nameLength), n))
         return false;
     const uint32_t m = Magnitude(n);
     if (m >= limit)
         return false;
     index = static_cast<int>(m);
     return true;
+}
+
+// The keys without index, each with its "=".
+enum class TPlainKey {
+    AuthStr, DeviceName, Description, IpAddress, Gateway, DNSServer, Netmask, DHCPEnabled,
+    PortRemoteControl, PortConfiguration, PortFWDownload, ProjectId, FolderDatalogger, DataloggerPrefix,
+};
+struct TPlainKeyName {
+    std::string_view text;
+    TPlainKey key;
+};
+constexpr TPlainKeyName kPlainKeys[] = {
+    {"AuthStr=", TPlainKey::AuthStr},
+    {"DeviceName=", TPlainKey::DeviceName},
+    {"Description=", TPlainKey::Description},
+    {"IpAddress=", TPlainKey::IpAddress},
+    {"Gateway=", TPlainKey::Gateway},
+    {"DNSServer=", TPlainKey::DNSServer},
+    {"Netmask=", TPlainKey::Netmask},
+    {"fDHCPEnabled=", TPlainKey::DHCPEnabled},
+    {"PortRemoteControl=", TPlainKey::PortRemoteControl},
+    {"PortConfiguration=", TPlainKey::PortConfiguration},
+    {"PortFWDownload=", TPlainKey::PortFWDownload},
+    {"ProjectId=", TPlainKey::ProjectId},
+    {"FolderDatalogger=", TPlainKey::FolderDatalogger},
+    {"DataloggerPrefix=", TPlainKey::DataloggerPrefix},
+};
+
+// The feed family, then the mailbox family, then the SMTP keys: names without "=".
+constexpr std::string_view kFeedNames[] = {"FeedURL", "FeedUpdate", "FeedActive"};
+constexpr std::string_view kPostfachNames[] = {
+    ProjectKey::PostfachAktiv, ProjectKey::PostfachPopServer, ProjectKey::PostfachUpdate,
+    ProjectKey::PostfachPort,  ProjectKey::PostfachName,      ProjectKey::PostfachUserName,
+    ProjectKey::PostfachServerName, ProjectKey::PostfachPasswort};
+constexpr std::string_view kSmtpNames[] = {ProjectKey::SMTPPort,       ProjectKey::SMTPAfterPOP,
+                                           ProjectKey::SMTPUserName,   ProjectKey::SMTPServerName,
+                                           ProjectKey::SMTPSender,     ProjectKey::SMTPPasswort};
+
+// True when the line begins with a key of the format: a plain key, or a family or SMTP name
+// with a "=" further on in the line.
+bool IsKeyLine(std::string_view line) {
+    for (const auto& k : kPlainKeys)
+        if (StartsWith(line, k.text))
+            return true;
+    if (line.find('=') == std::string_view::npos)
+        return false;
+    for (std::string_view n : kFeedNames)
+        if (StartsWith(line, n))
+            return true;
+    for (std::string_view n : kPostfachNames)
+        if (StartsWith(line, n))
+            return true;
+    for (std::string_view n : kSmtpNames)
+        if (StartsWith(line, n))
+            return true;
+    return false;
+}
+
+// Calls f(line, offset) for every line of text: a line starts at offset 0 and behind every CR
+// and every LF, and runs up to the next CR or LF.
+template <class F>
+void ForEachLine(std::string_view text, F&& f) {
+    size_t q = 0;
+    while (q < text.size()) {
+        size_t end = text.find_first_of("\r\n", q);
+        if (end == std::string_view::npos)
+            end = text.size();
+        f(text.substr(q, end - q), q);
+        q = end + 1;
+    }
+}
+
+// A project file cut into its configuration part and its device part.
+struct TParts {
+    std::string_view config;
+    std::string_view device;  // empty: no device data
+};
+
+// Behind the line "</Config>" (at a line start, ended by CR LF, LF, CR or the end of the file)
+// follow the device data, whatever they begin with; that line cannot be part of a value, since
+// every value stands behind its key. A file without that line is cut at its first "<Device>"
+// (not at offset 0), as files of hand or other tools may be.
+TParts Split(std::string_view bytes) {
+    for (size_t p = bytes.find(kConfigEnd); p != std::string_view::npos; p = bytes.find(kConfigEnd, p + 1)) {
+        if (p > 0 && bytes[p - 1] != '\n' && bytes[p - 1] != '\r')
+            continue;
+        size_t e = p + kConfigEnd.size();
+        if (e < bytes.size()) {
+            if (bytes[e] == '\r') {
+                ++e;
+                if (e < bytes.size() && bytes[e] == '\n')
+                    ++e;
+            } else if (bytes[e] == '\n') {
+                ++e;
+            } else {
+                continue;  // "</Config>x" is no line of its own
+            }
+        }
+        return {bytes.substr(0, p), bytes.substr(e)};
+    }
+    const size_t split = bytes.find(kDeviceTag);
+    if (split == 0 || split == std::string_view::npos)
+        return {bytes, {}};
+    return {bytes.substr(0, split), bytes.substr(split)};
+}
+
+// A project file begins with the line "<Config>" or holds at least one key line.
+bool IsProjectFile(std::string_view config) {
+    if (StartsWith(config, kConfigBegin) &&
+        (config.size() == kConfigBegin.size() || config[kConfigBegin.size()] == '\r' ||
+         config[kConfigBegin.size()] == '\n'))
+        return true;
+    bool found = false;
+    ForEachLine(config, [&](std::string_view line, size_t) { found = found || IsKeyLine(line); });
+    return found;
 }
 
 std::string ReplaceFirst(std::string text, std::string_view what, std::string_view with) {
@@ -121,13 +251,12 @@ struct TProjectData::TFileAccess {
         }
     }
 
-    bool Feed(std::string_view w, std::string_view value) {
-        static constexpr std::string_view names[] = {"FeedURL", "FeedUpdate", "FeedActive"};
-        for (size_t k = 0; k < 3; ++k) {
-            if (!StartsWith(w, names[k]))
+    bool Feed(std::string_view line, std::string_view value) {
+        for (size_t k = 0; k < std::size(kFeedNames); ++k) {
+            if (!StartsWith(line, kFeedNames[k]))
                 continue;
             int i = 0;
-            if (!IndexOf(w, names[k].size(), FeedCount, i))
+            if (!IndexOf(line, kFeedNames[k].size(), FeedCount, i))
                 return true;
             auto& f = d.feeds_[i].Data;
             if (k == 0)
@@ -141,16 +270,12 @@ struct TProjectData::TFileAccess {
         return false;
     }
 
-    bool Postfach(std::string_view w, std::string_view value) {
-        using namespace ProjectKey;
-        static constexpr std::string_view names[] = {PostfachAktiv, PostfachPopServer, PostfachUpdate,
-                                                     PostfachPort, PostfachName, PostfachUserName,
-                                                     PostfachServerName, PostfachPasswort};
-        for (size_t k = 0; k < 8; ++k) {
-            if (!StartsWith(w, names[k]))
+    bool Postfach(std::string_view line, std::string_view value) {
+        for (size_t k = 0; k < std::size(kPostfachNames); ++k) {
+            if (!StartsWith(line, kPostfachNames[k]))
                 continue;
             int j = 0;
-            if (!IndexOf(w, names[k].size(), PostfachCount, j))
+            if (!IndexOf(line, kPostfachNames[k].size(), PostfachCount, j))
                 return true;
             auto& p = d.postfach_[j].Data;
             switch (k) {
@@ -175,120 +300,154 @@ struct TProjectData::TFileAccess {
         return false;
     }
 
-    bool Smtp(std::string_view w, std::string_view value) {
-        using namespace ProjectKey;
+    void Smtp(std::string_view line, std::string_view value) {
         auto& s = d.smtp_.Data;
-        if (StartsWith(w, SMTPPort))
-            s.Port = Low16Magnitude(value);
-        else if (StartsWith(w, SMTPAfterPOP))
-            s.AfterPop = Low16Magnitude(value);
-        else if (StartsWith(w, SMTPUserName))
-            FixedTextSet(s.UserName, value);
-        else if (StartsWith(w, SMTPServerName))
-            FixedTextSet(s.ServerName, value);
-        else if (StartsWith(w, SMTPSender))
-            FixedTextSet(s.Sender, value);
-        else if (StartsWith(w, SMTPPasswort)) {
-            std::string plain;
-            if (!Secret(value, plain))
-                d.MsgBox(ProjectText(175), ProjectText(41), kStylePlain);
-            FixedTextSet(s.Password, plain);
-        } else
-            return false;
-        return true;
+        for (size_t k = 0; k < std::size(kSmtpNames); ++k) {
+            if (!StartsWith(line, kSmtpNames[k]))
+                continue;
+            switch (k) {
+            case 0: s.Port = Low16Magnitude(value); break;
+            case 1: s.AfterPop = Low16Magnitude(value); break;
+            case 2: FixedTextSet(s.UserName, value); break;
+            case 3: FixedTextSet(s.ServerName, value); break;
+            case 4: FixedTextSet(s.Sender, value); break;
+            default: {
+                std::string plain;
+                if (!Secret(value, plain))
+                    d.MsgBox(ProjectText(175), ProjectText(41), kStylePlain);
+                FixedTextSet(s.Password, plain);
+                break;
+            }
+            }
+            return;
+        }
     }
 
-    // Applies the key line that starts the window, when it is one and its value is usable.
-    void Apply(std::string_view w) {
-        std::string_view value;
-        if (!ValueOf(w, value))
-            return;
-        if (StartsWith(w, "AuthStr=")) {
+    void Plain(TPlainKey key, std::string_view value) {
+        switch (key) {
+        case TPlainKey::AuthStr:
             if (!Secret(value, d.authStr_))
                 d.MsgBox(ProjectText(173), ProjectText(41), kStylePlain);
-        } else if (StartsWith(w, "DeviceName=")) {
-            d.deviceName_ = value;
-        } else if (StartsWith(w, "Description=")) {
-            d.description_ = value;
-        } else if (StartsWith(w, "IpAddress=")) {
-            Ip(d.ipAddress_, value, 52);
-        } else if (StartsWith(w, "Gateway=")) {
-            Ip(d.gateway_, value, 51);
-        } else if (StartsWith(w, "DNSServer=")) {
-            Ip(d.dnsServer_, value, 50);
-        } else if (StartsWith(w, "Netmask=")) {
-            Ip(d.netmask_, value, 53);
-        } else if (StartsWith(w, "fDHCPEnabled=")) {
+            break;
+        case TPlainKey::DeviceName: d.deviceName_ = value; break;
+        case TPlainKey::Description: d.description_ = value; break;
+        case TPlainKey::IpAddress: Ip(d.ipAddress_, value, 52); break;
+        case TPlainKey::Gateway: Ip(d.gateway_, value, 51); break;
+        case TPlainKey::DNSServer: Ip(d.dnsServer_, value, 50); break;
+        case TPlainKey::Netmask: Ip(d.netmask_, value, 53); break;
+        case TPlainKey::DHCPEnabled: {
             const int32_t n = StrToIntDef(value, 1);
             if (n == 0 || n == 1)
                 d.dhcpEnabled_ = static_cast<uint8_t>(n);
-        } else if (StartsWith(w, "PortRemoteControl=")) {
-            d.portRemoteControl_ = Low16Magnitude(value);
-        } else if (StartsWith(w, "PortConfiguration=")) {
-            d.portConfiguration_ = Low16Magnitude(value);
-        } else if (StartsWith(w, "PortFWDownload=")) {
-            d.portFWDownload_ = Low16Magnitude(value);
-        } else if (StartsWith(w, "ProjectId=")) {
-            d.projectId_ = Magnitude(StrToIntDef(value, 0));
-        } else if (StartsWith(w, "FolderDatalogger=")) {
-            d.folderDatalogger_ = value;
-        } else if (StartsWith(w, "DataloggerPrefix=")) {
-            d.dataloggerPrefix_ = value;
-        } else if (!Feed(w, value) && !Postfach(w, value)) {
-            Smtp(w, value);
+            break;
         }
+        case TPlainKey::PortRemoteControl: d.portRemoteControl_ = Low16Magnitude(value); break;
+        case TPlainKey::PortConfiguration: d.portConfiguration_ = Low16Magnitude(value); break;
+        case TPlainKey::PortFWDownload: d.portFWDownload_ = Low16Magnitude(value); break;
+        case TPlainKey::ProjectId: d.projectId_ = Magnitude(StrToIntDef(value, 0)); break;
+        case TPlainKey::FolderDatalogger: d.folderDatalogger_ = value; break;
+        case TPlainKey::DataloggerPrefix: d.dataloggerPrefix_ = value; break;
+        }
+    }
+
+    // Applies a key line (at offset lineStart of the configuration part) when its value is usable.
+    void Apply(std::string_view line, size_t lineStart, const TLineEnds& ends) {
+        std::string_view value;
+        if (!ValueOf(line, lineStart, ends, value))
+            return;
+        for (const auto& k : kPlainKeys) {
+            if (StartsWith(line, k.text)) {
+                Plain(k.key, value);
+                return;
+            }
+        }
+        if (!Feed(line, value) && !Postfach(line, value))
+            Smtp(line, value);
     }
 };
 
-bool TProjectData::LoadFromFile(std::string fileName) {
+namespace {
+
+void SetFileError(TProjectFileError* error, TProjectFileError::TKind kind, const std::string& path, int err,
+                  const std::string& message) {
+    if (error)
+        *error = TProjectFileError{kind, path, err, message};
+}
+
+std::string Quoted(const std::string& path) { return "\"" + platform::PathForMessage(path) + "\""; }
+
+} // namespace
+
+bool TProjectData::LoadFromFile(std::string fileName, TProjectFileError* error) {
+    using TKind = TProjectFileError::TKind;
+    std::string bytes;
+    int err = 0;
+    switch (fileaccess::ReadWholeFile(fileName, bytes, err)) {
+    case fileaccess::TReadResult::Failed:
+        SetFileError(error, TKind::Unreadable, fileName, err,
+                     "Die Projektdatei " + Quoted(fileName) + " konnte nicht gelesen werden.\n" +
+                         fileaccess::ReasonText(err, false));
+        return false;
+    case fileaccess::TReadResult::TooLarge:
+        SetFileError(error, TKind::NotAProject, fileName, 0,
+                     "Die Datei " + Quoted(fileName) + " ist keine Projektdatei.\nSie ist zu gro\xDF.");
+        return false;
+    case fileaccess::TReadResult::Ok:
+        break;
+    }
+    if (!ReadProjectBytes(bytes, fileName)) {
+        SetFileError(error, TKind::NotAProject, fileName, 0,
+                     "Die Datei " + Quoted(fileName) + " ist keine Projektdatei." +
+                         (bytes.empty() ? "\nSie ist leer." : ""));
+        return false;
+    }
+    SetFileError(error, TKind::None, "", 0, "");
+    return true;
+}
+
+bool TProjectData::LoadFromStream(platform::TStream& in, TProjectFileError* error) {
+    using TKind = TProjectFileError::TKind;
+    std::string bytes;
+    try {
+        platform::TMemoryStream file;
+        file.LoadFromStream(in);
+        bytes.assign(reinterpret_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size()));
+    } catch (const platform::Exception&) {
+        SetFileError(error, TKind::Unreadable, "", EIO, "Die Projektdaten konnten nicht gelesen werden.");
+        return false;
+    }
+    const std::string name = fileName_;  // a copy: the reset empties the member
+    if (!ReadProjectBytes(bytes, name)) {
+        SetFileError(error, TKind::NotAProject, "", 0, "Die Daten sind keine Projektdaten.");
+        return false;
+    }
+    SetFileError(error, TKind::None, "", 0, "");
+    return true;
+}
+
+bool TProjectData::ReadProjectBytes(std::string_view bytes, const std::string& fileName) {
+    const TParts parts = Split(bytes);
+    if (!IsProjectFile(parts.config))
+        return false;
+
+    // Only a project file replaces the record.
     ClearDeviceData();
     SetDefaults();
     modified_ = false;
     fileName_ = fileName;
 
-    platform::TMemoryStream file;
-    file.LoadFromFile(fileName);
-    return ReadProjectBytes(
-        std::string_view(reinterpret_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size())));
-}
-
-bool TProjectData::LoadFromStream(platform::TStream& in) {
-    const std::string name = fileName_;
-    ClearDeviceData();
-    SetDefaults();
-    modified_ = false;
-    fileName_ = name;
-    platform::TMemoryStream file;
-    file.LoadFromStream(in);
-    return ReadProjectBytes(
-        std::string_view(reinterpret_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size())));
-}
-
-bool TProjectData::ReadProjectBytes(std::string_view bytes) {
-    if (bytes.empty())
-        return false;
-
-    // The first "<Device>" ends the configuration part; at offset 0 there is no device part.
-    size_t split = bytes.find(kDeviceTag);
-    if (split == 0)
-        split = std::string_view::npos;
-    const std::string_view config = bytes.substr(0, split);
-
     // Keys count only at the start of a line, so a value cannot hold a key of its own.
     TFileAccess access{*this};
-    for (size_t q = 0; q < config.size(); ++q) {
-        if (q == 0 || config[q - 1] == '\n' || config[q - 1] == '\r')
-            access.Apply(config.substr(q, kWindow));
-    }
+    const TLineEnds ends{parts.config.rfind('\r'), parts.config.rfind('\n')};
+    ForEachLine(parts.config, [&](std::string_view line, size_t at) { access.Apply(line, at, ends); });
 
     devicePortRemoteControl_ = portRemoteControl_;
     devicePortConfiguration_ = portConfiguration_;
     devicePortFWDownload_ = portFWDownload_;
     deviceIpAddress_ = ipAddress_;
 
-    if (split != std::string_view::npos) {
-        const std::string_view device = bytes.substr(split);
-        deviceData_->WriteBuffer(device.data(), static_cast<int64_t>(device.size()));
+    if (!parts.device.empty()) {
+        deviceData_->WriteBuffer(parts.device.data(), static_cast<int64_t>(parts.device.size()));
         deviceData_->SetPosition(0);
     }
     if (!ReadFlashApplikation())

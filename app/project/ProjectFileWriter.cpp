@@ -1,5 +1,7 @@
 // Writer of the project file: the "<Config>" block of key lines, then the device data.
 #include "app/project/ProjectData.h"
+#include "app/project/ProjectFileAccess.h"
+#include "platform/CodePage.h"
 
 namespace anvira {
 
@@ -97,17 +99,23 @@ void TProjectData::SaveToStream(platform::TMemoryStream& file) {
     }
 }
 
-bool TProjectData::SaveToFile(std::string fileName) {
+bool TProjectData::SaveToFile(std::string fileName, TProjectFileError* error) {
     fileName_ = fileName;
     platform::TMemoryStream file;
     SaveToStream(file);
-    // Written to a temporary file beside the target and renamed over it: a failed save
-    // leaves the old file whole.
-    try {
-        file.SaveToFile(fileName);
-    } catch (...) {
+    int err = 0;
+    bool readOnly = false;
+    if (!fileaccess::ReplaceFile(fileName, file.Memory(), static_cast<size_t>(file.Size()), err, readOnly)) {
+        if (error)
+            *error = TProjectFileError{TProjectFileError::TKind::Unwritable, fileName, err,
+                                       "Die Projektdatei \"" + platform::PathForMessage(fileName) +
+                                           "\" konnte nicht geschrieben werden.\n" +
+                                           (readOnly ? std::string("Die Datei ist schreibgesch\xFCtzt.")
+                                                     : fileaccess::ReasonText(err, true))};
         return false;
     }
+    if (error)
+        *error = TProjectFileError{};
     ClearModified();
     return true;
 }

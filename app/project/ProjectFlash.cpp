@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "app/project/ProjectData.h"
+#include "app/project/ProjectFileAccess.h"
+#include "platform/CodePage.h"
 
 namespace anvira {
 
@@ -68,13 +70,16 @@ int32_t TProjectData::GetFlashBuffer(uint32_t address, int32_t count, uint8_t* b
 
 bool TProjectData::SetCompilerData(const std::string& fileName) {
     deviceData_->Clear();
-    try {
-        deviceData_->LoadFromFile(fileName);
-    } catch (const std::exception&) {
-        MsgBox("TProjectData::SetCompilerData:\r\nDatei konnte nicht gelesen werden:\r\n\r\n" + fileName,
+    std::string bytes;
+    int err = 0;
+    if (fileaccess::ReadWholeFile(fileName, bytes, err) != fileaccess::TReadResult::Ok) {
+        MsgBox("TProjectData::SetCompilerData:\r\nDatei konnte nicht gelesen werden:\r\n\r\n" +
+                   platform::PathForMessage(fileName),
                "Fehler", 0x10010);
         return false;
     }
+    deviceData_->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    deviceData_->SetPosition(0);
     if (!ReadFlashApplikation())
         return false;
     modified_ = true;

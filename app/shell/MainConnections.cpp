@@ -55,8 +55,8 @@ void TMain::UnbindTunnelEvents() {
 }
 
 void TMain::BindProtocolEvents() {
-#define ANVIRA_BIND_RECEIVER(slot, handler, record) \
-    XPortProtocol->slot = [this](const lumard::record& rec) { handler(rec); };
+#define ANVIRA_BIND_RECEIVER(name, record, code, check) \
+    XPortProtocol->On##name = [this](const lumard::record& rec) { Receive##name(rec); };
     ANVIRA_MAIN_RECEIVERS(ANVIRA_BIND_RECEIVER)
 #undef ANVIRA_BIND_RECEIVER
 }
@@ -64,7 +64,7 @@ void TMain::BindProtocolEvents() {
 void TMain::UnbindProtocolEvents() {
     if (!XPortProtocol)
         return;
-#define ANVIRA_UNBIND_RECEIVER(slot, handler, record) XPortProtocol->slot = nullptr;
+#define ANVIRA_UNBIND_RECEIVER(name, record, code, check) XPortProtocol->On##name = nullptr;
     ANVIRA_MAIN_RECEIVERS(ANVIRA_UNBIND_RECEIVER)
 #undef ANVIRA_UNBIND_RECEIVER
 }
@@ -74,7 +74,7 @@ int TMain::BoundEventCount() const {
     for (const auto* t : {XPortAccess->RemoteTunnel.get(), XPortAccess->ConfigTunnel.get(),
                           XPortAccess->FirmwareTunnel.get()})
         n += (t->OnConnect ? 1 : 0) + (t->OnDisconnect ? 1 : 0) + (t->OnError ? 1 : 0);
-#define ANVIRA_COUNT_RECEIVER(slot, handler, record) n += XPortProtocol->slot ? 1 : 0;
+#define ANVIRA_COUNT_RECEIVER(name, record, code, check) n += XPortProtocol->On##name ? 1 : 0;
     ANVIRA_MAIN_RECEIVERS(ANVIRA_COUNT_RECEIVER)
 #undef ANVIRA_COUNT_RECEIVER
     return n;
@@ -98,8 +98,8 @@ void TMain::FirmwareTunnelError(lumard::TXPortTunnel&, platform::TErrorEvent, in
     Log("TMain::FirmwareTunnelError " + Code(errorCode));
 }
 
-#define ANVIRA_DEFINE_RECEIVER(slot, handler, record) \
-    void TMain::handler(const lumard::record&) { Log("TMain::" #handler); }
+#define ANVIRA_DEFINE_RECEIVER(name, record, code, check) \
+    void TMain::Receive##name(const lumard::record&) { Log("TMain::Receive" #name); }
 ANVIRA_MAIN_RECEIVERS(ANVIRA_DEFINE_RECEIVER)
 #undef ANVIRA_DEFINE_RECEIVER
 

@@ -44,68 +44,10 @@ using TNewProjectWizard = std::function<int(TProjectData& project)>;
 // Replaces the wizard (tests); an empty function restores the program's own.
 void SetNewProjectWizard(TNewProjectWizard wizard);
 
-// The record events of the driver and the main window's handler of each: slot, handler, record.
-// The network-module setup and the upload slots stay unbound.
-#define ANVIRA_MAIN_RECEIVERS(X)                                                                   \
-    X(OnRemoteAuthorize, ReceiveRemoteAuthorize, AUTHORIZE_ACK)                                    \
-    X(OnDispHeartbeat, ReceiveDispHeartbeat, DISP_HEARTBEAT)                                       \
-    X(OnDispInitDisplay, ReceiveDispInitDisplay, DISP_INIT_DISPLAY)                                \
-    X(OnDispSetPageData, ReceiveDispSetPageData, DISP_SET_PAGE_DATA)                               \
-    X(OnDispSetStatusBarElementFuncText, ReceiveDispSetStatusBarElementFuncText, DISP_SET_STATUSBARELEMENT_FUNC_TEXT) \
-    X(OnDispSetStatusBarElementFuncSymbol, ReceiveDispSetStatusBarElementFuncSymbol, DISP_SET_STATUSBARELEMENT_FUNC_SYMBOL) \
-    X(OnDispSetStatusBarData, ReceiveDispSetStatusBarData, DISP_SET_STATUSBAR_DATA)                \
-    X(OnDispSetAnzeigeelementFuncText, ReceiveDispSetAnzeigeelementFuncText, DISP_SET_ANZEIGEELEMENT_FUNC_TEXT) \
-    X(OnDispSetAnzeigeelementFuncSymbol, ReceiveDispSetAnzeigeelementFuncSymbol, DISP_SET_ANZEIGEELEMENT_FUNC_SYMBOL) \
-    X(OnDispSetAnzeigeelementFuncPositionValue, ReceiveDispSetAnzeigeelementFuncPositionValue, DISP_SET_ANZEIGEELEMENT_FUNC_POSITION_VALUE) \
-    X(OnDispInitWindows, ReceiveDispInitWindows, DISP_INIT_WINDOWS)                                \
-    X(OnDispInitDisplayColors, ReceiveDispInitDisplayColors, DISP_INIT_DISPLAY_COLORS)             \
-    X(OnDispButtonPressed, ReceiveDispButtonPressed, DISP_BUTTON_PRESSED)                          \
-    X(OnDispButtonReleased, ReceiveDispButtonReleased, DISP_BUTTON_RELEASED)                       \
-    X(OnDispTouch, ReceiveDispTouch, DISP_TOUCH)                                                   \
-    X(OnDispEndEditMode, ReceiveDispEndEditMode, DISP_END_EDITMODE)                                \
-    X(OnDispStartEditTextMode, ReceiveDispStartEditTextMode, DISP_START_EDIT_TEXTMODE)             \
-    X(OnDispStartEditValueMode, ReceiveDispStartEditValueMode, DISP_START_EDIT_VALUEMODE)          \
-    X(OnDispStartEditDateMode, ReceiveDispStartEditDateMode, DISP_START_EDIT_DATEMODE)             \
-    X(OnDispStartEditTimeMode, ReceiveDispStartEditTimeMode, DISP_START_EDIT_TIMEMODE)             \
-    X(OnDispStartEditPWMode, ReceiveDispStartEditPWMode, DISP_START_EDIT_PWMODE)                   \
-    X(OnDispEndEditPWMode, ReceiveDispEndEditPWMode, DISP_END_EDIT_PWMODE)                         \
-    X(OnDispStartEditIPMode, ReceiveDispStartEditIPMode, DISP_START_EDIT_IPMODE)                   \
-    X(OnDispEndEditIPMode, ReceiveDispEndEditIPMode, DISP_END_EDIT_IPMODE)                         \
-    X(OnDispStartEditIPPortMode, ReceiveDispStartEditIPPortMode, DISP_START_EDIT_IPPORTMODE)       \
-    X(OnDispEndEditIPPortMode, ReceiveDispEndEditIPPortMode, DISP_END_EDIT_IPPORTMODE)             \
-    X(OnDispSetScrollbarBehaviour, ReceiveDispSetScrollbarBehaviour, DISP_SET_SCROLLBAR_BEHAVIOUR) \
-    X(OnDispSetDisplayDefaultColor, ReceiveDispSetDisplayDefaultColor, DISP_SET_DISPLAY_DEFAULTCOLOR) \
-    X(OnDispLoadStartUpPage, ReceiveDispLoadStartUpPage, DISP_LOAD_STARTUPPAGE)                    \
-    X(OnDispSetAnzElementData, ReceiveDispSetAnzElementData, DISP_SET_ANZ_ELEMENT_DATA)            \
-    X(OnDispDone, ReceiveDispDone, DISP_DONE)                                                      \
-    X(OnDispRemoteSetAnzElementText, ReceiveDispRemoteSetAnzElementText, DISP_REMOTE_SET_ANZ_ELEMENT_TEXT) \
-    X(OnDispRemoteSetAnzElementFuncText, ReceiveDispRemoteSetAnzElementFuncText, DISP_REMOTE_SET_ANZ_ELEMENT_FUNC_TEXT) \
-    X(OnDispRemoteSetMemoryBlock, ReceiveDispRemoteSetMemoryBlock, DISP_REMOTE_SET_MEMORYBLOCK)    \
-    X(OnDispRemoteTextViewModeStartRss, ReceiveDispRemoteTextViewModeStartRss, DISP_REMOTE_TEXTVIEWMODE_START_RSS) \
-    X(OnDispRemoteTextViewModeStartEMail, ReceiveDispRemoteTextViewModeStartEMail, DISP_REMOTE_TEXTVIEWMODE_START_EMAIL) \
-    X(OnDispRemoteTextViewModeEnd, ReceiveDispRemoteTextViewModeEnd, DISP_REMOTE_TEXTVIEWMODE_END) \
-    X(OnConfigAuthorize, ReceiveConfigAuthorize, AUTHORIZE_ACK)                                    \
-    X(OnConfigAuthorize2, ReceiveConfigAuthorize2, AUTHORIZE_ACK)                                  \
-    X(OnRssFeedUrl, ReceiveRssFeedUrl, RSS_Feed_Url)                                               \
-    X(OnRssFeedUrlRequest, ReceiveRssFeedUrlRequest, RSS_FEED_Url_Request)                         \
-    X(OnRssFeedUrlAck, ReceiveRssFeedUrlAck, RSSFEED_Url_Ack)                                      \
-    X(OnKonfigNetwork, ReceiveKonfigNetwork, KONFIG_NETWORK)                                       \
-    X(OnKonfigNetworkRequest, ReceiveKonfigNetworkRequest, KONFIG_NETWORK_Request)                 \
-    X(OnKonfigNetworkAck, ReceiveKonfigNetworkAck, KONFIG_NETWORK_Ack)                             \
-    X(OnEmailPostfach, ReceiveEmailPostfach, EMAIL_Postfach)                                       \
-    X(OnEmailPostfachRequest, ReceiveEmailPostfachRequest, EMAIL_Postfach_Request)                 \
-    X(OnEmailPostfachAck, ReceiveEmailPostfachAck, EMAIL_Postfach_Ack)                             \
-    X(OnEmailSmtp, ReceiveEmailSmtp, EMAIL_Smtp)                                                   \
-    X(OnEmailSmtpRequest, ReceiveEmailSmtpRequest, EMAIL_Smtp_Request)                             \
-    X(OnEmailSmtpAck, ReceiveEmailSmtpAck, EMAIL_Smtp_Ack)                                         \
-    X(OnDataloggerDatapoint, ReceiveDataloggerDatapoint, DATALOGGER_Datapoint)                     \
-    X(OnFirmwareAuthorize, ReceiveFirmwareAuthorize, AUTHORIZE_ACK)                                \
-    X(OnFwStdAck, ReceiveFwStdAck, FW_STD_Ack)                                                     \
-    X(OnFwSystemInfoAck, ReceiveFwSystemInfoAck, FW_SYSTEMINFO_Ack)                                \
-    X(OnFwChecksummeGetAck, ReceiveFwChecksummeGetAck, FW_CHECKSUMMEGET_Ack)                       \
-    X(OnFwDataReadAck, ReceiveFwDataReadAck, FW_DATAREAD_Ack)                                      \
-    X(OnFwProjectIdReadAck, ReceiveFwProjectIdReadAck, FW_PROJECTIDREAD_Ack)                       \
-    X(OnFwSystemSubVersionIdAck, ReceiveFwSystemSubVersionIdAck, FW_SYSTEMSUBVERSIONID_Ack)
+// The record events of the driver that the main window handles: Lumard's own table of the
+// device's records, X(name, record, code, size check); the handler of event On<name> is
+// Receive<name>. The network-module setup and the upload slots stay unbound.
+#define ANVIRA_MAIN_RECEIVERS(X) LUMARD_DEVICE_RECORDS(X)
 
 // The record that opens each connection to the device.
 struct TAuthorizeRequest {
@@ -199,7 +141,7 @@ public:
     void FirmwareTunnelError(lumard::TXPortTunnel& sender, platform::TErrorEvent kind, int& errorCode);
 
     // Handlers of the record events.
-#define ANVIRA_DECLARE_RECEIVER(slot, handler, record) void handler(const lumard::record& rec);
+#define ANVIRA_DECLARE_RECEIVER(name, record, code, check) void Receive##name(const lumard::record& rec);
     ANVIRA_MAIN_RECEIVERS(ANVIRA_DECLARE_RECEIVER)
 #undef ANVIRA_DECLARE_RECEIVER
 

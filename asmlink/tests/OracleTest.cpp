@@ -5,44 +5,38 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <random>
-#include <sys/wait.h>
 
 #include "platform/Stream.h"
+#include "testing/support/Files.h"
+#include "testing/support/Oracles.h"
 
 using namespace garvo;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-std::string TempPath(const std::string& name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/garvo_" + name;
-}
+using testsupport::ShellQuote;
+using testsupport::TempPath;
 
-// Runs a shell command and returns its standard output; fails the test on a non-zero exit.
-Bytes RunTool(const std::string& cmd) {
-    Bytes out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) {
-        ADD_FAILURE() << "cannot run " << cmd;
-        return out;
-    }
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.insert(out.end(), buf, buf + n);
-    int status = pclose(p);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
-    return out;
+// Runs a tool; fails the test when it does not succeed, showing what it said.
+void RunTool(const std::string& cmd) {
+    std::string output;
+    EXPECT_EQ(testsupport::RunCommand(cmd, &output), 0) << cmd << "\n" << output;
 }
 
 Bytes ReadFile(const std::string& path) {
-    platform::TMemoryStream m;
-    m.LoadFromFile(path);
-    return Bytes(m.Memory(), m.Memory() + m.Size());
+    const std::string bytes = testsupport::ReadFile(path);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// A tool's binary output, written to a file of its own (the text it prints stays apart).
+Bytes BinaryOf(const std::string& srecCatInput, const std::string& format) {
+    const std::string bin = TempPath("srec_cat.bin");
+    RunTool("srec_cat -disable-sequence-warnings " + ShellQuote(srecCatInput) + " " + format + " -o " +
+            ShellQuote(bin) + " -Binary");
+    return ReadFile(bin);
 }
 
 // The image the linked blocks of output classes make, zero-filled between them, from `from` on.
@@ -89,9 +83,9 @@ void CheckIntelHex(TAssembler& as, const std::string& name) {
     as.MakeIntelHex(s);
     const std::string file = TempPath(name + ".hex");
     WriteText(s, file);
-    EXPECT_EQ(RunTool("srec_cat -disable-sequence-warnings '" + file + "' -Intel -o - -Binary"), ExpectedImage(as, 0)) << name << " srec_cat";
+    EXPECT_EQ(BinaryOf(file, "-Intel"), ExpectedImage(as, 0)) << name << " srec_cat";
     const std::string bin = TempPath(name + ".bin");
-    RunTool("objcopy -I ihex -O binary '" + file + "' '" + bin + "'");
+    RunTool("objcopy -I ihex -O binary " + ShellQuote(file) + " " + ShellQuote(bin));
     EXPECT_EQ(ReadFile(bin), ExpectedImage(as, Lowest(as))) << name << " objcopy";
 }
 
@@ -100,9 +94,9 @@ void CheckS19(TAssembler& as, const std::string& name) {
     as.MakeS19(s);
     const std::string file = TempPath(name + ".s19");
     WriteText(s, file);
-    EXPECT_EQ(RunTool("srec_cat -disable-sequence-warnings '" + file + "' -Motorola -o - -Binary"), ExpectedImage(as, 0)) << name << " srec_cat";
+    EXPECT_EQ(BinaryOf(file, "-Motorola"), ExpectedImage(as, 0)) << name << " srec_cat";
     const std::string bin = TempPath(name + ".bin");
-    RunTool("objcopy -I srec -O binary '" + file + "' '" + bin + "'");
+    RunTool("objcopy -I srec -O binary " + ShellQuote(file) + " " + ShellQuote(bin));
     EXPECT_EQ(ReadFile(bin), ExpectedImage(as, Lowest(as))) << name << " objcopy";
 }
 
@@ -168,7 +162,8 @@ TEST(Oracle, IntelHexTextEqualsObjcopys) {
         platform::WriteFileAtomically(bin, b->pData.data(), b->pData.size());
         char offset[32];
         std::snprintf(offset, sizeof offset, "0x%X", c.org);
-        RunTool("objcopy -I binary -O ihex --change-section-address .data+" + std::string(offset) + " '" + bin + "' '" + ref + "'");
+        RunTool("objcopy -I binary -O ihex --change-section-address .data+" + std::string(offset) + " " +
+                ShellQuote(bin) + " " + ShellQuote(ref));
         platform::TMemoryStream ours;
         m.as.MakeIntelHex(ours);
         Bytes theirs = ReadFile(ref);

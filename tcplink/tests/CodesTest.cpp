@@ -10,6 +10,14 @@ using namespace lumard;
 
 namespace {
 
+template <typename Record>
+constexpr std::size_t WireSize() {
+    if constexpr (requires { Record::WireSize; })
+        return Record::WireSize;
+    else
+        return Record::Size;
+}
+
 // Message lengths of every code the device sends, one line per code as the code tables give them.
 const std::map<uint16_t, int> kExpected = {
     {0x5000, 8},    {0x5011, 7},    {0x5020, 1292}, {0x5021, 2174}, {0x5022, 48},   {0x5023, 12},
@@ -47,8 +55,8 @@ TEST(LengthTable, HoldsExactlyTheCodesTheDeviceSends) {
 
 // Each message is its record and the 2 code bytes: the decoders' record types must agree.
 TEST(LengthTable, EveryDecodedRecordIsItsMessageLessTheCode) {
-#define LUMARD_CHECK(event, record, code, check) \
-    EXPECT_EQ(MessageLength(code), int(record::Size) + 2) << #event;
+#define LUMARD_CHECK(name, record, code, check) \
+    EXPECT_EQ(MessageLength(code), int(WireSize<record>()) + 2) << #name;
     LUMARD_REMOTE_RECORDS(LUMARD_CHECK)
     LUMARD_CONFIG_RECORDS(LUMARD_CHECK)
     LUMARD_FIRMWARE_RECORDS(LUMARD_CHECK)

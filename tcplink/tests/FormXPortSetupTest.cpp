@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "tcplink/XPortProtocol.h"
 #include "testing/fakedevice/FakeDevice.h"
+#include "testing/support/QtTestApp.h"
 
 using namespace lumard;
 using fakedevice::Bytes;
@@ -22,30 +23,33 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-QApplication& GuiApp() {
-    static int argc = 1;
-    static char name[] = "lumard_dialog_tests";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: QTest's input devices outlive the test functions.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& GuiApp() { return testsupport::QtApp(); }
 
-XPort_SETUP_All SampleRecord() {
-    XPort_SETUP_All r;
-    r[0] = 1;
+// The wire bytes of a sample setup, laid out by hand: the codec reads them into the record.
+Bytes SampleBytes() {
+    Bytes b(46, 0);
+    b[0] = 1;
     const char* name = "ABCDEFGHIJKLMNOP";  // 16 characters: no terminator in the record
     for (int i = 0; i < 16; ++i)
-        r[1 + i] = uint8_t(name[i]);
+        b[1 + i] = uint8_t(name[i]);
     const uint8_t ip[16] = {192, 168, 0, 10, 255, 255, 255, 0, 192, 168, 0, 1, 8, 8, 4, 4};
     for (int i = 0; i < 16; ++i)
-        r[17 + i] = ip[i];
-    r[33] = 0;
-    r.SetU16(34, 3261), r.SetU16(36, 3262), r.SetU16(38, 65535);
+        b[17 + i] = ip[i];
+    b[33] = 0;
+    const uint16_t ports[3] = {3261, 3262, 65535};
+    for (int i = 0; i < 3; ++i)
+        b[34 + 2 * i] = uint8_t(ports[i]), b[35 + 2 * i] = uint8_t(ports[i] >> 8);
     const uint8_t mac[6] = {0x00, 0x20, 0x4A, 0x0A, 0xFF, 0x01};
     for (int i = 0; i < 6; ++i)
-        r[40 + i] = mac[i];
-    return r;
+        b[40 + i] = mac[i];
+    return b;
+}
+
+XPort_SETUP_All SampleRecord() { return XPort_SETUP_All::Get(SampleBytes().data()); }
+
+Bytes Wire(const XPort_SETUP_All& r) {
+    const auto b = r.ToBytes();
+    return Bytes(b.begin(), b.end());
 }
 
 // A dialog on a protocol whose remote connection is up, against the fake device.
@@ -85,7 +89,7 @@ TEST_F(SetupDialog, ShowAndBuildRoundTrip) {
     EXPECT_FALSE(form.CheckBoxTelnetEnabled->isChecked());
     XPort_SETUP_All back;
     form.Build(&back);
-    EXPECT_EQ(back.Bytes, r.Bytes);
+    EXPECT_EQ(Wire(back), SampleBytes());
 }
 
 TEST_F(SetupDialog, MacEditsAreHexadecimal) {
@@ -97,9 +101,9 @@ TEST_F(SetupDialog, MacEditsAreHexadecimal) {
     form.EditMac[2]->setText("7");
     XPort_SETUP_All b;
     form.Build(&b);
-    EXPECT_EQ(b[40], 0x0A);
-    EXPECT_EQ(b[41], 0xFF);
-    EXPECT_EQ(b[42], 0x07);
+    EXPECT_EQ(Wire(b)[40], 0x0A);
+    EXPECT_EQ(Wire(b)[41], 0xFF);
+    EXPECT_EQ(Wire(b)[42], 0x07);
     form.Show(&b);
     EXPECT_EQ(form.EditMac[1]->text(), "FF");
     EXPECT_EQ(form.EditMac[2]->text(), "07");
@@ -122,7 +126,7 @@ TEST_F(SetupDialog, ValuesThatDoNotFitAreRefusedNotCut) {
         form.Show(&r);
         c.edit->setText(c.text);
         XPort_SETUP_All b = SampleRecord();
-        b[0] = 0x55;
+        b.Network.DhcpEnabled = 0x55;
         try {
             form.Build(&b);
             ADD_FAILURE() << c.field << " accepted " << c.text.toStdString();
@@ -130,7 +134,7 @@ TEST_F(SetupDialog, ValuesThatDoNotFitAreRefusedNotCut) {
             EXPECT_NE(e.Message().find(c.field), std::string::npos) << e.Message();
             EXPECT_NE(e.Message().find("\"" + c.text.toStdString() + "\""), std::string::npos) << e.Message();
         }
-        EXPECT_EQ(b[0], 0x55) << "record changed by a refused build";
+        EXPECT_EQ(Wire(b)[0], 0x55) << "record changed by a refused build";
     }
 }
 
@@ -167,13 +171,13 @@ TEST_F(SetupDialog, TypingAndWriteSendsTheRecordOrRefuses) {
 TEST_F(SetupDialog, ReadShowsTheModulesAnswer) {
     ConnectRemoteAndConfig();
     const XPort_SETUP_All r = SampleRecord();
-    device.Answer(TChannel::Config, 0xF0FD, fakedevice::SetupAnswer(0xF0F4, Bytes(r.Bytes.begin(), r.Bytes.end())));
+    device.Answer(TChannel::Config, 0xF0FD, fakedevice::SetupAnswer(0xF0F4, Wire(r)));
     TFormXPortSetup form(nullptr, &protocol);
     form.show();
     QTest::mouseClick(form.ButtonRead, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return form.EditDHCPname->text() == "ABCDEFGHIJKLMNOP"; }));
     EXPECT_EQ(device.Requests(TChannel::Config)[0].body, Bytes{0xF4});
-    EXPECT_EQ(form.SetupAll.Bytes, r.Bytes);
+    EXPECT_EQ(Wire(form.SetupAll), SampleBytes());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the wait cursor is gone
     QTest::mouseClick(form.ButtonClear, Qt::LeftButton);
     EXPECT_TRUE(form.EditDHCPname->text().isEmpty());

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+
 #include "Loopback.h"
 
 using namespace lumard;
@@ -63,7 +68,8 @@ TEST_F(Decoder, EventsGetTheirRecord) {
     EXPECT_EQ(info.U16BE(4), 0x1234);  // hardware id, big-endian
     EXPECT_EQ(info.U16BE(6), 0x5678);
     EXPECT_EQ(info.U32(8), 0x40302010u);
-    EXPECT_EQ(Bytes(setup.Bytes.begin(), setup.Bytes.end()), s);
+    const auto setupBytes = setup.ToBytes();
+    EXPECT_EQ(Bytes(setupBytes.begin(), setupBytes.end()), s);
 }
 
 // Shorter records are accepted where the record is "at most"; the tail of the copy is zero.
@@ -159,12 +165,41 @@ TEST_F(Decoder, HandlerFailuresOnTheRemoteConnectionComeBackWrappedWithADump) {
 }
 
 TEST_F(Decoder, UnboundAndForeignCodesAreDroppedSilently) {
-    const Bytes r = Record(10);
-    protocol.ReceiveRemote(0x502C, r.data(), 10);   // unbound event: checked, dropped
-    protocol.ReceiveFirmware(0x5021, r.data(), 10);  // display code on the firmware connection
-    protocol.ReceiveConfig(0x3006, r.data(), 6);
-    protocol.ReceiveRemote(0x3021, r.data(), 7);
-    SUCCEED();
+    std::vector<std::string> fired;
+#define LUMARD_RECORD_FIRED(name, record, code, check) \
+    protocol.On##name = [&](const record&) { fired.push_back(#name); };
+    LUMARD_REMOTE_RECORDS(LUMARD_RECORD_FIRED)
+    LUMARD_CONFIG_RECORDS(LUMARD_RECORD_FIRED)
+    LUMARD_FIRMWARE_RECORDS(LUMARD_RECORD_FIRED)
+#undef LUMARD_RECORD_FIRED
+    protocol.OnDispTouch = nullptr;
+    const Bytes r = Record(300);
+    // An unbound event: its record is still checked, then dropped.
+    EXPECT_NO_THROW(protocol.ReceiveRemote(0x502C, r.data(), 10));
+    EXPECT_THROW(protocol.ReceiveRemote(0x502C, r.data(), 9), EXPortProtocol);
+    // Codes of another connection, and codes nobody sends.
+    struct Foreign {
+        void (TXPortProtocol::*receive)(int, const uint8_t*, int);
+        int code;
+        int size;
+    } foreign[] = {
+        {&TXPortProtocol::ReceiveFirmware, 0x5021, 2172}, {&TXPortProtocol::ReceiveFirmware, 0x2011, 5},
+        {&TXPortProtocol::ReceiveConfig, 0x3006, 6},      {&TXPortProtocol::ReceiveConfig, 0x5011, 5},
+        {&TXPortProtocol::ReceiveRemote, 0x3021, 7},      {&TXPortProtocol::ReceiveRemote, 0x2040, 250},
+        {&TXPortProtocol::ReceiveRemote, 0x3022, 0},      {&TXPortProtocol::ReceiveConfig, 0x3048, 0},
+        {&TXPortProtocol::ReceiveRemote, 0x1234, 3},      {&TXPortProtocol::ReceiveFirmware, 0xFFFF, 0},
+    };
+    for (const Foreign& f : foreign)
+        EXPECT_NO_THROW((protocol.*f.receive)(f.code, r.data(), f.size)) << std::hex << f.code;
+    EXPECT_TRUE(fired.empty()) << fired.front();
+    EXPECT_FALSE(protocol.bUploadAck);
+    EXPECT_FALSE(protocol.bWriteAck);
+    ASSERT_EQ(log.size(), 1u);  // only the touch dump
+    EXPECT_EQ(log[0].rfind("DISP_TOUCH\r\n", 0), 0u);
+    // The same records on their own connections do reach their events.
+    protocol.ReceiveFirmware(0x3006, r.data(), 6);
+    protocol.ReceiveRemote(0x5011, r.data(), 5);
+    EXPECT_EQ(fired, (std::vector<std::string>{"FwStdAck", "RemoteAuthorize"}));
 }
 
 TEST_F(Decoder, TouchRecordsAreDumpedToTheLog) {
@@ -229,7 +264,7 @@ TEST_F(Requests, WireBytesOfTheRequests) {
     protocol.SMTP_Request();
     protocol.SETUP_Request();
     RSS_FEED_Url_Transmit feed;
-    feed[245] = 0x77;
+    feed.Url[239] = 0x77;
     protocol.RSS_Transmit(&feed);
     DATALOGGER_Request_Transmit dp;
     dp.SetU16(0, 2), dp.SetU16(2, 0x0103);
@@ -253,6 +288,144 @@ TEST_F(Requests, WireBytesOfTheRequests) {
     EXPECT_EQ(fw[0], (Bytes{0x44, 0x30, 1, 0, 1, 0, 0x20, 0x00, 0x00, 0x00, 0x10, 0x00}));
     EXPECT_EQ(fw[1], (Bytes{0x43, 0x30, 1, 0, 1, 0, 0x64}));
     EXPECT_EQ(fw[2], (Bytes{0x40, 0x30, 1, 0, 1, 0}));
+}
+
+namespace {
+
+// A record of type R holding the first bytes of pattern (a settings record through its codec).
+template <class R>
+R Filled(const uint8_t* pattern) {
+    if constexpr (requires { R::WireSize; }) {
+        return R::Get(pattern);
+    } else {
+        R r;
+        std::memcpy(r.Data(), pattern, R::Size);
+        return r;
+    }
+}
+
+// The bytes every record is filled from.
+const uint8_t* Pattern() {
+    static const auto bytes = [] {
+        std::array<uint8_t, 512> b{};
+        for (std::size_t i = 0; i < b.size(); ++i)
+            b[i] = uint8_t(i * 7 + 3);
+        return b;
+    }();
+    return bytes.data();
+}
+
+Bytes Front(std::size_t n) { return Bytes(Pattern(), Pattern() + n); }
+
+struct TSender {
+    const char* name;
+    TChannel channel;
+    uint16_t code;
+    Bytes body;  // what goes out behind the block header
+    std::function<void(TXPortProtocol&, const uint8_t*)> send;
+};
+
+#define LUMARD_SEND(op, R) [](TXPortProtocol& p, const uint8_t* b) { const R r = Filled<R>(b); p.op(&r); }
+#define LUMARD_SEND_NONE(op) [](TXPortProtocol& p, const uint8_t*) { p.op(); }
+#define LUMARD_SEND_COUNT(op, n) [](TXPortProtocol& p, const uint8_t* b) { const auto r = Filled<FW_DATAWRITE>(b); p.op(n, &r); }
+
+const TChannel R = TChannel::Remote, C = TChannel::Config, F = TChannel::Firmware;
+
+// Every request sender: connection, function code and body length.
+const std::vector<TSender>& Senders() {
+    static const std::vector<TSender> senders = {
+        {"REMOTE_Authorize", R, 0x5010, Front(21), LUMARD_SEND(REMOTE_Authorize, AUTHORIZE_REQ)},
+        {"Remote_DispTouch", R, 0x50B0, Front(6), LUMARD_SEND(Remote_DispTouch, DISP_TOUCH_Transmit)},
+        {"CONFIG_Authorize", C, 0x2010, Front(21), LUMARD_SEND(CONFIG_Authorize, AUTHORIZE_REQ)},
+        {"RSS_Transmit", C, 0x2040, Front(246), LUMARD_SEND(RSS_Transmit, RSS_FEED_Url_Transmit)},
+        {"RSS_Request", C, 0x204D, Front(2), LUMARD_SEND(RSS_Request, RSS_FEED_Url_Request_Transmit)},
+        {"RSS_Ack", C, 0x204F, Front(2), LUMARD_SEND(RSS_Ack, RSS_FEED_Url_Ack_Transmit)},
+        {"Network_Transmit", C, 0x2050, Front(39), LUMARD_SEND(Network_Transmit, KONFIG_NETWORK_Transmit)},
+        {"Network_Request", C, 0x205D, Front(0), LUMARD_SEND_NONE(Network_Request)},
+        {"Network_Ack", C, 0x205F, Front(2), LUMARD_SEND(Network_Ack, KONFIG_NETWORK_Ack_Transmit)},
+        {"POP_Transmit", C, 0x2060, Front(175), LUMARD_SEND(POP_Transmit, EMAIL_Postfach_Transmit)},
+        {"POP_Request", C, 0x206D, Front(2), LUMARD_SEND(POP_Request, EMAIL_Postfach_Request_Transmit)},
+        {"POP_Ack", C, 0x206F, Front(2), LUMARD_SEND(POP_Ack, EMAIL_Postfach_Ack_Transmit)},
+        {"SMTP_Transmit", C, 0x2070, Front(188), LUMARD_SEND(SMTP_Transmit, EMAIL_Smtp_Transmit)},
+        {"SMTP_Request", C, 0x207D, Front(0), LUMARD_SEND_NONE(SMTP_Request)},
+        {"SMTP_Ack", C, 0x207F, Front(6), LUMARD_SEND(SMTP_Ack, EMAIL_Smtp_Ack_Transmit)},
+        {"Datapoint_Request", C, 0x208D, Front(4), LUMARD_SEND(Datapoint_Request, DATALOGGER_Request_Transmit)},
+        {"SETUP_Request", C, 0xF0FD, {0xF4}, LUMARD_SEND_NONE(SETUP_Request)},
+        {"SETUPAll_Transmit", C, 0xF0F4, Front(46), LUMARD_SEND(SETUPAll_Transmit, XPort_SETUP_All)},
+        {"FW_SystemInfo", F, 0x3040, Front(0), LUMARD_SEND_NONE(FW_SystemInfo)},
+        {"FW_ApplicationStop", F, 0x3041, Front(0), LUMARD_SEND_NONE(FW_ApplicationStop)},
+        {"FW_ApplicationStart", F, 0x3042, Front(0), LUMARD_SEND_NONE(FW_ApplicationStart)},
+        {"FW_WatchdogRetrigger", F, 0x3043, Front(1), LUMARD_SEND(FW_WatchdogRetrigger, FW_WATCHDOGRETRIGGER)},
+        {"FW_ChecksummmeGet", F, 0x3044, Front(6), LUMARD_SEND(FW_ChecksummmeGet, FW_CHECKSUMMEGET)},
+        {"FW_DownloadStart", F, 0x3045, Front(8), LUMARD_SEND(FW_DownloadStart, FW_DOWNLOADSTART)},
+        {"FW_DownloadStop", F, 0x3046, Front(0), LUMARD_SEND_NONE(FW_DownloadStop)},
+        {"FW_DataRead", F, 0x3047, Front(4), LUMARD_SEND(FW_DataRead, FW_DATAREAD)},
+        {"FW_DataWrite", F, 0x3048, Front(17 + 3), LUMARD_SEND_COUNT(FW_DataWrite, 17)},
+        {"FW_SelectDevice", F, 0x3049, Front(3), LUMARD_SEND(FW_SelectDevice, FW_SELECTDEVICE)},
+        {"FW_SelectMemory", F, 0x304A, Front(3), LUMARD_SEND(FW_SelectMemory, FW_SELECTMEMORY)},
+        {"FW_Restart", F, 0x304D, Front(0), LUMARD_SEND_NONE(FW_Restart)},
+        {"FW_ProjectIDRead", F, 0x304E, Front(0), LUMARD_SEND_NONE(FW_ProjectIDRead)},
+        {"FW_ProjectIDWrite", F, 0x304F, Front(4), LUMARD_SEND(FW_ProjectIDWrite, FW_PROJECTIDWRITE)},
+        {"FW_SetDateTime", F, 0x3050, Front(6), LUMARD_SEND(FW_SetDateTime, FW_SETDATETIME)},
+        {"FW_AddrAccessOffset", F, 0x3051, Front(3), LUMARD_SEND(FW_AddrAccessOffset, FW_ADDRACCESSOFFSET)},
+        {"FW_SystemSubVersionID", F, 0x3052, Front(0), LUMARD_SEND_NONE(FW_SystemSubVersionID)},
+        {"FW_Download_Authorize", F, 0x3053, Front(21), LUMARD_SEND(FW_Download_Authorize, AUTHORIZE_REQ)},
+        {"FW_Firmware_Authorize", F, 0x3054, Front(21), LUMARD_SEND(FW_Firmware_Authorize, AUTHORIZE_REQ)},
+        {"FW_Firmware_Start", F, 0x3055, Front(0), LUMARD_SEND_NONE(FW_Firmware_Start)},
+        {"FW_Firmware_Data", F, 0x3056, Front(240 + 3), LUMARD_SEND_COUNT(FW_Firmware_Data, 240)},
+        {"FW_Firmware_Check", F, 0x3057, Front(0), LUMARD_SEND_NONE(FW_Firmware_Check)},
+        {"FW_Firmware_Install", F, 0x3058, Front(0), LUMARD_SEND_NONE(FW_Firmware_Install)},
+        {"FW_Firmware_Discard", F, 0x3059, Front(0), LUMARD_SEND_NONE(FW_Firmware_Discard)},
+        {"FIRMWARE_Identify", F, 0x3020, Front(10), LUMARD_SEND(FIRMWARE_Identify, IDENTIFY_REQ)},
+        {"FIRMWARE_WriteData", F, 0x3048, Front(0), LUMARD_SEND_NONE(FIRMWARE_WriteData)},
+        // The waiting block upload: the address low byte first, then the data; the wait event
+        // plays the acknowledgement.
+        {"FIRMWARE_UploadData", F, 0x3022, Concat({{0x56, 0x34, 0x12, 0x00}, Front(5)}),
+         [](TXPortProtocol& p, const uint8_t* b) {
+             p.OnUploadWait = [&p](bool*) { p.bUploadAck = true; };
+             EXPECT_TRUE(p.FIRMWARE_UploadData(0x123456, 5, b));
+             p.OnUploadWait = nullptr;
+         }},
+    };
+    return senders;
+}
+
+#undef LUMARD_SEND
+#undef LUMARD_SEND_NONE
+#undef LUMARD_SEND_COUNT
+
+} // namespace
+
+// Each sender puts exactly one block on its own connection: its code, block 1 of 1 and the
+// front of the record. What arrives is taken byte for byte at the device, up to a marker block
+// sent behind it on every connection, so that a wrong length or connection cannot hide.
+TEST_F(Requests, EverySenderHasItsCodeLengthAndConnection) {
+    ConnectAll();
+    ASSERT_EQ(Senders().size(), 45u);
+    const uint8_t markerBody[3] = {0xEE, 0xDD, 0xCC};
+    const Bytes marker = {0xCD, 0xAB, 1, 0, 1, 0, 0xEE, 0xDD, 0xCC};
+    auto endsWithMarker = [&](const Bytes& b) {
+        return b.size() >= marker.size() && std::equal(marker.begin(), marker.end(), b.end() - long(marker.size()));
+    };
+    for (const TSender& s : Senders()) {
+        SCOPED_TRACE(s.name);
+        device.ClearLog();
+        s.send(protocol, Pattern());
+        for (TChannel c : {TChannel::Remote, TChannel::Config, TChannel::Firmware})
+            TunnelOf(access, c).TransmitBlock(0xABCD, markerBody, sizeof markerBody);
+        ASSERT_TRUE(WaitUntil([&] {
+            for (TChannel c : {TChannel::Remote, TChannel::Config, TChannel::Firmware})
+                if (!endsWithMarker(device.ReceivedBytes(c)))
+                    return false;
+            return true;
+        })) << "the marker blocks did not arrive";
+        const Bytes expected = Concat({Le16(s.code), {1, 0, 1, 0}, s.body});
+        for (TChannel c : {TChannel::Remote, TChannel::Config, TChannel::Firmware}) {
+            Bytes got = device.ReceivedBytes(c);
+            got.resize(got.size() - marker.size());
+            EXPECT_EQ(got, c == s.channel ? expected : Bytes{}) << "connection " << int(c);
+        }
+    }
 }
 
 TEST_F(Requests, FirmwareDataBlocksOf240And247Bytes) {

@@ -233,18 +233,29 @@ TEST_F(Tunnel, LostPacketIsReportedWithItsText) {
     EXPECT_EQ(sink.entries[0].helpContext, 1);
 }
 
+// Bytes of a message cut off by closing the connection must not be taken as the start of the
+// next connection's stream.
 TEST_F(Tunnel, ReopenStartsAFreshStream) {
+    SinkRecorder sink;
     Connect(TChannel::Remote);
-    int records = 0;
-    access.RemoteTunnel->OnReceive = [&](int, const uint8_t*, int) { ++records; };
-    const Bytes hb = Msg(0x5000, 1, 1, 8);
-    device.Send(TChannel::Remote, Bytes(hb.begin(), hb.begin() + 4));  // half a message
-    ASSERT_TRUE(WaitUntil([&] { return false; }, 20) || true);
+    std::vector<std::pair<int, Bytes>> records;
+    access.RemoteTunnel->OnReceive = [&](int code, const uint8_t* r, int n) { records.push_back({code, Bytes(r, r + n)}); };
+    int reads = 0;
+    access.RemoteTunnel->OnRead = [&](TXPortTunnel&) { ++reads; };
+    const Bytes done = Msg(0x5090, 1, 1, 10);
+    device.Send(TChannel::Remote, Bytes(done.begin(), done.begin() + 4));  // the first 4 bytes of a message
+    ASSERT_TRUE(WaitUntil([&] { return reads > 0; })) << "the partial message never arrived";
+    EXPECT_TRUE(records.empty());
     access.RemoteTunnel->Close();
     Connect(TChannel::Remote);
+    const Bytes hb = Msg(0x5000, 1, 1, 8);
     device.Send(TChannel::Remote, hb);
-    ASSERT_TRUE(WaitUntil([&] { return records == 1; }));
-    EXPECT_EQ(records, 1);
+    ASSERT_TRUE(WaitUntil([&] { return !records.empty(); }));
+    WaitUntil([] { return false; }, 50);  // time for anything that should not come
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].first, 0x5000);
+    EXPECT_EQ(records[0].second, Bytes(hb.begin() + 2, hb.end()));
+    EXPECT_TRUE(sink.entries.empty()) << sink.entries[0].text;
 }
 
 TEST_F(Tunnel, DestroyingTheSetClosesConnectedTunnels) {

@@ -108,6 +108,7 @@ struct Channel {
     std::deque<Bytes> outgoing;  // chunks waiting for their turn
     bool pumping = false;
 
+    Bytes received;  // every byte as it arrived
     Bytes inbox;
     uint16_t joinCode = 0;
     Bytes joinBody;
@@ -155,6 +156,7 @@ struct TFakeDevice::Impl {
 
     void Read(Channel& c) {
         QByteArray a = c.peer->readAll();
+        c.received.insert(c.received.end(), a.begin(), a.end());
         c.inbox.insert(c.inbox.end(), a.begin(), a.end());
         for (;;) {
             if (c.inbox.size() < 6)
@@ -309,12 +311,14 @@ void TFakeDevice::SetRequestBodySize(uint16_t code, std::size_t bytes) { d_->bod
 
 std::vector<TRequest> TFakeDevice::Requests(TChannel channel) const { return d_->ch[int(channel)].requests; }
 std::vector<Bytes> TFakeDevice::RawMessages(TChannel channel) const { return d_->ch[int(channel)].raw; }
+Bytes TFakeDevice::ReceivedBytes(TChannel channel) const { return d_->ch[int(channel)].received; }
 int TFakeDevice::Acknowledgements(TChannel channel) const { return d_->ch[int(channel)].acks; }
 std::vector<uint16_t> TFakeDevice::UnknownCodes(TChannel channel) const { return d_->ch[int(channel)].unknown; }
 void TFakeDevice::ClearLog() {
     for (Channel& c : d_->ch) {
         c.requests.clear();
         c.raw.clear();
+        c.received.clear();
         c.unknown.clear();
         c.acks = 0;
     }

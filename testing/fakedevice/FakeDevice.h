@@ -93,6 +93,9 @@ public:
     // What arrived.
     std::vector<TRequest> Requests(TChannel channel) const;
     std::vector<Bytes> RawMessages(TChannel channel) const;  // every message as it came, 0x503F included
+    // Every byte that arrived on the channel, in order, before any framing: what the PC really
+    // sent, also where the body sizes of the framing above would cut it wrongly.
+    Bytes ReceivedBytes(TChannel channel) const;
     int Acknowledgements(TChannel channel) const;           // 0x503F display acknowledgements
     std::vector<uint16_t> UnknownCodes(TChannel channel) const;
     void ClearLog();

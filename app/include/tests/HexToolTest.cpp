@@ -2,34 +2,38 @@
 // out of random binary data: the same bytes at the same addresses, 0xFF and no mark elsewhere.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "app/include/HexFileData.h"
 #include "platform/MessageBox.h"
+#include "testing/support/Files.h"
+#include "testing/support/Oracles.h"
 
 using anvira::THexFileData;
 using platform::TMemoryStream;
 
 namespace {
 
-bool HaveTool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using testsupport::HaveTool;
+using testsupport::ShellQuote;
 
 // A private folder for the binary pieces and the tools' output.
 class ToolFolder {
 public:
     ToolFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/hexfile.XXXXXX";
+        std::string tmpl = testsupport::TempFolder() + "/hexfile.XXXXXX";
         if (!::mkdtemp(tmpl.data()))
             throw std::runtime_error("mkdtemp");
         path_ = tmpl;
     }
-    ~ToolFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    ~ToolFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
 private:
@@ -70,15 +74,15 @@ std::string ToolCommand(const ToolCase& c, const std::vector<std::string>& bins,
         // Moving the section (not the start address) keeps start-address records out of the file.
         std::snprintf(addr, sizeof addr, "0x%X", c.chunks[0].address);
         return "objcopy -I binary -O " + std::string(c.tool == Tool::ObjcopyIhex ? "ihex" : "srec") +
-               " --change-section-address .data=" + addr + " '" + bins[0] + "' '" + out + "'";
+               " --change-section-address .data=" + addr + " " + ShellQuote(bins[0]) + " " + ShellQuote(out);
     case Tool::SrecCatIntel:
     case Tool::SrecCatS1: {
         std::string cmd = "srec_cat";
         for (size_t i = 0; i < bins.size(); ++i) {
             std::snprintf(addr, sizeof addr, "0x%X", c.chunks[i].address);
-            cmd += " '" + bins[i] + "' -binary -offset " + addr;
+            cmd += " " + ShellQuote(bins[i]) + " -binary -offset " + addr;
         }
-        cmd += " -o '" + out + "'";
+        cmd += " -o " + ShellQuote(out);
         cmd += c.tool == Tool::SrecCatIntel ? " -intel" : " -motorola -address-length=2 -disable=data-count";
         return cmd;
     }
@@ -118,7 +122,8 @@ TEST(HexFileDataTools, SameBytesAsTheToolsWrote) {
             platform::WriteFileAtomically(bins.back(), bytes.data(), bytes.size());
         }
         const std::string out = folder.File("out.txt");
-        ASSERT_EQ(std::system(ToolCommand(c, bins, out).c_str()), 0) << ToolCommand(c, bins, out);
+        std::string said;
+        ASSERT_EQ(testsupport::RunCommand(ToolCommand(c, bins, out), &said), 0) << ToolCommand(c, bins, out) << said;
         TMemoryStream file;
         file.LoadFromFile(out);
         std::string text = file.ToString();
@@ -167,7 +172,8 @@ TEST(HexFileDataTools, StartAddressRecordEndsTheReadWithTheDataKept) {
         b = static_cast<char>(rng());
     const std::string bin = folder.File("in.bin"), out = folder.File("out.hex");
     platform::WriteFileAtomically(bin, bytes.data(), bytes.size());
-    ASSERT_EQ(std::system(("objcopy -I binary -O ihex --change-addresses 0x200000 '" + bin + "' '" + out + "'").c_str()),
+    ASSERT_EQ(testsupport::RunCommand("objcopy -I binary -O ihex --change-addresses 0x200000 " + ShellQuote(bin) + " " +
+                                      ShellQuote(out)),
               0);
     TMemoryStream file;
     file.LoadFromFile(out);

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/profile/tests/ProfileSandbox.h"
+#include "testing/support/Sandbox.h"
 
 using namespace platform;
 
 namespace {
 
-class SettingsFile : public profile_testing::Sandbox {
+class SettingsFile : public testsupport::Sandbox {
 protected:
     std::string Ini() const { return root + "/settings.ini"; }
-    TMyRegistryCl reg{KEY_READ};
+    anvira::TMyRegistryCl reg{KEY_READ};
 };
 
 TEST_F(SettingsFile, ReadStringResultTellsWhetherTheTextIsEmpty) {
@@ -69,7 +69,7 @@ TEST_F(SettingsFile, ReadBoolAndReadInteger) {
 }
 
 TEST_F(SettingsFile, WritesCreateTheFileAndReplaceInPlace) {
-    TMyRegistryCl writer;
+    anvira::TMyRegistryCl writer;
     EXPECT_TRUE(writer.WriteInteger(Ini(), "S", "n", -5));
     EXPECT_TRUE(writer.WriteString(Ini(), "S", "t", "text"));
     EXPECT_TRUE(writer.WriteInteger(Ini(), "s", "N", 12));
@@ -82,13 +82,13 @@ TEST_F(SettingsFile, WritesCreateTheFileAndReplaceInPlace) {
 
 // --- registry values ----------------------------------------------------------------------
 
-class RegistryValue : public profile_testing::Sandbox {};
+class RegistryValue : public testsupport::Sandbox {};
 
 TEST_F(RegistryValue, MissingKeyValueOrEmptyValueGivesTheDefault) {
-    TMyRegistryCl writer;
+    anvira::TMyRegistryCl writer;
     ASSERT_TRUE(writer.WriteRegString(HKEY_CURRENT_USER, "Software\\Test", "set", "value"));
     ASSERT_TRUE(writer.WriteRegString(HKEY_CURRENT_USER, "Software\\Test", "empty", ""));
-    TMyRegistryCl reader(KEY_READ);
+    anvira::TMyRegistryCl reader(KEY_READ);
     const struct {
         const char* key;
         const char* name;
@@ -108,7 +108,7 @@ TEST_F(RegistryValue, MissingKeyValueOrEmptyValueGivesTheDefault) {
 }
 
 TEST_F(RegistryValue, ShellFoldersComeFromTheMapping) {
-    TMyRegistryCl reader(KEY_READ);
+    anvira::TMyRegistryCl reader(KEY_READ);
     std::string out;
     const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
     EXPECT_TRUE(reader.ReadRegString(HKEY_LOCAL_MACHINE, key, "Common AppData", out, "x"));
@@ -121,9 +121,9 @@ TEST_F(RegistryValue, ShellFoldersComeFromTheMapping) {
 }
 
 TEST_F(RegistryValue, WriteFailuresAreReportedNotRaised) {
-    TMyRegistryCl writer;
+    anvira::TMyRegistryCl writer;
     EXPECT_FALSE(writer.WriteRegString(0x1234, "Software\\Test", "v", "x"));   // no such root
-    TMyRegistryCl reader(KEY_READ);
+    anvira::TMyRegistryCl reader(KEY_READ);
     EXPECT_FALSE(reader.WriteRegString(HKEY_CURRENT_USER, "Software\\Test", "v", "x"));   // read rights only
     std::filesystem::create_directories(root + "/registry.reg");   // the store cannot be saved
     EXPECT_FALSE(writer.WriteRegString(HKEY_CURRENT_USER, "Software\\Test", "v", "x"));
@@ -133,10 +133,10 @@ TEST_F(RegistryValue, WriteFailuresAreReportedNotRaised) {
 }
 
 TEST_F(RegistryValue, LanguageValueRoundTrip) {
-    TMyRegistryCl writer;
+    anvira::TMyRegistryCl writer;
     EXPECT_TRUE(writer.WriteRegString(HKEY_CURRENT_USER, "Software\\Borland\\Locales", "/opt/anvira/bin/anvira", "ENU"));
     EXPECT_TRUE(writer.WriteRegString(HKEY_CURRENT_USER, "Software\\Borland\\Locales", "/opt/anvira/bin/anvira", "DEU"));
-    TMyRegistryCl reader(KEY_READ);
+    anvira::TMyRegistryCl reader(KEY_READ);
     std::string out;
     EXPECT_TRUE(reader.ReadRegString(HKEY_CURRENT_USER, "Software\\Borland\\Locales", "/opt/anvira/bin/anvira", out, ""));
     EXPECT_EQ(out, "DEU");

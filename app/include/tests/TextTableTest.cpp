@@ -59,16 +59,16 @@ const std::set<int> kWithoutEntry = {69, 73, 78, 79, 84};
 
 TEST(TextTable, SpotTextsHaveTheirExactBytes) {
     for (const Spot& s : kSpots) {
-        EXPECT_EQ(TextTable::Text(s.id), std::string(s.bytes)) << "id " << s.id;
+        EXPECT_EQ(anvira::TextTable::Text(s.id), std::string(s.bytes)) << "id " << s.id;
     }
 }
 
 TEST(TextTable, EveryListedIdHasTextAndTheFiveGapsAreEmpty) {
-    for (int id = 1; id <= TextTable::Count; ++id) {
+    for (int id = 1; id <= anvira::TextTable::Count; ++id) {
         if (kWithoutEntry.count(id)) {
-            EXPECT_EQ(TextTable::Text(id), "") << "id " << id;
+            EXPECT_EQ(anvira::TextTable::Text(id), "") << "id " << id;
         } else {
-            EXPECT_FALSE(TextTable::Text(id).empty()) << "id " << id;
+            EXPECT_FALSE(anvira::TextTable::Text(id).empty()) << "id " << id;
         }
     }
 }
@@ -78,8 +78,8 @@ TEST(TextTable, EveryListedIdHasTextAndTheFiveGapsAreEmpty) {
 TEST(TextTable, WholeTableMatchesReferenceDigest) {
     uint64_t h = 0xcbf29ce484222325ULL;
     size_t length = 0;
-    for (int id = 1; id <= TextTable::Count; ++id) {
-        std::string t = TextTable::BaseText(id);
+    for (int id = 1; id <= anvira::TextTable::Count; ++id) {
+        std::string t = anvira::TextTable::BaseText(id);
         t.push_back('\0');
         for (unsigned char c : t) {
             h ^= c;
@@ -93,9 +93,9 @@ TEST(TextTable, WholeTableMatchesReferenceDigest) {
 
 TEST(TextTable, IdsOutsideTheTableAreEmpty) {
     for (int id : {-1, 0, 252, 100000}) {
-        EXPECT_EQ(TextTable::Text(id), "") << id;
-        EXPECT_EQ(TextTable::BaseText(id), "") << id;
-        EXPECT_EQ(TextTable::WizardText(id), "") << id;
+        EXPECT_EQ(anvira::TextTable::Text(id), "") << id;
+        EXPECT_EQ(anvira::TextTable::BaseText(id), "") << id;
+        EXPECT_EQ(anvira::TextTable::WizardText(id), "") << id;
     }
 }
 
@@ -105,12 +105,12 @@ TEST(TextTable, WizardCopyDropsFiveAcceleratorsOnly) {
         {108, "Datei \xF6" "ffnen"}, {148, "\xDC" "bernehmen"}};
     std::set<int> changedIds;
     for (const auto& [id, text] : changed) {
-        EXPECT_EQ(TextTable::WizardText(id), text) << id;
+        EXPECT_EQ(anvira::TextTable::WizardText(id), text) << id;
         changedIds.insert(id);
     }
-    for (int id = 1; id <= TextTable::Count; ++id) {
+    for (int id = 1; id <= anvira::TextTable::Count; ++id) {
         if (!changedIds.count(id)) {
-            EXPECT_EQ(TextTable::WizardText(id), TextTable::BaseText(id)) << id;
+            EXPECT_EQ(anvira::TextTable::WizardText(id), anvira::TextTable::BaseText(id)) << id;
         }
     }
 }
@@ -118,19 +118,19 @@ TEST(TextTable, WizardCopyDropsFiveAcceleratorsOnly) {
 // A language table replaces every text; an id it lacks reads as empty, never as an error.
 class LanguageTable : public ::testing::Test {
 protected:
-    void TearDown() override { TextTable::LoadBaseTexts(); }
+    void TearDown() override { anvira::TextTable::LoadBaseTexts(); }
 };
 
 TEST_F(LanguageTable, ReplacesTextsAndLeavesMissingIdsEmpty) {
-    TextTable::LoadTexts({{247, "1250"}, {8, "&OK"}, {0, "ignored"}, {300, "ignored"}});
-    EXPECT_EQ(TextTable::Text(247), "1250");
-    EXPECT_EQ(TextTable::Text(8), "&OK");
-    EXPECT_EQ(TextTable::Text(41), "");
-    EXPECT_EQ(TextTable::Text(0), "");
-    EXPECT_EQ(TextTable::BaseText(41), "Fehler");
-    TextTable::LoadBaseTexts();
-    EXPECT_EQ(TextTable::Text(41), "Fehler");
-    EXPECT_EQ(TextTable::Text(247), "1252");
+    anvira::TextTable::LoadTexts({{247, "1250"}, {8, "&OK"}, {0, "ignored"}, {300, "ignored"}});
+    EXPECT_EQ(anvira::TextTable::Text(247), "1250");
+    EXPECT_EQ(anvira::TextTable::Text(8), "&OK");
+    EXPECT_EQ(anvira::TextTable::Text(41), "");
+    EXPECT_EQ(anvira::TextTable::Text(0), "");
+    EXPECT_EQ(anvira::TextTable::BaseText(41), "Fehler");
+    anvira::TextTable::LoadBaseTexts();
+    EXPECT_EQ(anvira::TextTable::Text(41), "Fehler");
+    EXPECT_EQ(anvira::TextTable::Text(247), "1252");
 }
 
 } // namespace

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <string>
 
+using anvira::TIpAddress;
+using anvira::TIpAddressBase;
+using anvira::TIpProperty;
+using anvira::TNetMask;
+
 namespace {
 
 constexpr uint32_t Ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    TIpAddress a;
+    anvira::TIpAddress a;
     if (a.SetText(text)) {
         TIpAddress b;
         if (!b.SetText(a.Text()) || b.Value() != a.Value()) std::abort();

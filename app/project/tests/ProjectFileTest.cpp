@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/project/ProjectData.h"
 #include "app/project/ProjectHooks.h"
@@ -17,10 +20,9 @@ using namespace projecttest;
 
 namespace {
 
-std::string SourceFile(const std::string& name) {
-    const char* dir = std::getenv("ANVIRA_TEST_SOURCE_DIR");
-    return (dir ? std::string(dir) + "/" : std::string()) + name;
-}
+std::string SourceFile(const std::string& name) { return testsupport::SourceFolder() + "/" + name; }
+
+using TKind = anvira::TProjectFileError::TKind;
 
 // A golden header with every "{secret:text}" replaced by the hex text openssl gives for it.
 std::string ExpandGolden(const std::string& golden) {
@@ -212,17 +214,325 @@ TEST_F(ProjectFile, SaveIntoAMissingFolderFails) {
     TProjectData d;
     d.SetDeviceName("x");
     const std::string bad = TempPath("no/such/folder/p.lomv");
-    EXPECT_FALSE(d.SaveToFile(bad));
+    anvira::TProjectFileError error;
+    EXPECT_FALSE(d.SaveToFile(bad, &error));
     EXPECT_EQ(d.GetFileName(), bad);
     EXPECT_TRUE(d.GetModified());
+    EXPECT_EQ(error.Kind, TKind::Unwritable);
+    EXPECT_EQ(error.Path, bad);
+    EXPECT_EQ(error.SystemError, ENOENT);
+    EXPECT_EQ(error.Message, "Die Projektdatei \"" + bad + "\" konnte nicht geschrieben werden.\n"
+                             "Der Ordner ist nicht vorhanden.");
+    // A success clears what a failure left.
+    EXPECT_TRUE(d.SaveToFile(path, &error));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(error.Message, "");
 }
 
-TEST_F(ProjectFile, UnreadableFileRaisesAfterTheReset) {
+// A file without any write permission bit is read-only, as the read-only attribute makes a
+// file on Windows, also for the superuser: the save fails and the file stays as it was.
+TEST_F(ProjectFile, SavingOverAReadOnlyFileFailsAndKeepsIt) {
+    const std::string old = "<Config>\r\nDeviceName=Alt\r\n</Config>\r\n";
+    WriteFile(path, old);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
     TProjectData d;
-    d.SetDeviceName("x");
-    EXPECT_THROW(d.LoadFromFile(TempPath("missing.lomv")), platform::EStreamError);
-    EXPECT_EQ(d.GetDeviceName(), "");
-    EXPECT_EQ(d.GetFileName(), TempPath("missing.lomv"));
+    d.SetDeviceName("Neu");
+    anvira::TProjectFileError error;
+    EXPECT_FALSE(d.SaveToFile(path, &error));
+    EXPECT_TRUE(d.GetModified());
+    EXPECT_EQ(d.GetFileName(), path);
+    EXPECT_EQ(error.Kind, TKind::Unwritable);
+    EXPECT_EQ(error.Path, path);
+    EXPECT_EQ(error.Message, "Die Projektdatei \"" + path + "\" konnte nicht geschrieben werden.\n"
+                             "Die Datei ist schreibgesch\xFCtzt.");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(ReadFile(path), old);
+    ::chmod(path.c_str(), 0644);
+}
+
+TEST_F(ProjectFile, SavingThroughALinkWritesItsTarget) {
+    const std::string link = TempPath("link.lomv");
+    WriteFile(path, "alt");
+    std::remove(link.c_str());
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    TProjectData d;
+    d.SetDeviceName("Neu");
+    EXPECT_TRUE(d.SaveToFile(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(ReadFile(path).find("DeviceName=Neu\r\n"), std::string::npos);
+    std::remove(link.c_str());
+}
+
+namespace {
+
+// Runs f in a child process as the user nobody when the tests run as the superuser, whom no
+// permission stops, else as the tests' own user; returns what f returned there.
+std::string AsPlainUser(const std::function<std::string()>& f) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "<no pipe>";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        const std::string r = f();
+        const ssize_t n = ::write(fds[1], r.data(), r.size());
+        ::_exit(n == static_cast<ssize_t>(r.size()) ? 0 : 3);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "<child failed>";
+}
+
+// What a save or an open reported, as one comparable text.
+std::string Outcome(bool ok, const anvira::TProjectFileError& e, const TProjectData& d) {
+    return std::string(ok ? "true" : "false") + " kind " + std::to_string(static_cast<int>(e.Kind)) + " errno " +
+           std::to_string(e.SystemError) + " modified " + (d.GetModified() ? "1" : "0") + " path " + e.Path +
+           "\n" + e.Message;
+}
+
+std::string Expected(TKind kind, int err, bool modified, const std::string& path, const std::string& message) {
+    return std::string("false kind ") + std::to_string(static_cast<int>(kind)) + " errno " + std::to_string(err) +
+           " modified " + (modified ? "1" : "0") + " path " + path + "\n" + message;
+}
+
+} // namespace
+
+// A folder the user may not write: the save reports a write failure that names the file.
+TEST_F(ProjectFile, SaveIntoAFolderWithoutWritePermissionFails) {
+    const std::string folder = TempPath("closed folder");
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), ::geteuid() == 0 ? 0755 : 0555);
+    const std::string file = folder + "/p.lomv";
+    const std::string got = AsPlainUser([&] {
+        TProjectData d;
+        d.SetDeviceName("x");
+        anvira::TProjectFileError error;
+        const bool ok = d.SaveToFile(file, &error);
+        return Outcome(ok, error, d);
+    });
+    EXPECT_EQ(got, Expected(TKind::Unwritable, EACCES, true, file,
+                            "Die Projektdatei \"" + file + "\" konnte nicht geschrieben werden.\n"
+                            "Keine Berechtigung zum Schreiben."));
+    EXPECT_FALSE(Exists(file));
+    ::chmod(folder.c_str(), 0755);
+    std::filesystem::remove_all(folder);
+}
+
+// A file the user may not write, in a folder the user may write: the rename would replace it,
+// but the save refuses and the file stays.
+TEST_F(ProjectFile, SavingOverAFileOfAnotherUserFailsAndKeepsIt) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a file of another user";
+    const std::string folder = TempPath("open folder");
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0777);
+    const std::string file = folder + "/fremd.lomv";
+    const std::string old = "<Config>\r\nDeviceName=Fremd\r\n</Config>\r\n";
+    WriteFile(file, old);
+    ::chmod(file.c_str(), 0644);
+    const std::string got = AsPlainUser([&] {
+        TProjectData d;
+        d.SetDeviceName("x");
+        anvira::TProjectFileError error;
+        const bool ok = d.SaveToFile(file, &error);
+        return Outcome(ok, error, d);
+    });
+    EXPECT_EQ(got, Expected(TKind::Unwritable, EACCES, true, file,
+                            "Die Projektdatei \"" + file + "\" konnte nicht geschrieben werden.\n"
+                            "Die Datei ist schreibgesch\xFCtzt."));
+    EXPECT_EQ(ReadFile(file), old);
+    std::filesystem::remove_all(folder);
+}
+
+// Descriptions of every length read back whole, around the former 498-byte line window and far
+// beyond it, with umlauts; and a description holding the device tag.
+TEST_F(ProjectFile, DescriptionsOfAnyLengthReadBackWhole) {
+    RecordingMessageBox box;
+    const std::string umlauts = "\xC4\xD6\xDC\xE4\xF6\xFC\xDF";
+    std::vector<std::string> texts;
+    for (size_t n : {497u, 498u, 499u, 4711u}) {
+        std::string t;
+        while (t.size() < n)
+            t += umlauts + " Flur ";
+        t.resize(n);
+        texts.push_back(t);
+    }
+    texts.push_back("vor <Device> nach und </Config> auch");
+    for (bool withDeviceData : {false, true}) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::to_string(text.size()) + (withDeviceData ? " with device data" : ""));
+            TProjectData d;
+            d.SetDescription(text);
+            d.SetDeviceName("Ger\xE4t");
+            if (withDeviceData) {
+                platform::TMemoryStream data(kDeviceData);
+                d.SetDeviceData(&data);
+            }
+            ASSERT_TRUE(d.SaveToFile(path));
+            TProjectData back;
+            box.calls.clear();
+            ASSERT_TRUE(back.LoadFromFile(path));
+            EXPECT_EQ(back.GetDescription(), text);
+            EXPECT_EQ(back.GetDeviceName(), "Ger\xE4t");
+            EXPECT_EQ(back.GetDataloggerPrefix(), "");
+            EXPECT_EQ(back.GetDeviceData().ToString(), withDeviceData ? kDeviceData : "");
+            EXPECT_EQ(box.calls.size(), withDeviceData ? 0u : 1u);  // the notice of missing device data
+        }
+    }
+}
+
+// Device data are what follows the "</Config>" line, whatever they begin with.
+TEST_F(ProjectFile, DeviceDataReadBackWhole) {
+    RecordingMessageBox box;
+    for (const std::string& data : {std::string("x"), "vorweg " + kDeviceData, std::string("\r\n") + kDeviceData}) {
+        TProjectData d;
+        platform::TMemoryStream stream(data);
+        d.SetDeviceData(&stream);
+        ASSERT_TRUE(d.SaveToFile(path));
+        TProjectData back;
+        ASSERT_TRUE(back.LoadFromFile(path));
+        EXPECT_EQ(back.GetDeviceData().ToString(), data);
+        EXPECT_EQ(back.GetProjectId(), d.GetProjectId());
+    }
+}
+
+// Files that cannot be read: false, no exception, the record as it was, a German message
+// that names the file.
+TEST_F(ProjectFile, UnreadableFilesAreReportedAndLeaveTheRecord) {
+    RecordingMessageBox box;
+    const std::string folder = TempPath("Projekte K\xC3\xBC" "che");  // UTF-8 path
+    std::filesystem::create_directories(folder);
+    const std::string shown = TempPath("Projekte K\xFC" "che");        // as a message shows it
+    const std::string fifo = folder + "/pipe.lomv";
+    ::mkfifo(fifo.c_str(), 0644);
+    struct Case {
+        std::string file, shownFile;
+        int err;
+        std::string reason;
+    } cases[] = {
+        {folder + "/fehlt.lomv", shown + "/fehlt.lomv", ENOENT, "Die Datei ist nicht vorhanden."},
+        {folder, shown, EISDIR, "Der Name bezeichnet einen Ordner."},
+        {fifo, shown + "/pipe.lomv", EINVAL, "Der Name bezeichnet keine gew\xF6hnliche Datei."},
+        {folder + "/datei.lomv/x.lomv", shown + "/datei.lomv/x.lomv", ENOTDIR, "Ein Teil des Pfades ist kein Ordner."},
+    };
+    WriteFile(folder + "/datei.lomv", "<Config>\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TProjectData d;
+        d.SetDeviceName("offen");
+        anvira::TProjectFileError error;
+        bool ok = true;
+        EXPECT_NO_THROW(ok = d.LoadFromFile(c.file, &error));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(d.GetDeviceName(), "offen");
+        EXPECT_TRUE(d.GetModified());
+        EXPECT_EQ(d.GetFileName(), "");
+        EXPECT_EQ(error.Kind, TKind::Unreadable);
+        EXPECT_EQ(error.Path, c.file);
+        EXPECT_EQ(error.SystemError, c.err);
+        EXPECT_EQ(error.Message,
+                  "Die Projektdatei \"" + c.shownFile + "\" konnte nicht gelesen werden.\n" + c.reason);
+    }
+    EXPECT_TRUE(box.calls.empty());
+
+    // No read permission.
+    const std::string closed = folder + "/gesperrt.lomv";
+    WriteFile(closed, "<Config>\r\nDeviceName=x\r\n</Config>\r\n");
+    ::chmod(closed.c_str(), 0);
+    ::chmod(folder.c_str(), 0755);
+    const std::string got = AsPlainUser([&] {
+        TProjectData d;
+        d.SetDeviceName("offen");
+        anvira::TProjectFileError error;
+        const bool ok = d.LoadFromFile(closed, &error);
+        return Outcome(ok, error, d) + (d.GetDeviceName() == "offen" ? "" : " record changed");
+    });
+    EXPECT_EQ(got, Expected(TKind::Unreadable, EACCES, true, closed,
+                            "Die Projektdatei \"" + shown + "/gesperrt.lomv\" konnte nicht gelesen werden.\n"
+                            "Keine Berechtigung zum Lesen."));
+    std::filesystem::remove_all(folder);
+}
+
+// Files that are no project files: refused, the record as it was, no box, a message that names
+// the file. Every file the writer writes and every file of the format is taken.
+TEST_F(ProjectFile, OnlyProjectFilesReplaceTheRecord) {
+    RecordingMessageBox box;
+    std::string binary = "\x89PNG\r\n\x1A\n";
+    for (int i = 0; i < 300; ++i)
+        binary += static_cast<char>(i * 37);
+    struct Case {
+        const char* name;
+        std::string content;
+        bool empty;
+    } refused[] = {
+        {"empty file", "", true},
+        {"text file", "Liebe Gr\xFC\xDF" "e,\r\nhier ist der Bericht.\r\nDeviceName ist: x\r\n", false},
+        {"binary file", binary, false},
+        {"garbage with a key inside a line", std::string("\0\0", 2) + "DeviceName=Foo\r\n\xFF=\x01\r\n", false},
+        {"device data alone", "<Device>\r\n<" + std::string(kFlashBlock) + ">\r\n:00000001FF\r\n", false},
+        {"config tag not on a line of its own", "<Config>x\r\nkein Schl\xFCssel\r\n", false},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.content);
+        TProjectData d;
+        d.SetDeviceName("offen");
+        d.SaveToFile(TempPath("previous.lomv"));
+        d.SetModified();
+        anvira::TProjectFileError error;
+        EXPECT_FALSE(d.LoadFromFile(path, &error));
+        EXPECT_EQ(d.GetDeviceName(), "offen");
+        EXPECT_TRUE(d.GetModified());
+        EXPECT_EQ(d.GetFileName(), TempPath("previous.lomv"));
+        EXPECT_EQ(error.Kind, TKind::NotAProject);
+        EXPECT_EQ(error.Path, path);
+        EXPECT_EQ(error.SystemError, 0);
+        EXPECT_EQ(error.Message, "Die Datei \"" + path + "\" ist keine Projektdatei." +
+                                     (c.empty ? "\nSie ist leer." : ""));
+        EXPECT_EQ(ReadFile(path), c.content);  // and nothing is written
+        EXPECT_TRUE(box.calls.empty());
+    }
+    std::remove(TempPath("previous.lomv").c_str());
+
+    struct Taken {
+        const char* name;
+        std::string content;
+        std::string deviceName;
+    } taken[] = {
+        {"the block alone", "<Config>\r\n</Config>\r\n", ""},
+        {"the start line alone", "<Config>", ""},
+        {"key lines without the block", "DeviceName=Ohne\r\n", "Ohne"},
+        {"a key line after other text", "Notiz\r\nDeviceName=Notiz\r\n", "Notiz"},
+        {"a family line", "FeedURL9=x\r\n", ""},
+        {"device data first, then key lines", "<Device>\r\nDeviceName=Foo\r\n", "Foo"},
+    };
+    for (const Taken& c : taken) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.content);
+        TProjectData d;
+        d.SetDeviceName("offen");
+        anvira::TProjectFileError error;
+        error.Kind = TKind::Unreadable;
+        EXPECT_TRUE(d.LoadFromFile(path, &error));
+        EXPECT_FALSE(error);
+        EXPECT_EQ(d.GetDeviceName(), c.deviceName);
+        EXPECT_EQ(d.GetFileName(), path);
+    }
 }
 
 // ---- hostile and odd files ----
@@ -249,7 +559,6 @@ Box NoDeviceData() { return {ProjectText(55), ProjectText(46), 0x40}; }
 std::vector<ReadCase> ReadCases() {
     const std::string flash = DeviceDataWithFlash(FlashWithId(42));
     return {
-        {"EmptyFile", "", false, {}, true, [](TProjectData& d) { EXPECT_EQ(d.GetDeviceName(), ""); }},
         {"LfOnlyLinesLoadNothing", "DeviceName=Foo\nIpAddress=1.2.3.4\n", true, {}, false,
          [](TProjectData& d) {
              EXPECT_EQ(d.GetDeviceName(), "");
@@ -257,11 +566,13 @@ std::vector<ReadCase> ReadCases() {
          }},
         {"LfLineTakenWhenACrFollowsInTheWindow", "DeviceName=Foo\nx\r\n", true, {}, false,
          [](TProjectData& d) { EXPECT_EQ(d.GetDeviceName(), "Foo"); }},
-        {"LineLongerThanTheWindowIsIgnored",
-         "Description=" + std::string(600, 'd') + "\r\nDeviceName=Ok\r\n", true, {}, false,
+        {"LongLinesAreTakenWhole",
+         "Description=" + std::string(600, 'd') + "\r\nDeviceName=Ok\r\nFeedURL1=" + std::string(300, 'u') + "\r\n",
+         true, {}, false,
          [](TProjectData& d) {
-             EXPECT_EQ(d.GetDescription(), "");
+             EXPECT_EQ(d.GetDescription(), std::string(600, 'd'));
              EXPECT_EQ(d.GetDeviceName(), "Ok");
+             EXPECT_EQ(d.GetFeedURL(1), std::string(240, 'u'));
          }},
         {"LineFillingTheWindowIsTaken", "Description=" + std::string(498 - 14, 'd') + "\r\n", true, {}, false,
          [](TProjectData& d) { EXPECT_EQ(d.GetDescription(), std::string(484, 'd')); }},
@@ -340,14 +651,15 @@ std::vector<ReadCase> ReadCases() {
              EXPECT_EQ(d.GetFolderDatalogger(), std::string(300, 'f'));
              EXPECT_EQ(d.GetPostfachName(0), std::string(40, 'p'));
          }},
-        {"BinaryJunk",
+        {"BinaryAroundKeyLines",
          std::string("\0\0", 2) + "DeviceName=" + std::string(1, '\0') + "\r\n=\r\n\r\r\n\xFF=\x01\r\n" +
-             std::string(1, '\0') + "Description=z\r\n",
+             std::string(1, '\0') + "Description=z\r\nDeviceName=\xFF\x01\r\n",
          true, {}, false,
          [](TProjectData& d) {
-             EXPECT_EQ(d.GetDeviceName(), "");
+             EXPECT_EQ(d.GetDeviceName(), "\xFF\x01");
              EXPECT_EQ(d.GetDescription(), "");
          }},
+        // Without a "</Config>" line the first "<Device>" starts the device data.
         {"ValueContainingDeviceEndsTheConfiguration", "Description=a<Device>b\r\nDeviceName=x\r\n", true, {}, false,
          [](TProjectData& d) {
              EXPECT_EQ(d.GetDescription(), "");

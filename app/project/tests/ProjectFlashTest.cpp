@@ -83,10 +83,20 @@ TEST(Flash, DeviceDataWithoutTheBlockKeepsTheOldImage) {
 
 TEST(Flash, BlockNameOnlyInAClosingLineIsAFailure) {
     platform::RecordingMessageBox box;
-    TProjectData d;
+    auto d = WithFlash(FlashWithId(99));
     TMemoryStream s(std::string("<Device>\r\n</") + kFlashBlock + ">\r\n");
     EXPECT_FALSE(d.SetDeviceData(&s));
+    // The image reports the missing tag line in its error box.
+    ASSERT_EQ(box.calls.size(), 1u);
+    EXPECT_EQ(box.calls[0].caption, "THexFileData::Read()-Error");
+    EXPECT_EQ(box.calls[0].style, 0x10010u);
+    const std::string head = std::string("THexFileData::Read: <") + kFlashBlock +
+                             "> not found!\nTHexFileData::Name: '99'\nTHexFileData::Info: ''\n\nFile: HexFileData\nLine: ";
+    EXPECT_EQ(box.calls[0].text.substr(0, head.size()), head);
+    // The project id is gone, the former image stays readable and keeps its name.
     EXPECT_EQ(d.GetProjectId(), 0u);
+    EXPECT_EQ(d.GetFlashDWord(0x200036), 99u);
+    EXPECT_EQ(d.GetFlashImage().Name, "99");
 }
 
 TEST(Flash, ZeroByteEndsTheSearchedText) {
@@ -112,6 +122,17 @@ TEST(Flash, CompilerDataFileIsLoadedOrReported) {
     EXPECT_EQ(box.calls[0].caption, "Fehler");
     EXPECT_EQ(box.calls[0].style, 0x10010u);
     EXPECT_FALSE(d.GetModified());
+
+    // A path in a message is shown in the message's code page.
+    box.calls.clear();
+    EXPECT_FALSE(d.SetCompilerData(TempPath("Ger\xC3\xA4tedaten K\xC3\xBC" "che.rixe")));
+    ASSERT_EQ(box.calls.size(), 1u);
+    EXPECT_EQ(box.calls[0].text, "TProjectData::SetCompilerData:\r\nDatei konnte nicht gelesen werden:\r\n\r\n" +
+                                     TempPath("Ger\xE4tedaten K\xFC" "che.rixe"));
+    // A folder is no device-data file.
+    box.calls.clear();
+    EXPECT_FALSE(d.SetCompilerData(testsupport::TempFolder()));
+    EXPECT_EQ(box.calls.size(), 1u);
 
     const std::string file = TempPath("good.rixe");
     WriteFile(file, DeviceDataWithFlash(FlashWithId(1234)));

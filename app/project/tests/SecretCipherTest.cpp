@@ -1,71 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
-
 #include "app/project/SecretCipher.h"
+#include "ProjectTestSupport.h"
 
 using anvira::DecryptSecret;
 using anvira::EncryptSecret;
 using anvira::TSecretKeys;
 using platform::TMemoryStream;
+using projecttest::OpensslCbc;
+using projecttest::Padded;
 
 namespace {
-
-std::string Hex(const uint8_t* p, size_t n) {
-    static const char d[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += d[p[i] >> 4];
-        s += d[p[i] & 15];
-    }
-    return s;
-}
-
-std::string TempPath(const std::string& name) {
-    const char* t = std::getenv("TMPDIR");
-    return std::string(t ? t : "/tmp") + "/" + name;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-// openssl as the reference AES-256-CBC without its own padding.
-std::string OpensslCbc(const std::string& input, bool decrypt) {
-    const auto& k = anvira::SecretKeys();
-    // Unique per process: the cases run in parallel.
-    static int serial = 0;
-    const std::string tag = std::to_string(::getpid()) + "_" + std::to_string(++serial);
-    const std::string in = TempPath("secret_in_" + tag), out = TempPath("secret_out_" + tag);
-    WriteFile(in, input);
-    std::remove(out.c_str());
-    const std::string cmd = std::string("openssl enc -aes-256-cbc -nopad ") + (decrypt ? "-d " : "") + "-K " +
-                            Hex(k.Key.data(), 32) + " -iv " + Hex(k.Iv.data(), 16) + " -in " + in + " -out " +
-                            out + " 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0)
-        return "<openssl failed>";
-    std::string result = ReadFile(out);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    return result;
-}
-
-// The plain text as the device expects it: text, a zero, zeros up to the next whole block.
-std::string Padded(const std::string& text) {
-    const size_t n = text.size() + 1;
-    std::string p = text;
-    p.resize((n + 15) / 16 * 16, '\0');
-    return p;
-}
 
 class SecretCipher : public ::testing::TestWithParam<std::string> {};
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/project/DeviceRecords.h"
+#include "tcplink/XPortSettingsRecords.h"
 
-using namespace anvira;
+using namespace lumard;
 
 namespace {
 
@@ -15,7 +15,7 @@ std::string Str(const std::array<uint8_t, N>& a) {
 
 } // namespace
 
-TEST(DeviceRecords, FeedLayoutIsLittleEndianWithFixedUrl) {
+TEST(SettingsRecords, FeedLayoutIsLittleEndianWithFixedUrl) {
     RSS_FEED_Url_Transmit r;
     r.Index = 0x0102;
     r.UpdateInterval = 0x0304;
@@ -27,7 +27,7 @@ TEST(DeviceRecords, FeedLayoutIsLittleEndianWithFixedUrl) {
     EXPECT_EQ(Str(b).substr(14), std::string(232, '\0'));
 }
 
-TEST(DeviceRecords, ReceivedFeedCarriesTheHeaderFirst) {
+TEST(SettingsRecords, ReceivedFeedCarriesTheHeaderFirst) {
     std::array<uint8_t, 250> in{};
     in[0] = 7; in[2] = 9; in[4] = 3; in[6] = 0x58; in[7] = 0x02; in[8] = 1;
     for (size_t i = 10; i < 250; ++i)
@@ -43,7 +43,7 @@ TEST(DeviceRecords, ReceivedFeedCarriesTheHeaderFirst) {
     EXPECT_EQ(r.ToBytes(), in);
 }
 
-TEST(DeviceRecords, ShortInputIsRefused) {
+TEST(SettingsRecords, ShortInputIsRefused) {
     std::array<uint8_t, 249> shortFeed{};
     RSS_Feed_Url f;
     EXPECT_FALSE(RSS_Feed_Url::FromBytes(shortFeed, f));
@@ -55,7 +55,7 @@ TEST(DeviceRecords, ShortInputIsRefused) {
     EXPECT_FALSE(EMAIL_Smtp::FromBytes(shortSmtp, s));
 }
 
-TEST(DeviceRecords, MailboxFieldOffsets) {
+TEST(SettingsRecords, MailboxFieldOffsets) {
     EMAIL_Postfach_Transmit r;
     r.Index = 4; r.UpdateInterval = 10; r.Port = 995; r.Active = 1; r.PopServer = 1;
     FixedTextSet(r.Name, std::string(40, 'N'));
@@ -76,7 +76,7 @@ TEST(DeviceRecords, MailboxFieldOffsets) {
     EXPECT_EQ(back.Port, 995);
 }
 
-TEST(DeviceRecords, SmtpFieldOffsets) {
+TEST(SettingsRecords, SmtpFieldOffsets) {
     EMAIL_Smtp_Transmit r;
     r.Port = 25; r.AfterPop = 1;
     FixedTextSet(r.UserName, "u");
@@ -96,7 +96,7 @@ TEST(DeviceRecords, SmtpFieldOffsets) {
     EXPECT_EQ(EMAIL_Smtp::WireSize, 192u);
 }
 
-TEST(DeviceRecords, FixedTextStopsAtZeroOrWidth) {
+TEST(SettingsRecords, FixedTextStopsAtZeroOrWidth) {
     TFixedText<5> f{};
     FixedTextSet(f, "abcdefg");
     EXPECT_EQ(FixedTextGet(f), "abcde");
@@ -104,4 +104,39 @@ TEST(DeviceRecords, FixedTextStopsAtZeroOrWidth) {
     EXPECT_EQ(std::string(f.data(), 5), std::string("ab\0\0\0", 5));
     f = {'x', '\0', 'y', 'z', 'w'};
     EXPECT_EQ(FixedTextGet(f), "x");
+}
+
+TEST(SettingsRecords, SetupRecordIsItsFourPartsInOrder) {
+    XPort_SETUP_All r;
+    r.Network.DhcpEnabled = 1;
+    FixedTextSet(r.Network.DhcpName, "ABCDEFGHIJKLMNOP"); // 16 characters: no terminator
+    r.Network.IpAddress = {192, 168, 0, 10};
+    r.Network.Netmask = {255, 255, 255, 0};
+    r.Network.Gateway = {192, 168, 0, 1};
+    r.Network.DnsServer = {8, 8, 4, 4};
+    r.Telnet.TelnetEnabled = 1;
+    r.Ports = {{}, 3261, 0x0102, 65535};
+    r.Mac.Mac = {0x00, 0x20, 0x4A, 0x0A, 0xFF, 0x01};
+    const auto b = r.ToBytes();
+    ASSERT_EQ(b.size(), 46u);
+    EXPECT_EQ(Str(b), std::string("\x01" "ABCDEFGHIJKLMNOP"
+                                  "\xC0\xA8\x00\x0A\xFF\xFF\xFF\x00\xC0\xA8\x00\x01\x08\x08\x04\x04"
+                                  "\x01" "\xBD\x0C\x02\x01\xFF\xFF"
+                                  "\x00\x20\x4A\x0A\xFF\x01",
+                                  46));
+    XPort_SETUP_All back;
+    ASSERT_TRUE(XPort_SETUP_All::FromBytes(b, back));
+    EXPECT_EQ(back.ToBytes(), b);
+    EXPECT_EQ(FixedTextGet(back.Network.DhcpName), "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(back.Ports.PortConfig, 0x0102);
+
+    // The parts as the module answers them one by one read the same bytes.
+    XPort_SETUP_Network net;
+    ASSERT_TRUE(XPort_SETUP_Network::FromBytes(std::span(b).first(33), net));
+    EXPECT_EQ(net.Gateway, (TIp4{192, 168, 0, 1}));
+    XPort_SETUP_Ports ports;
+    ASSERT_TRUE(XPort_SETUP_Ports::FromBytes(std::span(b).subspan(34, 6), ports));
+    EXPECT_EQ(ports.PortFirmware, 65535);
+    XPort_SETUP_MAC mac;
+    EXPECT_FALSE(XPort_SETUP_MAC::FromBytes(std::span(b).subspan(41), mac));
 }
