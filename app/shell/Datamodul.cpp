@@ -356,18 +356,14 @@ void TDM::AFileOpenExecute() {
 }
 
 bool TDM::WriteProject(const std::string& path) {
-    std::string detail;
-    bool written = false;
-    try {
-        written = Main->ProjectData->SaveToFile(path);
-    } catch (const std::exception& e) {
-        detail = e.what();
-    }
-    if (!written)
-        ShowMessageBox("Das Projekt konnte nicht gespeichert werden:\n" + platform::PathForMessage(path) +
-                           (detail.empty() ? std::string() : "\n\n" + detail),
-                       TextTable::Text(144), platform::kStyleErrorOk);
-    return written;
+    TProjectFileError error;
+    if (Main->ProjectData->SaveToFile(path, &error))
+        return true;
+    const std::string text = error.Message.empty()
+                                 ? "Die Projektdatei \"" + platform::PathForMessage(path) + "\" konnte nicht geschrieben werden."
+                                 : error.Message;
+    ShowMessageBox(text, TextTable::Text(kWriteFailureCaption), platform::kStyleErrorOk);
+    return false;
 }
 
 void TDM::ASaveExecute() {

@@ -126,6 +126,8 @@ public:
     // The failure box of reading a project or device-data file.
     static constexpr int kReadFailure = 47;
     static constexpr int kReadFailureCaption = 48;
+    // The caption of the box of a project file that could not be written: "Projekt speichern".
+    static constexpr int kWriteFailureCaption = 144;
 
 private:
     QAction* NewAction(const char* name, const char* category);

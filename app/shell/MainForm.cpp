@@ -320,22 +320,14 @@ void TMain::FormCreate() {
 
 std::unique_ptr<TProjectData> TMain::ReadProject(const std::string& path) {
     auto loaded = std::make_unique<TProjectData>();
-    bool ok = false;
-    std::string detail;
-    try {
-        if (!platform::FileExists(path))
-            detail = "Die Datei ist nicht vorhanden.";
-        else
-            ok = loaded->LoadFromFile(path);
-    } catch (const std::exception& e) {
-        ok = false;
-        detail = e.what();
-    }
-    if (ok)
+    TProjectFileError error;
+    if (loaded->LoadFromFile(path, &error))
         return loaded;
-    platform::ShowMessageBox(TextTable::Text(TDM::kReadFailure) + ":\n" + platform::PathForMessage(path) +
-                                 (detail.empty() ? std::string() : "\n\n" + detail),
-                             TextTable::Text(TDM::kReadFailureCaption), platform::kStyleErrorOk);
+    // The reader names the file and the reason; a failure without one keeps the plain box.
+    const std::string text = error.Message.empty()
+                                 ? TextTable::Text(TDM::kReadFailure) + ":\n" + platform::PathForMessage(path)
+                                 : error.Message;
+    platform::ShowMessageBox(text, TextTable::Text(TDM::kReadFailureCaption), platform::kStyleErrorOk);
     return nullptr;
 }
 

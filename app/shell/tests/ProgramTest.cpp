@@ -106,10 +106,14 @@ TEST_F(StartUp, ACommandLineProjectThatDoesNotReadIsReportedByNameAndNothingOpen
     // An empty file, a folder, a file that does not exist: the failure box names each.
     std::filesystem::create_directories(Work("Ordner.lomv"));
     WriteFile(Work("leer.lomv"), "");
-    for (const std::string name : {"leer.lomv", "Ordner.lomv", "fehlt.lomv"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"leer.lomv", "Die Datei \"" + Work("leer.lomv") + "\" ist keine Projektdatei."},
+        {"Ordner.lomv", "Die Projektdatei \"" + Work("Ordner.lomv") + "\" konnte nicht gelesen werden."},
+        {"fehlt.lomv", "Die Projektdatei \"" + Work("fehlt.lomv") + "\" konnte nicht gelesen werden."}};
+    for (const auto& [name, message] : cases) {
         Start({Work(name)});
         ASSERT_EQ(boxes.calls.size(), 1u) << name;
-        EXPECT_EQ(boxes.calls[0].text.rfind(TextTable::Text(47) + ":\n" + Work(name), 0), 0u) << boxes.calls[0].text;
+        EXPECT_EQ(boxes.calls[0].text.rfind(message, 0), 0u) << boxes.calls[0].text;
         EXPECT_EQ(boxes.calls[0].caption, TextTable::Text(48));
         EXPECT_EQ(boxes.calls[0].style, 0x10010u);
         EXPECT_EQ(EnabledActions(*dm), kWithoutProject);
@@ -374,7 +378,7 @@ TEST_F(FileCommands, AFailedSaveIsReportedAndKeepsSaveEnabled) {
     chosen.push_back(root + "/no/such/folder/x.lomv");
     dm->ASaveExecute();
     ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].text.rfind("Das Projekt konnte nicht gespeichert werden:\n" + root + "/no/such/folder/x.lomv", 0), 0u)
+    EXPECT_EQ(boxes.calls[0].text.rfind("Die Projektdatei \"" + root + "/no/such/folder/x.lomv\" konnte nicht geschrieben werden.\n", 0), 0u)
         << boxes.calls[0].text;
     EXPECT_EQ(boxes.calls[0].caption, TextTable::Text(144));
     EXPECT_EQ(boxes.calls[0].style, 0x10010u);
@@ -885,16 +889,41 @@ TEST_F(Failures, AFileThatIsNoProjectIsRefusedByNameAndTheOpenProjectStays) {
     Start({WriteProject("gut.lomv", "Gut")});
     std::filesystem::create_directories(Work("ordner.lomv"));
     WriteFile(Work("leer.lomv"), "");
-    for (const std::string name : {"ordner.lomv", "leer.lomv", "fehlt.lomv"}) {
+    WriteFile(Work("muell.lomv"), std::string("\x7F" "ELF\x02\x01\x01\0\0\0\xFF\xFE Zufall\r\n\x80\x81", 20));
+    WriteFile(Work("text.lomv"), "Einkaufsliste\r\nBrot\r\nMilch\r\n");
+    const std::pair<std::string, const char*> cases[] = {
+        {"ordner.lomv", "\" konnte nicht gelesen werden."}, {"fehlt.lomv", "\" konnte nicht gelesen werden."},
+        {"leer.lomv", "\" ist keine Projektdatei."}, {"muell.lomv", "\" ist keine Projektdatei."},
+        {"text.lomv", "\" ist keine Projektdatei."}};
+    for (const auto& [name, says] : cases) {
         boxes.calls.clear();
         chosen.push_back(Work(name));
         dm->AFileOpen->trigger();
         ASSERT_EQ(boxes.calls.size(), 1u) << name;
-        EXPECT_EQ(boxes.calls[0].text.rfind(TextTable::Text(47) + ":\n" + Work(name), 0), 0u) << boxes.calls[0].text;
+        EXPECT_NE(boxes.calls[0].text.find("\"" + Work(name) + says), std::string::npos) << boxes.calls[0].text;
+        EXPECT_EQ(boxes.calls[0].caption, TextTable::Text(48));
         EXPECT_EQ(main->ProjectData->GetDeviceName(), "Gut");
         EXPECT_EQ(main->ProjectData->GetFileName(), Work("gut.lomv"));
         EXPECT_EQ(Caption(), "Anvira - Gut");
     }
+    // Nothing was overwritten: Save still writes the open project to its own file.
+    EXPECT_EQ(ReadFile(Work("muell.lomv")).size(), 20u);
+}
+
+TEST_F(Failures, SavingOverAReadOnlyFileOrIntoAFolderWithoutRightsIsAWriteFailureNamingThePath) {
+    Start({WriteProject("rw.lomv", "Rw")});
+    WriteFile(Work("schreibgeschuetzt.lomv"), "alt");
+    std::filesystem::permissions(Work("schreibgeschuetzt.lomv"), std::filesystem::perms::owner_read |
+                                                                    std::filesystem::perms::group_read |
+                                                                    std::filesystem::perms::others_read);
+    chosen.push_back(Work("schreibgeschuetzt.lomv"));
+    dm->ASaveAs->trigger();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, "Die Projektdatei \"" + Work("schreibgeschuetzt.lomv") +
+                                       "\" konnte nicht geschrieben werden.\nDie Datei ist schreibgesch\xFCtzt.");
+    EXPECT_EQ(boxes.calls[0].caption, "Projekt speichern");
+    EXPECT_EQ(ReadFile(Work("schreibgeschuetzt.lomv")), "alt");
+    std::filesystem::permissions(Work("schreibgeschuetzt.lomv"), std::filesystem::perms::owner_all);
 }
 
 } // namespace
