@@ -92,7 +92,7 @@ int TDlgSpracheinstellung::WriteLanguage() {
         notice_(texts_.FailureText, texts_.FailureCaption);
         return WriteKeyError;
     }
-    TMyRegistryCl reg;
+    anvira::TMyRegistryCl reg;
     return reg.WriteRegString(platform::HKEY_CURRENT_USER, kLocalesKey, programPath_, extension) ? WriteOk
                                                                                                 : WriteFailed;
 }

@@ -203,7 +203,7 @@ void TFDlgWizNeu3::BtnBackClick() {
 bool TFDlgWizNeu3::CheckIpAddress() {
     std::string error = WizText(27);
     const std::string text = maskEditIp_->BlankFreeText();
-    TIpProperty ip;
+    anvira::TIpProperty ip;
     try {
         ip.SetAsString(text);
     } catch (const platform::Exception& e) {
@@ -269,7 +269,7 @@ void TFDlgWizNeu3::Refocus(QLineEdit* edit) {
 }
 
 void TFDlgWizNeu3::MaskEditIpClick() {
-    TIpProperty ip;
+    anvira::TIpProperty ip;
     bool select = false;
     try {
         ip.SetAsString(maskEditIp_->BlankFreeText());
@@ -284,10 +284,10 @@ void TFDlgWizNeu3::MaskEditIpClick() {
 void TFDlgWizNeu3::MaskEditIpExit() {
     const std::string text = maskEditIp_->BlankFreeText();
     try {
-        TIpProperty ip;
+        anvira::TIpProperty ip;
         ip.SetAsString(text);
         maskEditIp_->SetAddressText(ip.AsString());
-    } catch (const EIpPropertyError& e) {
+    } catch (const anvira::EIpPropertyError& e) {
         platform::ShowMessageBox(e.Message(), WizText(11), platform::MB_OK | platform::MB_ICONEXCLAMATION);
     } catch (const std::exception&) {
         platform::ShowMessageBox(WizText(49), WizText(42), platform::MB_OK | platform::MB_ICONEXCLAMATION);

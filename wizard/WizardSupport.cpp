@@ -7,7 +7,7 @@
 
 namespace jorvel {
 
-const std::string& WizText(int id) { return TextTable::WizardText(id); }
+const std::string& WizText(int id) { return anvira::TextTable::WizardText(id); }
 
 bool ParseDecimal(const std::string& text, long long& value) {
     size_t i = 0;

@@ -56,6 +56,3 @@ protected:
 };
 
 } // namespace anvira
-
-// The global name of the class for the code that does not use the namespace yet.
-using anvira::TMyRegistryCl;

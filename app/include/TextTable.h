@@ -49,6 +49,3 @@ bool ReadLanguageModule(const std::string& file, std::map<int, std::string>& tab
 bool LoadChosenLanguage(const std::string& programFile);
 
 } // namespace anvira::TextTable
-
-// The global name of the table for the code that does not use the namespace yet.
-namespace TextTable = anvira::TextTable;

@@ -75,10 +75,3 @@ class TIpAddress : public TIpAddressBase {};
 class TNetMask : public TIpAddressBase {};
 
 } // namespace anvira
-
-// The global names of the classes for the code that does not use the namespace yet.
-using anvira::EIpPropertyError;
-using anvira::TIpAddress;
-using anvira::TIpAddressBase;
-using anvira::TIpProperty;
-using anvira::TNetMask;

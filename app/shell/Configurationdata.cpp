@@ -62,7 +62,7 @@ bool UsableFolderName(const std::string& name) {
     return name != "." && name != ".." && name.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
 
-bool ReadFlag(TMyRegistryCl& reg, const std::string& global, const std::string& local, const char* section,
+bool ReadFlag(anvira::TMyRegistryCl& reg, const std::string& global, const std::string& local, const char* section,
               const char* key, bool def) {
     bool v = def;
     reg.ReadBool(global, section, key, v, def);
@@ -70,7 +70,7 @@ bool ReadFlag(TMyRegistryCl& reg, const std::string& global, const std::string& 
     return v;
 }
 
-int32_t ReadInt(TMyRegistryCl& reg, const std::string& global, const std::string& local, const char* section,
+int32_t ReadInt(anvira::TMyRegistryCl& reg, const std::string& global, const std::string& local, const char* section,
                 const char* key, int32_t def) {
     int32_t v = def;
     reg.ReadInteger(global, section, key, v, def);
@@ -100,14 +100,14 @@ bool TConfigData::SetAesIV(const std::string& v) {
 }
 
 std::string TConfigData::ReadDistributor(const std::string& programFile) {
-    TMyRegistryCl reg(platform::KEY_READ);
+    anvira::TMyRegistryCl reg(platform::KEY_READ);
     std::string name;
     reg.ReadString(platform::ExtractFilePath(programFile) + "Publisher.ini", "Distributor", "Name", name, "Default");
     return UsableFolderName(name) ? name : "Default";
 }
 
 void TConfigData::InitFolders(const std::string& programFile, std::string& global2Ini, std::string& localIni) {
-    TMyRegistryCl reg(platform::KEY_READ);
+    anvira::TMyRegistryCl reg(platform::KEY_READ);
 
     std::string common;
     reg.ReadRegString(platform::HKEY_LOCAL_MACHINE, kShellFoldersKey, "Common AppData", common,
@@ -145,7 +145,7 @@ std::string TConfigData::GetDistributorFolder() {
 void TConfigData::Load(const std::string& programFile) {
     std::string global, local;
     InitFolders(programFile, global, local);
-    TMyRegistryCl reg(platform::KEY_READ);
+    anvira::TMyRegistryCl reg(platform::KEY_READ);
 
     int32_t v = 0;
     reg.ReadInteger(local, "Window", "Width", v, 640);
@@ -219,7 +219,7 @@ void TConfigData::Load(const std::string& programFile) {
 void TConfigData::Save(const std::string& programFile) {
     std::string global, local;
     InitFolders(programFile, global, local);
-    TMyRegistryCl reg(platform::KEY_ALL_ACCESS);
+    anvira::TMyRegistryCl reg(platform::KEY_ALL_ACCESS);
     reg.WriteInteger(local, "Window", "Width", GetWidth());
     reg.WriteInteger(local, "Window", "Height", GetHeight());
     reg.WriteInteger(local, "View", "Zoom", GetZoom());
@@ -227,8 +227,8 @@ void TConfigData::Save(const std::string& programFile) {
 }
 
 bool TConfigData::VersionChanged(const std::string& global2Ini, const std::string& localIni) {
-    TMyRegistryCl globalReader(platform::KEY_READ);
-    TMyRegistryCl localReader;
+    anvira::TMyRegistryCl globalReader(platform::KEY_READ);
+    anvira::TMyRegistryCl localReader;
     int32_t globalVersion = 1, localVersion = 1;
     globalReader.ReadInteger(global2Ini, "Version", "Version", globalVersion, 1);
     localReader.ReadInteger(localIni, "Version", "Version", localVersion, 1);
@@ -241,8 +241,8 @@ void TConfigData::CopyDownloadKeys(bool /*versionChanged*/, const std::string& g
     // versions the download library then reads the installation's value from Local.ini, with
     // differing versions it reads Global2.ini anyway. A key that already holds the value is
     // not written again, so a start without changes does not rewrite the file.
-    TMyRegistryCl reader(platform::KEY_READ);
-    TMyRegistryCl writer;
+    anvira::TMyRegistryCl reader(platform::KEY_READ);
+    anvira::TMyRegistryCl writer;
     platform::ProfileDocument local;
     local.Load(localIni);
     for (const DownloadKey& k : kDownloadKeys) {

@@ -45,10 +45,10 @@ protected:
         Sandbox::SetUp();
     }
     void TearDown() override {
-        TextTable::LoadBaseTexts();
+        anvira::TextTable::LoadBaseTexts();
         Sandbox::TearDown();
     }
-    static std::string Chosen() { return TextTable::ChosenLanguage(platform::ProgramFile()); }
+    static std::string Chosen() { return anvira::TextTable::ChosenLanguage(platform::ProgramFile()); }
     platform::RecordingMessageBox boxes;
 };
 
@@ -136,15 +136,15 @@ TEST_F(LanguageDialog, TheBuiltInLanguageIsAlwaysOffered) {
 
 TEST_F(LanguageDialog, ChoosingTheBuiltInLanguageMakesTheNextStartUseTheBuiltInTexts) {
     // An English module is installed and chosen: the next start would load it.
-    const std::string module = TextTable::LanguageModuleFile(platform::ProgramFile(), "ENU");
+    const std::string module = anvira::TextTable::LanguageModuleFile(platform::ProgramFile(), "ENU");
     WriteFile(module, "[Texts]\n237=Change language\n");
     {
         TDlgSpracheinstellung dlg(nullptr, 1, ForeignLanguagesOnly({{"ENU", "English"}}));
         dlg.ComboBox->setCurrentIndex(1);
         dlg.BtnOk->click();
         ASSERT_EQ(Chosen(), "ENU");
-        ASSERT_TRUE(TextTable::LoadChosenLanguage(platform::ProgramFile()));
-        TextTable::LoadBaseTexts();
+        ASSERT_TRUE(anvira::TextTable::LoadChosenLanguage(platform::ProgramFile()));
+        anvira::TextTable::LoadBaseTexts();
     }
     boxes.calls.clear();
     // Without any module offered the list still holds the built-in language, and OK works.
@@ -154,8 +154,8 @@ TEST_F(LanguageDialog, ChoosingTheBuiltInLanguageMakesTheNextStartUseTheBuiltInT
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, GermanRecord().RestartText);
     EXPECT_EQ(Chosen(), "");
-    EXPECT_FALSE(TextTable::LoadChosenLanguage(platform::ProgramFile()));
-    EXPECT_EQ(TextTable::Text(237), "Spracheinstellung \xE4ndern");
+    EXPECT_FALSE(anvira::TextTable::LoadChosenLanguage(platform::ProgramFile()));
+    EXPECT_EQ(anvira::TextTable::Text(237), "Spracheinstellung \xE4ndern");
 }
 
 TEST_F(LanguageDialog, UnwritableStoreReportsTheWriteFailure) {

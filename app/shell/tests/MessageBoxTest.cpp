@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MessageBoxCaptions, PlatformCaptionsAreTranslatedByTheirLetters) {
     const struct { const char* platform; std::string shown; } cases[] = {
-        {"&Yes", TextTable::Text(249)}, {"yes", "Ja"}, {"&No", "Nein"}, {"OK", "&OK"},
+        {"&Yes", anvira::TextTable::Text(249)}, {"yes", "Ja"}, {"&No", "Nein"}, {"OK", "&OK"},
         {"&Ok", "&OK"}, {"Cancel", "Abbre&chen"}, {"&Retry", "Wiederholen"}, {"&Abort", "&Abort"},
         {"&Ignore", "&Ignore"}, {"&&Yes", "&&Yes"}, {"Y&es", "Ja"}, {"Help", "Help"}};
     for (const auto& c : cases)

@@ -41,7 +41,7 @@ using platform::IDYES;
 using shelltest::ReadFile;
 using shelltest::WriteFile;
 
-const std::string kSaveQuestion = TextTable::Text(136);
+const std::string kSaveQuestion = anvira::TextTable::Text(136);
 
 std::set<std::string> EnabledActions(const anvira::TDM& dm) {
     std::set<std::string> names;
@@ -114,7 +114,7 @@ TEST_F(StartUp, ACommandLineProjectThatDoesNotReadIsReportedByNameAndNothingOpen
         Start({Work(name)});
         ASSERT_EQ(boxes.calls.size(), 1u) << name;
         EXPECT_EQ(boxes.calls[0].text.rfind(message, 0), 0u) << boxes.calls[0].text;
-        EXPECT_EQ(boxes.calls[0].caption, TextTable::Text(48));
+        EXPECT_EQ(boxes.calls[0].caption, anvira::TextTable::Text(48));
         EXPECT_EQ(boxes.calls[0].style, 0x10010u);
         EXPECT_EQ(EnabledActions(*dm), kWithoutProject);
         EXPECT_EQ(Caption(), "Anvira");
@@ -179,13 +179,13 @@ TEST_F(StartUp, WithoutTheLogSettingNothingIsLogged) {
 
 TEST_F(StartUp, ALanguageOfAnotherCodePageSwitchesTheToolBarHintsOff) {
     std::map<int, std::string> texts;
-    for (int id = 1; id <= TextTable::Count; ++id)
-        texts[id] = TextTable::BaseText(id);
+    for (int id = 1; id <= anvira::TextTable::Count; ++id)
+        texts[id] = anvira::TextTable::BaseText(id);
     texts[247] = "1250";
-    TextTable::LoadTexts(texts);
+    anvira::TextTable::LoadTexts(texts);
     Start();
     EXPECT_EQ(main->property("fontCharset").toInt(), 238);
-    TextTable::LoadBaseTexts();
+    anvira::TextTable::LoadBaseTexts();
 }
 
 // ---- closing ----
@@ -380,7 +380,7 @@ TEST_F(FileCommands, AFailedSaveIsReportedAndKeepsSaveEnabled) {
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text.rfind("Die Projektdatei \"" + root + "/no/such/folder/x.lomv\" konnte nicht geschrieben werden.\n", 0), 0u)
         << boxes.calls[0].text;
-    EXPECT_EQ(boxes.calls[0].caption, TextTable::Text(144));
+    EXPECT_EQ(boxes.calls[0].caption, anvira::TextTable::Text(144));
     EXPECT_EQ(boxes.calls[0].style, 0x10010u);
     EXPECT_TRUE(dm->ASave->isEnabled());
     EXPECT_TRUE(main->ProjectData->GetModified());
@@ -455,7 +455,7 @@ TEST_F(FileCommands, AFailedDeviceDataLoadLeavesTheProjectAsItWas) {
     chosen.push_back(Work("ohne.rixe"));
     dm->ALoadDeviceData->trigger();
     ASSERT_FALSE(boxes.calls.empty());
-    EXPECT_EQ(boxes.calls.back().text.rfind(TextTable::Text(47) + ":\n" + Work("ohne.rixe"), 0), 0u) << boxes.calls.back().text;
+    EXPECT_EQ(boxes.calls.back().text.rfind(anvira::TextTable::Text(47) + ":\n" + Work("ohne.rixe"), 0), 0u) << boxes.calls.back().text;
     EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), before);
     EXPECT_EQ(main->ProjectData->GetProjectId(), 0x11u);
     EXPECT_FALSE(main->ProjectData->GetModified());
@@ -850,7 +850,7 @@ TEST_F(Failures, CommandsThisBuildLacksTellTheUser) {
         ASSERT_EQ(boxes.calls.size(), 1u) << caption;
         EXPECT_NE(boxes.calls[0].text.find(std::string("\"") + caption + "\""), std::string::npos) << boxes.calls[0].text;
         EXPECT_NE(boxes.calls[0].text.find("noch nicht zur Verf\xFCgung"), std::string::npos);
-        EXPECT_EQ(boxes.calls[0].caption, TextTable::Text(46));
+        EXPECT_EQ(boxes.calls[0].caption, anvira::TextTable::Text(46));
     }
 }
 
@@ -901,7 +901,7 @@ TEST_F(Failures, AFileThatIsNoProjectIsRefusedByNameAndTheOpenProjectStays) {
         dm->AFileOpen->trigger();
         ASSERT_EQ(boxes.calls.size(), 1u) << name;
         EXPECT_NE(boxes.calls[0].text.find("\"" + Work(name) + says), std::string::npos) << boxes.calls[0].text;
-        EXPECT_EQ(boxes.calls[0].caption, TextTable::Text(48));
+        EXPECT_EQ(boxes.calls[0].caption, anvira::TextTable::Text(48));
         EXPECT_EQ(main->ProjectData->GetDeviceName(), "Gut");
         EXPECT_EQ(main->ProjectData->GetFileName(), Work("gut.lomv"));
         EXPECT_EQ(Caption(), "Anvira - Gut");

@@ -38,7 +38,7 @@ protected:
             else QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);   // no key code: text only
         }
     }
-    static std::string Text(int id) { return TextTable::Text(id); }
+    static std::string Text(int id) { return anvira::TextTable::Text(id); }
     static QString QText(int id) { return anvira::dialogs::T(id); }
 
     platform::RecordingMessageBox boxes;

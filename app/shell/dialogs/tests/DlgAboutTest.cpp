@@ -28,7 +28,7 @@ protected:
         std::filesystem::create_symlink(exe, root + "/program/" + exe.filename().string());
     }
     void TearDown() override {
-        TextTable::LoadBaseTexts();
+        anvira::TextTable::LoadBaseTexts();
         DialogTest::TearDown();
     }
     TConfigData settings;
@@ -56,9 +56,9 @@ TEST_F(AboutAndLanguage, CodePageOfTheTextTableGivesTheCharacterSet) {
     const std::pair<const char*, int> cases[] = {{"1251", 204}, {"437", 1}, {"abc", 1}, {"1250", 238}};
     for (auto [cp, charset] : cases) {
         std::map<int, std::string> table;
-        for (int id = 1; id <= TextTable::Count; ++id) table[id] = TextTable::BaseText(id);
+        for (int id = 1; id <= anvira::TextTable::Count; ++id) table[id] = anvira::TextTable::BaseText(id);
         table[247] = cp;
-        TextTable::LoadTexts(table);
+        anvira::TextTable::LoadTexts(table);
         TAboutBox box(nullptr, settings);
         EXPECT_EQ(box.property("fontCharset").toInt(), charset) << cp;
         EXPECT_EQ(box.OKButton->property("fontCharset").toInt(), charset) << cp;
@@ -104,7 +104,7 @@ TEST_F(AboutAndLanguage, LanguageActionWritesWhatTheTextTableReadsAtTheNextStart
         dlg->BtnOk->click();
     });
     anvira::dialogs::RunLanguageAction(nullptr, settings);
-    EXPECT_EQ(TextTable::ChosenLanguage(platform::ProgramFile()), "ENU");
+    EXPECT_EQ(anvira::TextTable::ChosenLanguage(platform::ProgramFile()), "ENU");
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, Text(239));
     EXPECT_EQ(boxes.calls[0].caption, Text(240));
