@@ -154,6 +154,12 @@ void TFileStream::SetSize(int64_t size) {
 }
 
 void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+    // The rename would replace a file the user may not write: such a file is refused and kept.
+    // A file without any write permission counts as read-only also for a privileged user.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 &&
+        (::access(path.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0))
+        throw EStreamError("Cannot write file \"" + path + "\". " + std::strerror(EACCES));
     std::string tmpl = path + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');

@@ -84,6 +84,22 @@ TEST(FileStream, SaveIsAtomicAndKeepsOldFileOnFailure) {
     EXPECT_THROW(back.LoadFromFile((dir / "nope").string()), EStreamError);
 }
 
+TEST(FileStream, AReadOnlyFileIsNotReplaced) {
+    fs::path dir = TempDir("anvira_stream_readonly");
+    fs::path file = dir / "r.ini";
+    TMemoryStream(std::string("alt", 3)).SaveToFile(file.string());
+    ::chmod(file.c_str(), 0444);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    EXPECT_THROW(TMemoryStream(std::string("neu", 3)).SaveToFile(file.string()), EStreamError);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Slurp(file), "alt");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    ::chmod(file.c_str(), 0644);
+}
+
 TEST(FileStream, CreateReadWrite) {
     fs::path file = TempDir("anvira_filestream_test") / "f.bin";
     {
