@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     anvira::TIpAddress a;
     if (a.SetText(text)) {
-        TIpAddress b;
+        anvira::TIpAddress b;
         if (!b.SetText(a.Text()) || b.Value() != a.Value()) std::abort();
-    } else if (a.GetErrorText() != TIpProperty::InvalidTextMessage(text) || a.Text() != text) {
+    } else if (a.GetErrorText() != anvira::TIpProperty::InvalidTextMessage(text) || a.Text() != text) {
         std::abort();
     }
     return 0;
