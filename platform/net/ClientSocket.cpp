@@ -1,5 +1,7 @@
 #include "platform/net/ClientSocket.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -175,8 +177,16 @@ void TClientSocket::DeleteLater(std::unique_ptr<TClientSocket> socket) {
         socket.reset();
         return;
     }
-    TClientSocket* raw = socket.release();
-    QTimer::singleShot(0, QCoreApplication::instance(), [raw] { delete raw; });
+    // The socket lives in a one-shot timer of the application: it goes when the timer fires, or
+    // with the application when that ends first.
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    std::shared_ptr<TClientSocket> owned(socket.release());
+    QObject::connect(timer, &QTimer::timeout, timer, [owned, timer]() mutable {
+        owned.reset();
+        timer->deleteLater();
+    });
+    timer->start(0);
 }
 
 } // namespace platform

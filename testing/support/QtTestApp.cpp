@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
 #include <QWidget>
 
@@ -16,7 +17,11 @@ namespace {
 // hold is freed and the leak check of the sanitizer build sees nothing left.
 class EndQtApplication : public ::testing::Environment {
 public:
-    void TearDown() override { delete QCoreApplication::instance(); }
+    void TearDown() override {
+        // Objects handed to deleteLater go first; the application would drop them unfreed.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete QCoreApplication::instance();
+    }
 };
 const bool kEndQtApplicationAdded = (::testing::AddGlobalTestEnvironment(new EndQtApplication), true);
 
