@@ -359,10 +359,8 @@ bool TDM::WriteProject(const std::string& path) {
     TProjectFileError error;
     if (Main->ProjectData->SaveToFile(path, &error))
         return true;
-    const std::string text = error.Message.empty()
-                                 ? "Die Projektdatei \"" + platform::PathForMessage(path) + "\" konnte nicht geschrieben werden."
-                                 : error.Message;
-    ShowMessageBox(text, TextTable::Text(kWriteFailureCaption), platform::kStyleErrorOk);
+    // The writer's message names the file and the reason.
+    ShowMessageBox(error.Message, TextTable::Text(kWriteFailureCaption), platform::kStyleErrorOk);
     return false;
 }
 
@@ -401,27 +399,19 @@ void TDM::ALoadDeviceDataExecute() {
     Main->ShowBusy(true);
     // The file is tried on a scratch record first, so that a file that cannot be read or holds
     // no flash application leaves the project as it was.
-    bool ok = false;
-    std::string detail;
-    try {
-        TProjectData probe;
-        ok = probe.SetCompilerData(path);
-        if (ok) {
-            platform::TMemoryStream bytes;
-            const platform::TMemoryStream& data = probe.GetDeviceData();
-            if (data.Size() > 0)
-                bytes.WriteBuffer(data.Memory(), data.Size());
-            bytes.SetPosition(0);
-            ok = Main->ProjectData->SetDeviceData(&bytes);
-        }
-    } catch (const std::exception& e) {
-        ok = false;
-        detail = e.what();
+    TProjectData probe;
+    bool ok = probe.SetCompilerData(path);
+    if (ok) {
+        platform::TMemoryStream bytes;
+        const platform::TMemoryStream& data = probe.GetDeviceData();
+        if (data.Size() > 0)
+            bytes.WriteBuffer(data.Memory(), data.Size());
+        bytes.SetPosition(0);
+        ok = Main->ProjectData->SetDeviceData(&bytes);
     }
     Main->ShowBusy(false);
     if (!ok)
-        ShowMessageBox(TextTable::Text(kReadFailure) + ":\n" + platform::PathForMessage(path) +
-                           (detail.empty() ? std::string() : "\n\n" + detail),
+        ShowMessageBox(TextTable::Text(kReadFailure) + ":\n" + platform::PathForMessage(path),
                        TextTable::Text(kReadFailureCaption), platform::kStyleErrorOk);
 }
 

@@ -323,11 +323,8 @@ std::unique_ptr<TProjectData> TMain::ReadProject(const std::string& path) {
     TProjectFileError error;
     if (loaded->LoadFromFile(path, &error))
         return loaded;
-    // The reader names the file and the reason; a failure without one keeps the plain box.
-    const std::string text = error.Message.empty()
-                                 ? TextTable::Text(TDM::kReadFailure) + ":\n" + platform::PathForMessage(path)
-                                 : error.Message;
-    platform::ShowMessageBox(text, TextTable::Text(TDM::kReadFailureCaption), platform::kStyleErrorOk);
+    // The reader's message names the file and the reason.
+    platform::ShowMessageBox(error.Message, TextTable::Text(TDM::kReadFailureCaption), platform::kStyleErrorOk);
     return nullptr;
 }
 
