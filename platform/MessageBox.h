@@ -16,10 +16,12 @@ enum : unsigned {
     MB_SETFOREGROUND = 0x10000,
 };
 
-// The styles of the program's own boxes: a plain notice, the save question, an error.
+// The styles of the program's own boxes: a plain notice, the save question, an error, a
+// warning, an information.
 inline constexpr unsigned kStylePlain = MB_OK;                                   // 0
 inline constexpr unsigned kStyleYesNoCancel = MB_YESNOCANCEL;                    // 3
 inline constexpr unsigned kStyleErrorOk = MB_ICONERROR | MB_SETFOREGROUND;       // 0x10010
+inline constexpr unsigned kStyleWarning = MB_ICONWARNING;                        // 0x30
 inline constexpr unsigned kStyleInformation = MB_ICONINFORMATION;                // 0x40
 
 // Button codes returned by a message box.

@@ -153,50 +153,55 @@ void TFileStream::SetSize(int64_t size) {
         throw EStreamError("Stream write error");
 }
 
-void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
-    // The rename would replace a file the user may not write: such a file is refused and kept.
-    // A file without any write permission counts as read-only also for a privileged user.
+TWriteResult TryWriteFileAtomically(const std::string& path, const void* data, size_t size, int& err) {
+    err = 0;
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 &&
-        (::access(path.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0))
-        throw EStreamError("Cannot write file \"" + path + "\". " + std::strerror(EACCES));
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && ((existing.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)) {
+        err = EACCES;
+        return TWriteResult::ReadOnly;
+    }
     std::string tmpl = path + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        throw EStreamError("Cannot create file \"" + path + "\". " + std::strerror(errno));
-    auto fail = [&](const char* what) {
-        int err = errno;
-        ::close(fd);
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        err = errno;
+        return TWriteResult::Failed;
+    }
+    auto fail = [&](int e, bool open) {
+        if (open)
+            ::close(fd);
         ::unlink(name.data());
-        throw EStreamError(std::string(what) + " \"" + path + "\". " + std::strerror(err));
+        err = e;
+        return TWriteResult::Failed;
     };
     const char* p = static_cast<const char*>(data);
     size_t done = 0;
     while (done < size) {
-        ssize_t n = ::write(fd, p + done, size - done);
+        const ssize_t n = ::write(fd, p + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            fail("Cannot write file");
+        if (n < 0)
+            return fail(errno, true);
+        if (n == 0)
+            return fail(EIO, true);
         done += static_cast<size_t>(n);
     }
-    // Keep the permissions of the file being replaced; a new file gets the usual 0644.
-    struct stat st {};
-    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    ::fchmod(fd, exists && S_ISREG(existing.st_mode) ? (existing.st_mode & 07777) : 0644);
     if (::fsync(fd) != 0)
-        fail("Cannot write file");
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(name.data());
+        return fail(errno, true);
+    if (::close(fd) != 0)
+        return fail(errno, false);
+    if (::rename(name.data(), path.c_str()) != 0)
+        return fail(errno, false);
+    return TWriteResult::Ok;
+}
+
+void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+    int err = 0;
+    if (TryWriteFileAtomically(path, data, size, err) != TWriteResult::Ok)
         throw EStreamError("Cannot write file \"" + path + "\". " + std::strerror(err));
-    }
-    if (::rename(name.data(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(name.data());
-        throw EStreamError("Cannot write file \"" + path + "\". " + std::strerror(err));
-    }
 }
 
 } // namespace platform

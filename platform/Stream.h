@@ -95,8 +95,15 @@ private:
     int fd_ = -1;
 };
 
-// Writes bytes to a temporary file in path's folder, flushes it and renames it over path.
-// Throws EStreamError (the old file untouched) when any step fails.
+// Writes bytes to a temporary file in path's folder, flushes it and renames it over path, so
+// that the old file stays whole on any failure and no temporary file stays behind. An existing
+// file that the user may not write, or whose permission bits give nobody write access (the
+// read-only attribute, refused also for the superuser), is left alone: ReadOnly. Failed sets
+// err (errno). The replaced file keeps its permissions; a new one gets 0644.
+enum class TWriteResult { Ok, ReadOnly, Failed };
+TWriteResult TryWriteFileAtomically(const std::string& path, const void* data, size_t size, int& err);
+
+// TryWriteFileAtomically that throws EStreamError naming the file when the write is refused or fails.
 void WriteFileAtomically(const std::string& path, const void* data, size_t size);
 
 } // namespace platform

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/Stream.h"
 
 namespace anvira::fileaccess {
 
@@ -94,63 +95,20 @@ bool ReplaceFile(const std::string& path, const void* data, size_t size, int& er
         }
         exists = ::lstat(target.c_str(), &st) == 0;
     }
-    if (exists) {
-        if (S_ISDIR(st.st_mode)) {
-            err = EISDIR;
-            return false;
-        }
-        if (S_ISREG(st.st_mode) && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
-            err = EACCES;
-            readOnly = true;
-            return false;
-        }
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-            err = EINVAL;
-            return false;
-        }
-    }
-
-    std::string tmpl = target + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        err = errno;
+    if (exists && S_ISDIR(st.st_mode)) {
+        err = EISDIR;
         return false;
     }
-    auto fail = [&](int e) {
-        ::close(fd);
-        ::unlink(name.data());
-        err = e;
-        return false;
-    };
-    const char* p = static_cast<const char*>(data);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(errno);
-        if (n == 0)
-            return fail(EIO);
-        done += static_cast<size_t>(n);
-    }
-    // The replaced file keeps its permissions; a new one gets the usual 0644.
-    ::fchmod(fd, exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644);
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        err = errno;
-        ::unlink(name.data());
+    if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        err = EINVAL;
         return false;
     }
-    if (::rename(name.data(), target.c_str()) != 0) {
-        err = errno;
-        ::unlink(name.data());
-        return false;
+    switch (platform::TryWriteFileAtomically(target, data, size, err)) {
+    case platform::TWriteResult::Ok: return true;
+    case platform::TWriteResult::ReadOnly: readOnly = true; return false;
+    case platform::TWriteResult::Failed: return false;
     }
-    return true;
+    return false;
 }
 
 std::string ReasonText(int err, bool writing) {
@@ -170,6 +128,16 @@ std::string ReasonText(int err, bool writing) {
     case EIO: return "Ein-/Ausgabefehler des Datentr\xE4gers.";
     default: return "Systemfehler " + std::to_string(err) + ".";
     }
+}
+
+std::string ReadFailureMessage(const std::string& path, int err) {
+    return "Die Projektdatei \"" + platform::PathForMessage(path) + "\" konnte nicht gelesen werden.\n" +
+           ReasonText(err, false);
+}
+
+std::string WriteFailureMessage(const std::string& path, int err, bool readOnly) {
+    return "Die Projektdatei \"" + platform::PathForMessage(path) + "\" konnte nicht geschrieben werden.\n" +
+           (readOnly ? std::string("Die Datei ist schreibgesch\xFCtzt.") : ReasonText(err, true));
 }
 
 } // namespace anvira::fileaccess

@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <string>
 
-#include "app/project/ProjectFileError.h"
-
 namespace anvira::fileaccess {
 
 // Largest file that is read whole (project files and device data are a few MB).
@@ -27,5 +25,10 @@ bool ReplaceFile(const std::string& path, const void* data, size_t size, int& er
 
 // The German reason of a failed read or write (Windows-1252), one sentence.
 std::string ReasonText(int err, bool writing);
+
+// The complete messages of a project file that could not be read or written, naming the file
+// (converted for display) and the reason.
+std::string ReadFailureMessage(const std::string& path, int err);
+std::string WriteFailureMessage(const std::string& path, int err, bool readOnly);
 
 } // namespace anvira::fileaccess

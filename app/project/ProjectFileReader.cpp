@@ -11,6 +11,7 @@
 #include "app/project/ProjectFileAccess.h"
 #include "app/project/ProjectHooks.h"
 #include "platform/CodePage.h"
+#include "platform/MessageBox.h"
 
 namespace anvira {
 
@@ -22,9 +23,9 @@ constexpr std::string_view kConfigEnd = "</Config>";
 // Numbers and addresses count only with their first 100 characters.
 constexpr size_t kNumberValueMax = 100;
 
-constexpr unsigned kStylePlain = 0x00;
-constexpr unsigned kStyleWarning = 0x30;
-constexpr unsigned kStyleInformation = 0x40;
+using platform::kStyleInformation;
+using platform::kStylePlain;
+using platform::kStyleWarning;
 
 // Decimal integer with optional leading blanks and sign; anything else fails.
 bool ParseInt(std::string_view s, int32_t& out) {
@@ -384,9 +385,7 @@ bool TProjectData::LoadFromFile(std::string fileName, TProjectFileError* error) 
     int err = 0;
     switch (fileaccess::ReadWholeFile(fileName, bytes, err)) {
     case fileaccess::TReadResult::Failed:
-        SetFileError(error, TKind::Unreadable, fileName, err,
-                     "Die Projektdatei " + Quoted(fileName) + " konnte nicht gelesen werden.\n" +
-                         fileaccess::ReasonText(err, false));
+        SetFileError(error, TKind::Unreadable, fileName, err, fileaccess::ReadFailureMessage(fileName, err));
         return false;
     case fileaccess::TReadResult::TooLarge:
         SetFileError(error, TKind::NotAProject, fileName, 0,
@@ -401,7 +400,8 @@ bool TProjectData::LoadFromFile(std::string fileName, TProjectFileError* error) 
                          (bytes.empty() ? "\nSie ist leer." : ""));
         return false;
     }
-    SetFileError(error, TKind::None, "", 0, "");
+    if (error)
+        *error = {};
     return true;
 }
 
@@ -421,7 +421,8 @@ bool TProjectData::LoadFromStream(platform::TStream& in, TProjectFileError* erro
         SetFileError(error, TKind::NotAProject, "", 0, "Die Daten sind keine Projektdaten.");
         return false;
     }
-    SetFileError(error, TKind::None, "", 0, "");
+    if (error)
+        *error = {};
     return true;
 }
 

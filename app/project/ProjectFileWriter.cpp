@@ -108,10 +108,7 @@ bool TProjectData::SaveToFile(std::string fileName, TProjectFileError* error) {
     if (!fileaccess::ReplaceFile(fileName, file.Memory(), static_cast<size_t>(file.Size()), err, readOnly)) {
         if (error)
             *error = TProjectFileError{TProjectFileError::TKind::Unwritable, fileName, err,
-                                       "Die Projektdatei \"" + platform::PathForMessage(fileName) +
-                                           "\" konnte nicht geschrieben werden.\n" +
-                                           (readOnly ? std::string("Die Datei ist schreibgesch\xFCtzt.")
-                                                     : fileaccess::ReasonText(err, true))};
+                                       fileaccess::WriteFailureMessage(fileName, err, readOnly)};
         return false;
     }
     if (error)

@@ -4,6 +4,7 @@
 #include "app/project/ProjectData.h"
 #include "app/project/ProjectFileAccess.h"
 #include "platform/CodePage.h"
+#include "platform/MessageBox.h"
 
 namespace anvira {
 
@@ -75,7 +76,7 @@ bool TProjectData::SetCompilerData(const std::string& fileName) {
     if (fileaccess::ReadWholeFile(fileName, bytes, err) != fileaccess::TReadResult::Ok) {
         MsgBox("TProjectData::SetCompilerData:\r\nDatei konnte nicht gelesen werden:\r\n\r\n" +
                    platform::PathForMessage(fileName),
-               "Fehler", 0x10010);
+               "Fehler", platform::kStyleErrorOk);
         return false;
     }
     deviceData_->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
