@@ -2,17 +2,15 @@
 #include "dialogs/LanguageMessageBox.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <utility>
-#include <vector>
 
 #include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "platform/qt/QtSupport.h"
 
 namespace belkor {
@@ -62,65 +60,52 @@ int LanguageCodePage() {
 int LanguageMessageBox(const std::string& asciiCaption, const std::string& text, const std::string& caption,
                        int style) {
     using platform::qt::FromCp1252;
-    const unsigned s = static_cast<unsigned>(style);
-    enum Button { Yes, No, Ok, Cancel, Abort, Retry, Ignore, ButtonCount };
-    bool wanted[ButtonCount] = {};
-    switch (s & 0x0Fu) {
-    case platform::MB_OK: wanted[Ok] = true; break;
-    case platform::MB_OKCANCEL: wanted[Ok] = wanted[Cancel] = true; break;
-    case platform::MB_ABORTRETRYIGNORE: wanted[Abort] = wanted[Retry] = wanted[Ignore] = true; break;
-    case platform::MB_YESNOCANCEL: wanted[Yes] = wanted[No] = wanted[Cancel] = true; break;
-    case platform::MB_YESNO: wanted[Yes] = wanted[No] = true; break;
-    case platform::MB_RETRYCANCEL: wanted[Retry] = wanted[Cancel] = true; break;
-    default: break;
-    }
+    platform::MsgBoxLayout layout = platform::DecodeMsgBoxStyle(static_cast<unsigned>(style));
+    // Unlike the program's box, an icon adds no OK to a box that asks Yes or No; a box without
+    // any button could only be closed by its close box: it gets OK.
+    auto& buttons = layout.buttons;
+    if (std::find(buttons.begin(), buttons.end(), platform::IDYES) != buttons.end())
+        std::erase(buttons, platform::IDOK);
+    if (buttons.empty())
+        buttons.push_back(platform::IDOK);
+
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (s & 0xF0u) {
-    case platform::MB_ICONERROR: icon = QMessageBox::Critical; break;
-    case platform::MB_ICONQUESTION: icon = QMessageBox::Information; wanted[Yes] = wanted[No] = true; break;
-    case platform::MB_ICONWARNING: icon = QMessageBox::Warning; break;
-    case platform::MB_ICONINFORMATION: icon = QMessageBox::Information; break;
-    default: break;
+    switch (layout.kind) {
+    case platform::MsgBoxKind::Error: icon = QMessageBox::Critical; break;
+    case platform::MsgBoxKind::Information: icon = QMessageBox::Information; break;
+    case platform::MsgBoxKind::Warning: icon = QMessageBox::Warning; break;
+    case platform::MsgBoxKind::Plain: break;
     }
-    if (icon != QMessageBox::NoIcon && !wanted[Yes]) wanted[Ok] = true;
-    // A box without any button could only be closed by its close box: it gets OK.
-    if (std::none_of(std::begin(wanted), std::end(wanted), [](bool b) { return b; })) wanted[Ok] = true;
 
     const int codePage = LanguageCodePage();
     const bool asciiTitle = codePage == 1251 || codePage == 1253;
     const std::string shown = asciiTitle ? caption + "\n\n" + text : text;
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent) parent = QApplication::activeWindow();
     QMessageBox box(icon, FromCp1252(asciiTitle ? asciiCaption : caption), FromCp1252(shown), QMessageBox::NoButton,
-                    parent);
+                    platform::qt::DialogOwner());
     box.setObjectName(QStringLiteral("LanguageMessageBox"));
     box.setTextFormat(Qt::PlainText);
     // Qt has no font character sets: the value is kept as the widget property "fontCharset".
     box.setProperty("fontCharset", platform::qt::CharsetOfCodePage(codePage));
 
-    struct Kind {
-        QString label;
-        QMessageBox::ButtonRole role;
-        int result;
+    auto labelAndRole = [](int code) -> std::pair<QString, QMessageBox::ButtonRole> {
+        switch (code) {
+        case platform::IDYES: return {FromCp1252(LanguageText(TextYes)), QMessageBox::YesRole};
+        case platform::IDNO: return {FromCp1252(LanguageText(TextNo)), QMessageBox::NoRole};
+        case platform::IDCANCEL: return {FromCp1252(LanguageText(TextCancel)), QMessageBox::RejectRole};
+        case platform::IDABORT: return {FromCp1252(kAbortLabel), QMessageBox::RejectRole};
+        case platform::IDRETRY: return {FromCp1252(LanguageText(TextRetry)), QMessageBox::AcceptRole};
+        case platform::IDIGNORE: return {FromCp1252(kIgnoreLabel), QMessageBox::AcceptRole};
+        default: return {FromCp1252(LanguageText(TextOk)), QMessageBox::AcceptRole};
+        }
     };
-    const Kind kinds[ButtonCount] = {
-        {FromCp1252(LanguageText(TextYes)), QMessageBox::YesRole, platform::IDYES},
-        {FromCp1252(LanguageText(TextNo)), QMessageBox::NoRole, platform::IDNO},
-        {FromCp1252(LanguageText(TextOk)), QMessageBox::AcceptRole, platform::IDOK},
-        {FromCp1252(LanguageText(TextCancel)), QMessageBox::RejectRole, platform::IDCANCEL},
-        {FromCp1252(kAbortLabel), QMessageBox::RejectRole, platform::IDABORT},
-        {FromCp1252(LanguageText(TextRetry)), QMessageBox::AcceptRole, platform::IDRETRY},
-        {FromCp1252(kIgnoreLabel), QMessageBox::AcceptRole, platform::IDIGNORE},
-    };
-    std::vector<std::pair<QAbstractButton*, int>> results;
-    for (int b = 0; b < ButtonCount; ++b)
-        if (wanted[b]) results.emplace_back(box.addButton(kinds[b].label, kinds[b].role), kinds[b].result);
-
-    int result = platform::IDCANCEL;   // the close box
-    QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&](QAbstractButton* clicked) {
-        for (const auto& [button, code] : results)
-            if (button == clicked) result = code;
-    });
+    for (int code : buttons) {
+        const auto [label, role] = labelAndRole(code);
+        box.addButton(label, role)->setProperty("modalResult", code);
+    }
+    // Only a pressed button gives its code; the close box gives Cancel.
+    int result = platform::IDCANCEL;
+    QObject::connect(&box, &QMessageBox::buttonClicked, &box,
+                     [&result](QAbstractButton* clicked) { result = clicked->property("modalResult").toInt(); });
     box.exec();
     return result;
 }

@@ -21,7 +21,7 @@ bool QtChoose(const TFileDialog& d, std::string& path) {
     const QString title = platform::qt::FromCp1252(d.Title);
     const QString filter = QString::fromStdString(QtFilterOf(d.Filter));
     const QString start = platform::qt::FromPath(d.FileName);
-    QWidget* parent = QApplication::activeWindow();
+    QWidget* parent = platform::qt::DialogOwner();
     QString chosen;
     if (d.GetKind() == TFileDialog::Kind::Open)
         chosen = QFileDialog::getOpenFileName(parent, title, start, filter);

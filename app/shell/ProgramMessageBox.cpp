@@ -94,15 +94,7 @@ std::unique_ptr<QMessageBox> BuildMessageBox(const std::string& text, const std:
     return box;
 }
 
-QWidget* TQtMessageBox::Owner() const {
-    // A box belongs to the window the user works in: a modal dialog or wizard when one is
-    // open, so that the box stays above it, else the active window, else the main window.
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    return parent_;
-}
+QWidget* TQtMessageBox::Owner() const { return platform::qt::DialogOwner(parent_); }
 
 int TQtMessageBox::Show(const std::string& text, const std::string& caption, unsigned style) {
     auto box = BuildMessageBox(text, caption, style, Owner());

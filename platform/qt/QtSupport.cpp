@@ -1,5 +1,6 @@
 #include "platform/qt/QtSupport.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -30,6 +31,14 @@ QFont FixedPitchFont() {
     f.setStyleHint(QFont::TypeWriter);
     f.setFixedPitch(true);
     return f;
+}
+
+QWidget* DialogOwner(QWidget* fallback) {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return fallback;
 }
 
 bool OpenDocument(const std::string& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(path))); }

@@ -11,6 +11,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 namespace platform::qt {
 
 QString FromCp1252(std::string_view text);
@@ -26,6 +28,10 @@ int CharsetOfCodePage(int codePage);
 // The fixed-pitch font of address, password and log texts ("Courier New", or whatever
 // typewriter font the system has).
 QFont FixedPitchFont();
+
+// The window a message box or file dialog belongs to: the modal dialog or wizard the user
+// works in, else the active window, else fallback. A box over it stays above it.
+QWidget* DialogOwner(QWidget* fallback = nullptr);
 
 // Opens a file in the desktop's viewer for its type; false when none could be started.
 bool OpenDocument(const std::string& path);
