@@ -65,14 +65,12 @@ void CheckAddressOnExit(platform::qt::IpMaskEdit* edit, const TProjectData& proj
     }
 }
 
-std::string AddressToStore(const platform::qt::IpMaskEdit* edit) {
-    try {
-        TIpProperty ip;
-        ip.SetAsString(edit->BlankFreeText());
-        return ip.AsString();
-    } catch (...) {
-        return edit->MaskedText();
-    }
+std::optional<std::string> AddressToStore(const platform::qt::IpMaskEdit* edit, std::string& error) {
+    TIpAddress probe;
+    if (probe.SetText(edit->MaskedText()))
+        return probe.Text();
+    error = probe.GetErrorText();
+    return std::nullopt;
 }
 
 bool SameAddress(const std::string& a, const std::string& b) {

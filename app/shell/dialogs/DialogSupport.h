@@ -69,9 +69,10 @@ void SetLimitedText(QLineEdit* edit, const QString& text, int limit);
 // text 11, style 0x30) through the project's message box. Nothing is stored.
 void CheckAddressOnExit(platform::qt::IpMaskEdit* edit, const TProjectData& project);
 
-// The text to store for what a masked IP edit shows: the normalised dotted text when it is
-// an address, else the shown text as it is (the setter then fails and names it).
-std::string AddressToStore(const platform::qt::IpMaskEdit* edit);
+// The normalised dotted text of what a masked IP edit shows; nullopt when it is no address,
+// with error set to the conversion's message naming the shown text. The check does not depend
+// on what the record holds, so text refused once is refused again.
+std::optional<std::string> AddressToStore(const platform::qt::IpMaskEdit* edit, std::string& error);
 
 // True when two address texts name the same address (compared by value; texts that are no
 // address compare as texts).

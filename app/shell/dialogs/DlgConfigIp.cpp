@@ -228,8 +228,11 @@ void TFormConfigIp::BtnOkClick() {
     w.SetDeviceName(ToCp1252(EditName->text()));
     // The address fields are validated and stored also while DHCP is selected.
     for (const TAddressField& a : kAddresses) {
-        if (!(w.*a.set)(AddressToStore(this->*a.edit))) {
-            message += "\n" + TextTable::Text(a.label) + " " + w.GetErrorText();
+        std::string error;
+        if (const auto text = AddressToStore(this->*a.edit, error)) {
+            (w.*a.set)(*text);
+        } else {
+            message += "\n" + TextTable::Text(a.label) + " " + error;
             valid = false;
         }
     }

@@ -278,8 +278,11 @@ void TFormConnectionData::BtnOkClick() {
     TProjectData& w = WorkCopy;
     w.SetDescription(ToCp1252(EditDescription->text()));
     w.SetDeviceName(ToCp1252(EditName->text()));
-    if (!w.SetIpAddressText(AddressToStore(MaskEditIp))) {
-        message += "\n" + TextTable::Text(32) + " " + w.GetErrorText();
+    std::string addressError;
+    if (const auto text = AddressToStore(MaskEditIp, addressError)) {
+        w.SetIpAddressText(*text);
+    } else {
+        message += "\n" + TextTable::Text(32) + " " + addressError;
         valid = false;
     }
     if (auto p = CheckedPort(EditPortRemoteControl, 54, message)) w.SetPortRemoteControl(*p);

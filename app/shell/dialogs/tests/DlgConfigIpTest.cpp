@@ -149,6 +149,21 @@ TEST_F(ConfigIpDialog, CancelAfterAFailedOkLeavesTheProjectAsItWas) {
     EXPECT_FALSE(project.GetModified());
 }
 
+TEST_F(ConfigIpDialog, AnAddressRefusedOnceIsRefusedByTheNextOkToo) {
+    Type(dlg->MaskEditDNS, "1.2.3");
+    for (int ok = 0; ok < 2; ++ok) {
+        boxes.calls.clear();
+        dlg->BtnOkClick();
+        EXPECT_TRUE(dlg->isVisible()) << ok;
+        ASSERT_EQ(boxes.calls.size(), 1u) << ok;
+        EXPECT_NE(boxes.calls[0].text.find(Text(29)), std::string::npos) << boxes.calls[0].text;
+    }
+    std::string dns;
+    project.GetDNSServerText(dns);
+    EXPECT_EQ(dns, "192.168.1.2");
+    EXPECT_FALSE(project.GetModified());
+}
+
 TEST_F(ConfigIpDialog, OkWithoutAnyChangeLeavesTheProjectUnmodified) {
     dlg->BtnOk->click();
     EXPECT_EQ(dlg->result(), 1);
