@@ -81,10 +81,8 @@ void TWizardWindow::reject() {
 
 TWizardPage::TWizardPage(TWizardWindow* window, const Frame& frame)
     : QWidget(window), window_(window), data_(window->Data()), help_(window->Help()) {
-    setWindowTitle(FromCp1252(WizText(40)));
     setFixedSize(frame.width, frame.height);
     charset_ = FontCharsetOfCodePage(WizText(247));
-    setProperty("charset", charset_);
     if (frame.ownFont) {
         // The small dialog font; where it is not installed, the application's family at its size.
         QFont f = QApplication::font();

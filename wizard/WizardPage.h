@@ -13,7 +13,6 @@
 // the bottom.
 #include <QDialog>
 #include <QWidget>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,7 +63,6 @@ public:
 
     TWizardPage(TWizardWindow* window, const Frame& frame);
 
-    int PageResult() const { return pageResult_; }
     // The font character set chosen from the code page of the UI language.
     int FontCharset() const { return charset_; }
 

@@ -50,20 +50,6 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength) {
 
 constexpr int kNoLimit = std::numeric_limits<int>::max();
 
-// Leaving a control counts when the focus moves inside the page, not when the page itself
-// loses the activation (a message box, the next page, closing).
-bool IsExit(const QFocusEvent* e) {
-    switch (e->reason()) {
-    case Qt::ActiveWindowFocusReason:
-    case Qt::PopupFocusReason:
-    case Qt::MenuBarFocusReason:
-    case Qt::NoFocusReason:
-        return false;
-    default:
-        return true;
-    }
-}
-
 } // namespace
 
 // ---- introduction ----
@@ -182,7 +168,9 @@ TFDlgWizNeu3::~TFDlgWizNeu3() {
 
 bool TFDlgWizNeu3::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && !refocusing_ && isVisible() &&
-        IsExit(static_cast<QFocusEvent*>(event))) {
+        // Leaving counts when the focus moves inside the page, not when the page loses the
+        // activation (a message box, the next page, closing).
+        platform::qt::IsLeavingFocus(*static_cast<QFocusEvent*>(event))) {
         for (const Port& p : ports_)
             if (watched == p.edit)
                 PortExit(p);

@@ -48,8 +48,6 @@ const SimPaintHooks kHooks{Draw, Stretch, Read};
 
 }  // namespace
 
-const SimPaintHooks& SimPainterHooks() { return kHooks; }
-
 void InstallSimPainting() { CendraPaintInstall(&kHooks); }
 
 }  // namespace anvira::connect

@@ -11,9 +11,8 @@ namespace anvira::connect {
 inline SimHostDC HostDC(QPainter* painter) { return static_cast<SimHostDC>(painter); }
 inline SimHostBitmap HostBitmap(const QImage* image) { return const_cast<QImage*>(image); }
 
-// The painting hooks: unscaled drawing, nearest-neighbour stretching and reading a QImage.
-const SimPaintHooks& SimPainterHooks();
-// Installs the hooks in the simulator (CendraPaintInstall).
+// Installs the painting hooks in the simulator (CendraPaintInstall): unscaled drawing,
+// nearest-neighbour stretching and reading a QImage.
 void InstallSimPainting();
 
 }  // namespace anvira::connect

@@ -17,6 +17,8 @@ uint32_t g_starts = 0;
 }  // namespace
 
 void GdiInit(void* start, uint32_t size) {
+    // A running library is refused before anything of it is bound anew.
+    GDI_CHECK(!g_running, GDI_ERR_ALREADY_INITIALIZED);
     uint8_t* usable = nullptr;
     uint32_t usableSize = 0;
     GdiGaCreate(start, size, &usable, &usableSize);

@@ -30,10 +30,21 @@ std::string PadAddress(const std::string& dotted) {
     return out;
 }
 
+bool IsLeavingFocus(const QFocusEvent& event) {
+    switch (event.reason()) {
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+    case Qt::NoFocusReason:
+        return false;
+    default:
+        return true;
+    }
+}
+
 IpMaskEdit::IpMaskEdit(QWidget* parent) : QLineEdit(parent) {
     // Digits optional in every place, literal dots, blanks for empty places.
     setInputMask(QStringLiteral("000.000.000.000; "));
-    setMaxLength(kPlaces);
 }
 
 void IpMaskEdit::SetAddressText(const std::string& dotted) {
@@ -82,15 +93,8 @@ void IpMaskEdit::keyPressEvent(QKeyEvent* event) {
 void IpMaskEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     groupJustFilled_ = false;
-    switch (event->reason()) {
-    case Qt::ActiveWindowFocusReason:
-    case Qt::PopupFocusReason:
-    case Qt::MenuBarFocusReason:
-    case Qt::NoFocusReason:
-        return;
-    default:
+    if (IsLeavingFocus(*event))
         emit Left();
-    }
 }
 
 void IpMaskEdit::mouseReleaseEvent(QMouseEvent* event) {

@@ -14,12 +14,18 @@
 
 #include <QLineEdit>
 
+class QFocusEvent;
+
 namespace platform::qt {
 
 // Lays a dotted text into the 15 places: each group right-aligned in three places, blanks
 // inside a group dropped ("10.1.1.12" gives " 10.  1.  1. 12"; "" gives "   .   .   .   ").
 // A group longer than three characters keeps its last three.
 std::string PadAddress(const std::string& dotted);
+
+// True when a focus change takes the user to another control of the same window, not to
+// another window, a pop-up or the menu bar.
+bool IsLeavingFocus(const QFocusEvent& event);
 
 class IpMaskEdit : public QLineEdit {
     Q_OBJECT

@@ -248,26 +248,20 @@ void TFormConnectionData::BtnDataloggerpfadClick() {
 
 void TFormConnectionData::EditDataloggerPathExit() {
     const std::string path = ToPath(EditDataloggerPath->text());
-    try {
-        std::error_code ec;
-        if (!path.empty() && std::filesystem::is_directory(path, ec)) return;
-        if (Project->MsgBox(TextTable::Text(200), TextTable::Text(201), platform::MB_YESNO) != platform::IDYES) {
-            EditDataloggerPath->setText(FromPath(Project->GetFolderDatalogger()));
-            return;
-        }
-        // The whole path first; when that fails once more the folder itself.
-        bool made = !path.empty() && std::filesystem::create_directories(path, ec) && !ec;
-        if (!made && !path.empty()) {
-            ec.clear();
-            made = std::filesystem::create_directory(path, ec) && !ec;
-        }
-        if (!made) throw platform::Exception(TextTable::Text(202) + platform::PathForMessage(path));
-    } catch (const platform::Exception& e) {
-        Project->MsgBox(e.Message(), TextTable::Text(201), 0);
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::is_directory(path, ec)) return;
+    if (Project->MsgBox(TextTable::Text(200), TextTable::Text(201), platform::MB_YESNO) != platform::IDYES) {
         EditDataloggerPath->setText(FromPath(Project->GetFolderDatalogger()));
-    } catch (const std::exception& e) {
-        // The folder functions' own errors name the path in the file system's bytes.
-        Project->MsgBox(platform::PathForMessage(e.what()), TextTable::Text(201), 0);
+        return;
+    }
+    // The whole path first; when that fails once more the folder itself.
+    bool made = !path.empty() && std::filesystem::create_directories(path, ec) && !ec;
+    if (!made && !path.empty()) {
+        ec.clear();
+        made = std::filesystem::create_directory(path, ec) && !ec;
+    }
+    if (!made) {
+        Project->MsgBox(TextTable::Text(202) + platform::PathForMessage(path), TextTable::Text(201), 0);
         EditDataloggerPath->setText(FromPath(Project->GetFolderDatalogger()));
     }
 }
