@@ -1,14 +1,8 @@
 #pragma once
-// The graphics library's rectangle: position and size as signed 16-bit values. Windows, regions,
-// drawing contexts and the graphics engine all pass rectangles in this form.
+// The graphics library's rectangle (x, y, width, height as signed 16-bit values; declared with
+// the regions) and the saturation that every sum of coordinates and sizes goes through.
+#include "gdi/GdiReg.h"
 #include <cstdint>
-
-struct GdiRect {
-    int16_t x;
-    int16_t y;
-    int16_t width;
-    int16_t height;
-};
 
 // A wide value cut to the signed 16-bit range, so sums of coordinates and sizes never wrap.
 constexpr int16_t GdiSat16(int32_t v)
