@@ -7,10 +7,8 @@
 // Drawing: fill a GdiGEPrimitive and call GdiGERender, once per clip rectangle. Screen: fill a
 // GdiGEScreenRequest and call GdiGEProgramScreen.
 #include "gdi/GdiMem.h"
+#include "gdi/GdiWndRect.h"
 #include <cstdint>
-
-// The library's rectangle {x, y, width, height} (signed 16-bit each), defined with the windows.
-struct GdiRect;
 
 // ---- drawing primitives ------------------------------------------------------------------
 
@@ -55,27 +53,7 @@ constexpr uint8_t kGdiGEFillSlot = 0;
 // Text length that means "up to the terminating 0".
 constexpr int32_t kGdiGEToTerminator = -1;
 
-// Formatted-text units.
-enum : uint16_t {
-    GDI_FT_END = 0,
-    GDI_FT_ESCAPE = 1,
-    // Commands after an escape; those marked (n) take one argument unit.
-    GDI_FT_NEWLINE = 0x01,
-    GDI_FT_WIDE_OFF = 0x10,
-    GDI_FT_WIDE_ON = 0x11,
-    GDI_FT_TALL_OFF = 0x12,
-    GDI_FT_TALL_ON = 0x13,
-    GDI_FT_UNDERLINE_OFF = 0x14,
-    GDI_FT_UNDERLINE_ON = 0x15,
-    GDI_FT_TRANSPARENT_OFF = 0x16,
-    GDI_FT_TRANSPARENT_ON = 0x17,
-    GDI_FT_TEXT_COLOR = 0x20,     // (n) text colour slot n - 1
-    GDI_FT_BACK_COLOR = 0x30,     // (n) background colour slot n - 1
-    GDI_FT_TAB = 0x40,            // (n) next multiple of n - 1 from the line start
-    GDI_FT_FONT = 0x50,           // (n) 1: the record's font, else font list item n - 1
-    GDI_FT_BITMAP = 0x60,         // (n) bitmap list item n - 1 inline
-    GDI_FT_IGNORED_ARG = 0xF1,    // (n) ignored with its argument
-};
+// Formatted texts: commands and reading in gdi/GdiFontText.h.
 
 // One drawing primitive. Coordinates are in the target bitmap's pixels.
 struct GdiGEPrimitive {
@@ -90,22 +68,17 @@ struct GdiGEPrimitive {
     const GdiRect* clip;     // null: the whole target
     const void* text;        // kinds 7, 8, 10, 11
     // Units of `text` that may be read (the text also ends at a unit of 0); kGdiGEToTerminator
-    // when the text is 0-terminated.
+    // when the text is 0-terminated (it then ends after kGdiTextMaxUnits units at the latest).
     int32_t textLength;
     uint16_t flags;
     GDI_HANDLE fontList;     // kinds 10, 11: list of font handles
     GDI_HANDLE bitmapList;   // kinds 10, 11: list of bitmap handles
-    const int16_t* lineX;    // kinds 10, 11: x offset of each line
-    const int16_t* lineHeight;
+    const int16_t* lineX;    // kinds 10, 11: x offset of each line (GdiFmtLayout::x)
+    const int16_t* lineHeight;   // (GdiFmtLayout::height)
     int32_t lineCount;       // entries of lineX and lineHeight; lines beyond them are not drawn
 };
 
-// Cell of a text grid: a 16-bit character and its attributes.
-struct GdiGECell {
-    uint16_t character;
-    uint32_t attributes;
-};
-// Attribute bits of a cell.
+// Attribute bits of a text-grid cell (GdiTextCell, gdi/GdiFont.h).
 enum : uint32_t {
     GDI_CELL_FONT_MASK = 0x0000000F,      // font slot 0-15
     GDI_CELL_DOUBLE_WIDTH = 0x00000100,
