@@ -44,11 +44,24 @@ uint8_t* GdiGaMemoryBase() { return g_ga.base; }
 void GdiGaSetHook(GdiGaHook hook) { g_ga.hook = hook; }
 
 void GdiGaSendSequence(const void* words, uint16_t count) {
-    SimProcessSequence(words, count);
-    SimRebuildIfNecessary(0);
+    // The accelerator takes at most 510 words at a time; the display is recomposed after each
+    // chunk that changed a refresh-unit register, before the next chunk runs.
+    const uint8_t* at = static_cast<const uint8_t*>(words);
+    uint16_t left = count;
+    do {
+        const uint16_t chunk = left < kGdiGaMaxSequence ? left : kGdiGaMaxSequence;
+        SimProcessSequence(at, chunk);
+        SimRebuildIfNecessary(0);
+        at += 4u * chunk;
+        left = uint16_t(left - chunk);
+    } while (left > 0);
     if (g_ga.hook) g_ga.hook();
 }
 
 void GdiGaSendScreenSequence(const void* words, uint16_t count) { GdiGaSendSequence(words, count); }
+
+void GdiGaScreenStart() {}
+void GdiGaScreenStop() {}
+void GdiGaScreenMainLayer(uint16_t, uint16_t) {}
 
 void GdiGaWait(uint16_t) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
