@@ -158,7 +158,8 @@ void RecomputeIn(GDI_HANDLE p, const Box& area)
 }
 
 // Recomputes the regions of p and its descendants for an area in p's coordinates (null: all of
-// p); only while p is rendered.
+// p); only while p is rendered. The area is not cut to p: a child that moved out of p still has
+// its visible region renewed (to nothing), so it never draws at its old place.
 void Recompute(GDI_HANDLE p, const Box* area)
 {
     Box a;
@@ -166,9 +167,7 @@ void Recompute(GDI_HANDLE p, const Box* area)
         Ref w(p);
         if (!(w->flags & GDI_WND_RENDERED))
             return;
-        a = OwnBox(*w);
-        if (area)
-            a = Intersect(a, *area);
+        a = area ? *area : OwnBox(*w);
         if (!w->view)
             a = Move(a, w->layerX, w->layerY);
     }
