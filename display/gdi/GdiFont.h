@@ -86,6 +86,7 @@ uint32_t GdiFontGlyphRoom(uint32_t width, uint32_t height, uint32_t depth);
 
 void GdiFontInit();
 void GdiFontDone();
+bool GdiFontStarted();
 // A fixed-width font with undefined glyph bits; 0 when the heap has no room.
 GDI_HANDLE GdiFontCreate(uint16_t first, uint16_t count, uint16_t width, uint16_t height, uint16_t depth);
 void GdiFontGetInfo(GDI_HANDLE font, GdiFontInfo* info);
@@ -102,6 +103,18 @@ void GdiFontMeasureText16(GDI_HANDLE font, const void* text, uint16_t* width, ui
 void GdiFontMeasureTextN(GDI_HANDLE font, const char* text, uint32_t maxUnits, uint16_t* width, uint16_t* height);
 void GdiFontMeasureText16N(GDI_HANDLE font, const void* text, uint32_t maxUnits, uint16_t* width,
                            uint16_t* height);
+// The extents of a plain text drawn at the text position with a drawing mode (0x01 double
+// height, 0x02 double width, 0x04 slanted, 0x20 four-fold height; others change nothing here):
+// the text position advances by `advance`; the drawn box is `width` × `height`, where a slanted
+// text reaches half its height further right.
+struct GdiTextExtent {
+    uint16_t advance;
+    uint16_t width;
+    uint16_t height;
+};
+void GdiFontMeasureStyled(GDI_HANDLE font, const void* text, uint32_t maxUnits, bool wide, uint16_t mode,
+                          GdiTextExtent* extent);
+
 // Puts a character of a cached font into a slot and raises the slot's use count: 0 and the slot
 // index, or GDI_ERR_CACHE_FULL (returned, no panic) when every slot is in use.
 uint16_t GdiFontCacheGlyph(GDI_HANDLE font, uint16_t character, uint16_t* slot);
