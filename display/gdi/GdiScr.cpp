@@ -216,7 +216,11 @@ GDI_HANDLE GdiScrSetLayerBitmap(uint16_t kind, GDI_HANDLE bmp)
     if (bmp) {
         GdiResLock(bmp);
         l = Layer{0, bmp, info.format, uint8_t(kind == GDI_SCR_ADDITIONAL_2BIT ? 2 : 1)};
-        if (kind == GDI_SCR_ADDITIONAL_2BIT && info.palette) {
+        GdiPaletteInfo pal{};
+        if (kind == GDI_SCR_ADDITIONAL_2BIT && info.palette)
+            GdiColorGetPaletteInfo(info.palette, &pal);
+        // A palette without colours has nothing to program.
+        if (pal.used > 0) {
             GdiGEScreenRequest r{};
             r.kind = GDI_SCREEN_PALETTE;
             r.palette = info.palette;
