@@ -95,6 +95,8 @@ void GdiCtxDrawFormattedText(GdiCtx* ctx, const char* text, int16_t x, int16_t y
 void GdiCtxDrawFormattedText16(GdiCtx* ctx, const void* text, int16_t x, int16_t y, int16_t width, int16_t height,
                                uint16_t flags);
 
-// Units read from a text before it counts as ended, whatever follows: no text of the display
-// reaches this length, and a missing terminator cannot run the measuring and drawing on.
-constexpr uint32_t kGdiCtxMaxTextUnits = 4096;
+// Formatted-text measuring with the context's font and lists (rectangle width 0): the widest
+// line's width and the total height, either pointer may be null.
+void GdiCtxMeasureFormattedText(GdiCtx* ctx, const char* text, uint16_t* width, uint16_t* height, uint16_t flags);
+void GdiCtxMeasureFormattedText16(GdiCtx* ctx, const void* text, uint16_t* width, uint16_t* height,
+                                  uint16_t flags);

@@ -121,5 +121,7 @@ void GdiWndDispatch();
 // (window coordinates) and copies views up where the last lock ended.
 void GdiWndLockChain(GDI_HANDLE wnd);
 void GdiWndUnlockChain(GDI_HANDLE wnd, const GdiRect* drawn);
+// Screen-module support: sets or clears the layer flag.
+void GdiWndSetLayer(GDI_HANDLE wnd, bool layer);
 // Messages waiting in the queue (for tests and diagnostics).
 uint32_t GdiWndPending();

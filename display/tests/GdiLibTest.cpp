@@ -56,8 +56,9 @@ TEST_F(GdiLibTest, StartBindsBothUnitsToTheLibrarysArea) {
     GdiInit(area_.Start(), area_.Size());
     EXPECT_TRUE(GdiIsRunning());
     EXPECT_EQ(GdiGaMemoryBase(), area_.Start());
+    const int32_t programmed = SimGetNoOfAcceleratorInstructions();   // the screen module's start
     Send({ga::EncodeNop(), ga::EncodeNop()});
-    EXPECT_EQ(SimGetNoOfAcceleratorInstructions(), 2);
+    EXPECT_EQ(SimGetNoOfAcceleratorInstructions(), programmed + 2);
     EXPECT_TRUE(rec.errors.empty());
 }
 
@@ -74,10 +75,10 @@ TEST_F(GdiLibTest, WithoutTheSimulatorTheUnitsStayUnbound) {
 
 TEST_F(GdiLibTest, OnlyARefreshUnitWordRecomposesTheWholeDisplay) {
     GdiInit(area_.Start(), area_.Size());
-    EXPECT_TRUE(rec.rects.empty()) << "binding composes without calling the host";
-    Send({ga::EncodeNop()});
-    ASSERT_EQ(rec.rects.size(), 1u) << "the binding marked the refresh unit changed";
+    ASSERT_EQ(rec.rects.size(), 1u) << "the screen module's start programs the refresh unit once";
     rec.rects.clear();
+    Send({ga::EncodeNop()});
+    EXPECT_TRUE(rec.rects.empty()) << "a word that is not the refresh unit's composes nothing";
     GDI_HANDLE target = GdiMemAlloc(64, GDI_MEMCLASS_ENGINE, GDI_MEM_PAGE);
     const int32_t offset = int32_t(static_cast<uint8_t*>(GdiMemLock(target)) - area_.Start());
     Blit b;
