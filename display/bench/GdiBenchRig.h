@@ -1,6 +1,6 @@
 #pragma once
 // Shared set-up of the graphics library's benchmarks: the simulator initialised, the library
-// started on a 4 MiB area with every module the drawing needs, a screen-sized target bitmap shown
+// started on the largest area the heap takes, a screen-sized target bitmap shown
 // as the main layer, and a host that recomposes each written rectangle from the transfer
 // callback (as Anvira's preview does) or nothing (the engine and accelerator alone).
 #include "CendraSim.h"
@@ -33,23 +33,12 @@ inline GDI_HANDLE Start(int16_t width, int16_t height, bool recompose)
     if (started)
         GdiGEFlush();
     started = true;
-    GdiGEDone();
-    GdiListDone();
-    GdiTtxDone();
-    GdiFontDone();
     GdiDone();
     SimDone();
     SimInit();
     SimSetBitmapSize(width, height);
     SimInstallGraphicsAcceleratorCallback(recompose ? RebuildWritten : nullptr);
     GdiInit(g_area, kAreaSize);
-    // Modules that the library start does not bring up yet.
-    if (!GdiGEIsStarted()) {
-        GdiFontInit();
-        GdiTtxInit();
-        GdiListInit();
-        GdiGEInit();
-    }
     GDI_HANDLE target = GdiBmpCreate(width, height, 16);
     GDI_HANDLE background = GdiColorCreatePalette(GDI_PAL_COLORS, 2);
     const GdiColorRec black{0, 0, 0, 0};

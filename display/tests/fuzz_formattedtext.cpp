@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -50,13 +49,6 @@ bool Start()
         std::abort();
     SimInit();
     GdiInit(g_area, sizeof g_area);
-    for (void (*start)() : {GdiFontInit, GdiTtxInit, GdiListInit, GdiGEInit}) {
-        try {
-            start();
-        } catch (const GdiPanicError&) {
-            // Already started by the library start.
-        }
-    }
     g.target = GdiBmpCreate(kW, kH, 16);
     g.colors = GdiColorCreatePalette(GDI_PAL_COLORS, 256);
     for (int i = 0; i < 256; ++i) {
