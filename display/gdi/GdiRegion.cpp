@@ -365,7 +365,7 @@ void CheckStored(GDI_HANDLE h)
 // that answer changes.
 class RowCursor {
 public:
-    explicit RowCursor(const List& l) : l_(l), r_(l) { Advance(); }
+    explicit RowCursor(const List& l) : r_(l) { Advance(); }
     // The band covering row y (y never decreases between calls); null for none. `until` is the
     // first row after y with another answer.
     const Band* At(int32_t y, int32_t* until)
@@ -387,7 +387,6 @@ public:
 
 private:
     void Advance() { have_ = r_.Next(&band_); }
-    const List& l_;
     BandReader r_;
     Band band_{};
     bool have_ = false;

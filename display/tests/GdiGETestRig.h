@@ -65,7 +65,7 @@ inline GdiColorRec Rgb(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 0) { return 
 
 }  // namespace getest
 
-// The running library with the engine, fonts and lists, the simulator bound to its area, and a
+// The running library, the simulator bound to its area, and a
 // kW x kH target bitmap of the given format shown as the main layer over a dark background.
 class EngineRig : public ::testing::Test {
 protected:
@@ -84,11 +84,6 @@ protected:
         SimPaintHooks hooks{getest::CaptureDraw, nullptr, nullptr};
         CendraPaintInstall(&hooks);
         GdiInit(area_.Start(), area_.Size());
-        // Modules that the library start does not bring up yet.
-        if (!GdiGEIsStarted()) GdiGEInit();
-        StartIfNeeded(GdiFontInit);
-        StartIfNeeded(GdiTtxInit);
-        StartIfNeeded(GdiListInit);
         getest::Chunks().clear();
         target = format_ == GDI_BMP_FORMAT_RGB565 ? GdiBmpCreateRgb(kW, kH)
                  : format_ == GDI_BMP_FORMAT_INDEX8 ? GdiBmpCreate(kW, kH, 8)
@@ -100,10 +95,6 @@ protected:
     }
     void TearDown() override {
         GdiGaSetHook(nullptr);
-        GdiGEDone();
-        GdiListDone();
-        GdiTtxDone();
-        GdiFontDone();
         GdiDone();
         StopAllModules();
         CendraPaintInstall(nullptr);
@@ -113,11 +104,6 @@ protected:
         SimDone();
         SimRecorder::Current() = nullptr;
     }
-    template <class F>
-    static void StartIfNeeded(F start) {
-        PanicCode([&] { start(); });
-    }
-
     // The target as main layer (layer mode 0 for format 0, 2 for RGB565) over a dark blue background.
     void ShowTarget() {
         GDI_HANDLE bg = GdiColorCreatePalette(GDI_PAL_COLORS, 2);
