@@ -263,6 +263,52 @@ TEST_F(WndFixture, MessagesPostedByProceduresArriveInTheSameOperation)
     EXPECT_EQ(0u, GdiWndPending());
 }
 
+// A procedure that destroys a second tree while the first one's messages wait: the queue moves
+// the waiting messages down into the room of the delivered one before it grows, in order.
+struct Chain {
+    WndLog* log;
+    GDI_HANDLE second;
+    static void Proc(GDI_HANDLE wnd, uintptr_t user, uint32_t kind, intptr_t param)
+    {
+        auto* c = reinterpret_cast<Chain*>(user);
+        WndLog::Proc(wnd, reinterpret_cast<uintptr_t>(c->log), kind, param);
+        if (c->second) {
+            const GDI_HANDLE s = c->second;
+            c->second = 0;
+            GdiWndDestroy(s);
+        }
+    }
+};
+
+TEST_F(WndFixture, WaitingMessagesMoveDownBeforeTheQueueGrows)
+{
+    Chain chain{&log_, 0};
+    const GDI_HANDLE first = GdiWndCreate(0, 0, 10, 10, Chain::Proc, reinterpret_cast<uintptr_t>(&chain));
+    const GDI_HANDLE second = Window(0, 0, 10, 10);
+    std::vector<GDI_HANDLE> a, b;
+    for (int i = 0; i < 13; ++i) {
+        a.push_back(Child(first, 0, 0, 5, 5));
+        b.push_back(Child(second, 0, 0, 5, 5));
+    }
+    log_.Clear();
+    chain.second = second;
+    GdiWndDestroy(first);
+    ASSERT_EQ(82u, log_.messages.size()) << "41 messages of each tree";
+    // The first tree's messages in their order, then the second tree's.
+    size_t at = 0;
+    for (auto* tree : {&a, &b}) {
+        const GDI_HANDLE top = tree == &a ? first : second;
+        for (auto c = tree->rbegin(); c != tree->rend(); ++c) {
+            EXPECT_EQ(Msg(*c, GDI_WM_REMOVE, top), log_.messages[at++]);
+            EXPECT_EQ(Msg(*c, GDI_WM_HIDE), log_.messages[at++]);
+            EXPECT_EQ(Msg(*c, GDI_WM_DESTROY), log_.messages[at++]);
+        }
+        EXPECT_EQ(Msg(top, GDI_WM_HIDE), log_.messages[at++]);
+        EXPECT_EQ(Msg(top, GDI_WM_DESTROY), log_.messages[at++]);
+    }
+    EXPECT_EQ(0u, GdiWndPending());
+}
+
 // Many nested operations: the queue reuses the room of delivered messages and grows when the
 // pending ones fill it.
 TEST_F(WndFixture, QueueGrowsWhenPendingMessagesFillIt)
