@@ -71,12 +71,12 @@ void Draw(const Page& p)
         GdiCtxOpenWindow(&ctx, p.elements[i]);
         int16_t w = 0, h = 0;
         GdiWndGetSize(p.elements[i], &w, &h);
+        // Ground in slot 0, frame in slot 1, as the display's elements draw them.
         SetColor(&ctx, 0, 3, 4, uint8_t(6 + i % 4));
+        SetColor(&ctx, 1, 12, 12, 12);
         GdiCtxFillRect(&ctx, 0, 0, w, h);
-        SetColor(&ctx, 0, 12, 12, 12);
         GdiCtxDrawRect(&ctx, 0, 0, w, h);
         GdiCtxSetFont(&ctx, 0, p.font);
-        SetColor(&ctx, 0, 0, 0, 0);
         SetColor(&ctx, 1, 15, 15, 15);
         const GdiColorRec clear{0, 0, 0, GDI_ATTR_TRANSPARENT};
         GdiCtxSetColor(&ctx, 0, &clear);

@@ -11,7 +11,6 @@
 #include "gdi/GdiRes.h"
 #include "gdi/GdiWndIntern.h"
 #include <cstring>
-#include <optional>
 
 using gdiwnd::Box;
 using gdiwnd::BoxOf;
@@ -111,53 +110,6 @@ int32_t TextUnits(const void* text, bool wide)
     return n;
 }
 
-// The drawing colour (slot 0) also in the slot that pixels, lines and outlines are drawn with
-// (kGdiGELineSlot), for the length of one drawing call; the slot's own colour comes back after.
-class LineColor {
-public:
-    explicit LineColor(GDI_HANDLE table) : table_(table)
-    {
-        if (!table_)
-            return;
-        GdiMemLockGuard lock(table_);
-        uint8_t* pal = lock.data() + kGdiResHeader;
-        std::memcpy(&used_, pal + 6, 2);
-        if (used_ == 0)
-            return;   // no drawing colour: the engine reports it
-        uint8_t* words = pal + kGdiPaletteHeader;
-        std::memcpy(&saved_, words + 2 * kGdiGELineSlot, 2);
-        std::memcpy(words + 2 * kGdiGELineSlot, words, 2);
-        const uint16_t used = used_ > kGdiGELineSlot ? used_ : uint16_t(kGdiGELineSlot + 1);
-        std::memcpy(pal + 6, &used, 2);
-        active_ = true;
-    }
-    ~LineColor()
-    {
-        if (!active_)
-            return;
-        try {
-            GdiMemLockGuard lock(table_);
-            uint8_t* pal = lock.data() + kGdiResHeader;
-            std::memcpy(pal + kGdiPaletteHeader + 2 * kGdiGELineSlot, &saved_, 2);
-            std::memcpy(pal + 6, &used_, 2);
-        } catch (const GdiPanicError&) {
-        }
-    }
-    LineColor(const LineColor&) = delete;
-    LineColor& operator=(const LineColor&) = delete;
-
-private:
-    GDI_HANDLE table_;
-    uint16_t used_ = 0;
-    uint16_t saved_ = 0;
-    bool active_ = false;
-};
-
-bool UsesLineColor(int32_t kind)
-{
-    return kind == GDI_PRIM_PIXEL || kind == GDI_PRIM_LINE || kind == GDI_PRIM_RECT || kind == GDI_PRIM_ELLIPSE;
-}
-
 struct Piece {
     GdiGEPrimitive* prim;
 };
@@ -199,10 +151,6 @@ void Render(GdiCtx* ctx, GdiGEPrimitive& prim, Box box, const Box* extra)
         clip = *extra;
         clipped = true;
     }
-    std::optional<LineColor> line;
-    if (UsesLineColor(prim.kind))
-        line.emplace(prim.colorTable);
-
     if (ctx->bitmap) {
         if (clipped && clip.Empty())
             return;

@@ -197,44 +197,40 @@ TEST_F(CtxTest, BitmapIsShownThroughItsClipRectangle)
     GdiResRelease(src);
 }
 
-// Pixels, lines and outlines draw in the drawing colour (slot 0), like fills; the slot they are
-// handed to the engine in keeps its own colour.
-TEST_F(CtxTest, OutlinesDrawInTheDrawingColour)
+// Pixels, lines and outlines draw in slot 1 and fills in slot 0, so a frame filled with one colour
+// and outlined with another needs no colour change between the two calls.
+TEST_F(CtxTest, OutlinesDrawInSlotOneFillsInSlotZero)
 {
     const uint16_t red = Direct(Rgb(15, 0, 0)), green = Direct(Rgb(0, 15, 0));
     struct Case {
         const char* name;
         std::function<void(GdiCtx*)> draw;
         int x, y;
+        uint16_t expected;
     } cases[] = {
-        {"pixel", [](GdiCtx* c) { GdiCtxDrawPixel(c, 3, 4); }, 3, 4},
-        {"line", [](GdiCtx* c) { GdiCtxDrawLine(c, 1, 1, 9, 5); }, 1, 1},
-        {"outline", [](GdiCtx* c) { GdiCtxDrawRect(c, 2, 2, 8, 8); }, 9, 5},
-        {"ellipse", [](GdiCtx* c) { GdiCtxDrawEllipse(c, 10, 10, 9, 9); }, 14, 10},
-        {"fill", [](GdiCtx* c) { GdiCtxFillRect(c, 2, 2, 3, 3); }, 3, 3},
-        {"filled ellipse", [](GdiCtx* c) { GdiCtxFillEllipse(c, 10, 10, 9, 9); }, 14, 14},
+        {"pixel", [](GdiCtx* c) { GdiCtxDrawPixel(c, 3, 4); }, 3, 4, green},
+        {"line", [](GdiCtx* c) { GdiCtxDrawLine(c, 1, 1, 9, 5); }, 1, 1, green},
+        {"outline", [](GdiCtx* c) { GdiCtxDrawRect(c, 2, 2, 8, 8); }, 9, 5, green},
+        {"ellipse", [](GdiCtx* c) { GdiCtxDrawEllipse(c, 10, 10, 9, 9); }, 14, 10, green},
+        {"fill", [](GdiCtx* c) { GdiCtxFillRect(c, 2, 2, 3, 3); }, 3, 3, red},
+        {"filled ellipse", [](GdiCtx* c) { GdiCtxFillEllipse(c, 10, 10, 9, 9); }, 14, 14, red},
     };
     for (const Case& c : cases) {
         Clear(bmp, kBack);
         GdiCtx ctx{};
         Open(&ctx);
         c.draw(&ctx);
-        EXPECT_EQ(red, Pixel(bmp, c.x, c.y)) << c.name;
-        GdiColorRec slot1{};
-        GdiCtxGetColor(&ctx, 1, &slot1);
-        EXPECT_EQ(green, Direct(slot1)) << c.name << ": slot 1 keeps its colour";
+        EXPECT_EQ(c.expected, Pixel(bmp, c.x, c.y)) << c.name;
         GdiCtxCloseBitmap(&ctx);
     }
-    // A context with only the drawing colour: slot 1 stays unset after a line.
+    // A context with only slot 0 set: a line reads the zero-filled slot 1, never stale memory.
     Clear(bmp, kBack);
     GdiCtx ctx{};
     ASSERT_EQ(GDI_OK, GdiCtxOpenBitmap(&ctx, bmp));
     const GdiColorRec blue = Rgb(0, 0, 15);
     GdiCtxSetColor(&ctx, 0, &blue);
     GdiCtxDrawLine(&ctx, 0, 0, 5, 0);
-    EXPECT_EQ(Direct(blue), Pixel(bmp, 5, 0));
-    GdiColorRec c{};
-    EXPECT_PANIC(GDI_ERR_INVALID_ITEM, GdiCtxGetColor(&ctx, 1, &c));
+    EXPECT_EQ(Direct(GdiColorRec{}), Pixel(bmp, 5, 0));
     GdiCtxCloseBitmap(&ctx);
 }
 
@@ -537,7 +533,7 @@ TEST_F(CtxTest, CopyReadsTheSourceContextsPixels)
     GdiCtx src{};
     ASSERT_EQ(GDI_OK, GdiCtxOpenWindow(&src, w));
     const GdiColorRec red = Rgb(15, 0, 0);
-    GdiCtxSetColor(&src, 0, &red);
+    GdiCtxSetColor(&src, 1, &red);
     GdiCtxDrawPixel(&src, 3, 4);
     GdiCtx dst{};
     Open(&dst);

@@ -68,20 +68,23 @@ protected:
 
 TEST_F(DrawTest, Shapes)
 {
-    Color(0, kInk);
+    // Pixels, lines and outlines draw in slot 1, fills in slot 0.
+    Color(1, kInk);
     GdiCtxDrawPixel(&ctx, 2, 2);
     GdiCtxDrawLine(&ctx, 10, 4, 19, 7);          // extents 10 and 4
     GdiCtxDrawLine(&ctx, 30, 20, 4, 12);         // backwards and up
     Color(0, Rgb(15, 8, 0));
+    Color(1, Rgb(15, 8, 0));
     GdiCtxDrawRect(&ctx, 30, 4, 20, 12);
     GdiCtxFillRect(&ctx, 56, 4, -6, 12);         // x 51 to 56
     Color(0, Rgb(0, 12, 4));
+    Color(1, Rgb(0, 12, 4));
     GdiCtxDrawEllipse(&ctx, 62, 4, 30, 20);      // drawn as 29 × 19
     GdiCtxFillEllipse(&ctx, 96, 4, 21, 21);
     Color(0, Rgb(12, 0, 12));
     GdiCtxFillRect(&ctx, 100, 70, 60, 50);       // under the cover and beyond the window
     GdiCtxFillEllipse(&ctx, 10, 40, 40, 30);
-    Color(0, Rgb(15, 15, 0));
+    Color(1, Rgb(15, 15, 0));
     GdiCtxDrawRect(&ctx, 0, 0, kWW, kWH);        // the window's edge
     Finish("draw_shapes");
 

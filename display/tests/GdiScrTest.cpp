@@ -203,7 +203,7 @@ TEST_F(ScrTest, AdditionalLayerWindowMovesWithItsPosition)
     GdiCtx ctx{};
     ASSERT_EQ(GDI_OK, GdiCtxOpenWindow(&ctx, framed));
     const GdiColorRec white = Rgb(15, 15, 15);
-    GdiCtxSetColor(&ctx, 0, &white);
+    GdiCtxSetColor(&ctx, 1, &white);   // outlines draw in slot 1
     GdiCtxDrawRect(&ctx, 0, 0, 50, 40);
     GdiCtxCloseWindow(&ctx);
     ASSERT_EQ(GDI_OK, GdiCtxOpenWindow(&ctx, add));
