@@ -1,20 +1,11 @@
 // Demonstration entries: the graphics library on the library's memory area, showing one root
 // picture of 640 x 480 filled with one colour on a black screen.
-//
-// The graphics library has no windows, screen module or drawing engine yet. So the root window is
-// a bitmap in the window format (16-bit colour words), and the screen and the fill are programmed
-// with the words that the screen module and the engine send for them: main layer address and
-// size, background colour with the layer mode, and a constant-colour transfer over the picture.
-#include <initializer_list>
-
 #include "Cendra.h"
-#include "gdi/GaWords.h"
-#include "gdi/GdiBmp.h"
 #include "gdi/GdiColor.h"
-#include "gdi/GdiGa.h"
+#include "gdi/GdiCtx.h"
 #include "gdi/GdiLib.h"
-#include "gdi/GdiMem.h"
-#include "gdi/GdiRes.h"
+#include "gdi/GdiScr.h"
+#include "gdi/GdiWnd.h"
 #include "ui/DispGuard.h"
 #include "ui/DispState.h"
 
@@ -26,55 +17,20 @@ constexpr GdiColorRec kDemoBackground{0, 0, 0, GDI_ATTR_OPAQUE};
 constexpr GdiColorRec kDemoColour{3, 3, 3, GDI_ATTR_OPAQUE};
 
 struct Demo {
-    GDI_HANDLE window = 0;       // the root window's picture, locked while it is shown
-    int32_t pixels = 0;          // offset of its first pixel from the memory base
+    GDI_HANDLE window = 0;       // the root window, shown as the main layer
     uint32_t libraryStart = 0;   // the library start it belongs to
 };
 Demo g_demo;
 
-// Hands words to the accelerator from a heap block of the engine's memory class.
-void Send(std::initializer_list<uint32_t> words, bool screen)
+// Fills the whole window with the demonstration colour.
+void Fill(GDI_HANDLE window)
 {
-    const GDI_HANDLE block = GdiMemAlloc(uint32_t(words.size() * 4), GDI_MEMCLASS_ENGINE, GDI_MEM_PAGE);
-    if (block == 0)
+    GdiCtx ctx{};
+    if (GdiCtxOpenWindow(&ctx, window) != GDI_OK)
         return;
-    {
-        GdiMemLockGuard lock(block);
-        uint8_t* at = lock.data();
-        for (uint32_t w : words) {
-            ga::WriteWord(at, w);
-            at += 4;
-        }
-        if (screen)
-            GdiGaSendScreenSequence(lock.data(), uint16_t(words.size()));
-        else
-            GdiGaSendSequence(lock.data(), uint16_t(words.size()));
-    }
-    GdiMemFree(block);
-}
-
-// The picture as the main layer (16-bit pixels, layer mode 0) over the background colour.
-void ShowAsMainLayer(const Demo& d)
-{
-    const uint16_t bg = GdiColorToWord(kDemoBackground);
-    ga::Background b;
-    b.blue4 = bg & 0xF;
-    b.green4 = (bg >> 4) & 0xF;
-    b.red4 = (bg >> 8) & 0xF;
-    b.attribute = (bg >> 13) & 3;
-    b.layerMode = 0;
-    Send({ga::EncodeMainAddress(d.pixels), ga::EncodeMainSize(kDemoWidth, kDemoHeight), ga::EncodeBackground(b)},
-         true);
-}
-
-// Fills the whole picture with the demonstration colour as direct-colour pixels.
-void Fill(const Demo& d)
-{
-    ga::TransferMode mode;
-    mode.selector = uint32_t(ga::FormatToSelector(4, 1));   // constant colour, direct transfer
-    Send({ga::EncodePaletteRegister(0, GdiColorToWord(kDemoColour)), ga::EncodeMode(mode),
-          ga::EncodeDestination(d.pixels), ga::EncodeSteps(0, 0), ga::EncodeSize(kDemoWidth, kDemoHeight, true)},
-         false);
+    GdiCtxSetColor(&ctx, 0, &kDemoColour);
+    GdiCtxFillRect(&ctx, 0, 0, kDemoWidth, kDemoHeight);
+    GdiCtxCloseWindow(&ctx);
 }
 
 CENDRA_RESULT Result(CENDRA_RESULT code) { return DispSetLastResult(code); }
@@ -88,13 +44,14 @@ CENDRA_EXPORT CENDRA_RESULT DemoInit()
         GdiInit(DispMemoryArea(), kDemoAreaSize);
         Demo d;
         d.libraryStart = GdiStartCount();
-        d.window = GdiBmpCreate(kDemoWidth, kDemoHeight, 16);
-        if (d.window == 0)   // no room; the running library panics before this
+        GdiScrSetBackground(&kDemoBackground);
+        d.window = GdiWndCreate(0, 0, kDemoWidth, kDemoHeight, nullptr, 0);
+        // No room for the window or its view: the running library panics before these fail.
+        if (d.window == 0 || GdiScrSetLayerWindow(GDI_SCR_MAIN, d.window) == 0)
             return Result(ERR_GDI);
-        const uint8_t* picture = GdiResLock(d.window) + kGdiResHeader + kGdiBitmapHeader;
-        d.pixels = int32_t(picture - GdiGaMemoryBase());
-        ShowAsMainLayer(d);
-        Fill(d);
+        GdiScrSetLayerPos(GDI_SCR_MAIN, 0, 0);
+        GdiWndShow(d.window);
+        Fill(d.window);
         g_demo = d;
         return Result(RET_OK);
     });
@@ -106,7 +63,7 @@ CENDRA_EXPORT CENDRA_RESULT DemoDone()
         const Demo d = g_demo;
         g_demo = Demo{};
         if (d.window && GdiIsRunning() && GdiStartCount() == d.libraryStart)
-            Fill(d);
+            Fill(d.window);
         GdiDone();
         return Result(RET_OK);
     });
