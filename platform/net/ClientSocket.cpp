@@ -177,16 +177,16 @@ void TClientSocket::DeleteLater(std::unique_ptr<TClientSocket> socket) {
         socket.reset();
         return;
     }
-    // The socket lives in a one-shot timer of the application: it goes when the timer fires, or
-    // with the application when that ends first.
-    auto* timer = new QTimer(QCoreApplication::instance());
-    timer->setSingleShot(true);
-    std::shared_ptr<TClientSocket> owned(socket.release());
-    QObject::connect(timer, &QTimer::timeout, timer, [owned, timer]() mutable {
-        owned.reset();
-        timer->deleteLater();
-    });
-    timer->start(0);
+    // The socket lives in a holder that Qt deletes when control is back in the event loop that
+    // asked for it: a nested loop (a modal box shown from the socket's own handler) does not free
+    // the socket under that handler. The application's end deletes it at the latest.
+    struct Holder : QObject {
+        std::unique_ptr<TClientSocket> socket;
+    };
+    auto* holder = new Holder;
+    holder->setParent(QCoreApplication::instance());
+    holder->socket = std::move(socket);
+    holder->deleteLater();
 }
 
 } // namespace platform

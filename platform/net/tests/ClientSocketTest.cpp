@@ -3,9 +3,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,30 @@ TEST(ClientSocket, HandlerExceptionGoesToTheSink) {
     ASSERT_TRUE(WaitUntil([&] { return !sink.messages.empty(); }));
     EXPECT_EQ(sink.messages[0], "from handler");
     EXPECT_TRUE(s.Connected());
+}
+
+// A modal box shown from the handler that released the socket runs a nested event loop: the
+// socket must outlive it, as the handler goes on using it after the box.
+TEST(ClientSocket, DeleteLaterWaitsForTheLoopThatAskedForIt) {
+    Server srv;
+    auto s = std::make_unique<TClientSocket>();
+    TClientSocket* raw = s.get();
+    bool done = false;
+    raw->OnConnect = [&](TClientSocket& self) {
+        TClientSocket::DeleteLater(std::move(s));
+        QEventLoop nested;
+        QTimer::singleShot(30, &nested, &QEventLoop::quit);
+        nested.exec();
+        EXPECT_EQ(self.Host(), "127.0.0.1");   // under ASan a freed socket fails here
+        self.Close();
+        done = true;
+    };
+    raw->SetHost("127.0.0.1");
+    raw->SetPort(srv.Port());
+    raw->Open();
+    ASSERT_TRUE(WaitUntil([&] { return done; }));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(ClientSocket, DeleteLaterFromInsideItsOwnHandler) {
