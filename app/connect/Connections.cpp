@@ -19,7 +19,7 @@ void TConnections::CloseAllTunnels() {
             host_.StopPreview();
         }
         if (!host_.ConfigConnectionIdle() && access_)
-            access_->ConfigTunnel->Close();
+            queue_.Defer([this] { access_->ConfigTunnel->Close(); });
         if (firmware_.State() != TFirmwareState::CSF_Idle && firmware_.TunnelActive())
             firmware_.CloseTunnel();
     });

@@ -22,8 +22,22 @@ void TDeliveryQueue::Deliver(TEntry entry) {
         RunQueued(next);
     }
     delivering_ = false;
+    // With nothing being delivered, what a deferred entry sets off is delivered at once.
+    while (!deferred_.empty() && !delivering_) {
+        TEntry next = std::move(deferred_.front());
+        deferred_.pop_front();
+        RunQueued(next);
+    }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void TDeliveryQueue::Defer(TEntry entry) {
+    if (delivering_) {
+        deferred_.push_back(std::move(entry));
+        return;
+    }
+    entry();
 }
 
 void TDeliveryQueue::RunQueued(const TEntry& entry) {

@@ -21,6 +21,12 @@ public:
     // returns; an exception of the entry run now is passed on to the caller after that.
     void Deliver(TEntry entry);
 
+    // Runs entry once nothing is being delivered: at once when nothing is, else after the
+    // running delivery and everything queued behind it. Closing a tunnel goes this way: a
+    // handler may be running inside that tunnel's socket event and show a box, whose event
+    // loop must not see the socket released.
+    void Defer(TEntry entry);
+
     bool Delivering() const { return delivering_; }
     std::size_t Waiting() const { return waiting_.size(); }
 
@@ -33,6 +39,7 @@ private:
 
     bool delivering_ = false;
     std::deque<TEntry> waiting_;
+    std::deque<TEntry> deferred_;
 };
 
 } // namespace anvira::connect

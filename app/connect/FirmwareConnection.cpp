@@ -189,9 +189,13 @@ void TFirmwareConnection::SetState(TFirmwareState state, const std::string& text
 
 bool TFirmwareConnection::TunnelActive() const { return tunnel_ && tunnel_->Active(); }
 
+// The close waits until no handler runs (see TDeliveryQueue::Defer); a tunnel opened again
+// in the meantime stays open.
 void TFirmwareConnection::CloseTunnel() {
-    if (tunnel_)
-        tunnel_->Close();
+    queue_.Defer([this, opened = opened_] {
+        if (tunnel_ && opened == opened_)
+            tunnel_->Close();
+    });
 }
 
 void TFirmwareConnection::ResetDownloadJob() {
@@ -249,6 +253,7 @@ void TFirmwareConnection::Pass(uint8_t result) {
         case TFirmwareState::CSF_Idle:
             timeout_->SetInterval(host_.Settings().TimeoutFirmware);
             StopTimeout();
+            ++opened_;
             if (tunnel_)
                 tunnel_->Open(host_.DeviceAddress(), host_.FirmwarePort());
             SetState(TFirmwareState::CSF_Connecting, Text(177));
@@ -339,10 +344,6 @@ void TFirmwareConnection::Report() {
         case TFirmwareJob::FirmwareDownload: Message(Text(170), caption); break;
         default: break;
         }
-        if (startRemote) {
-            host_.StartPreview();
-            remote_.DoRemoteAuthorize(0);
-        }
     } else if (end == TFirmwareState::CSF_Error) {
         switch (job) {
         case TFirmwareJob::ProjectUpload: Message(Text(206) + "\n\n" + detail, caption); break;
@@ -351,6 +352,10 @@ void TFirmwareConnection::Report() {
         }
     } else {
         Message(Text(209), Text(210));
+    }
+    if (startRemote) {
+        host_.StartPreview();
+        remote_.DoRemoteAuthorize(0);
     }
 }
 

@@ -185,6 +185,7 @@ private:
     std::unique_ptr<TConnectTimer> pause_;
     uint64_t timeoutArmed_ = 0;
     uint64_t pauseArmed_ = 0;
+    uint64_t opened_ = 0;  // counts the opens of the tunnel
 
     TFirmwareState state_ = TFirmwareState::CSF_Idle;
     TFirmwareJob job_ = TFirmwareJob::None;

@@ -94,9 +94,13 @@ void TRemoteConnection::SetState(TRemoteState state, const std::string& text) {
     host_.ShowRemoteState(state, text);
 }
 
+// The close waits until no handler runs (see TDeliveryQueue::Defer); a tunnel opened again
+// in the meantime stays open.
 void TRemoteConnection::CloseTunnel() {
-    if (tunnel_)
-        tunnel_->Close();
+    queue_.Defer([this, opened = opened_] {
+        if (tunnel_ && opened == opened_)
+            tunnel_->Close();
+    });
 }
 
 bool TRemoteConnection::TunnelActive() const { return tunnel_ && tunnel_->Active(); }
@@ -122,6 +126,7 @@ void TRemoteConnection::Pass(uint8_t result) {
     case TRemoteState::CSR_Idle:
         timeout_->SetInterval(host_.Settings().TimeoutRemote);
         StopTimeout();
+        ++opened_;
         if (tunnel_)
             tunnel_->Open(host_.DeviceAddress(), host_.RemotePort());
         SetState(TRemoteState::CSR_Connecting, Text(177));

@@ -69,7 +69,7 @@ public:
     void SetState(TRemoteState state, const std::string& text);
     TRemoteState State() const { return state_; }
 
-    // Closes the tunnel for the caller (the tunnel is bound to this connection).
+    // Closes the tunnel once no handler runs any more (the tunnel is bound to this connection).
     void CloseTunnel();
     bool TunnelActive() const;
 
@@ -100,6 +100,7 @@ private:
     // A timer's firing counts only while the start it belongs to is the last start or stop.
     uint64_t timeoutArmed_ = 0;
     uint64_t pauseArmed_ = 0;
+    uint64_t opened_ = 0;  // counts the opens of the tunnel
     TRemoteState state_ = TRemoteState::CSR_Idle;
 };
 

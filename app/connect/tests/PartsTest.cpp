@@ -51,6 +51,22 @@ TEST(DeliveryQueue, TheFirstEntrysExceptionReachesItsCallerAfterTheQueuedOnesQue
     EXPECT_FALSE(q.Delivering());
 }
 
+TEST(DeliveryQueue, ADeferredEntryRunsWhenNothingIsDeliveredAnyMore) {
+    TDeliveryQueue q;
+    std::vector<std::string> order;
+    q.Defer([&] { order.push_back("now"); });
+    q.Deliver([&] {
+        q.Defer([&] {
+            order.push_back("deferred");
+            EXPECT_FALSE(q.Delivering());
+            q.Deliver([&] { order.push_back("set off"); });  // delivered at once
+        });
+        q.Deliver([&] { order.push_back("queued"); });
+        order.push_back("first");
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "first", "queued", "deferred", "set off"}));
+}
+
 TEST(ManualTimers, TimersFireAtTheirDueTimesInOrderOncePerStart) {
     TManualTimerService t;
     auto a = t.NewTimer("a");

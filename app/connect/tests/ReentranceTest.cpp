@@ -97,3 +97,47 @@ TEST_F(Reentrance, AConnectionsOwnAnswerDuringItsBoxWaitsToo) {
 
 } // namespace
 } // namespace connecttest
+
+namespace connecttest {
+namespace {
+
+// A real message box runs the event loop while the handler that shows it is still inside the
+// socket's read event of the answer that ended the job or refused the authorization. The
+// tunnel closes only when no handler runs any more, so the socket is not released under its
+// own event (the socket goes in the event loop's next turn, which the box's loop would be).
+TEST_F(Reentrance, AJobThatEndsWithABoxInsideTheAnswersReadEventLeavesTheSocketAlive) {
+    host.DuringBox = [&](const std::string&) { Spin(50); };
+    Firmware().InstallDownloadImage(Image(0, 0x23EDFF, {{0, Pattern(240)}}));
+    Firmware().StartDownloadFirmware();
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(170), Text(164)}}));
+    device.ScriptAuthorization(TChannel::Remote, {0xE2});
+    AuthorizeRemote();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.calls.size() == 2; }));
+    Spin(50);
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+    EXPECT_FALSE(device.Connected(TChannel::Remote));
+}
+
+TEST_F(Reentrance, ABoxOfAnEntryThatWaitedBehindTheAnswerDoesNotReleaseTheAnswersSocket) {
+    // The remote connection waits for its answer; its time-out fires while the firmware job's
+    // success box is open, and shows its own box after it, still inside the answer's event.
+    device.SetSilent(TChannel::Remote, true);
+    AuthorizeRemote();
+    ASSERT_EQ(Remote().State(), TRemoteState::CSR_Authorizing);
+    host.DuringBox = [&](const std::string& text) {
+        if (text == Text(170))
+            timers.Advance(60000);
+        Spin(50);
+    };
+    Firmware().InstallDownloadImage(Image(0, 0x23EDFF, {{0, Pattern(240)}}));
+    Firmware().StartDownloadFirmware();
+    ASSERT_TRUE(RunToIdle());
+    Spin(50);
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(170), Text(164)}, {Text(57), Text(157)}}));
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+    EXPECT_FALSE(Firmware().TunnelActive());
+}
+
+} // namespace
+} // namespace connecttest
