@@ -5,6 +5,7 @@
 #include "app/include/HexFileData.h"
 #include "platform/MessageBox.h"
 #include "platform/Stream.h"
+#include "platform/net/EventExceptions.h"
 
 namespace anvira::connect {
 
@@ -44,16 +45,21 @@ TFirmwareConnection::TFirmwareConnection(IConnectHost& host, TDeliveryQueue& que
       projectDownload_(*this), firmwareDownload_(*this) {
     timeout_->SetInterval(host_.Settings().TimeoutFirmware);
     pause_->SetInterval(kAuthorizePauseMs);
+    // Timer events come from the event loop, which no exception may reach.
     timeout_->OnFire = [this] {
-        queue_.Deliver([this, armed = timeoutArmed_] {
-            if (armed == timeoutArmed_)
-                TimedOut();
+        platform::RunEventHandler([this] {
+            queue_.Deliver([this, armed = timeoutArmed_] {
+                if (armed == timeoutArmed_)
+                    TimedOut();
+            });
         });
     };
     pause_->OnFire = [this] {
-        queue_.Deliver([this, armed = pauseArmed_] {
-            if (armed == pauseArmed_)
-                PauseOver();
+        platform::RunEventHandler([this] {
+            queue_.Deliver([this, armed = pauseArmed_] {
+                if (armed == pauseArmed_)
+                    PauseOver();
+            });
         });
     };
     ResetDownloadJob();

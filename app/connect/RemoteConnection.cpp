@@ -3,6 +3,7 @@
 #include "app/connect/ConnectTexts.h"
 #include "platform/MessageBox.h"
 #include "platform/Stream.h"
+#include "platform/net/EventExceptions.h"
 
 namespace anvira::connect {
 
@@ -26,16 +27,21 @@ TRemoteConnection::TRemoteConnection(IConnectHost& host, TDeliveryQueue& queue, 
       pause_(timers.NewTimer("TimerRemoteAuthorizePause")) {
     timeout_->SetInterval(host_.Settings().TimeoutRemote);
     pause_->SetInterval(kAuthorizePauseMs);
+    // Timer events come from the event loop, which no exception may reach.
     timeout_->OnFire = [this] {
-        queue_.Deliver([this, armed = timeoutArmed_] {
-            if (armed == timeoutArmed_)
-                TimedOut();
+        platform::RunEventHandler([this] {
+            queue_.Deliver([this, armed = timeoutArmed_] {
+                if (armed == timeoutArmed_)
+                    TimedOut();
+            });
         });
     };
     pause_->OnFire = [this] {
-        queue_.Deliver([this, armed = pauseArmed_] {
-            if (armed == pauseArmed_)
-                PauseOver();
+        platform::RunEventHandler([this] {
+            queue_.Deliver([this, armed = pauseArmed_] {
+                if (armed == pauseArmed_)
+                    PauseOver();
+            });
         });
     };
 }
