@@ -4,10 +4,12 @@
 #include <QKeySequence>
 #include <QMenu>
 
+#include "app/include/HexFileData.h"
 #include "app/project/ProjectData.h"
 #include "app/shell/ActionGuard.h"
 #include "app/shell/CursorHourGlass.h"
 #include "app/shell/dialogs/DlgAbout.h"
+#include "app/shell/dialogs/DlgChoice.h"
 #include "app/shell/dialogs/DlgConfigIp.h"
 #include "app/shell/dialogs/DlgConnectionData.h"
 #include "app/shell/dialogs/DlgEMailSettings.h"
@@ -35,7 +37,32 @@ QString QText(int id) {
 constexpr int kSaveQuestion = 136;
 constexpr int kCaptionCloseProject = 13;
 
+TDownloadWayChooser& WayChooser() {
+    static TDownloadWayChooser chooser;
+    return chooser;
+}
+
+TDeviceDataSourceChooser& SourceChooser() {
+    static TDeviceDataSourceChooser chooser;
+    return chooser;
+}
+
+int32_t ChooseDownloadWay(const std::string& description) {
+    if (WayChooser())
+        return WayChooser()(description);
+    return dialogs::RunDownloadDialog(Main, description);
+}
+
+int ChooseDeviceDataSource(bool& fromFile) {
+    if (SourceChooser())
+        return SourceChooser()(fromFile);
+    return dialogs::RunLoadDeviceDataDialog(Main, fromFile);
+}
+
 } // namespace
+
+void SetDownloadWayChooser(TDownloadWayChooser chooser) { WayChooser() = std::move(chooser); }
+void SetDeviceDataSourceChooser(TDeviceDataSourceChooser chooser) { SourceChooser() = std::move(chooser); }
 
 TDM::TDM(QObject* owner) : QObject(owner) {
     DM = this;
@@ -121,8 +148,11 @@ TDM::TDM(QObject* owner) : QObject(owner) {
     Bind(AConfigRss, &TDM::AConfigRssExecute);
     Bind(AConfigEMail, &TDM::AConfigEMailExecute);
     Bind(ALanguage, &TDM::ALanguageExecute);
+    Bind(ARemoteStart, &TDM::ARemoteStartExecute);
+    Bind(ARemoteStop, &TDM::ARemoteStopExecute);
+    Bind(ADownloadFW, &TDM::ADownloadFWExecute);
+    Bind(ADownloadProject, &TDM::ADownloadProjectExecute);
     for (QAction* a : {ALoadDataloggerFromDevice, ALoadConfigFromDevice, ADownloadConfigToDevice,
-                       ADownloadFW, ADownloadProject, ARemoteStart, ARemoteStop,
                        ALoadDeviceDataFromDevice})
         connect(a, &QAction::triggered, this, [this, a] { RunGuarded([&] { NotYetAvailable(a); }); });
 
@@ -496,12 +526,128 @@ void TDM::ACloseExecute() {
 }
 
 void TDM::NotYetAvailable(QAction* action) {
-    const std::string name = action ? action->objectName().toStdString() : std::string("?");
-    std::string caption = action ? platform::qt::ToCp1252(action->text()) : std::string();
-    std::erase(caption, '&');
-    Main->Log("TDM::" + name + "Execute: not available in this build");
-    ShowMessageBox("Die Funktion \"" + caption + "\" steht in dieser Version von Anvira noch nicht zur Verf\xFCgung.",
+    const std::string name = action ? action->objectName().toStdString() + "Execute" : std::string("?");
+    NotYetAvailable(name, action ? platform::qt::ToCp1252(action->text()) : std::string());
+}
+
+void TDM::NotYetAvailable(const std::string& name, const std::string& caption) {
+    std::string shown = caption;
+    std::erase(shown, '&');
+    Main->Log("TDM::" + name + ": not available in this build");
+    ShowMessageBox("Die Funktion \"" + shown + "\" steht in dieser Version von Anvira noch nicht zur Verf\xFCgung.",
                    TextTable::Text(46), platform::kStyleInformation);
+}
+
+// ---- remote operation ----
+
+void TDM::ARemoteStartExecute() {
+    if (Main->ProjectData->GetProjectId() == 0) {
+        // The project has no device data yet: from a file, or read from the device.
+        bool fromFile = true;
+        if (ChooseDeviceDataSource(fromFile) != 1)
+            return;
+        if (!fromFile) {
+            // Reading the device data from the device arrives with the project upload.
+            NotYetAvailable("ALoadDeviceDataFromDeviceExecute", platform::qt::ToCp1252(ALoadDeviceDataFromDevice->text()));
+            return;
+        }
+        DialogOpenFileDeviceData.Title = TextTable::Text(142);
+        DialogOpenFileDeviceData.Filter = TextTable::Text(62);
+        if (!DialogOpenFileDeviceData.Execute())
+            return;
+        bool loaded = false;
+        {
+            TCursorHourGlass hourGlass;
+            loaded = Main->ProjectData->SetCompilerData(DialogOpenFileDeviceData.FileName);
+        }
+        if (!loaded) {
+            ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption), platform::kStyleErrorOk);
+            return;
+        }
+    }
+    TCursorHourGlass hourGlass;
+    if (Main->Connections->Firmware().RemoteStartAfterUpload)
+        return;  // the upload starts remote operation when it succeeds
+    Main->StartPreview();
+    Main->DoRemoteAuthorize(0);
+}
+
+void TDM::ARemoteStopExecute() { Main->Connections->Remote().Stop(); }
+
+// ---- downloads ----
+
+struct TDM::TDownloadAction {
+    int title;
+    int filter;
+    int description;
+    uint32_t first;    // window of the download image
+    uint32_t last;
+    bool project;      // the flash section of a device-data file, else the whole firmware file
+    const char* name;  // the handler, caption of its file errors
+    const char* usb;   // the routine of the USB path
+};
+
+void TDM::ADownloadFWExecute() {
+    static const TDownloadAction firmware{219, 218, 215, 0x000000, 0x23EDFF, false, "TDM::ADownloadFWExecute",
+                                          "UsbFWDownload"};
+    RunDownload(firmware);
+}
+
+void TDM::ADownloadProjectExecute() {
+    static const TDownloadAction project{220, 62, 216, TProjectData::FlashStart, TProjectData::FlashEnd, true,
+                                         "TDM::ADownloadProjectExecute", "UsbDownload"};
+    RunDownload(project);
+}
+
+void TDM::RunDownload(const TDownloadAction& a) {
+    DialogOpenFileDeviceData.Title = TextTable::Text(a.title);
+    DialogOpenFileDeviceData.Filter = TextTable::Text(a.filter);
+    if (!DialogOpenFileDeviceData.Execute())
+        return;
+    const std::string path = DialogOpenFileDeviceData.FileName;
+    Main->CloseAllTunnels();
+    Main->InstallDownloadImage(std::make_unique<THexFileData>(a.first, a.last, 0, 0));
+    const int32_t way = ChooseDownloadWay(TextTable::Text(a.description));
+    if (way == dialogs::TFormDownload::Usb) {
+        // The serial download library arrives with its own issue.
+        NotYetAvailable(a.usb, TextTable::Text(213));
+        return;
+    }
+    if (way != dialogs::TFormDownload::Ethernet)
+        return;  // the connections stay closed, the empty image stays installed
+
+    platform::TMemoryStream file;
+    try {
+        file.LoadFromFile(path);
+    } catch (...) {
+        ShowMessageBox(std::string(a.name) + ":\r\nDatei konnte nicht gelesen werden:\r\n\r\n" + platform::PathForMessage(path),
+                       TextTable::Text(41), platform::kStyleErrorOk);
+        return;
+    }
+    const std::string section = a.project ? std::string(TProjectData::FlashBlockName) : std::string();
+    bool valid = file.Size() > 0;
+    if (valid && a.project) {
+        const std::string_view bytes(reinterpret_cast<const char*>(file.Memory()), static_cast<std::size_t>(file.Size()));
+        valid = bytes.find(section) != std::string_view::npos;
+    }
+    if (valid) {
+        try {
+            file.SetPosition(0);
+            valid = Main->DownloadImage()->Read(file, section);
+        } catch (...) {
+            valid = false;  // the image has reported what it found
+        }
+    }
+    if (!valid) {
+        ShowMessageBox("kein g\xFCltiges Hex-File", a.name, platform::kStyleErrorOk);
+        return;
+    }
+    if (a.project) {
+        Main->SetDownloadProjectId(Main->GetHexDWord(TProjectData::ProjectIdAddress));
+        Main->StartDownloadProject();
+    } else {
+        Main->StartDownloadFirmware();
+    }
 }
 
 } // namespace anvira

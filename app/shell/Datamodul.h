@@ -2,6 +2,8 @@
 // The data module: every user command of the program as an action, the main and pop-up menus,
 // the file dialogs of the project commands and the program message box. The main window
 // shows the menus and binds its tool bar to the actions; the actions forward to it.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,14 @@ class QAction;
 class QMenu;
 
 namespace anvira {
+
+// The choice of the download path dialog (10 Ethernet, 20 USB, anything else no download) and
+// the answer of the device-data source dialog (1 with fromFile, or 2); tests replace them, an
+// empty function restores the dialogs.
+using TDownloadWayChooser = std::function<int32_t(const std::string& description)>;
+void SetDownloadWayChooser(TDownloadWayChooser chooser);
+using TDeviceDataSourceChooser = std::function<int(bool& fromFile)>;
+void SetDeviceDataSourceChooser(TDeviceDataSourceChooser chooser);
 
 class TDM : public QObject {
     Q_OBJECT
@@ -109,9 +119,14 @@ public slots:
     void AConfigRssExecute();
     void AConfigEMailExecute();
     void ALanguageExecute();
+    void ARemoteStartExecute();
+    void ARemoteStopExecute();
+    void ADownloadFWExecute();
+    void ADownloadProjectExecute();
     // Commands of the device connections and the downloads that this build does not have yet:
     // the user is told so.
     void NotYetAvailable(QAction* action);
+    void NotYetAvailable(const std::string& name, const std::string& caption);
 
 public:
     // The save question before a command that would drop the open project's unsaved changes,
@@ -138,6 +153,9 @@ private:
     void Bind(QAction* action, void (TDM::*handler)());
     // Writes the open project to path; a failure is reported naming the path.
     bool WriteProject(const std::string& path);
+    // The two download actions: the file, the download image, the path, then the Ethernet job.
+    struct TDownloadAction;
+    void RunDownload(const TDownloadAction& action);
 
     std::vector<QAction*> actions_;
     std::vector<std::unique_ptr<QMenu>> ownedMenus_;

@@ -1,9 +1,12 @@
 // The main window's side of the device connections: the binding of the driver's events and
-// the entry points of the connection jobs. The state machines behind them arrive with the
-// connection logic; until then every entry point notes its call in the log.
+// the entry points of the connection jobs. The remote and the firmware connection run in
+// app/connect; the configuration connection and the remote display arrive later, and until
+// then their entry points note their call in the log.
 #include "app/shell/MainForm.h"
 
 #include <string>
+
+#include "tcplink/XPortException.h"
 
 namespace anvira {
 
@@ -59,6 +62,18 @@ void TMain::BindProtocolEvents() {
     XPortProtocol->On##name = [this](const lumard::record& rec) { Receive##name(rec); };
     ANVIRA_MAIN_RECEIVERS(ANVIRA_BIND_RECEIVER)
 #undef ANVIRA_BIND_RECEIVER
+    // A firmware answer that the driver refuses for its size ends the job it was meant for;
+    // the driver's exception goes on to the exception display as before.
+    lumard::TXPortTunnel& firmware = Tunnel(2);
+    firmware.OnReceive = [this, decode = firmware.OnReceive](int code, const uint8_t* data, int size) {
+        try {
+            if (decode)
+                decode(code, data, size);
+        } catch (const lumard::EXPortProtocol&) {
+            Connections->Firmware().AnswerRefused(code, size);
+            throw;
+        }
+    };
 }
 
 void TMain::UnbindProtocolEvents() {
@@ -80,39 +95,74 @@ int TMain::BoundEventCount() const {
     return n;
 }
 
-// ---- handlers: the connection logic replaces these notes ----
+// ---- tunnel events ----
 
-void TMain::RemoteTunnelConnect(lumard::TXPortTunnel&) { Log("TMain::RemoteTunnelConnect"); }
-void TMain::RemoteTunnelDisconnect(lumard::TXPortTunnel&) { Log("TMain::RemoteTunnelDisconnect"); }
+void TMain::RemoteTunnelConnect(lumard::TXPortTunnel&) { Connections->Remote().TunnelConnect(); }
+void TMain::RemoteTunnelDisconnect(lumard::TXPortTunnel&) { Connections->Remote().TunnelDisconnect(); }
 void TMain::RemoteTunnelError(lumard::TXPortTunnel&, platform::TErrorEvent, int& errorCode) {
-    Log("TMain::RemoteTunnelError " + Code(errorCode));
+    Connections->Remote().TunnelError(errorCode);
 }
 void TMain::ConfigTunnelConnect(lumard::TXPortTunnel&) { Log("TMain::ConfigTunnelConnect"); }
 void TMain::ConfigTunnelDisconnect(lumard::TXPortTunnel&) { Log("TMain::ConfigTunnelDisconnect"); }
 void TMain::ConfigTunnelError(lumard::TXPortTunnel&, platform::TErrorEvent, int& errorCode) {
     Log("TMain::ConfigTunnelError " + Code(errorCode));
 }
-void TMain::FirmwareTunnelConnect(lumard::TXPortTunnel&) { Log("TMain::FirmwareTunnelConnect"); }
-void TMain::FirmwareTunnelDisconnect(lumard::TXPortTunnel&) { Log("TMain::FirmwareTunnelDisconnect"); }
+void TMain::FirmwareTunnelConnect(lumard::TXPortTunnel&) { Connections->Firmware().TunnelConnect(); }
+void TMain::FirmwareTunnelDisconnect(lumard::TXPortTunnel&) { Connections->Firmware().TunnelDisconnect(); }
 void TMain::FirmwareTunnelError(lumard::TXPortTunnel&, platform::TErrorEvent, int& errorCode) {
-    Log("TMain::FirmwareTunnelError " + Code(errorCode));
+    Connections->Firmware().TunnelError(errorCode);
 }
 
+// ---- record events ----
+
+namespace {
+
+// Where a record of the device goes, by its code: the authorization answer of the remote
+// connection and every firmware-connection answer go to their connection; the records of the
+// configuration connection and of the remote display are noted in the log until their
+// handlers arrive.
+template <int Code>
+struct TRoute {
+    template <class Record>
+    static void To(TMain& main, const Record&, const char* name) {
+        main.Log(std::string("TMain::Receive") + name);
+    }
+};
+
+#define ANVIRA_ROUTE(code, record, call)                                                        \
+    template <>                                                                                 \
+    struct TRoute<code> {                                                                       \
+        static void To(TMain& main, const lumard::record& rec, const char*) { main.call(rec); } \
+    };
+ANVIRA_ROUTE(0x5011, AUTHORIZE_ACK, Connections->Remote().AuthorizeAck)
+ANVIRA_ROUTE(0x3011, AUTHORIZE_ACK, Connections->Firmware().FirmwareAuthorizeAck)
+ANVIRA_ROUTE(0x3006, FW_STD_Ack, Connections->Firmware().FwStdAck)
+ANVIRA_ROUTE(0x30C0, FW_SYSTEMINFO_Ack, Connections->Firmware().FwSystemInfoAck)
+ANVIRA_ROUTE(0x30C4, FW_CHECKSUMMEGET_Ack, Connections->Firmware().FwChecksummeGetAck)
+ANVIRA_ROUTE(0x30C7, FW_DATAREAD_Ack, Connections->Firmware().FwDataReadAck)
+ANVIRA_ROUTE(0x30CE, FW_PROJECTIDREAD_Ack, Connections->Firmware().FwProjectIdReadAck)
+ANVIRA_ROUTE(0x30D2, FW_SYSTEMSUBVERSIONID_Ack, Connections->Firmware().FwSystemSubVersionIdAck)
+#undef ANVIRA_ROUTE
+
+} // namespace
+
 #define ANVIRA_DEFINE_RECEIVER(name, record, code, check) \
-    void TMain::Receive##name(const lumard::record&) { Log("TMain::Receive" #name); }
+    void TMain::Receive##name(const lumard::record& rec) { TRoute<code>::To(*this, rec, #name); }
 ANVIRA_MAIN_RECEIVERS(ANVIRA_DEFINE_RECEIVER)
 #undef ANVIRA_DEFINE_RECEIVER
 
-void TMain::DoRemoteAuthorize(uint8_t result) { Log("TMain::DoRemoteAuthorize " + Code(result)); }
-void TMain::DoConfigAuthorize(uint8_t result) { Log("TMain::DoConfigAuthorize " + Code(result)); }
-void TMain::DoFirmwareAuthorize(uint8_t result) { Log("TMain::DoFirmwareAuthorize " + Code(result)); }
+// ---- entries of the connection jobs ----
 
-void TMain::StartDownloadFirmware(int) { Log("TMain::StartDownloadFirmware"); }
-void TMain::StartDownloadProject(int) { Log("TMain::StartDownloadProject"); }
+void TMain::DoRemoteAuthorize(uint8_t result) { Connections->Remote().DoRemoteAuthorize(result); }
+void TMain::DoConfigAuthorize(uint8_t result) { Log("TMain::DoConfigAuthorize " + Code(result)); }
+void TMain::DoFirmwareAuthorize(uint8_t result) { Connections->Firmware().DoFirmwareAuthorize(result); }
+
+void TMain::StartDownloadFirmware(int) { Connections->Firmware().StartDownloadFirmware(); }
+void TMain::StartDownloadProject(int) { Connections->Firmware().StartDownloadProject(); }
 void TMain::StartLoadProject(int) { Log("TMain::StartLoadProject"); }
 void TMain::StartLoadConfig(int) { Log("TMain::StartLoadConfig"); }
 void TMain::StartDownloadConfig(int) { Log("TMain::StartDownloadConfig"); }
 void TMain::StartLoadDatalogger(int) { Log("TMain::StartLoadDatalogger"); }
-void TMain::ButtonCancelClick() { Log("TMain::ButtonCancelClick"); }
+void TMain::ButtonCancelClick() { Connections->Firmware().ButtonCancelClick(); }
 
 } // namespace anvira

@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/connect/DownloadImage.h"
 #include "app/include/HexFileData.h"
 #include "app/project/ProjectData.h"
 #include "app/project/ProjectHooks.h"
@@ -56,6 +57,11 @@ TNewProjectWizard& Wizard() {
     return wizard;
 }
 
+connect::TTimerService*& InjectedTimers() {
+    static connect::TTimerService* timers = nullptr;
+    return timers;
+}
+
 // Tool-bar hints are switched off for languages of other code pages.
 class TNoToolTips : public QObject {
 public:
@@ -66,6 +72,8 @@ public:
 } // namespace
 
 void SetNewProjectWizard(TNewProjectWizard wizard) { Wizard() = std::move(wizard); }
+
+void SetConnectTimerService(connect::TTimerService* service) { InjectedTimers() = service; }
 
 // ---- construction ----
 
@@ -98,27 +106,30 @@ TMain::TMain(const std::vector<std::string>& commandLine, QWidget* owner) : QMai
     CreateStatusPanel(PanelConfig, StatusPanelWidths[0], StatusPanelWidths[1]);
     CreateStatusPanel(PanelFirmware, StatusPanelWidths[0] + StatusPanelWidths[1], StatusPanelWidths[2]);
 
+    // The connections with their timers; they take their settings when they open.
+    connect::TTimerService* timers = InjectedTimers();
+    if (!timers) {
+        ownTimers_ = std::make_unique<connect::TQtTimerService>(this);
+        timers = ownTimers_.get();
+    }
+    Connections = std::make_unique<connect::TConnections>(*this, *timers);
+    Connections->Queue().OnException = [](const std::exception& e) {
+        if (Main)
+            Main->ApplicationEventsException(e);
+    };
+
     SetRemoteState(0x80, "");
     SetConfigState(0x40, "");
     SetFirmwareState(0x40, "");
 
     ButtonCancel->setText(QCp(TextTable::Text(2)));
 
-    AuthorizeRequest = {};
     ConfigStep = 1;
-    FirmwareJob = 1;
     DataloggerChannel = 0;
     DataloggerCount = 0;
     DataloggerStream = std::make_unique<platform::TMemoryStream>();
     DataloggerFile.clear();
-    ProjectDownloadStep = 1;
-    ProjectUploadStep = 1;
-    FirmwareDownloadStep = 1;
     ResetDownloadJob();
-    DownloadImage.reset();
-    RemoteAfterUpload = false;
-    UploadStream.reset();
-    DownloadProjectId = 0;
 
     TextViewRecord.fill(0);
     TextViewStream = std::make_unique<platform::TMemoryStream>();
@@ -127,6 +138,7 @@ TMain::TMain(const std::vector<std::string>& commandLine, QWidget* owner) : QMai
     BindTunnelEvents();
     XPortProtocol = std::make_unique<lumard::TXPortProtocol>(XPortAccess.get(), nullptr);
     BindProtocolEvents();
+    Connections->Attach(*XPortAccess, *XPortProtocol);
 
     if (DM)
         DM->DisableProjectActions();
@@ -142,6 +154,8 @@ TMain::~TMain() {
     UnbindProtocolEvents();
     XPortProtocol.reset();
     XPortAccess.reset();
+    Connections.reset();
+    ownTimers_.reset();
     DataloggerStream.reset();
     for (auto& block : MemoryBlocks)
         if (block.second)
@@ -250,9 +264,7 @@ void TMain::BuildComponents() {
         return t;
     };
     Timer1 = timer("Timer1", 1);
-    TimerRemoteConnectionTimeout = timer("TimerRemoteConnectionTimeout", 5000);
     TimerConfigConnectionTimeout = timer("TimerConfigConnectionTimeout", 5000);
-    TimerFirmwareConnectionTimeout = timer("TimerFirmwareConnectionTimeout", 5000);
     TimerRemoteWatchdog = timer("TimerRemoteWatchdog", 40000);
     connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
 
@@ -350,16 +362,18 @@ void TMain::FormCloseQuery(bool& CanClose) {
         }
     }
     if (CanClose) {
-        if (RemoteState != 0x80) {
-            SetRemoteState(0x40, "");
-            Tunnel(0).Close();
-            StopPreview();
-            StopRemoteWatchdog();
-        }
-        if (ConfigState != 0x40)
-            Tunnel(1).Close();
-        if (FirmwareState != 0x40 && Tunnel(2).Active())
-            Tunnel(2).Close();
+        Connections->Queue().Deliver([this] {
+            if (GetRemoteState() != 0x80) {
+                SetRemoteState(0x40, "");
+                Tunnel(0).Close();
+                StopPreview();
+                StopRemoteWatchdog();
+            }
+            if (ConfigState != 0x40)
+                Tunnel(1).Close();
+            if (GetFirmwareState() != 0x40 && Tunnel(2).Active())
+                Tunnel(2).Close();
+        });
     }
 }
 
@@ -408,9 +422,13 @@ void TMain::SetIndicator(QLabel* panel, unsigned rgb, bool buttonFace, const std
     panel->setText(QCp(text));
 }
 
+// The remote state lives in its connection, which changes it in one place and shows it here.
 void TMain::SetRemoteState(uint8_t code, const std::string& text) {
-    RemoteState = code;
-    switch (code) {
+    Connections->Remote().SetState(static_cast<connect::TRemoteState>(code), text);
+}
+
+void TMain::ShowRemoteState(connect::TRemoteState state, const std::string& text) {
+    switch (static_cast<uint8_t>(state)) {
     case 0x04:
     case 0x10: SetIndicator(PanelRemote, kYellow, false, text); break;
     case 0x20: SetIndicator(PanelRemote, kGreen, false, text); break;
@@ -441,8 +459,11 @@ void TMain::SetConfigState(int32_t code, const std::string& text) {
 }
 
 void TMain::SetFirmwareState(int16_t code, const std::string& text) {
-    FirmwareState = code;
-    switch (code) {
+    Connections->Firmware().SetState(static_cast<connect::TFirmwareState>(code), text);
+}
+
+void TMain::ShowFirmwareState(connect::TFirmwareState state, const std::string& text) {
+    switch (static_cast<int16_t>(state)) {
     case 0x02:
     case 0x04:
     case 0x10:
@@ -458,6 +479,9 @@ void TMain::SetFirmwareState(int16_t code, const std::string& text) {
     default: SetIndicator(PanelFirmware, 0, true, text); break;
     }
 }
+
+// Transfer progress: the panel's text only, its colour stays.
+void TMain::ShowFirmwareProgress(const std::string& text) { PanelFirmware->setText(QCp(text)); }
 
 // ---- settings, zoom, full view, fading ----
 
@@ -476,9 +500,9 @@ void TMain::ApplySettings() {
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    TimerRemoteConnectionTimeout->setInterval(ConfigData->GetTimeoutRemote());
+    Connections->Remote().TimeoutTimer().SetInterval(ConfigData->GetTimeoutRemote());
     TimerConfigConnectionTimeout->setInterval(ConfigData->GetTimeoutConfig());
-    TimerFirmwareConnectionTimeout->setInterval(ConfigData->GetTimeoutFirmware());
+    Connections->Firmware().TimeoutTimer().SetInterval(ConfigData->GetTimeoutFirmware());
     if (DM) {
         const int z = ConfigData->GetZoom();
         DM->A100->setChecked(z != 2 && z != 3);
@@ -626,21 +650,9 @@ void TMain::ShowException(const std::string& message) {
 
 // ---- device connections ----
 
-void TMain::CloseAllTunnels() {
-    if (RemoteState != 0x80) {
-        SetRemoteState(0x40, "");
-        Tunnel(0).Close();
-        StopPreview();
-    }
-    if (ConfigState != 0x40)
-        Tunnel(1).Close();
-    if (FirmwareState != 0x40 && Tunnel(2).Active())
-        Tunnel(2).Close();
-}
+void TMain::CloseAllTunnels() { Connections->CloseAllTunnels(); }
 
-void TMain::CloseRemoteTunnel() {
-    Tunnel(0).Close();
-}
+void TMain::CloseRemoteTunnel() { Connections->Remote().CloseTunnel(); }
 
 void TMain::ShowBusy(bool on) {
     ToolBar->setEnabled(!on);
@@ -658,18 +670,57 @@ void TMain::StopRemoteWatchdog() {
     TimerRemoteWatchdog->stop();
 }
 
-void TMain::ResetDownloadJob() {
-    JobErrorText = TextTable::Text(205);
+void TMain::StartRemoteWatchdog() {
+    RemoteAlive = 0;
+    TimerRemoteWatchdog->start();
 }
 
+void TMain::RetriggerRemoteWatchdog() { RemoteAlive = 1; }
+
+void TMain::ResetDownloadJob() { Connections->Firmware().ResetDownloadJob(); }
+
 uint32_t TMain::GetHexDWord(uint32_t address) const {
-    if (!DownloadImage)
-        return 0;
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | DownloadImage->GetData(address + static_cast<uint32_t>(i));
-    return v;
+    return connect::GetHexDWord(Connections->Firmware().DownloadImage(), address);
 }
+
+void TMain::InstallDownloadImage(std::unique_ptr<THexFileData> image) {
+    Connections->Firmware().InstallDownloadImage(std::move(image));
+}
+
+THexFileData* TMain::DownloadImage() const { return Connections->Firmware().DownloadImage(); }
+
+void TMain::SetDownloadProjectId(uint32_t id) { Connections->Firmware().SetDownloadProjectId(id); }
+
+// ---- host of the connections ----
+
+int TMain::ShowMessage(const std::string& text, const std::string& caption, unsigned style) {
+    return DM ? DM->ShowMessageBox(text, caption, style) : platform::ShowMessageBox(text, caption, style);
+}
+
+void TMain::SetRemoteActions(bool running) {
+    if (!DM)
+        return;
+    DM->ARemoteStart->setEnabled(!running);
+    DM->ARemoteStop->setEnabled(running);
+}
+
+connect::TConnectSettings TMain::Settings() const {
+    connect::TConnectSettings s;
+    s.TimeoutRemote = ConfigData->GetTimeoutRemote();
+    s.TimeoutFirmware = ConfigData->GetTimeoutFirmware();
+    s.UseRemoteBusyFlag = ConfigData->GetUseRemoteBusyFlag();
+    s.ShowDLAddr = ConfigData->GetShowDLAddr();
+    s.HardwareId[0] = ConfigData->GetHardwareId1();
+    s.HardwareId[1] = ConfigData->GetHardwareId2();
+    s.HardwareId[2] = ConfigData->GetHardwareId3();
+    return s;
+}
+
+std::string TMain::DeviceAddress() const { return ProjectData->GetIpAddressText(); }
+uint16_t TMain::RemotePort() const { return ProjectData->GetPortRemoteControl(); }
+uint16_t TMain::FirmwarePort() const { return ProjectData->GetPortFWDownload(); }
+uint32_t TMain::ProjectId() const { return ProjectData->GetProjectId(); }
+std::unique_ptr<platform::TMemoryStream> TMain::EncryptedPassword() const { return ProjectData->GetAuthStrEncrypted(); }
 
 void TMain::Log(const std::string& line) {
     if (LogWindow)

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QSize>
 
+#include "app/connect/Connections.h"
 #include "app/shell/Configurationdata.h"
 #include "tcplink/XPortProtocol.h"
 
@@ -44,18 +45,19 @@ using TNewProjectWizard = std::function<int(TProjectData& project)>;
 // Replaces the wizard (tests); an empty function restores the program's own.
 void SetNewProjectWizard(TNewProjectWizard wizard);
 
+// The clock and timers of the device connections of main windows created from now on (tests
+// and benchmarks pass a manual one); nullptr restores Qt's timers. Not owned.
+void SetConnectTimerService(connect::TTimerService* service);
+
 // The record events of the driver that the main window handles: Lumard's own table of the
 // device's records, X(name, record, code, size check); the handler of event On<name> is
 // Receive<name>. The network-module setup and the upload slots stay unbound.
 #define ANVIRA_MAIN_RECEIVERS(X) LUMARD_DEVICE_RECORDS(X)
 
-// The record that opens each connection to the device.
-struct TAuthorizeRequest {
-    uint32_t ProjectId = 0;
-    std::array<uint8_t, 17> AuthStr{};
-};
-
-class TMain : public QMainWindow {
+// The main window wires the device connections: it is their host (message box, log,
+// indicators, busy display, remote actions, preview, watchdog, settings, project) and routes
+// the driver's events to them. The state machines and jobs live in app/connect.
+class TMain : public QMainWindow, public connect::IConnectHost {
     Q_OBJECT
 public:
     // commandLine: the program's arguments after its own name; the first names the project
@@ -88,9 +90,9 @@ public:
     void SetRemoteState(uint8_t code, const std::string& text);
     void SetConfigState(int32_t code, const std::string& text);
     void SetFirmwareState(int16_t code, const std::string& text);
-    uint8_t GetRemoteState() const { return RemoteState; }
+    uint8_t GetRemoteState() const { return static_cast<uint8_t>(Connections->Remote().State()); }
     int32_t GetConfigState() const { return ConfigState; }
-    int16_t GetFirmwareState() const { return FirmwareState; }
+    int16_t GetFirmwareState() const { return static_cast<int16_t>(Connections->Firmware().State()); }
 
     // ---- settings, zoom, full view, fading ----
     void LoadSettings();
@@ -106,18 +108,24 @@ public:
 
     // ---- project, preview, exceptions ----
     void NewProject();
-    void StartPreview();
-    void StopPreview();
+    void StartPreview() override;
+    void StopPreview() override;
     // The program-wide exception filter; true when the exception was shown.
     bool ApplicationEventsException(const std::exception& e);
 
-    // ---- device connections (the jobs arrive with the connection logic) ----
+    // ---- device connections: entries forwarded to the connection set ----
     void CloseAllTunnels();
     void CloseRemoteTunnel();
-    void ShowBusy(bool on);
-    void StopRemoteWatchdog();
+    void ShowBusy(bool on) override;
+    void StopRemoteWatchdog() override;
+    void StartRemoteWatchdog() override;
+    void RetriggerRemoteWatchdog() override;
     void ResetDownloadJob();
     uint32_t GetHexDWord(uint32_t address) const;
+    // The download image of the Ethernet jobs (the previous one goes) and its project id.
+    void InstallDownloadImage(std::unique_ptr<THexFileData> image);
+    THexFileData* DownloadImage() const;
+    void SetDownloadProjectId(uint32_t id);
     void DoRemoteAuthorize(uint8_t result);
     void DoConfigAuthorize(uint8_t result);
     void DoFirmwareAuthorize(uint8_t result);
@@ -151,7 +159,23 @@ public:
     int BoundEventCount() const;
 
     // Writes a line to the log window when there is one.
-    void Log(const std::string& line);
+    void Log(const std::string& line) override;
+
+    // ---- host of the device connections ----
+    int ShowMessage(const std::string& text, const std::string& caption, unsigned style) override;
+    bool LogActive() const override { return LogWindow != nullptr; }
+    void ShowRemoteState(connect::TRemoteState state, const std::string& text) override;
+    void ShowFirmwareState(connect::TFirmwareState state, const std::string& text) override;
+    void ShowFirmwareProgress(const std::string& text) override;
+    void SetRemoteActions(bool running) override;
+    bool ConfigConnectionIdle() const override { return ConfigState == 0x40; }
+    connect::TConnectSettings Settings() const override;
+    std::string DeviceAddress() const override;
+    uint16_t RemotePort() const override;
+    uint16_t FirmwarePort() const override;
+    uint32_t ProjectId() const override;
+    std::unique_ptr<platform::TMemoryStream> EncryptedPassword() const override;
+    // StartPreview and StopPreview above serve the connections too.
 
     // ---- members ----
     int32_t AlphaMin = 180;
@@ -166,29 +190,14 @@ public:
     QLabel* PanelRemote = nullptr;
     QLabel* PanelConfig = nullptr;
     QLabel* PanelFirmware = nullptr;
-    uint8_t RemoteState = 0x80;
     int32_t ConfigState = 0x40;
-    int16_t FirmwareState = 0x40;
-    TAuthorizeRequest AuthorizeRequest;
     uint16_t ConfigStep = 1;
-    uint8_t FirmwareJob = 1;
     int32_t DataloggerChannel = 0;
     int32_t DataloggerCount = 0;
     std::unique_ptr<platform::TMemoryStream> DataloggerStream;
     std::string DataloggerFile;
-    uint16_t ProjectDownloadStep = 1;
-    uint16_t ProjectUploadStep = 1;
-    uint8_t FirmwareDownloadStep = 1;
-    std::array<uint8_t, 6> LastFwStdAck{};
-    std::array<uint8_t, 6> LastChecksumAck{};
-    std::array<uint8_t, 247> LastDataReadAck{};
-    std::array<uint8_t, 8> LastProjectIdAck{};
-    std::array<uint8_t, 12> LastSubVersionAck{};
-    std::string JobErrorText;
-    std::unique_ptr<THexFileData> DownloadImage;
-    bool RemoteAfterUpload = false;
-    std::unique_ptr<platform::TMemoryStream> UploadStream;
-    uint32_t DownloadProjectId = 0;
+    // The remote and the firmware connection with their jobs and the shared delivery queue.
+    std::unique_ptr<connect::TConnections> Connections;
     std::map<uint32_t, std::unique_ptr<platform::TMemoryStream>> MemoryBlocks;
     std::array<uint8_t, 8> TextViewRecord{};
     std::unique_ptr<platform::TMemoryStream> TextViewStream;
@@ -212,9 +221,8 @@ public:
     QFrame* PanelBusy = nullptr;
     QLabel* LabelBusy = nullptr;
     QTimer* Timer1 = nullptr;
-    QTimer* TimerRemoteConnectionTimeout = nullptr;
+    // The remote and firmware time-outs are timers of the connections (Connections).
     QTimer* TimerConfigConnectionTimeout = nullptr;
-    QTimer* TimerFirmwareConnectionTimeout = nullptr;
     QTimer* TimerRemoteWatchdog = nullptr;
 
     // Widths of the four status-bar panels.
@@ -234,6 +242,7 @@ private:
     void SetIndicator(QLabel* panel, unsigned rgb, bool buttonFace, const std::string& text);
 
     int alphaBlendValue_ = 255;
+    std::unique_ptr<connect::TTimerService> ownTimers_;
 };
 
 // The main window of the running program.

@@ -9,9 +9,16 @@
 #include <QThread>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
+#include <string>
 
 namespace fakedevice {
 
@@ -95,6 +102,15 @@ bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
     }
 }
 
+uint32_t SteadyMs() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint32_t U24BE(const Bytes& b, std::size_t at) {
+    return b.size() < at + 3 ? 0 : uint32_t(b[at]) << 16 | uint32_t(b[at + 1]) << 8 | b[at + 2];
+}
+
 struct Channel {
     TChannel id;
     QTcpServer server;
@@ -120,22 +136,128 @@ struct Channel {
     std::vector<Bytes> raw;
     std::vector<uint16_t> unknown;
     int acks = 0;
+    uint32_t connectedAt = 0;
+
+    // Faults of the emulated device.
+    std::deque<uint8_t> authorizeResults;
+    std::map<uint16_t, int> dropOn;     // code -> requests until the drop
+    std::map<uint16_t, int> silentFrom; // code -> requests until the silence
+    bool silentNow = false;
+    int holdFd = -1;    // the listening socket whose queue is full
+    int fillerFd = -1;  // the connection that fills it
+};
+
+// The display device behind the three connections.
+struct Device {
+    bool on = false;
+    TSystemInfo info;
+    int corruptChecksums = 0;
+    int answerDelayMs = 0;
+    Bytes project = Bytes(0x800000, 0xFF);
+    Bytes firmware = Bytes(0x100000, 0xFF);
+    int installs = 0;
+    int discards = 0;
+    bool running = true;
+    std::vector<std::string> faults;
+
+    static uint16_t Sum(const Bytes& memory, uint32_t address, uint32_t count, std::vector<std::string>& faults) {
+        if (uint64_t(address) + count > memory.size()) {
+            faults.push_back("checksum outside the memory: 0x" + std::to_string(address));
+            return 0;
+        }
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            sum += memory[address + i];
+        return uint16_t(0xFFFF - sum);
+    }
+
+    uint16_t Checksum(uint16_t value) {
+        if (corruptChecksums > 0) {
+            --corruptChecksums;
+            return uint16_t(value + 1);
+        }
+        return value;
+    }
+
+    // The answer to a request; empty: the device does not answer it.
+    Bytes Answer(const TRequest& r) {
+        auto std = [&](uint16_t code) { return Message(0x3006, 1, 1, {uint8_t(code), uint8_t(code >> 8)}, 8); };
+        switch (r.code) {
+        case 0x5010: case 0x2010: case 0x3053: case 0x3054:
+            return {};  // the channel's scripted results answer these
+        case 0x3040: {
+            const uint32_t e = info.dataEnd;
+            return Message(0x30C0, 1, 1,
+                           {uint8_t(info.hardwareId >> 8), uint8_t(info.hardwareId), uint8_t(info.firmwareId >> 8),
+                            uint8_t(info.firmwareId), uint8_t(e), uint8_t(e >> 8), uint8_t(e >> 16), uint8_t(e >> 24)},
+                           14);
+        }
+        case 0x3041: running = false; return std(r.code);
+        case 0x3042: running = true; return std(r.code);
+        case 0x3043: return std(r.code);
+        case 0x3044: {
+            const uint16_t cs = Checksum(Sum(project, U24BE(r.body, 0), U24BE(r.body, 3), faults));
+            return Message(0x30C4, 1, 1, {uint8_t(cs >> 8), uint8_t(cs)}, 8);
+        }
+        case 0x3045: {
+            const uint32_t a = U24BE(r.body, 0), n = U24BE(r.body, 3);
+            const uint8_t init = r.body.size() >= 8 ? r.body[7] : 0xFF;
+            if (uint64_t(a) + n > project.size())
+                faults.push_back("download start outside the memory");
+            else
+                std::fill(project.begin() + a, project.begin() + a + n, init);
+            return std(r.code);
+        }
+        case 0x3046: return std(r.code);
+        case 0x3047: {
+            const uint32_t a = U24BE(r.body, 0);
+            const uint32_t n = r.body.size() >= 4 ? r.body[3] : 0;
+            Bytes data = {uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
+            if (n > 240 || uint64_t(a) + n > project.size())
+                faults.push_back("data read outside the memory");
+            else
+                data.insert(data.end(), project.begin() + a, project.begin() + a + n);
+            return Message(0x30C7, 1, 1, data, 249);
+        }
+        case 0x3048: case 0x3056: {
+            Bytes& memory = r.code == 0x3048 ? project : firmware;
+            const uint32_t a = U24BE(r.body, 0);
+            const std::size_t n = r.body.size() > 3 ? r.body.size() - 3 : 0;
+            if (n > 240 || uint64_t(a) + n > memory.size())
+                faults.push_back("data write outside the memory");
+            else
+                std::copy(r.body.begin() + 3, r.body.end(), memory.begin() + a);
+            return std(r.code);
+        }
+        case 0x3055: std::fill(firmware.begin(), firmware.end(), 0xFF); return std(r.code);
+        case 0x3057: {
+            const uint16_t cs = Checksum(Sum(firmware, 0, 0xF0000, faults));
+            return Message(0x30C4, 1, 1, {uint8_t(cs >> 8), uint8_t(cs)}, 8);
+        }
+        case 0x3058: ++installs; return std(r.code);
+        case 0x3059: ++discards; return std(r.code);
+        default: return {};
+        }
+    }
 };
 
 struct TFakeDevice::Impl {
     TFakeDevice* owner;
     Channel ch[3];
     std::map<uint16_t, std::size_t> bodySizes;
+    Device device;
 
-    explicit Impl(TFakeDevice* o) : owner(o) {
+    Impl(TFakeDevice* o, std::array<uint16_t, 3> ports) : owner(o) {
         for (int i = 0; i < 3; ++i) {
             Channel& c = ch[i];
             c.id = TChannel(i);
-            c.server.listen(QHostAddress::LocalHost, 0);
+            c.server.listen(QHostAddress::LocalHost, ports[std::size_t(i)]);
             c.port = c.server.serverPort();
             QObject::connect(&c.server, &QTcpServer::newConnection, [this, &c] { NewConnection(c); });
         }
     }
+
+    uint32_t Now() const { return owner->Clock ? owner->Clock() : SteadyMs(); }
 
     void NewConnection(Channel& c) {
         while (QTcpSocket* s = c.server.nextPendingConnection()) {
@@ -143,6 +265,8 @@ struct TFakeDevice::Impl {
                 c.peer->abort();
             c.peer = s;
             ++c.connections;
+            c.connectedAt = Now();
+            c.silentNow = false;
             c.inbox.clear();
             c.outgoing.clear();
             c.joinBlocks = 0;
@@ -203,7 +327,17 @@ struct TFakeDevice::Impl {
         }
     }
 
-    void Request(Channel& c, const TRequest& r) {
+    // Counts a request of the code against a fault armed for it; true when it is due now.
+    static bool Due(std::map<uint16_t, int>& armed, uint16_t code) {
+        auto it = armed.find(code);
+        if (it == armed.end() || --it->second > 0)
+            return false;
+        armed.erase(it);
+        return true;
+    }
+
+    void Request(Channel& c, TRequest r) {
+        r.atMs = Now();
         c.requests.push_back(r);
         if (owner->OnRequest)
             owner->OnRequest(r);
@@ -212,7 +346,13 @@ struct TFakeDevice::Impl {
             Drop(c);
             return;
         }
-        if (c.silent)
+        if (Due(c.dropOn, r.code)) {
+            Drop(c);
+            return;
+        }
+        if (Due(c.silentFrom, r.code))
+            c.silentNow = true;
+        if (c.silent || c.silentNow)
             return;
         auto q = c.answers.find(r.code);
         if (q != c.answers.end() && !q->second.empty()) {
@@ -221,7 +361,65 @@ struct TFakeDevice::Impl {
             Send(c, a);
         } else if (auto al = c.always.find(r.code); al != c.always.end()) {
             Send(c, al->second);
+        } else if (device.on) {
+            Bytes a = Emulated(c, r);
+            if (a.empty())
+                return;
+            if (device.answerDelayMs <= 0) {
+                Send(c, a);
+            } else {
+                QPointer<QTcpSocket> peer = c.peer;
+                QTimer::singleShot(device.answerDelayMs, &c.server, [this, &c, peer, a] {
+                    if (peer && c.peer == peer)
+                        Send(c, a);
+                });
+            }
         }
+    }
+
+    Bytes Emulated(Channel& c, const TRequest& r) {
+        uint16_t ack = 0;
+        switch (r.code) {
+        case 0x5010: ack = 0x5011; break;
+        case 0x2010: ack = 0x2011; break;
+        case 0x3053: case 0x3054: ack = 0x3011; break;
+        default: return device.Answer(r);
+        }
+        uint8_t result = 1;
+        if (!c.authorizeResults.empty()) {
+            result = c.authorizeResults.front();
+            c.authorizeResults.pop_front();
+        }
+        return Message(ack, 1, 1, {result}, 7);
+    }
+
+    void Hold(Channel& c) {
+        Release(c);
+        c.server.close();
+        Drop(c);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(c.port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        c.holdFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        ::setsockopt(c.holdFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(c.holdFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(c.holdFd, 0) != 0) {
+            device.faults.push_back("the held port could not be bound");
+            return;
+        }
+        // One connection fills the queue of a listen backlog of 0; later handshakes are not answered.
+        c.fillerFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(c.fillerFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            device.faults.push_back("the held port could not be filled");
+    }
+
+    void Release(Channel& c) {
+        for (int* fd : {&c.fillerFd, &c.holdFd})
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
     }
 
     void Send(Channel& c, const Bytes& bytes) {
@@ -268,10 +466,13 @@ struct TFakeDevice::Impl {
     }
 };
 
-TFakeDevice::TFakeDevice() : d_(std::make_unique<Impl>(this)) {}
+TFakeDevice::TFakeDevice() : TFakeDevice(std::array<uint16_t, 3>{0, 0, 0}) {}
+TFakeDevice::TFakeDevice(std::array<uint16_t, 3> ports) : d_(std::make_unique<Impl>(this, ports)) {}
 TFakeDevice::~TFakeDevice() {
-    for (Channel& c : d_->ch)
+    for (Channel& c : d_->ch) {
         d_->Drop(c);
+        d_->Release(c);
+    }
 }
 
 int TFakeDevice::Port(TChannel channel) const { return d_->ch[int(channel)].port; }
@@ -303,6 +504,7 @@ void TFakeDevice::Refuse(TChannel channel) {
 }
 bool TFakeDevice::Accept(TChannel channel) {
     Channel& c = d_->ch[int(channel)];
+    d_->Release(c);
     if (c.server.isListening())
         return true;
     return c.server.listen(QHostAddress::LocalHost, static_cast<quint16>(c.port));
@@ -314,6 +516,47 @@ std::vector<Bytes> TFakeDevice::RawMessages(TChannel channel) const { return d_-
 Bytes TFakeDevice::ReceivedBytes(TChannel channel) const { return d_->ch[int(channel)].received; }
 int TFakeDevice::Acknowledgements(TChannel channel) const { return d_->ch[int(channel)].acks; }
 std::vector<uint16_t> TFakeDevice::UnknownCodes(TChannel channel) const { return d_->ch[int(channel)].unknown; }
+void TFakeDevice::EmulateDevice(bool on) { d_->device.on = on; }
+void TFakeDevice::SetSystemInfo(const TSystemInfo& info) { d_->device.info = info; }
+void TFakeDevice::ScriptAuthorization(TChannel channel, std::vector<uint8_t> results) {
+    auto& q = d_->ch[int(channel)].authorizeResults;
+    q.assign(results.begin(), results.end());
+}
+void TFakeDevice::CorruptChecksums(int count) { d_->device.corruptChecksums = count; }
+void TFakeDevice::DropOnRequest(TChannel channel, uint16_t code, int nth) { d_->ch[int(channel)].dropOn[code] = nth; }
+void TFakeDevice::SilentFromRequest(TChannel channel, uint16_t code, int nth) {
+    d_->ch[int(channel)].silentFrom[code] = nth;
+}
+void TFakeDevice::SetAnswerDelay(int ms) { d_->device.answerDelayMs = ms; }
+void TFakeDevice::HoldConnections(TChannel channel) { d_->Hold(d_->ch[int(channel)]); }
+
+Bytes TFakeDevice::ProjectMemory(uint32_t address, uint32_t count) const {
+    const Bytes& m = d_->device.project;
+    if (uint64_t(address) + count > m.size())
+        return {};
+    return Bytes(m.begin() + address, m.begin() + address + count);
+}
+void TFakeDevice::SetProjectMemory(uint32_t address, const Bytes& bytes) {
+    Bytes& m = d_->device.project;
+    if (uint64_t(address) + bytes.size() <= m.size())
+        std::copy(bytes.begin(), bytes.end(), m.begin() + address);
+}
+Bytes TFakeDevice::FirmwareMemory(uint32_t address, uint32_t count) const {
+    const Bytes& m = d_->device.firmware;
+    if (uint64_t(address) + count > m.size())
+        return {};
+    return Bytes(m.begin() + address, m.begin() + address + count);
+}
+uint16_t TFakeDevice::ProjectChecksum(uint32_t address, uint32_t count) const {
+    return Device::Sum(d_->device.project, address, count, d_->device.faults);
+}
+uint16_t TFakeDevice::FirmwareChecksum() const { return Device::Sum(d_->device.firmware, 0, 0xF0000, d_->device.faults); }
+int TFakeDevice::Installs() const { return d_->device.installs; }
+int TFakeDevice::Discards() const { return d_->device.discards; }
+bool TFakeDevice::ApplicationRunning() const { return d_->device.running; }
+std::vector<std::string> TFakeDevice::Faults() const { return d_->device.faults; }
+uint32_t TFakeDevice::ConnectedAt(TChannel channel) const { return d_->ch[int(channel)].connectedAt; }
+
 void TFakeDevice::ClearLog() {
     for (Channel& c : d_->ch) {
         c.requests.clear();

@@ -16,6 +16,15 @@
 // Display records: device.Send(TChannel::Remote, fakedevice::Record(0x5021, data, 2174));
 // device.Acknowledgements(...) counts the PC's 0x503F answers. SetSplits cuts what is sent;
 // SetSilent, Drop, DropAfterRequests and Refuse/Accept play a device that fails.
+//
+// EmulateDevice() makes it answer as the display device itself does, from a memory image of
+// its own: authorization with scripted results, system information, the project transfer
+// (download start fills a page with its init value, data writes, data reads, page checksums)
+// and the firmware transfer (start, data, check, install, discard). A scripted Answer still
+// comes first. Faults: ScriptAuthorization (refusals), CorruptChecksums (a wrong checksum once
+// or twice), DropOnRequest (disconnect in mid-job), SilentFromRequest (silence), and
+// HoldConnections (a connection that never completes).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,6 +44,14 @@ struct TRequest {
     uint16_t code;
     Bytes body;
     int blocks;
+    uint32_t atMs = 0;  // Clock() when the request was complete
+};
+
+// What the emulated device reports in its system information.
+struct TSystemInfo {
+    uint16_t hardwareId = 1;
+    uint16_t firmwareId = 0;
+    uint32_t dataEnd = 0x200000;  // end of the project data it holds
 };
 
 // One device message: code, packet number, packet count, data; the data are zero-padded to
@@ -53,6 +70,8 @@ bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
 class TFakeDevice {
 public:
     TFakeDevice();
+    // Listens on these ports of 127.0.0.1 (remote, configuration, firmware); 0: an ephemeral one.
+    explicit TFakeDevice(std::array<uint16_t, 3> ports);
     ~TFakeDevice();
     TFakeDevice(const TFakeDevice&) = delete;
     TFakeDevice& operator=(const TFakeDevice&) = delete;
@@ -99,6 +118,42 @@ public:
     int Acknowledgements(TChannel channel) const;           // 0x503F display acknowledgements
     std::vector<uint16_t> UnknownCodes(TChannel channel) const;
     void ClearLog();
+
+    // ---- the emulated device ----
+    void EmulateDevice(bool on = true);
+    void SetSystemInfo(const TSystemInfo& info);
+    // Results of the next authorization requests of the channel, one each; then 1 (accepted).
+    void ScriptAuthorization(TChannel channel, std::vector<uint8_t> results);
+    // The next count checksum answers, of pages and of the firmware, are wrong (one too high).
+    void CorruptChecksums(int count);
+    // Drops the connection when the nth request of the code (counted from now) arrives,
+    // before it is answered.
+    void DropOnRequest(TChannel channel, uint16_t code, int nth = 1);
+    // Answers nothing more from the nth request of the code (counted from now) on.
+    void SilentFromRequest(TChannel channel, uint16_t code, int nth = 1);
+    // Answers of the emulated device go out this long after their request (0: at once).
+    void SetAnswerDelay(int ms);
+    // Connections to the channel stay in their handshake (its listen queue is full) until
+    // Accept; a connection already there is dropped.
+    void HoldConnections(TChannel channel);
+
+    // Project memory 0..0x7FFFFF and firmware memory 0..0xFFFFF, 0xFF at the start.
+    Bytes ProjectMemory(uint32_t address, uint32_t count) const;
+    void SetProjectMemory(uint32_t address, const Bytes& bytes);
+    Bytes FirmwareMemory(uint32_t address, uint32_t count) const;
+    // The checksum the device answers for a range: 0xFFFF minus the byte sum, 16 bits.
+    uint16_t ProjectChecksum(uint32_t address, uint32_t count) const;
+    uint16_t FirmwareChecksum() const;  // over 0..0xEFFFF
+    int Installs() const;               // firmware installs commanded
+    int Discards() const;
+    bool ApplicationRunning() const;    // stopped by FW_ApplicationStop, started by FW_ApplicationStart
+    // Requests the emulation could not carry out (an address outside its memory and the like).
+    std::vector<std::string> Faults() const;
+
+    // Time stamps of connections and requests; the steady clock unless set.
+    std::function<uint32_t()> Clock;
+    // Clock() when the channel's last connection was accepted.
+    uint32_t ConnectedAt(TChannel channel) const;
 
 private:
     struct Impl;

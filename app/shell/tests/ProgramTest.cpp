@@ -151,8 +151,9 @@ TEST_F(StartUp, SettingsGiveWindowSizeTimeoutsAndZoom) {
     Start();
     EXPECT_EQ(main->width(), 700);
     EXPECT_EQ(main->height(), 500);
-    EXPECT_EQ(main->TimerRemoteConnectionTimeout->interval(), 5000);
-    EXPECT_EQ(main->TimerFirmwareConnectionTimeout->interval(), 5000);
+    EXPECT_EQ(main->Connections->Remote().TimeoutTimer().Interval(), 5000);
+    EXPECT_EQ(main->Connections->Firmware().TimeoutTimer().Interval(), 5000);
+    EXPECT_EQ(main->TimerConfigConnectionTimeout->interval(), 5000);
     EXPECT_TRUE(dm->A200->isChecked());
     EXPECT_FALSE(dm->A100->isChecked());
     EXPECT_TRUE(main->TB200->isChecked());
@@ -842,8 +843,10 @@ TEST_F(Failures, AnEncryptionSettingOfTheWrongLengthRefusesTheStartNamingIt) {
 TEST_F(Failures, CommandsThisBuildLacksTellTheUser) {
     Start({WriteProject("f.lomv", "F")});
     const std::pair<QAction*, const char*> lacking[] = {
-        {dm->ADownloadFW, "Firmware..."}, {dm->ADownloadProject, "Projektdaten..."},
-        {dm->ARemoteStart, "Remotebedienung starten"}, {dm->ALoadConfigFromDevice, "Konfigurationsdaten aus Ger\xE4t laden..."}};
+        {dm->ALoadConfigFromDevice, "Konfigurationsdaten aus Ger\xE4t laden..."},
+        {dm->ADownloadConfigToDevice, "Konfigurationsdaten in Ger\xE4t schreiben..."},
+        {dm->ALoadDataloggerFromDevice, "Datenlogger Daten aus Ger\xE4t laden..."},
+        {dm->ALoadDeviceDataFromDevice, "Tool-Ger\xE4tedaten aus Ger\xE4t laden..."}};
     for (const auto& [action, caption] : lacking) {
         boxes.calls.clear();
         action->trigger();

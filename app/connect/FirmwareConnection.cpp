@@ -1,0 +1,510 @@
+#include "app/connect/FirmwareConnection.h"
+
+#include "app/connect/ConnectTexts.h"
+#include "app/connect/RemoteConnection.h"
+#include "app/include/HexFileData.h"
+#include "platform/MessageBox.h"
+#include "platform/Stream.h"
+#include "platform/net/EventExceptions.h"
+
+namespace anvira::connect {
+
+const char* StateName(TFirmwareState state) {
+    switch (state) {
+    case TFirmwareState::CSF_Unknown: return "CSF_Unknown";
+    case TFirmwareState::CSF_Error: return "CSF_Error";
+    case TFirmwareState::CSF_Connecting: return "CSF_Connecting";
+    case TFirmwareState::CSF_Connected: return "CSF_Connected";
+    case TFirmwareState::CSF_Authorizing: return "CSF_Authorizing";
+    case TFirmwareState::CSF_Authorized: return "CSF_Authorized";
+    case TFirmwareState::CSF_Idle: return "CSF_Idle";
+    case TFirmwareState::CSF_Finished: return "CSF_Finished";
+    case TFirmwareState::CSF_Aborted: return "CSF_Aborted";
+    }
+    return "CSF_?";
+}
+
+namespace {
+
+constexpr uint16_t kAuthorizeAck = 0x3011;
+constexpr uint16_t kStdAck = 0x3006;
+constexpr uint16_t kSystemInfoAck = 0x30C0;
+constexpr uint16_t kChecksumAck = 0x30C4;
+constexpr uint16_t kDataReadAck = 0x30C7;
+constexpr uint16_t kProjectIdReadAck = 0x30CE;
+constexpr uint16_t kSubVersionIdAck = 0x30D2;
+
+constexpr int kCaption = 164;  // "Projekt- und Firmware-Datenübertragung"
+
+} // namespace
+
+TFirmwareConnection::TFirmwareConnection(IConnectHost& host, TDeliveryQueue& queue, TTimerService& timers,
+                                         lumard::AUTHORIZE_REQ& request, TRemoteConnection& remote)
+    : host_(host), queue_(queue), request_(request), remote_(remote),
+      timeout_(timers.NewTimer("TimerFirmwareConnectionTimeout")), pause_(timers.NewTimer("TimerFirmwareAuthorizePause")),
+      projectDownload_(*this), firmwareDownload_(*this) {
+    timeout_->SetInterval(host_.Settings().TimeoutFirmware);
+    pause_->SetInterval(kAuthorizePauseMs);
+    // Timer events come from the event loop, which no exception may reach.
+    timeout_->OnFire = [this] {
+        platform::RunEventHandler([this] {
+            queue_.Deliver([this, armed = timeoutArmed_] {
+                if (armed == timeoutArmed_)
+                    TimedOut();
+            });
+        });
+    };
+    pause_->OnFire = [this] {
+        platform::RunEventHandler([this] {
+            queue_.Deliver([this, armed = pauseArmed_] {
+                if (armed == pauseArmed_)
+                    PauseOver();
+            });
+        });
+    };
+    ResetDownloadJob();
+}
+
+TFirmwareConnection::~TFirmwareConnection() {
+    timeout_->OnFire = nullptr;
+    pause_->OnFire = nullptr;
+}
+
+void TFirmwareConnection::Attach(lumard::TXPortTunnel& tunnel, lumard::TXPortProtocol& protocol) {
+    tunnel_ = &tunnel;
+    protocol_ = &protocol;
+}
+
+void TFirmwareConnection::InstallDownloadImage(std::unique_ptr<THexFileData> image) { image_ = std::move(image); }
+
+// ---- public entries: each one delivery ----
+
+void TFirmwareConnection::StartDownloadProject() {
+    queue_.Deliver([this] { Start(TFirmwareJob::ProjectDownload); });
+}
+
+void TFirmwareConnection::StartDownloadFirmware() {
+    queue_.Deliver([this] { Start(TFirmwareJob::FirmwareDownload); });
+}
+
+void TFirmwareConnection::ButtonCancelClick() {
+    queue_.Deliver([this] {
+        switch (job_) {
+        case TFirmwareJob::ProjectDownload: projectDownload_.Cancel(); break;
+        case TFirmwareJob::FirmwareDownload: firmwareDownload_.Cancel(); break;
+        default: break;
+        }
+    });
+}
+
+void TFirmwareConnection::DoFirmwareAuthorize(uint8_t result) {
+    queue_.Deliver([this, result] { Pass(result); });
+}
+
+void TFirmwareConnection::TunnelConnect() {
+    queue_.Deliver([this] { Connected(); });
+}
+
+void TFirmwareConnection::TunnelDisconnect() {
+    queue_.Deliver([this] { Disconnected(); });
+}
+
+void TFirmwareConnection::TunnelError(int errorCode) {
+    queue_.Deliver([this, errorCode] { Failed(errorCode); });
+}
+
+void TFirmwareConnection::FirmwareAuthorizeAck(const lumard::AUTHORIZE_ACK& record) {
+    queue_.Deliver([this, result = record.U8(4)] {
+        if (state_ == TFirmwareState::CSF_Authorizing) {
+            expected_.reset();
+            Pass(result);
+        } else {
+            StepJob(kAuthorizeAck, std::nullopt);
+        }
+    });
+}
+
+void TFirmwareConnection::FwStdAck(const lumard::FW_STD_Ack& record) {
+    queue_.Deliver([this, record] {
+        last_.StdAck = record.Bytes;
+        StepJob(kStdAck, std::nullopt);
+    });
+}
+
+void TFirmwareConnection::FwSystemInfoAck(const lumard::FW_SYSTEMINFO_Ack& record) {
+    queue_.Deliver([this, record] {
+        const uint16_t hardwareId = record.U16BE(4);
+        const TConnectSettings settings = host_.Settings();
+        fields_.HardwareOk = false;
+        for (int32_t id : settings.HardwareId)
+            if (hardwareId == static_cast<uint16_t>(id))
+                fields_.HardwareOk = true;
+        fields_.DeviceFirmwareId = record.U16BE(6);
+        fields_.DeviceDataEnd = record.U32(8);
+        StepJob(kSystemInfoAck, std::nullopt);
+    });
+}
+
+void TFirmwareConnection::FwChecksummeGetAck(const lumard::FW_CHECKSUMMEGET_Ack& record) {
+    queue_.Deliver([this, record] {
+        last_.ChecksumAck = record.Bytes;
+        last_.Checksum = record.U16BE(4);
+        StepJob(kChecksumAck, std::nullopt);
+    });
+}
+
+void TFirmwareConnection::FwDataReadAck(const lumard::FW_DATAREAD_Ack& record) {
+    queue_.Deliver([this, record] {
+        last_.DataReadAck = record.Bytes;
+        // Bytes 4 to 6 carry the address the data were read from.
+        StepJob(kDataReadAck, record.U24BE(4));
+    });
+}
+
+void TFirmwareConnection::FwProjectIdReadAck(const lumard::FW_PROJECTIDREAD_Ack& record) {
+    queue_.Deliver([this, record] {
+        last_.ProjectIdAck = record.Bytes;
+        StepJob(kProjectIdReadAck, std::nullopt);
+    });
+}
+
+void TFirmwareConnection::FwSystemSubVersionIdAck(const lumard::FW_SYSTEMSUBVERSIONID_Ack& record) {
+    queue_.Deliver([this, record] {
+        last_.SubVersionAck = record.Bytes;
+        StepJob(kSubVersionIdAck, std::nullopt);
+    });
+}
+
+void TFirmwareConnection::AnswerRefused(int code, int size) {
+    queue_.Deliver([this, code, size] {
+        if (job_ == TFirmwareJob::None || state_ == TFirmwareState::CSF_Idle)
+            return;
+        WrongAnswer(Format("Das Ger\xE4t hat die Antwort 0x%04X mit der falschen L\xE4nge %d gesendet.",
+                           unsigned(code) & 0xFFFF, size));
+    });
+}
+
+// ---- state ----
+
+void TFirmwareConnection::SetState(TFirmwareState state, const std::string& text) {
+    if (host_.LogActive() && state != state_)
+        host_.Log(std::string("Firmware-Verbindung: ") + StateName(state_) + " -> " + StateName(state));
+    state_ = state;
+    host_.ShowFirmwareState(state, text);
+}
+
+bool TFirmwareConnection::TunnelActive() const { return tunnel_ && tunnel_->Active(); }
+
+// The close waits until no handler runs (see TDeliveryQueue::Defer); a tunnel opened again
+// in the meantime stays open.
+void TFirmwareConnection::CloseTunnel() {
+    queue_.Defer([this, opened = opened_] {
+        if (tunnel_ && opened == opened_)
+            tunnel_->Close();
+    });
+}
+
+void TFirmwareConnection::ResetDownloadJob() {
+    fields_ = TTransferFields{};
+    fields_.JobErrorText = Text(205);
+}
+
+void TFirmwareConnection::ResetJobStep() {
+    projectDownload_.Reset();
+    firmwareDownload_.Reset();
+}
+
+void TFirmwareConnection::StartTimeout() {
+    ++timeoutArmed_;
+    timeout_->Start();
+}
+
+void TFirmwareConnection::StopTimeout() {
+    ++timeoutArmed_;
+    timeout_->Stop();
+}
+
+void TFirmwareConnection::Message(const std::string& text, const std::string& caption) {
+    host_.ShowMessage(text, caption, platform::kStylePlain);
+}
+
+std::string TFirmwareConnection::FailureText() const {
+    return Text(job_ == TFirmwareJob::FirmwareDownload ? 203 : 205);
+}
+
+// ---- the state machine ----
+
+void TFirmwareConnection::Start(TFirmwareJob job) {
+    if (state_ != TFirmwareState::CSF_Idle) {
+        // An earlier attempt that has not come up yet (closing all connections leaves a tunnel
+        // that is still connecting alone): it is given up, the new job takes the connection.
+        if (host_.LogActive())
+            host_.Log(std::string("Firmware-Verbindung: Versuch in ") + StateName(state_) + " aufgegeben");
+        StopTimeout();
+        ++pauseArmed_;
+        pause_->Stop();
+        expected_.reset();
+        job_ = TFirmwareJob::None;
+        SetState(TFirmwareState::CSF_Idle, "");
+        CloseTunnel();
+    }
+    job_ = job;
+    ResetJobStep();
+    Pass(0);
+}
+
+void TFirmwareConnection::Pass(uint8_t result) {
+    for (;;) {
+        switch (state_) {
+        case TFirmwareState::CSF_Idle:
+            timeout_->SetInterval(host_.Settings().TimeoutFirmware);
+            StopTimeout();
+            ++opened_;
+            if (tunnel_)
+                tunnel_->Open(host_.DeviceAddress(), host_.FirmwarePort());
+            SetState(TFirmwareState::CSF_Connecting, Text(177));
+            StartTimeout();
+            return;
+        case TFirmwareState::CSF_Connecting:
+            // Under way; the connect event goes on in Connected.
+            return;
+        case TFirmwareState::CSF_Authorizing:
+            if (result == 0) {
+                Message("bQuittung not passed", kFirmwareMachineCaption);
+                return;
+            }
+            StopTimeout();
+            switch (result) {
+            case kAuthorizeAccepted:
+            case kAuthorizeBusyRss:
+            case kAuthorizeBusyEMail: SetState(TFirmwareState::CSF_Authorized, Text(176)); break;
+            case kAuthorizeWrongProjectId:
+                fields_.JobErrorText = Text(166);
+                SetState(TFirmwareState::CSF_Error, "");
+                break;
+            case kAuthorizeWrongPassword:
+                fields_.JobErrorText = Text(165);
+                SetState(TFirmwareState::CSF_Error, "");
+                break;
+            default:
+                fields_.JobErrorText = Text(167);
+                SetState(TFirmwareState::CSF_Error, "");
+                break;
+            }
+            result = 0;
+            continue;  // the state that was set is handled in the same pass
+        case TFirmwareState::CSF_Authorized:
+            if (job_ != TFirmwareJob::None) {
+                ResetDownloadJob();
+                RunJob();
+            }
+            return;
+        case TFirmwareState::CSF_Finished:
+        case TFirmwareState::CSF_Error:
+        case TFirmwareState::CSF_Aborted:
+            Report();
+            return;
+        case TFirmwareState::CSF_Unknown:
+        case TFirmwareState::CSF_Connected:
+            Message(std::string("Fehler: Nicht unterst\xFCtzter Status ") + StateName(state_), kFirmwareMachineCaption);
+            return;
+        default:
+            Message("Fehler: unbekannter Status", kFirmwareMachineCaption);
+            return;
+        }
+    }
+}
+
+bool TFirmwareConnection::RunJob() {
+    switch (job_) {
+    case TFirmwareJob::ProjectDownload: return projectDownload_.Execute();
+    case TFirmwareJob::FirmwareDownload: return firmwareDownload_.Execute();
+    default: return false;
+    }
+}
+
+// The end of a job, reported once: the connection is idle and closed, the job reset, then
+// the message. The image stays unless the job's own final step freed it.
+void TFirmwareConnection::Report() {
+    const TFirmwareState end = state_;
+    const TFirmwareJob job = job_;
+    const std::string detail = fields_.JobErrorText;
+    const bool startRemote = end == TFirmwareState::CSF_Finished && RemoteStartAfterUpload;
+    StopTimeout();
+    ++pauseArmed_;
+    pause_->Stop();
+    expected_.reset();
+    job_ = TFirmwareJob::None;
+    RemoteStartAfterUpload = false;
+    ResetJobStep();
+    ResetDownloadJob();
+    SetState(TFirmwareState::CSF_Idle, "");
+    CloseTunnel();
+    host_.ShowBusy(false);
+
+    const std::string caption = Text(kCaption);
+    if (end == TFirmwareState::CSF_Finished) {
+        switch (job) {
+        case TFirmwareJob::ProjectDownload: Message(Text(168), caption); break;
+        case TFirmwareJob::ProjectUpload: Message(Text(169), caption); break;
+        case TFirmwareJob::FirmwareDownload: Message(Text(170), caption); break;
+        default: break;
+        }
+    } else if (end == TFirmwareState::CSF_Error) {
+        switch (job) {
+        case TFirmwareJob::ProjectUpload: Message(Text(206) + "\n\n" + detail, caption); break;
+        case TFirmwareJob::None: break;
+        default: Message(detail, caption); break;
+        }
+    } else {
+        Message(Text(209), Text(210));
+    }
+    if (startRemote) {
+        host_.StartPreview();
+        remote_.DoRemoteAuthorize(0);
+    }
+}
+
+void TFirmwareConnection::EndJob(TFirmwareState end) {
+    SetState(end, "");
+    Pass(0);
+}
+
+void TFirmwareConnection::Connected() {
+    if (state_ != TFirmwareState::CSF_Connecting)
+        return;
+    StopTimeout();
+    ++pauseArmed_;
+    pause_->Start();
+}
+
+void TFirmwareConnection::PauseOver() {
+    if (state_ != TFirmwareState::CSF_Connecting || !TunnelActive())
+        return;
+    {
+        // The project id stays 0 on this connection; only the password authorizes.
+        std::unique_ptr<platform::TMemoryStream> secret = host_.EncryptedPassword();
+        BuildAuthorizeRequest(request_, 0, secret.get());
+    }
+    try {
+        switch (job_) {
+        case TFirmwareJob::ProjectDownload:
+        case TFirmwareJob::ProjectUpload: protocol_->FW_Download_Authorize(&request_); break;
+        case TFirmwareJob::FirmwareDownload: protocol_->FW_Firmware_Authorize(&request_); break;
+        default: break;
+        }
+    } catch (const platform::Exception& e) {
+        if (host_.LogActive())
+            host_.Log(std::string("TMain::DoFirmwareAuthorize: ") + e.Message());
+        Disconnected();
+        return;
+    }
+    SetState(TFirmwareState::CSF_Authorizing, Text(178));
+    expected_ = TExpectedAnswer{kAuthorizeAck, "AUTHORIZE_REQ", std::nullopt};
+    StartTimeout();
+}
+
+void TFirmwareConnection::StepJob(uint16_t code, std::optional<uint32_t> address) {
+    if (job_ == TFirmwareJob::None)
+        return;  // kept by its handler; no job waits for it
+    if (state_ == TFirmwareState::CSF_Connecting || state_ == TFirmwareState::CSF_Authorizing) {
+        WrongAnswer(Format("Das Ger\xE4t hat vor der Anmeldung mit 0x%04X geantwortet.", unsigned(code)));
+        return;
+    }
+    if (state_ != TFirmwareState::CSF_Authorized)
+        return;
+    if (!expected_) {
+        WrongAnswer(Format("Das Ger\xE4t hat mit 0x%04X geantwortet, ohne dass eine Anfrage offen war.", unsigned(code)));
+        return;
+    }
+    if (code != expected_->Code) {
+        WrongAnswer(Format("Das Ger\xE4t hat auf %s mit 0x%04X statt mit 0x%04X geantwortet.", expected_->Request,
+                           unsigned(code), unsigned(expected_->Code)));
+        return;
+    }
+    if (expected_->Address && address != expected_->Address) {
+        WrongAnswer(Format("Das Ger\xE4t hat auf %s Daten der Adresse 0x%06X statt 0x%06X gesendet.", expected_->Request,
+                           unsigned(address.value_or(0)), unsigned(*expected_->Address)));
+        return;
+    }
+    expected_.reset();
+    RunJob();
+}
+
+void TFirmwareConnection::WrongAnswer(const std::string& detail) {
+    if (host_.LogActive())
+        host_.Log("Firmware-Verbindung: " + detail);
+    expected_.reset();
+    if (state_ == TFirmwareState::CSF_Authorized) {
+        switch (job_) {
+        case TFirmwareJob::ProjectDownload: projectDownload_.Fail(detail); return;
+        case TFirmwareJob::FirmwareDownload: firmwareDownload_.Fail(detail); return;
+        default: break;
+        }
+    }
+    fields_.JobErrorText = FailureText() + "\r\n\r\n" + detail;
+    SetState(TFirmwareState::CSF_Error, "");
+    Pass(0);
+}
+
+bool TFirmwareConnection::Request(const TExpectedAnswer& expected, const std::function<void()>& send) {
+    try {
+        send();
+    } catch (const platform::Exception& e) {
+        // The request did not go out: the connection is gone, as a drop during the job.
+        if (host_.LogActive())
+            host_.Log(std::string("Firmware-Verbindung: ") + expected.Request + ": " + e.Message());
+        fields_.JobErrorText = Text(182);
+        SetState(TFirmwareState::CSF_Error, "");
+        Pass(0);
+        return false;
+    }
+    expected_ = expected;
+    StartTimeout();
+    return true;
+}
+
+void TFirmwareConnection::Disconnected() {
+    StopTimeout();
+    ++pauseArmed_;
+    pause_->Stop();
+    switch (state_) {
+    case TFirmwareState::CSF_Connecting:
+    case TFirmwareState::CSF_Authorizing: fields_.JobErrorText = Text(44); break;
+    case TFirmwareState::CSF_Authorized: fields_.JobErrorText = Text(182); break;
+    default: return;
+    }
+    SetState(TFirmwareState::CSF_Error, "");
+    Pass(0);
+}
+
+void TFirmwareConnection::Failed(int errorCode) {
+    SetState(TFirmwareState::CSF_Error, "");
+    StopTimeout();
+    ++pauseArmed_;
+    pause_->Stop();
+    ResetJobStep();
+    fields_.JobErrorText = GetSystemErrorText(errorCode) + "\n(" + std::to_string(errorCode) + ")";
+    Pass(0);
+}
+
+void TFirmwareConnection::TimedOut() {
+    StopTimeout();
+    const std::string text = Text(state_ == TFirmwareState::CSF_Connecting    ? 58
+                                  : state_ == TFirmwareState::CSF_Authorizing ? 57
+                                                                              : 56);
+    ++pauseArmed_;
+    pause_->Stop();
+    // The whole job is given up: its step, its fields and the outstanding request. The
+    // project and the download image stay as they were.
+    ResetJobStep();
+    job_ = TFirmwareJob::None;
+    RemoteStartAfterUpload = false;
+    expected_.reset();
+    ResetDownloadJob();
+    SetState(TFirmwareState::CSF_Idle, "");
+    CloseTunnel();
+    Message(text, Text(kCaption));
+}
+
+} // namespace anvira::connect

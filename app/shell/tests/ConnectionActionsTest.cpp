@@ -1,0 +1,386 @@
+// The started program's device commands against the emulated device: the two download
+// actions with their file checks, texts and the download path dialog, the jobs they start
+// over Ethernet with the busy display, progress and the cancel button, the USB path of this
+// build, remote start and stop, and the "TimeoutClient" setting.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+
+#include "ShellTestSupport.h"
+#include "app/connect/ConnectTimers.h"
+#include "app/include/HexFileData.h"
+#include "app/include/TextTable.h"
+#include "testing/fakedevice/FakeDevice.h"
+
+namespace {
+
+using anvira::TextTable::Text;
+using anvira::connect::TFirmwareState;
+using anvira::connect::TRemoteState;
+using fakedevice::Bytes;
+using fakedevice::TChannel;
+using fakedevice::WaitUntil;
+using shelltest::WriteFile;
+
+constexpr uint16_t kFirmwareId = 0x0102;
+
+void Spin(int ms = 30) { WaitUntil([] { return false; }, ms); }
+
+Bytes Pattern(std::size_t n, uint8_t seed) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = uint8_t((i * 5 + seed) % 253);
+    return b;
+}
+
+class ConnectionActions : public shelltest::ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        anvira::SetConnectTimerService(&timers);
+        anvira::SetDownloadWayChooser([this](const std::string& description) {
+            descriptions.push_back(description);
+            return way;
+        });
+        device.EmulateDevice();
+        fakedevice::TSystemInfo info;
+        info.firmwareId = kFirmwareId;
+        device.SetSystemInfo(info);
+    }
+
+    void TearDown() override {
+        ProgramFixture::TearDown();
+        anvira::SetConnectTimerService(nullptr);
+        anvira::SetDownloadWayChooser(nullptr);
+        anvira::SetDeviceDataSourceChooser(nullptr);
+    }
+
+    // The program with a project whose device is the emulated one.
+    void StartWithDevice(bool withDeviceData = true) {
+        if (withDeviceData)
+            Start({WriteProject("geraet.lomv", "Geraet")});
+        else
+            Start();
+        anvira::TProjectData& p = *main->ProjectData;
+        p.SetIpAddressText("127.0.0.1");
+        p.SetPortRemoteControl(uint16_t(device.Port(TChannel::Remote)));
+        p.SetPortFWDownload(uint16_t(device.Port(TChannel::Firmware)));
+        p.SetAuthStr("Geheim");
+    }
+
+    anvira::connect::TFirmwareConnection& Firmware() { return main->Connections->Firmware(); }
+    anvira::connect::TRemoteConnection& Remote() { return main->Connections->Remote(); }
+
+    bool PassPause(anvira::connect::TConnectTimer& pause) {
+        if (!WaitUntil([&] { return pause.Active(); }))
+            return false;
+        timers.Advance(anvira::connect::kAuthorizePauseMs);
+        return true;
+    }
+
+    bool RunToIdle() {
+        return PassPause(Firmware().PauseTimer()) &&
+               WaitUntil([&] { return Firmware().State() == TFirmwareState::CSF_Idle; }, 30000);
+    }
+
+    // A firmware file: a block at 0, a block at 0x1000 and bytes above the firmware range.
+    std::string FirmwareFile() {
+        std::map<uint32_t, uint8_t> bytes;
+        for (uint32_t i = 0; i < 240; ++i)
+            bytes[i] = uint8_t(i + 1);
+        for (uint32_t i = 0; i < 16; ++i)
+            bytes[0x1000 + i] = uint8_t(0x80 + i);
+        bytes[0x100000] = 0x55;
+        const std::string path = Work("firmware.h86");
+        WriteFile(path, testsupport::IntelHex(bytes));
+        return path;
+    }
+
+    // A device-data file whose flash application holds the project id, the firmware id it
+    // needs and a page of data.
+    std::string DeviceDataFile(uint32_t projectId) {
+        std::map<uint32_t, uint8_t> bytes;
+        const Bytes data = Pattern(0x10000, 3);
+        for (uint32_t i = 0; i < data.size(); ++i)
+            bytes[0x200000 + i] = data[i];
+        for (int i = 0; i < 4; ++i)
+            bytes[0x200036 + uint32_t(i)] = uint8_t(projectId >> (8 * i));
+        bytes[0x20056E] = uint8_t(kFirmwareId);
+        bytes[0x20056F] = uint8_t(kFirmwareId >> 8);
+        flash = bytes;
+        const std::string block(anvira::TProjectData::FlashBlockName);
+        const std::string path = Work("projekt.rixe");
+        WriteFile(path, "<Device>\r\n<" + block + ">\r\n" + testsupport::IntelHex(bytes) + "</" + block + ">\r\n</Device>\r\n");
+        return path;
+    }
+
+    // The device's sockets need the application.
+    struct AppFirst {
+        AppFirst() { shelltest::App(); }
+    } appFirst;
+    anvira::connect::TManualTimerService timers;
+    fakedevice::TFakeDevice device;
+    int32_t way = 10;  // Ethernet
+    std::vector<std::string> descriptions;
+    std::map<uint32_t, uint8_t> flash;
+};
+
+TEST_F(ConnectionActions, AFirmwareFileGoesOverEthernetWithTheBusyDisplayAndProgress) {
+    StartWithDevice();
+    main->show();
+    struct Seen {
+        bool busy = false, cancelShown = false, toolBarEnabled = true;
+        std::string indicator, colour;
+    } seen;
+    device.OnRequest = [&](const fakedevice::TRequest& r) {
+        if (r.code == 0x3056 && !seen.busy) {
+            seen.busy = main->AnimateBusy->isVisible();
+            seen.cancelShown = main->ButtonCancel->isVisible();
+            seen.toolBarEnabled = main->ToolBar->isEnabled();
+            seen.indicator = main->PanelFirmware->text().toStdString();
+            seen.colour = main->PanelFirmware->property("indicatorColor").toString().toStdString();
+        }
+    };
+    chosen = {FirmwareFile()};
+    dm->ADownloadFW->trigger();
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"DialogOpenFileDeviceData"}));
+    EXPECT_EQ(dm->DialogOpenFileDeviceData.Title, Text(219));
+    EXPECT_EQ(dm->DialogOpenFileDeviceData.Filter, Text(218));
+    EXPECT_EQ(descriptions, (std::vector<std::string>{Text(215)}));
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls.at(0).text, Text(170));
+    EXPECT_EQ(boxes.calls.at(0).caption, Text(164));
+    EXPECT_EQ(boxes.calls.at(0).style, 0u);
+    EXPECT_TRUE(seen.busy);
+    EXPECT_TRUE(seen.cancelShown);
+    EXPECT_FALSE(seen.toolBarEnabled);
+    EXPECT_EQ(seen.indicator, "0%");
+    EXPECT_EQ(seen.colour, "008000");
+    // Afterwards: the busy display is gone, the indicator idle.
+    EXPECT_FALSE(main->AnimateBusy->isVisible());
+    EXPECT_FALSE(main->ButtonCancel->isVisible());
+    EXPECT_TRUE(main->ToolBar->isEnabled());
+    EXPECT_EQ(main->PanelFirmware->property("indicatorColor").toString(), "clBtnFace");
+    Bytes firmware(240);
+    for (int i = 0; i < 240; ++i)
+        firmware[std::size_t(i)] = uint8_t(i + 1);
+    EXPECT_EQ(device.FirmwareMemory(0, 240), firmware);
+    Bytes second(16);
+    for (int i = 0; i < 16; ++i)
+        second[std::size_t(i)] = uint8_t(0x80 + i);
+    EXPECT_EQ(device.FirmwareMemory(0x1000, 16), second);
+    EXPECT_EQ(device.Installs(), 1);
+}
+
+TEST_F(ConnectionActions, TheCancelButtonEndsTheProjectDownload) {
+    StartWithDevice();
+    main->show();
+    int writes = 0;
+    device.OnRequest = [&](const fakedevice::TRequest& r) {
+        if (r.code == 0x3048 && ++writes == 3)
+            main->ButtonCancel->click();
+    };
+    chosen = {DeviceDataFile(0x11223344)};
+    dm->ADownloadProject->trigger();
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(209));
+    EXPECT_EQ(boxes.calls[0].caption, Text(210));
+    EXPECT_EQ(writes, 3);
+    EXPECT_FALSE(main->ButtonCancel->isVisible());
+}
+
+TEST_F(ConnectionActions, ADeviceDataFileGoesOverEthernetWithItsProjectId) {
+    StartWithDevice();
+    chosen = {DeviceDataFile(0x11223344)};
+    dm->ADownloadProject->trigger();
+    EXPECT_EQ(dm->DialogOpenFileDeviceData.Title, Text(220));
+    EXPECT_EQ(dm->DialogOpenFileDeviceData.Filter, Text(62));
+    EXPECT_EQ(descriptions, (std::vector<std::string>{Text(216)}));
+    EXPECT_EQ(Firmware().DownloadProjectId(), 0x11223344u);
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(168));
+    Bytes expected(0x10000);
+    for (uint32_t i = 0; i < expected.size(); ++i)
+        expected[i] = flash.at(0x200000 + i);
+    EXPECT_EQ(device.ProjectMemory(0x200000, 0x10000), expected);
+    EXPECT_EQ(device.ProjectMemory(0x210000, 16), Bytes(16, 0xFF));
+    EXPECT_EQ(main->DownloadImage(), nullptr);
+}
+
+TEST_F(ConnectionActions, CancelledDialogsAndTheUsbPath) {
+    StartWithDevice();
+    // Remote operation runs.
+    dm->ARemoteStart->trigger();
+    ASSERT_TRUE(PassPause(Remote().PauseTimer()));
+    ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
+    const std::string file = FirmwareFile();
+
+    // The file dialog cancelled: nothing changes.
+    chosen = {std::nullopt};
+    dm->ADownloadFW->trigger();
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Authorized);
+    EXPECT_EQ(main->DownloadImage(), nullptr);
+    EXPECT_TRUE(descriptions.empty());
+
+    // The path dialog cancelled: the connections are closed and an empty image of the
+    // action's window is installed.
+    way = 30;
+    chosen = {file};
+    dm->ADownloadFW->trigger();
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+    ASSERT_NE(main->DownloadImage(), nullptr);
+    EXPECT_EQ(main->DownloadImage()->dwAddrStart, 0u);
+    EXPECT_EQ(main->DownloadImage()->dwAddrEnd, 0x23EDFFu);
+    EXPECT_EQ(main->DownloadImage()->PatchAnzahl(), 0u);
+    EXPECT_TRUE(boxes.calls.empty());
+    // Choosing a download again frees the image the previous one installed.
+    way = 0;
+    chosen = {file};
+    const anvira::THexFileData* before = main->DownloadImage();
+    dm->ADownloadProject->trigger();
+    EXPECT_NE(main->DownloadImage(), before);
+    EXPECT_EQ(main->DownloadImage()->dwAddrStart, 0x200000u);
+
+    // USB: the serial download library is not in this build.
+    way = 20;
+    chosen = {file};
+    dm->ADownloadFW->trigger();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_NE(boxes.calls[0].text.find("\"Donwload \xFC" "ber USB starten\""), std::string::npos) << boxes.calls[0].text;
+    EXPECT_EQ(boxes.calls[0].caption, Text(46));
+    EXPECT_EQ(Firmware().State(), TFirmwareState::CSF_Idle);
+    EXPECT_TRUE(device.Requests(TChannel::Firmware).empty());
+}
+
+TEST_F(ConnectionActions, FilesThatCannotBeReadOrHoldNoRecordsStartNoJob) {
+    StartWithDevice();
+    WriteFile(Work("leer.h86"), "");
+    WriteFile(Work("kein-abschnitt.rixe"), "<Device>\r\n" + testsupport::IntelHex(0x200000, "abc") + "</Device>\r\n");
+    struct Case {
+        QAction* action;
+        std::string file;
+        std::string text;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {dm->ADownloadFW, Work("leer.h86"), "kein g\xFCltiges Hex-File", "TDM::ADownloadFWExecute"},
+        {dm->ADownloadFW, Work("fehlt.h86"),
+         "TDM::ADownloadFWExecute:\r\nDatei konnte nicht gelesen werden:\r\n\r\n" + Work("fehlt.h86"), Text(41)},
+        {dm->ADownloadProject, Work("kein-abschnitt.rixe"), "kein g\xFCltiges Hex-File", "TDM::ADownloadProjectExecute"},
+        {dm->ADownloadProject, Work("fehlt.rixe"),
+         "TDM::ADownloadProjectExecute:\r\nDatei konnte nicht gelesen werden:\r\n\r\n" + Work("fehlt.rixe"), Text(41)},
+    };
+    for (const Case& c : cases) {
+        boxes.calls.clear();
+        chosen = {c.file};
+        c.action->trigger();
+        ASSERT_EQ(boxes.calls.size(), 1u) << c.file;
+        EXPECT_EQ(boxes.calls[0].text, c.text);
+        EXPECT_EQ(boxes.calls[0].caption, c.caption);
+        EXPECT_EQ(boxes.calls[0].style, 0x10010u);
+        EXPECT_EQ(Firmware().State(), TFirmwareState::CSF_Idle);
+    }
+    // A faulty record: the image reports it first, then the action.
+    WriteFile(Work("kaputt.h86"), ":10000000ZZ\r\n");
+    boxes.calls.clear();
+    chosen = {Work("kaputt.h86")};
+    dm->ADownloadFW->trigger();
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[1].text, "kein g\xFCltiges Hex-File");
+    Spin();
+    EXPECT_TRUE(device.Requests(TChannel::Firmware).empty());
+}
+
+TEST_F(ConnectionActions, RemoteStartAndStop) {
+    StartWithDevice();
+    dm->ARemoteStart->trigger();
+    EXPECT_EQ(main->PanelRemote->text().toStdString(), Text(177));
+    ASSERT_TRUE(PassPause(Remote().PauseTimer()));
+    ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
+    EXPECT_EQ(main->PanelRemote->property("indicatorColor").toString(), "008000");
+    EXPECT_EQ(main->PanelRemote->text().toStdString(), Text(176));
+    EXPECT_FALSE(dm->ARemoteStart->isEnabled());
+    EXPECT_TRUE(dm->ARemoteStop->isEnabled());
+    EXPECT_TRUE(main->TimerRemoteWatchdog->isActive());
+    // The request carried the project's id.
+    ASSERT_EQ(device.Requests(TChannel::Remote).size(), 1u);
+    const Bytes body = device.Requests(TChannel::Remote)[0].body;
+    EXPECT_EQ(Bytes(body.begin(), body.begin() + 4), (Bytes{0x0D, 0x0C, 0x0B, 0x0A}));
+
+    dm->ARemoteStop->trigger();
+    EXPECT_EQ(main->GetRemoteState(), 0x80);
+    EXPECT_TRUE(dm->ARemoteStart->isEnabled());
+    EXPECT_FALSE(dm->ARemoteStop->isEnabled());
+    EXPECT_FALSE(main->TimerRemoteWatchdog->isActive());
+    timers.Advance(60000);
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(ConnectionActions, RemoteStartWithoutDeviceDataAsksWhereTheyComeFrom) {
+    StartWithDevice(false);
+    struct Answer {
+        int result;
+        bool fromFile;
+    } answer{2, true};
+    int asked = 0;
+    anvira::SetDeviceDataSourceChooser([&](bool& fromFile) {
+        ++asked;
+        fromFile = answer.fromFile;
+        return answer.result;
+    });
+    dm->ARemoteStart->setEnabled(true);
+    dm->ARemoteStart->trigger();  // cancelled
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+    EXPECT_TRUE(boxes.calls.empty());
+
+    answer = {1, true};  // from a file that is no device data
+    WriteFile(Work("text.rixe"), "kein Inhalt");
+    chosen = {Work("text.rixe")};
+    dm->ARemoteStart->trigger();
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls.back().text, Text(47));
+    EXPECT_EQ(boxes.calls.back().caption, Text(48));
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+
+    boxes.calls.clear();
+    answer = {1, false};  // from the device: the upload is not in this build
+    dm->ARemoteStart->trigger();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, Text(46));
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+
+    boxes.calls.clear();
+    answer = {1, true};  // from a device-data file: remote operation starts
+    chosen = {DeviceDataFile(0x55667788)};
+    dm->ARemoteStart->trigger();
+    EXPECT_EQ(main->ProjectData->GetProjectId(), 0x55667788u);
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Connecting);
+}
+
+TEST_F(ConnectionActions, TheTimeoutClientSettingTimesTheConnections) {
+    WriteFile(Global2Ini(), "[Version]\r\nTitle=Anvira\r\n[IP]\r\nTimeoutClient=40\r\n");
+    StartWithDevice();
+    device.SetSilent(TChannel::Firmware, true);
+    chosen = {FirmwareFile()};
+    dm->ADownloadFW->trigger();
+    ASSERT_TRUE(PassPause(Firmware().PauseTimer()));
+    ASSERT_TRUE(WaitUntil([&] { return device.Requests(TChannel::Firmware).size() == 1; }));
+    EXPECT_EQ(Firmware().TimeoutTimer().Interval(), 40);
+    timers.Advance(39);
+    EXPECT_TRUE(boxes.calls.empty());
+    timers.Advance(1);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(57));
+    EXPECT_EQ(boxes.calls[0].caption, Text(164));
+    EXPECT_FALSE(main->ButtonCancel->isVisible());
+}
+
+} // namespace
