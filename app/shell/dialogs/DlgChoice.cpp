@@ -1,6 +1,8 @@
 // The device-data source and download path dialogs.
 #include "app/shell/dialogs/DlgChoice.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,11 +66,10 @@ void TFormLoadDeviceData::BtnFromDeviceClick() {
 
 TFormDownload::TFormDownload(QWidget* owner, const std::string& description) : QDialog(owner) {
     setObjectName("FormDownload");
-    setFixedSize(367, 305);
     ApplyCharset(this, UiCharset());
     auto* panel = new QFrame;
     panel->setObjectName("Panel1");
-    panel->setFixedHeight(78);
+    panel->setMinimumHeight(78);
     panel->setAutoFillBackground(true);
     panel->setBackgroundRole(QPalette::Base);
     LabelDescr = new QLabel(FromCp1252(description));
@@ -104,6 +105,8 @@ TFormDownload::TFormDownload(QWidget* owner, const std::string& description) : Q
     cancel->addSpacing(8);
     top->addLayout(cancel);
     setWindowTitle(T(217));
+    // 367 x 305, taller when the description needs more lines than the panel's 78 pixels hold.
+    setFixedSize(367, std::max(305, top->totalHeightForWidth(367)));
 
     connect(ButtonIp, &QPushButton::clicked, this, &TFormDownload::ButtonIpClick);
     connect(ButtonUSB, &QPushButton::clicked, this, &TFormDownload::ButtonUSBClick);

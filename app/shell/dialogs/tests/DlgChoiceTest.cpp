@@ -65,3 +65,13 @@ TEST_F(ChoiceDialogs, DownloadLooksLikeItsReference) {
     TFormDownload dlg(nullptr, "Die Firmware des Ger\xE4tes wird ersetzt. Das Ger\xE4t darf w\xE4hrend des Downloads nicht ausgeschaltet werden.");
     ExpectLooksLike(&dlg, "download");
 }
+
+// A description of several lines makes the dialog taller instead of being cut off.
+TEST_F(ChoiceDialogs, DownloadShowsALongDescriptionWhole) {
+    const std::string line = "Das Ger\xE4t wird w\xE4hrend des Downloads neu gestartet und ist so lange nicht bedienbar. ";
+    TFormDownload dlg(nullptr, line + line + line + line);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_GE(dlg.LabelDescr->height(), dlg.LabelDescr->heightForWidth(dlg.LabelDescr->width()));
+    EXPECT_EQ(dlg.width(), 367);
+}
