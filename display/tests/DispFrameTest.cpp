@@ -537,6 +537,37 @@ TEST_F(Status, FuncTextKeepsSeventyNineCharactersInTheCopy)
     EXPECT_EQ(e.Text, text);
 }
 
+TEST_F(Frame, TextSizeCountsOnlyCharactersOfTheDisplayFont)
+{
+    Start(DisplaySetUp(0));
+    uint16_t h = 0, w = 0, h1 = 0, w1 = 0;
+    ASSERT_EQ(RET_OK, DispGetTextSize("AB", &h, &w));
+    ASSERT_EQ(RET_OK, DispGetTextSize("A", &h1, &w1));
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(h, h1);
+    uint16_t hb = 0, wb = 0;
+    DispGetTextSize("B", &hb, &wb);
+    EXPECT_EQ(w, w1 + wb);
+    // Control characters are not in the font: they count nothing, and alone give height 0.
+    ASSERT_EQ(RET_OK, DispGetTextSize("A\x05" "B", &h1, &w1));
+    EXPECT_EQ(w1, w);
+    ASSERT_EQ(RET_OK, DispGetTextSize("\x05\x06", &h1, &w1));
+    EXPECT_EQ(h1, 0);
+    EXPECT_EQ(w1, 0);
+}
+
+TEST_F(Frame, InitDisplayWithoutRestartKeepsSchemesAndTakesTheNewSetUp)
+{
+    Start(DisplaySetUp(0));
+    DispInitDisplayColors(Scheme(4), 3);
+    SDyraDisplay portrait = DisplaySetUp(1);
+    ASSERT_EQ(RET_OK, DispInitDisplay(&portrait, nullptr, labels.data(), 0));
+    EXPECT_EQ(DispGetState().frame.width, 240);
+    EXPECT_EQ(DispGetState().frame.keyWidth, 60);
+    EXPECT_EQ(DispGetState().schemes[3].Colors[1].R, Scheme(4).Colors[1].R);
+    EXPECT_EQ(DispGetState().frame.loadedScheme, -1);
+}
+
 // ---- Touch routing and locale ---------------------------------------------------------------
 
 TEST_F(Frame, TouchOutsideEveryPartReleasesAndAnswersOk)
