@@ -121,9 +121,10 @@ const Call kCalls[] = {
     {"SetClientMode", [] { return DispSetClientMode(1); }, RET_OK},
     {"DemoText", [] { return DemoText(1, 2, 3); }, RET_OK},
     // Valid calls of exports whose work comes with the display's parts.
-    {"SetDisplayDataNotYetBuilt", [] { return DispSetDisplayData(&g_display); }, ERR_NOTIMPL},
+    // Without a started display the set-up is taken and nothing is drawn.
+    {"SetDisplayDataWithoutDisplay", [] { return DispSetDisplayData(&g_display); }, RET_OK},
     {"TextViewRssNotYetBuilt", [] { return DispTextViewModeStartRss(&g_item); }, ERR_NOTIMPL},
-    {"TouchNotYetBuilt", [] { return DispTouch(10, 10, DISP_TOUCH_DOWN); }, ERR_NOTIMPL},
+    {"TouchWithoutDisplay", [] { return DispTouch(10, 10, DISP_TOUCH_DOWN); }, ERR_GDI},
     {"DemoBitmap", [] { return DemoBitmap(1, 2); }, RET_OK},
     {"DemoButton", [] { return DemoButton(1, 2, 3, 4); }, RET_OK},
 };

@@ -4,6 +4,7 @@
 #include "Cendra.h"
 #include "ui/DispGuard.h"
 #include "base/DispLog.h"
+#include "ui/DispFrame.h"
 #include "ui/DispState.h"
 
 namespace {
@@ -79,22 +80,19 @@ CENDRA_EXPORT CENDRA_RESULT DispSetClientMode(int16_t mode)
     });
 }
 
-CENDRA_EXPORT CENDRA_RESULT DispInitDisplay(const SDyraDisplay* display, const SDyraStatusBar*, const char* const*,
-                                            int16_t)
+CENDRA_EXPORT CENDRA_RESULT DispInitDisplay(const SDyraDisplay* display, const SDyraStatusBar* statusBar,
+                                            const char* const* keyLabels, int16_t mode)
 {
-    return DispGuard([&] {
-        // The start-up always answers RET_OK; a missing set-up record is only reported.
-        if (!display) {
-            DispLogReport(ERR_INVALID_ARG, __LINE__, "InitDisplay");
-            return Result(RET_OK);
-        }
-        return NotBuilt();
-    });
+    // The start-up always answers RET_OK; failing steps, a missing set-up record among them,
+    // are only reported.
+    DispGuard([&] { return Result(InitDisplay(display, statusBar, keyLabels, mode)); });
+    return Result(RET_OK);
 }
 
 CENDRA_EXPORT CENDRA_RESULT DispInitWindows()
 {
-    return DispGuard([] { return NotBuilt(); });
+    DispGuard([] { return Result(InitWindows()); });
+    return Result(RET_OK);
 }
 
 CENDRA_EXPORT CENDRA_RESULT DispInitDisplayColors(SDyraDisplayColor colors, int16_t scheme)
@@ -102,8 +100,7 @@ CENDRA_EXPORT CENDRA_RESULT DispInitDisplayColors(SDyraDisplayColor colors, int1
     return DispGuard([&] {
         if (!ValidScheme(scheme))
             return Refuse(ERR_OUT_OF_RANGE, __LINE__, "InitDisplayColors");
-        g_state.schemes[scheme] = colors;
-        return Result(RET_OK);
+        return Result(InitDisplayColors(colors, scheme));
     });
 }
 
@@ -112,9 +109,7 @@ CENDRA_EXPORT CENDRA_RESULT DispUpdateColors(SDyraDisplayColor colors, int16_t s
     return DispGuard([&] {
         if (!ValidScheme(scheme))
             return Refuse(ERR_OUT_OF_RANGE, __LINE__, "UpdateColors");
-        // The frame windows that would repaint here come with the display's windows.
-        g_state.schemes[scheme] = colors;
-        return Result(RET_OK);
+        return Result(UpdateColors(colors, scheme));
     });
 }
 
@@ -123,7 +118,7 @@ CENDRA_EXPORT CENDRA_RESULT DispSetDisplayDefaultColor(int16_t scheme)
     return DispGuard([&] {
         if (!ValidScheme(scheme))
             return Refuse(ERR_OUT_OF_RANGE, __LINE__, "SetDisplayDefaultColor");
-        return NotBuilt();
+        return Result(SetDisplayDefaultColor(scheme));
     });
 }
 
@@ -132,7 +127,7 @@ CENDRA_EXPORT CENDRA_RESULT DispSetDisplayData(const SDyraDisplay* display)
     return DispGuard([&] {
         if (!display)
             return Refuse(ERR_INVALID_ARG, __LINE__, "SetDisplayData");
-        return NotBuilt();
+        return Result(SetDisplayData(display));
     });
 }
 
@@ -146,17 +141,17 @@ CENDRA_EXPORT CENDRA_RESULT DispSetSCrollbarBehaviour(int16_t mode)
 
 CENDRA_EXPORT CENDRA_RESULT DispDone()
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([] { return Result(Done()); });
 }
 
 // ---- Pages, elements and keys -----------------------------------------------------------------
 
-CENDRA_EXPORT CENDRA_RESULT DispSetPageData(const SDyraPage* page, int16_t)
+CENDRA_EXPORT CENDRA_RESULT DispSetPageData(const SDyraPage* page, int16_t activate)
 {
     return DispGuard([&] {
         if (!page)
             return Refuse(ERR_INVALID_ARG, __LINE__, "SetPageData");
-        return NotBuilt();
+        return Result(SetPageData(page, activate));
     });
 }
 
@@ -165,7 +160,7 @@ CENDRA_EXPORT CENDRA_RESULT DispLoadStartUpPage(SDyraPage* page)
     return DispGuard([&] {
         if (!page)
             return Refuse(ERR_INVALID_ARG, __LINE__, "LoadStartUpPage");
-        return NotBuilt();
+        return Result(LoadStartUpPage(page));
     });
 }
 
@@ -235,7 +230,7 @@ CENDRA_EXPORT CENDRA_RESULT DispUpdateKeyData(const SDyraPage* page, int16_t ele
             return Refuse(ERR_INVALID_ARG, __LINE__, "UpdateKeyData");
         if (!ValidElement(element) || key < 0 || key >= CENDRA_SOFT_KEYS)
             return Refuse(ERR_OUT_OF_RANGE, __LINE__, "UpdateKeyData");
-        return NotBuilt();
+        return Result(Key_UpdateKeyData(page, element, key));
     });
 }
 
@@ -244,13 +239,7 @@ CENDRA_EXPORT CENDRA_RESULT DispGetTextSize(const char* text, uint16_t* height, 
     return DispGuard([&] {
         if (!text || !height || !width)
             return Refuse(ERR_INVALID_ARG, __LINE__, "GetTextSize");
-        // An empty text measures nothing, whatever the font.
-        if (text[0] == '\0') {
-            *height = 0;
-            *width = 0;
-            return Result(RET_OK);
-        }
-        return NotBuilt();
+        return Result(GetTextSize(text, height, width));
     });
 }
 
@@ -261,7 +250,7 @@ CENDRA_EXPORT CENDRA_RESULT DispSetStatusBarData(const SDyraStatusBar* statusBar
     return DispGuard([&] {
         if (!statusBar)
             return Refuse(ERR_INVALID_ARG, __LINE__, "SetStatusBarData");
-        return NotBuilt();
+        return Result(SB_SetStatusBarData(statusBar));
     });
 }
 
@@ -273,33 +262,33 @@ CENDRA_EXPORT CENDRA_RESULT DispSetStatusBarElementData(const SDyraStatusElement
             DispLogReport(ERR_INVALID_ARG, __LINE__, "SetStatusBarElementData");
             return Result(RET_OK);
         }
-        return NotBuilt();
+        return Result(SB_SetElementData(element));
     });
 }
 
-CENDRA_EXPORT CENDRA_RESULT DispSetStatusBarElementFuncText(int16_t element, const char*)
+CENDRA_EXPORT CENDRA_RESULT DispSetStatusBarElementFuncText(int16_t element, const char* text)
 {
     return DispGuard([&] {
         if (!ValidStatusElement(element))
             return Refuse(ERR_INVALID_ARG, __LINE__, "SetStatusBarElementFuncText");
-        return NotBuilt();
+        return Result(SB_SetElementFuncText(element, text));
     });
 }
 
-CENDRA_EXPORT CENDRA_RESULT DispSetStatusBarElementFuncSymbol(int16_t element, const SDyraImage*)
+CENDRA_EXPORT CENDRA_RESULT DispSetStatusBarElementFuncSymbol(int16_t element, const SDyraImage* symbol)
 {
     return DispGuard([&] {
         if (!ValidStatusElement(element))
             return Refuse(ERR_INVALID_ARG, __LINE__, "SetStatusBarElementFuncSymbol");
-        return NotBuilt();
+        return Result(SB_SetElementFuncSymbol(element, symbol));
     });
 }
 
 // ---- Input ------------------------------------------------------------------------------------
 
-CENDRA_EXPORT CENDRA_RESULT DispTouch(int16_t, int16_t, int16_t)
+CENDRA_EXPORT CENDRA_RESULT DispTouch(int16_t x, int16_t y, int16_t kind)
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([&] { return Result(Touch(x, y, kind)); });
 }
 
 CENDRA_EXPORT CENDRA_RESULT DispButtonPressed(int16_t button)
@@ -307,7 +296,7 @@ CENDRA_EXPORT CENDRA_RESULT DispButtonPressed(int16_t button)
     return DispGuard([&] {
         if (!ValidButton(button))
             return Refuse(ERR_INVALID_ARG, __LINE__, "ButtonPressed");
-        return NotBuilt();
+        return Result(ButtonPressed(button));
     });
 }
 
@@ -317,9 +306,7 @@ CENDRA_EXPORT CENDRA_RESULT DispButtonReleased(int16_t button)
         if (!ValidButton(button))
             return Refuse(ERR_INVALID_ARG, __LINE__, "ButtonReleased");
         // Releasing the element buttons does nothing: the last result stands.
-        if (button < 2)
-            return DispLastResult();
-        return NotBuilt();
+        return Result(ButtonReleased(button));
     });
 }
 
