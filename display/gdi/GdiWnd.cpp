@@ -105,8 +105,9 @@ Box ParentBox(const GdiWndInfo& w) { return BoxOf(w.x, w.y, w.width, w.height); 
 // ---- regions ------------------------------------------------------------------------------
 
 // Steps 2 to 4 of the recomputation for window p and an area in the coordinates of the bitmap
-// that p's children draw into.
-void RecomputeIn(GDI_HANDLE p, const Box& area)
+// that p's children draw into. With `all`, every child is renewed whatever the area: the children
+// of a window without pixels see nothing, wherever they lie.
+void RecomputeIn(GDI_HANDLE p, const Box& area, bool all = false, GDI_HANDLE fresh = 0)
 {
     GDI_HANDLE drawRgn, baseTarget, child;
     int32_t baseX, baseY;
@@ -135,7 +136,9 @@ void RecomputeIn(GDI_HANDLE p, const Box& area)
             c->layerY = GdiSat16(baseY + c->y);
             const Box lb = LayerBox(*c);
             const GdiRect lr = RectOf(lb);
-            if (Overlaps(lb, area)) {
+            // A window without pixels overlaps no area, but its visible region must still become
+            // empty: it may hold what it saw at an earlier size or while it was hidden.
+            if (all || lb.Empty() || Overlaps(lb, area)) {
                 GdiRegCopy(c->visRgn, drawRgn);
                 GdiRegIntersectRect(c->visRgn, &lr);
             }
@@ -144,23 +147,28 @@ void RecomputeIn(GDI_HANDLE p, const Box& area)
         q = next;
     }
     for (GDI_HANDLE q = child; q;) {
-        bool descend;
+        bool descend, empty;
         GDI_HANDLE next;
         {
             Ref c(q);
             next = c->lower;
-            descend = (c->flags & GDI_WND_VISIBLE) && !c->view && Overlaps(LayerBox(*c), area);
+            const Box lb = LayerBox(*c);
+            // A window that has just become displayed holds regions from before: its whole subtree
+            // is renewed, also the parts that lie outside the area.
+            empty = all || lb.Empty() || q == fresh;
+            descend = (c->flags & GDI_WND_VISIBLE) && !c->view && (empty || Overlaps(lb, area));
         }
         if (descend)
-            RecomputeIn(q, area);
+            RecomputeIn(q, area, empty);
         q = next;
     }
 }
 
 // Recomputes the regions of p and its descendants for an area in p's coordinates (null: all of
 // p); only while p is rendered. The area is not cut to p: a child that moved out of p still has
-// its visible region renewed (to nothing), so it never draws at its old place.
-void Recompute(GDI_HANDLE p, const Box* area)
+// its visible region renewed (to nothing), so it never draws at its old place. `fresh`, a child
+// of p that has just become displayed, has its whole subtree renewed.
+void Recompute(GDI_HANDLE p, const Box* area, GDI_HANDLE fresh = 0)
 {
     Box a;
     {
@@ -171,7 +179,7 @@ void Recompute(GDI_HANDLE p, const Box* area)
         if (!w->view)
             a = Move(a, w->layerX, w->layerY);
     }
-    RecomputeIn(p, a);
+    RecomputeIn(p, a, false, fresh);
 }
 
 // ---- copying views and posting paint ------------------------------------------------------
@@ -504,7 +512,7 @@ void GdiWndInsert(GDI_HANDLE h, GDI_HANDLE parent)
     }
     if (display) {
         UpdateState(h);
-        Recompute(parent, &rect);
+        Recompute(parent, &rect, h);
         Present(h);
     }
     GdiWndDispatch();
@@ -590,7 +598,7 @@ void GdiWndShow(GDI_HANDLE h)
                 rect = ParentBox(*w);
             }
             UpdateState(h);
-            Recompute(parent, &rect);
+            Recompute(parent, &rect, h);
             Present(h);
         }
     }

@@ -118,11 +118,55 @@ struct Model {
     }
 };
 
+// A window that lost its pixels while hidden sees nothing when shown again, and neither do its
+// children: no region keeps what it saw at the earlier size.
+TEST_F(WndRegionTest, AWindowWithoutPixelsSeesNothing)
+{
+    const GDI_HANDLE root = Root(kW, kH);
+    const GDI_HANDLE a = Child(root, 17, 38, 47, 20);
+    const GDI_HANDLE c = Child(a, 2, 2, 10, 10);
+    const auto none = MaskOf({});
+    struct Case {
+        const char* name;
+        int16_t width, height;
+    } cases[] = {{"no height", 29, 0}, {"no width", 0, 20}};
+    for (const Case& k : cases) {
+        GdiWndResize(a, 47, 20);
+        ASSERT_EQ(MaskOf({{19, 40, 10, 10}}), Mask(Info(c).visRgn)) << k.name;
+        GdiWndHide(a);
+        GdiWndResize(a, k.width, k.height);
+        GdiWndShow(a);
+        EXPECT_EQ(none, Mask(Info(a).visRgn)) << k.name;
+        EXPECT_EQ(none, Mask(Info(c).visRgn)) << k.name;
+        EXPECT_EQ(MaskOf({{0, 0, kW, kH}}), Mask(Info(root).drawRgn)) << k.name;
+    }
+}
+
+// A subtree that becomes displayed again is renewed whole: a grandchild that went in while its
+// ancestor was hidden, and lies outside its parent, keeps neither the place nor the pixels it
+// had as a child of the root.
+TEST_F(WndRegionTest, AShownSubtreeIsRenewedWhole)
+{
+    const GDI_HANDLE root = Root(kW, kH);
+    const GDI_HANDLE a = Child(root, 52, 4, 14, 17);
+    const GDI_HANDLE b = Child(a, 41, 9, 27, 27);   // outside a
+    const GDI_HANDLE c = Child(root, 45, -9, 49, 29);
+    ASSERT_EQ(MaskOf({{45, 0, 35, 20}}), Mask(Info(c).visRgn));
+    GdiWndRemove(c);
+    GdiWndHide(a);
+    GdiWndInsert(c, b);
+    GdiWndShow(a);
+    const GdiWndInfo i = Info(c);
+    EXPECT_EQ(52 + 41 + 45, i.layerX);
+    EXPECT_EQ(4 + 9 - 9, i.layerY);
+    EXPECT_EQ(MaskOf({}), Mask(i.visRgn));
+}
+
 TEST_F(WndRegionTest, RandomTreesMatchTheHitTestModel)
 {
     std::mt19937 rng(20240613);
     auto R = [&](int lo, int hi) { return int16_t(std::uniform_int_distribution<int>(lo, hi)(rng)); };
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 30; ++round) {
         Model m{Root(kW, kH), {}};
         for (int step = 0; step < 60; ++step) {
             const int op = R(0, 9);
@@ -130,19 +174,25 @@ TEST_F(WndRegionTest, RandomTreesMatchTheHitTestModel)
             all.push_back(m.root);
             if (op <= 2 || m.windows.size() < 3) {
                 const GDI_HANDLE parent = all[size_t(R(0, int(all.size()) - 1))];
-                const GDI_HANDLE w = GdiWndCreate(R(-15, kW), R(-15, kH), R(0, 50), R(0, 40), nullptr, 0);
+                // One draw per statement: the order of arguments' evaluation differs between compilers.
+                const int16_t x = R(-15, kW), y = R(-15, kH), cw = R(0, 50), ch = R(0, 40);
+                const GDI_HANDLE w = GdiWndCreate(x, y, cw, ch, nullptr, 0);
                 GdiWndInsert(w, parent);
                 m.windows.push_back(w);
                 continue;
             }
             const GDI_HANDLE w = m.windows[size_t(R(0, int(m.windows.size()) - 1))];
             switch (op) {
-            case 3:
-                GdiWndMove(w, R(-15, kW), R(-15, kH));
+            case 3: {
+                const int16_t x = R(-15, kW), y = R(-15, kH);
+                GdiWndMove(w, x, y);
                 break;
-            case 4:
-                GdiWndResize(w, R(0, 50), R(0, 40));
+            }
+            case 4: {
+                const int16_t cw = R(0, 50), ch = R(0, 40);
+                GdiWndResize(w, cw, ch);
                 break;
+            }
             case 5:
                 if (GdiWndGetFlags(w) & GDI_WND_VISIBLE)
                     GdiWndHide(w);
@@ -211,6 +261,11 @@ TEST_F(WndRegionTest, RandomTreesMatchTheHitTestModel)
                             printf("%s\n", line.c_str());
                         }
                         printf("op %d w %d parent %d: x %d y %d %dx%d layer %d,%d\n", op, w2, i.parent, i.x, i.y, i.width, i.height, i.layerX, i.layerY);
+                        for (GDI_HANDLE a = i.parent; a; a = GdiWndGetParent(a)) {
+                            const GdiWndInfo pi = Info(a);
+                            printf("  ancestor %d: x %d y %d %dx%d flags %x view %d\n", a, pi.x, pi.y, pi.width, pi.height,
+                                   pi.flags, pi.view);
+                        }
                     }
                     ASSERT_EQ(vis, Mask(i.visRgn)) << "round " << round << " step " << step << " window " << w2;
                 }
