@@ -5,14 +5,9 @@
 
 #include "gdi/GdiBmp.h"
 
-GdiColorRec DispGdiColor(const SDyraColor& c)
-{
-    return GdiColorRec{uint8_t(c.R & 15), uint8_t(c.G & 15), uint8_t(c.B & 15), uint8_t(c.Attr & 3)};
-}
-
 void DispPaint::SetSlot(uint8_t slot, uint8_t colour) const
 {
-    const GdiColorRec rec = DispGdiColor(Color(colour));
+    const GdiColorRec rec = DispColor(Color(colour));
     GdiCtxSetColor(ctx, slot, &rec);
 }
 
@@ -33,13 +28,13 @@ void DispPaint::Fill(uint8_t colour, int16_t x, int16_t y, int16_t w, int16_t h)
 {
     if (w <= 0 || h <= 0)
         return;
-    if (!DispIsTransparent(Color(colour))) {
+    if (DispOpaque(Color(colour))) {
         SetSlot(0, colour);
         GdiCtxFillRect(ctx, x, y, w, h);
     } else if (pageBitmap) {
         CopyPicture(x, y, w, h);
     } else {
-        SetSlot(0, DISP_COL_CONTENT_BACKGROUND);
+        SetSlot(0, DISP_COL_CONTENT_BG);
         GdiCtxFillRect(ctx, x, y, w, h);
     }
 }
@@ -48,25 +43,25 @@ void DispPaint::Outline(uint8_t colour, int16_t x, int16_t y, int16_t w, int16_t
 {
     if (w <= 0 || h <= 0)
         return;
-    if (!DispIsTransparent(Color(colour))) {
+    if (DispOpaque(Color(colour))) {
         SetSlot(1, colour);
         GdiCtxDrawRect(ctx, x, y, w, h);
     } else if (pageBitmap) {
         CopyPicture(x, y, w, h);
     } else {
-        SetSlot(1, DISP_COL_CONTENT_BACKGROUND);
+        SetSlot(1, DISP_COL_CONTENT_BG);
         GdiCtxDrawRect(ctx, x, y, w, h);
     }
 }
 
 void DispPaint::Line(uint8_t colour, int16_t x1, int16_t y1, int16_t x2, int16_t y2) const
 {
-    if (!DispIsTransparent(Color(colour))) {
+    if (DispOpaque(Color(colour))) {
         SetSlot(1, colour);
     } else if (pageBitmap) {
         return;
     } else {
-        SetSlot(1, DISP_COL_CONTENT_BACKGROUND);
+        SetSlot(1, DISP_COL_CONTENT_BG);
     }
     GdiCtxDrawLine(ctx, x1, y1, x2, y2);
 }

@@ -6,34 +6,8 @@
 #include "Cendra.h"
 #include "gdi/GdiColor.h"
 #include "gdi/GdiCtx.h"
+#include "ui/DispState.h"
 
-// Scheme colours of the content area (numbers of the 30-colour scheme).
-enum : uint8_t {
-    DISP_COL_CONTENT_BACKGROUND = 1,
-    DISP_COL_ELEMENT_BACKGROUND = 6,
-    DISP_COL_FRAME_PRESSED = 7,
-    DISP_COL_FRAME = 8,
-    DISP_COL_TRANSPARENT = 9,
-    DISP_COL_TEXT = 10,
-    DISP_COL_TEXT_ACTIVE = 11,
-    DISP_COL_EDGE_TOP = 13,
-    DISP_COL_EDGE_BOTTOM = 14,
-    DISP_COL_EDGE_TOP_PRESSED = 15,
-    DISP_COL_EDGE_BOTTOM_PRESSED = 16,
-    DISP_COL_BACKGROUND_ACTIVE = 17,
-    DISP_COL_BAR_GROUND = 18,
-    DISP_COL_BAR_FILL = 19,
-    DISP_COL_HEADING = 24,
-    DISP_COL_CHART_PLOT = 25,
-    DISP_COL_CHART_AXES = 26,
-    DISP_COL_CHART_CURVE1 = 27,
-    DISP_COL_CHART_CURVE2 = 28,
-    DISP_COL_CHART_GRID = 29,
-};
-
-// The graphics library's colour for a scheme colour: the low two bits of Attr are the attribute.
-GdiColorRec DispGdiColor(const SDyraColor& c);
-inline bool DispIsTransparent(const SDyraColor& c) { return c.Attr != 0; }
 
 // What one painting of the content area draws with.
 struct DispPaint {
