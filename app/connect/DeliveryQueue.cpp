@@ -1,5 +1,7 @@
 #include "app/connect/DeliveryQueue.h"
 
+#include "platform/net/EventExceptions.h"
+
 #include <stdexcept>
 
 namespace anvira::connect {
@@ -50,6 +52,32 @@ void TDeliveryQueue::RunQueued(const TEntry& entry) {
         if (OnException)
             OnException(std::runtime_error("unknown exception in a connection handler"));
     }
+}
+
+TQueuedTimer::TQueuedTimer(TTimerService& timers, const std::string& name, TDeliveryQueue& queue,
+                           std::function<void()> onFire)
+    : timer_(timers.NewTimer(name)) {
+    // Timer events come from the event loop, which no exception may reach.
+    timer_->OnFire = [this, &queue, onFire = std::move(onFire)] {
+        platform::RunEventHandler([&] {
+            queue.Deliver([this, &onFire, armed = arming_] {
+                if (armed == arming_)
+                    onFire();
+            });
+        });
+    };
+}
+
+TQueuedTimer::~TQueuedTimer() { timer_->OnFire = nullptr; }
+
+void TQueuedTimer::Start() {
+    ++arming_;
+    timer_->Start();
+}
+
+void TQueuedTimer::Stop() {
+    ++arming_;
+    timer_->Stop();
 }
 
 } // namespace anvira::connect

@@ -6,9 +6,14 @@
 // connection's. That matters because a handler that shows a modal message box runs the event
 // loop, and the link queues records per tunnel only.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <string>
+
+#include "app/connect/ConnectTimers.h"
 
 namespace anvira::connect {
 
@@ -40,6 +45,27 @@ private:
     bool delivering_ = false;
     std::deque<TEntry> waiting_;
     std::deque<TEntry> deferred_;
+};
+
+// A timer of a connection whose firing enters the state machine through the delivery queue.
+// A firing that waited in the queue while the timer was started again or stopped is dropped:
+// each Start and Stop begins a new arming, and only the arming that fired may run.
+class TQueuedTimer {
+public:
+    TQueuedTimer(TTimerService& timers, const std::string& name, TDeliveryQueue& queue, std::function<void()> onFire);
+    ~TQueuedTimer();
+    TQueuedTimer(const TQueuedTimer&) = delete;
+    TQueuedTimer& operator=(const TQueuedTimer&) = delete;
+
+    void SetInterval(int ms) { timer_->SetInterval(ms); }
+    void Start();
+    void Stop();
+    // The timer itself, for tests.
+    TConnectTimer& Timer() { return *timer_; }
+
+private:
+    std::unique_ptr<TConnectTimer> timer_;
+    uint64_t arming_ = 0;
 };
 
 } // namespace anvira::connect

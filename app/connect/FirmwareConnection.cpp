@@ -5,7 +5,6 @@
 #include "app/include/HexFileData.h"
 #include "platform/MessageBox.h"
 #include "platform/Stream.h"
-#include "platform/net/EventExceptions.h"
 
 namespace anvira::connect {
 
@@ -26,14 +25,6 @@ const char* StateName(TFirmwareState state) {
 
 namespace {
 
-constexpr uint16_t kAuthorizeAck = 0x3011;
-constexpr uint16_t kStdAck = 0x3006;
-constexpr uint16_t kSystemInfoAck = 0x30C0;
-constexpr uint16_t kChecksumAck = 0x30C4;
-constexpr uint16_t kDataReadAck = 0x30C7;
-constexpr uint16_t kProjectIdReadAck = 0x30CE;
-constexpr uint16_t kSubVersionIdAck = 0x30D2;
-
 constexpr int kCaption = 164;  // "Projekt- und Firmware-Datenübertragung"
 
 } // namespace
@@ -41,34 +32,14 @@ constexpr int kCaption = 164;  // "Projekt- und Firmware-Datenübertragung"
 TFirmwareConnection::TFirmwareConnection(IConnectHost& host, TDeliveryQueue& queue, TTimerService& timers,
                                          lumard::AUTHORIZE_REQ& request, TRemoteConnection& remote)
     : host_(host), queue_(queue), request_(request), remote_(remote),
-      timeout_(timers.NewTimer("TimerFirmwareConnectionTimeout")), pause_(timers.NewTimer("TimerFirmwareAuthorizePause")),
+      timeout_(timers, "TimerFirmwareConnectionTimeout", queue, [this] { TimedOut(); }), pause_(timers, "TimerFirmwareAuthorizePause", queue, [this] { PauseOver(); }),
       projectDownload_(*this), firmwareDownload_(*this) {
-    timeout_->SetInterval(host_.Settings().TimeoutFirmware);
-    pause_->SetInterval(kAuthorizePauseMs);
-    // Timer events come from the event loop, which no exception may reach.
-    timeout_->OnFire = [this] {
-        platform::RunEventHandler([this] {
-            queue_.Deliver([this, armed = timeoutArmed_] {
-                if (armed == timeoutArmed_)
-                    TimedOut();
-            });
-        });
-    };
-    pause_->OnFire = [this] {
-        platform::RunEventHandler([this] {
-            queue_.Deliver([this, armed = pauseArmed_] {
-                if (armed == pauseArmed_)
-                    PauseOver();
-            });
-        });
-    };
+    timeout_.SetInterval(host_.Settings().TimeoutFirmware);
+    pause_.SetInterval(kAuthorizePauseMs);
     ResetDownloadJob();
 }
 
-TFirmwareConnection::~TFirmwareConnection() {
-    timeout_->OnFire = nullptr;
-    pause_->OnFire = nullptr;
-}
+TFirmwareConnection::~TFirmwareConnection() = default;
 
 void TFirmwareConnection::Attach(lumard::TXPortTunnel& tunnel, lumard::TXPortProtocol& protocol) {
     tunnel_ = &tunnel;
@@ -215,13 +186,11 @@ void TFirmwareConnection::ResetJobStep() {
 }
 
 void TFirmwareConnection::StartTimeout() {
-    ++timeoutArmed_;
-    timeout_->Start();
+    timeout_.Start();
 }
 
 void TFirmwareConnection::StopTimeout() {
-    ++timeoutArmed_;
-    timeout_->Stop();
+    timeout_.Stop();
 }
 
 void TFirmwareConnection::Message(const std::string& text, const std::string& caption) {
@@ -241,8 +210,7 @@ void TFirmwareConnection::Start(TFirmwareJob job) {
         if (host_.LogActive())
             host_.Log(std::string("Firmware-Verbindung: Versuch in ") + StateName(state_) + " aufgegeben");
         StopTimeout();
-        ++pauseArmed_;
-        pause_->Stop();
+        pause_.Stop();
         expected_.reset();
         job_ = TFirmwareJob::None;
         SetState(TFirmwareState::CSF_Idle, "");
@@ -257,7 +225,7 @@ void TFirmwareConnection::Pass(uint8_t result) {
     for (;;) {
         switch (state_) {
         case TFirmwareState::CSF_Idle:
-            timeout_->SetInterval(host_.Settings().TimeoutFirmware);
+            timeout_.SetInterval(host_.Settings().TimeoutFirmware);
             StopTimeout();
             ++opened_;
             if (tunnel_)
@@ -331,8 +299,7 @@ void TFirmwareConnection::Report() {
     const std::string detail = fields_.JobErrorText;
     const bool startRemote = end == TFirmwareState::CSF_Finished && RemoteStartAfterUpload;
     StopTimeout();
-    ++pauseArmed_;
-    pause_->Stop();
+    pause_.Stop();
     expected_.reset();
     job_ = TFirmwareJob::None;
     RemoteStartAfterUpload = false;
@@ -374,8 +341,7 @@ void TFirmwareConnection::Connected() {
     if (state_ != TFirmwareState::CSF_Connecting)
         return;
     StopTimeout();
-    ++pauseArmed_;
-    pause_->Start();
+    pause_.Start();
 }
 
 void TFirmwareConnection::PauseOver() {
@@ -466,8 +432,7 @@ bool TFirmwareConnection::Request(const TExpectedAnswer& expected, const std::fu
 
 void TFirmwareConnection::Disconnected() {
     StopTimeout();
-    ++pauseArmed_;
-    pause_->Stop();
+    pause_.Stop();
     switch (state_) {
     case TFirmwareState::CSF_Connecting:
     case TFirmwareState::CSF_Authorizing: fields_.JobErrorText = Text(44); break;
@@ -481,8 +446,7 @@ void TFirmwareConnection::Disconnected() {
 void TFirmwareConnection::Failed(int errorCode) {
     SetState(TFirmwareState::CSF_Error, "");
     StopTimeout();
-    ++pauseArmed_;
-    pause_->Stop();
+    pause_.Stop();
     ResetJobStep();
     fields_.JobErrorText = GetSystemErrorText(errorCode) + "\n(" + std::to_string(errorCode) + ")";
     Pass(0);
@@ -493,8 +457,7 @@ void TFirmwareConnection::TimedOut() {
     const std::string text = Text(state_ == TFirmwareState::CSF_Connecting    ? 58
                                   : state_ == TFirmwareState::CSF_Authorizing ? 57
                                                                               : 56);
-    ++pauseArmed_;
-    pause_->Stop();
+    pause_.Stop();
     // The whole job is given up: its step, its fields and the outstanding request. The
     // project and the download image stay as they were.
     ResetJobStep();

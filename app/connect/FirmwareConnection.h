@@ -76,6 +76,15 @@ struct TLastAnswers {
     std::array<uint8_t, 12> SubVersionAck{};
 };
 
+// Codes of the firmware connection's answers.
+constexpr uint16_t kAuthorizeAck = 0x3011;
+constexpr uint16_t kStdAck = 0x3006;
+constexpr uint16_t kSystemInfoAck = 0x30C0;
+constexpr uint16_t kChecksumAck = 0x30C4;
+constexpr uint16_t kDataReadAck = 0x30C7;
+constexpr uint16_t kProjectIdReadAck = 0x30CE;
+constexpr uint16_t kSubVersionIdAck = 0x30D2;
+
 // What the answer to the outstanding request must be.
 struct TExpectedAnswer {
     uint16_t Code = 0;
@@ -137,8 +146,8 @@ public:
     const TLastAnswers& LastAnswers() const { return last_; }
     const TProjectDownload& ProjectJob() const { return projectDownload_; }
     const TFirmwareDownload& FirmwareJob() const { return firmwareDownload_; }
-    TConnectTimer& TimeoutTimer() { return *timeout_; }
-    TConnectTimer& PauseTimer() { return *pause_; }
+    TConnectTimer& TimeoutTimer() { return timeout_.Timer(); }
+    TConnectTimer& PauseTimer() { return pause_.Timer(); }
     bool TunnelActive() const;
     void CloseTunnel();
 
@@ -181,10 +190,8 @@ private:
     TRemoteConnection& remote_;
     lumard::TXPortTunnel* tunnel_ = nullptr;
     lumard::TXPortProtocol* protocol_ = nullptr;
-    std::unique_ptr<TConnectTimer> timeout_;
-    std::unique_ptr<TConnectTimer> pause_;
-    uint64_t timeoutArmed_ = 0;
-    uint64_t pauseArmed_ = 0;
+    TQueuedTimer timeout_;
+    TQueuedTimer pause_;
     uint64_t opened_ = 0;  // counts the opens of the tunnel
 
     TFirmwareState state_ = TFirmwareState::CSF_Idle;

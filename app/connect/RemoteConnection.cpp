@@ -3,7 +3,6 @@
 #include "app/connect/ConnectTexts.h"
 #include "platform/MessageBox.h"
 #include "platform/Stream.h"
-#include "platform/net/EventExceptions.h"
 
 namespace anvira::connect {
 
@@ -23,33 +22,13 @@ const char* StateName(TRemoteState state) {
 
 TRemoteConnection::TRemoteConnection(IConnectHost& host, TDeliveryQueue& queue, TTimerService& timers,
                                      lumard::AUTHORIZE_REQ& request)
-    : host_(host), queue_(queue), request_(request), timeout_(timers.NewTimer("TimerRemoteConnectionTimeout")),
-      pause_(timers.NewTimer("TimerRemoteAuthorizePause")) {
-    timeout_->SetInterval(host_.Settings().TimeoutRemote);
-    pause_->SetInterval(kAuthorizePauseMs);
-    // Timer events come from the event loop, which no exception may reach.
-    timeout_->OnFire = [this] {
-        platform::RunEventHandler([this] {
-            queue_.Deliver([this, armed = timeoutArmed_] {
-                if (armed == timeoutArmed_)
-                    TimedOut();
-            });
-        });
-    };
-    pause_->OnFire = [this] {
-        platform::RunEventHandler([this] {
-            queue_.Deliver([this, armed = pauseArmed_] {
-                if (armed == pauseArmed_)
-                    PauseOver();
-            });
-        });
-    };
+    : host_(host), queue_(queue), request_(request), timeout_(timers, "TimerRemoteConnectionTimeout", queue, [this] { TimedOut(); }),
+      pause_(timers, "TimerRemoteAuthorizePause", queue, [this] { PauseOver(); }) {
+    timeout_.SetInterval(host_.Settings().TimeoutRemote);
+    pause_.SetInterval(kAuthorizePauseMs);
 }
 
-TRemoteConnection::~TRemoteConnection() {
-    timeout_->OnFire = nullptr;
-    pause_->OnFire = nullptr;
-}
+TRemoteConnection::~TRemoteConnection() = default;
 
 void TRemoteConnection::Attach(lumard::TXPortTunnel& tunnel, lumard::TXPortProtocol& protocol) {
     tunnel_ = &tunnel;
@@ -65,10 +44,9 @@ void TRemoteConnection::DoRemoteAuthorize(uint8_t result) {
 void TRemoteConnection::Stop() {
     queue_.Deliver([this] {
         SetState(TRemoteState::CSR_Closing, "");
-        timeout_->SetInterval(host_.Settings().TimeoutRemote);
+        timeout_.SetInterval(host_.Settings().TimeoutRemote);
         StartTimeout();
-        pause_->Stop();
-        ++pauseArmed_;
+        pause_.Stop();
         CloseTunnel();
         host_.StopPreview();
         host_.StopRemoteWatchdog();
@@ -112,13 +90,11 @@ void TRemoteConnection::CloseTunnel() {
 bool TRemoteConnection::TunnelActive() const { return tunnel_ && tunnel_->Active(); }
 
 void TRemoteConnection::StartTimeout() {
-    ++timeoutArmed_;
-    timeout_->Start();
+    timeout_.Start();
 }
 
 void TRemoteConnection::StopTimeout() {
-    ++timeoutArmed_;
-    timeout_->Stop();
+    timeout_.Stop();
 }
 
 void TRemoteConnection::Message(const std::string& text, const std::string& caption) {
@@ -130,7 +106,7 @@ void TRemoteConnection::Message(const std::string& text, const std::string& capt
 void TRemoteConnection::Pass(uint8_t result) {
     switch (state_) {
     case TRemoteState::CSR_Idle:
-        timeout_->SetInterval(host_.Settings().TimeoutRemote);
+        timeout_.SetInterval(host_.Settings().TimeoutRemote);
         StopTimeout();
         ++opened_;
         if (tunnel_)
@@ -170,8 +146,7 @@ void TRemoteConnection::Connected() {
     // The device needs a moment after accepting before it takes the request; the pause is a
     // timer, the program goes on meanwhile.
     StopTimeout();
-    ++pauseArmed_;
-    pause_->Start();
+    pause_.Start();
 }
 
 void TRemoteConnection::PauseOver() {
@@ -239,8 +214,7 @@ void TRemoteConnection::Refuse(const std::string& text) {
 
 void TRemoteConnection::Disconnected() {
     StopTimeout();
-    ++pauseArmed_;
-    pause_->Stop();
+    pause_.Stop();
     const bool settingUp = state_ == TRemoteState::CSR_Connecting || state_ == TRemoteState::CSR_Authorizing;
     DisconnectEnd();
     if (settingUp)
@@ -254,8 +228,7 @@ void TRemoteConnection::DisconnectEnd() {
 }
 
 void TRemoteConnection::Failed(int errorCode) {
-    ++pauseArmed_;
-    pause_->Stop();
+    pause_.Stop();
     SetState(TRemoteState::CSR_Idle, "");
     StopTimeout();
     host_.SetRemoteActions(false);
@@ -268,8 +241,7 @@ void TRemoteConnection::TimedOut() {
     const std::string text = Text(state_ == TRemoteState::CSR_Connecting    ? 58
                                   : state_ == TRemoteState::CSR_Authorizing ? 57
                                                                             : 56);
-    ++pauseArmed_;
-    pause_->Stop();
+    pause_.Stop();
     host_.StopRemoteWatchdog();
     // Idle first: the close's disconnect event then finds nothing left to report. A tunnel
     // that is still connecting is closed too, so that no late connection stays open.

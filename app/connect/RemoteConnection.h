@@ -73,8 +73,8 @@ public:
     void CloseTunnel();
     bool TunnelActive() const;
 
-    TConnectTimer& TimeoutTimer() { return *timeout_; }
-    TConnectTimer& PauseTimer() { return *pause_; }
+    TConnectTimer& TimeoutTimer() { return timeout_.Timer(); }
+    TConnectTimer& PauseTimer() { return pause_.Timer(); }
 
 private:
     void Pass(uint8_t result);
@@ -95,11 +95,9 @@ private:
     lumard::AUTHORIZE_REQ& request_;
     lumard::TXPortTunnel* tunnel_ = nullptr;
     lumard::TXPortProtocol* protocol_ = nullptr;
-    std::unique_ptr<TConnectTimer> timeout_;
-    std::unique_ptr<TConnectTimer> pause_;
+    TQueuedTimer timeout_;
+    TQueuedTimer pause_;
     // A timer's firing counts only while the start it belongs to is the last start or stop.
-    uint64_t timeoutArmed_ = 0;
-    uint64_t pauseArmed_ = 0;
     uint64_t opened_ = 0;  // counts the opens of the tunnel
     TRemoteState state_ = TRemoteState::CSR_Idle;
 };
