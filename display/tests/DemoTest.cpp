@@ -36,24 +36,12 @@ void CaptureDraw(SimHostDC, int32_t, int32_t, const uint8_t* pixels, int32_t wid
 class DemoHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        SimDone();
-        SimRecorder::Current() = &rec;
-        ASSERT_EQ(SimInit(), SIM_OK);
-        SimInstallErrorCallback(SimRecorder::OnError);
-        SimInstallGraphicsAcceleratorCallback(SimRecorder::OnTransfer);
-        SimInstallScreenRefreshUnitCallback(SimRecorder::OnRect);
+        ASSERT_NO_FATAL_FAILURE(StartSimHost(rec, CaptureDraw));
         SimSetBitmapSize(kShotWidth, kShotHeight);
-        SimPaintHooks hooks{CaptureDraw, nullptr, nullptr};
-        CendraPaintInstall(&hooks);
     }
     void TearDown() override {
         DemoDone();
-        CendraPaintInstall(nullptr);
-        SimInstallErrorCallback(nullptr);
-        SimInstallGraphicsAcceleratorCallback(nullptr);
-        SimInstallScreenRefreshUnitCallback(nullptr);
-        SimDone();
-        SimRecorder::Current() = nullptr;
+        StopSimHost();
         DispSetLastResult(RET_OK);
     }
     // Paints the display and checks every pixel: grey inside the root picture, black around it.

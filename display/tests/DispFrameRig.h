@@ -88,14 +88,7 @@ protected:
     {
         Keys().clear();
         Clicks().clear();
-        SimDone();
-        SimRecorder::Current() = &rec;
-        ASSERT_EQ(SimInit(), SIM_OK);
-        SimInstallErrorCallback(SimRecorder::OnError);
-        SimInstallGraphicsAcceleratorCallback(SimRecorder::OnTransfer);
-        SimInstallScreenRefreshUnitCallback(SimRecorder::OnRect);
-        SimPaintHooks hooks{Capture, nullptr, nullptr};
-        CendraPaintInstall(&hooks);
+        ASSERT_NO_FATAL_FAILURE(StartSimHost(rec, Capture));
         DispSetKeyEvent(OnKey);
         DispSetClickEvent(OnClick);
     }
@@ -104,12 +97,7 @@ protected:
         DispDone();
         DispSetKeyEvent(nullptr);
         DispSetClickEvent(nullptr);
-        CendraPaintInstall(nullptr);
-        SimInstallErrorCallback(nullptr);
-        SimInstallGraphicsAcceleratorCallback(nullptr);
-        SimInstallScreenRefreshUnitCallback(nullptr);
-        SimDone();
-        SimRecorder::Current() = nullptr;
+        StopSimHost();
         DispSetLastResult(RET_OK);
     }
     // Starts the display and its windows on the set-up; the schemes hold the start-up colours.

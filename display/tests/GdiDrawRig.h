@@ -19,27 +19,7 @@
 
 namespace drawrig {
 
-// Top-down RGB copy of the display bitmap, captured by the painting hook.
-inline std::vector<uint8_t>& Painted()
-{
-    static std::vector<uint8_t> painted;
-    return painted;
-}
 
-inline void CaptureDraw(SimHostDC, int32_t, int32_t, const uint8_t* pixels, int32_t width, int32_t height,
-                        int32_t stride)
-{
-    std::vector<uint8_t>& out = Painted();
-    out.assign(size_t(width) * size_t(height) * 3, 0);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* p = pixels + size_t(height - 1 - y) * size_t(stride) + size_t(x) * 3;
-            uint8_t* o = out.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
-            o[0] = p[2];
-            o[1] = p[1];
-            o[2] = p[0];
-        }
-}
 
 inline GdiColorRec Rgb(uint8_t r, uint8_t g, uint8_t b, uint8_t a = GDI_ATTR_OPAQUE) { return GdiColorRec{r, g, b, a}; }
 
@@ -60,15 +40,8 @@ protected:
     void SetUp() override
     {
         StopLibrary();
-        SimDone();
-        SimRecorder::Current() = &rec;
-        ASSERT_EQ(SimInit(), SIM_OK);
-        SimInstallErrorCallback(SimRecorder::OnError);
-        SimInstallGraphicsAcceleratorCallback(SimRecorder::OnTransfer);
-        SimInstallScreenRefreshUnitCallback(SimRecorder::OnRect);
+        ASSERT_NO_FATAL_FAILURE(StartSimHost(rec, CapturePainted));
         SimSetBitmapSize(kW, kH);
-        SimPaintHooks hooks{drawrig::CaptureDraw, nullptr, nullptr};
-        CendraPaintInstall(&hooks);
         std::memset(area_.Start(), 0, area_.Size());
         GdiInit(area_.Start(), area_.Size());
         root = GdiWndCreate(0, 0, kW, kH, WndLog::Proc, reinterpret_cast<uintptr_t>(&log_));
@@ -84,12 +57,7 @@ protected:
         EXPECT_TRUE(rec.errors.empty()) << (rec.errors.empty() ? "" : rec.errors[0]);
         EXPECT_EQ(1, GdiMemCheck());
         StopLibrary();
-        CendraPaintInstall(nullptr);
-        SimInstallErrorCallback(nullptr);
-        SimInstallGraphicsAcceleratorCallback(nullptr);
-        SimInstallScreenRefreshUnitCallback(nullptr);
-        SimDone();
-        SimRecorder::Current() = nullptr;
+        StopSimHost();
     }
 
     GDI_HANDLE Window(int16_t x, int16_t y, int16_t w, int16_t h, GDI_HANDLE parent)
@@ -143,10 +111,10 @@ protected:
         GdiGEFlush();
         ASSERT_TRUE(rec.errors.empty()) << rec.errors[0];
         SimRebuildDisplay(0);
-        drawrig::Painted().clear();
+        Painted().clear();
         SimDrawBitmap(nullptr, 0, 0);
-        ASSERT_EQ(drawrig::Painted().size(), size_t(kW) * kH * 3);
-        testsupport::ExpectMatchesGolden(testsupport::SourceFolder() + "/golden", name, drawrig::Painted().data(), kW,
+        ASSERT_EQ(Painted().size(), size_t(kW) * kH * 3);
+        testsupport::ExpectMatchesGolden(testsupport::SourceFolder() + "/golden", name, Painted().data(), kW,
                                          kH, size_t(kW) * 3);
     }
 

@@ -28,24 +28,6 @@
 
 namespace getest {
 
-// Top-down RGB copy of the display bitmap, captured by the painting hook.
-inline std::vector<uint8_t>& Painted() {
-    static std::vector<uint8_t> painted;
-    return painted;
-}
-inline void CaptureDraw(SimHostDC, int32_t, int32_t, const uint8_t* pixels, int32_t width, int32_t height,
-                        int32_t stride) {
-    std::vector<uint8_t>& out = Painted();
-    out.assign(size_t(width) * size_t(height) * 3, 0);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* p = pixels + size_t(height - 1 - y) * size_t(stride) + size_t(x) * 3;
-            uint8_t* o = out.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
-            o[0] = p[2];
-            o[1] = p[1];
-            o[2] = p[0];
-        }
-}
 
 // Words the engine handed to the accelerator, chunk by chunk (the sequence-done hook records the
 // chunk just executed and then runs the engine's own hook).
@@ -74,15 +56,8 @@ protected:
     explicit EngineRig(uint8_t format = GDI_BMP_FORMAT_WORDS) : format_(format) {}
 
     void SetUp() override {
-        SimDone();
-        SimRecorder::Current() = &rec;
-        ASSERT_EQ(SimInit(), SIM_OK);
-        SimInstallErrorCallback(SimRecorder::OnError);
-        SimInstallGraphicsAcceleratorCallback(SimRecorder::OnTransfer);
-        SimInstallScreenRefreshUnitCallback(SimRecorder::OnRect);
+        ASSERT_NO_FATAL_FAILURE(StartSimHost(rec, CapturePainted));
         SimSetBitmapSize(kW, kH);
-        SimPaintHooks hooks{getest::CaptureDraw, nullptr, nullptr};
-        CendraPaintInstall(&hooks);
         GdiInit(area_.Start(), area_.Size());
         getest::Chunks().clear();
         target = format_ == GDI_BMP_FORMAT_RGB565 ? GdiBmpCreateRgb(kW, kH)
@@ -97,12 +72,7 @@ protected:
         GdiGaSetHook(nullptr);
         GdiDone();
         StopAllModules();
-        CendraPaintInstall(nullptr);
-        SimInstallErrorCallback(nullptr);
-        SimInstallGraphicsAcceleratorCallback(nullptr);
-        SimInstallScreenRefreshUnitCallback(nullptr);
-        SimDone();
-        SimRecorder::Current() = nullptr;
+        StopSimHost();
     }
     // The target as main layer (layer mode 0 for format 0, 2 for RGB565) over a dark blue background.
     void ShowTarget() {
@@ -193,10 +163,10 @@ protected:
         GdiGEFlush();
         ASSERT_TRUE(rec.errors.empty()) << rec.errors[0];
         SimRebuildDisplay(0);
-        getest::Painted().clear();
+        Painted().clear();
         SimDrawBitmap(nullptr, 0, 0);
-        ASSERT_EQ(getest::Painted().size(), size_t(kW) * kH * 3);
-        testsupport::ExpectMatchesGolden(testsupport::SourceFolder() + "/golden", name, getest::Painted().data(), kW,
+        ASSERT_EQ(Painted().size(), size_t(kW) * kH * 3);
+        testsupport::ExpectMatchesGolden(testsupport::SourceFolder() + "/golden", name, Painted().data(), kW,
                                          kH, size_t(kW) * 3);
     }
 

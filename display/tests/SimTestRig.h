@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CendraPaint.h"
 #include "CendraSim.h"
 #include "gdi/GaWords.h"
 
@@ -37,6 +38,48 @@ struct SimRecorder {
         if (Current()) Current()->rects.push_back(*rect);
     }
 };
+
+// A host as Anvira's simulator control is one: the simulator initialised, the recorder's
+// callbacks installed (each written rectangle recomposed from the transfer callback) and `draw`
+// as the painting hook. StopSimHost undoes all of it.
+using SimDrawHook = void (*)(SimHostDC, int32_t, int32_t, const uint8_t*, int32_t, int32_t, int32_t);
+inline void StartSimHost(SimRecorder& rec, SimDrawHook draw) {
+    SimDone();
+    SimRecorder::Current() = &rec;
+    ASSERT_EQ(SimInit(), SIM_OK);
+    SimInstallErrorCallback(SimRecorder::OnError);
+    SimInstallGraphicsAcceleratorCallback(SimRecorder::OnTransfer);
+    SimInstallScreenRefreshUnitCallback(SimRecorder::OnRect);
+    SimPaintHooks hooks{draw, nullptr, nullptr};
+    CendraPaintInstall(&hooks);
+}
+inline void StopSimHost() {
+    CendraPaintInstall(nullptr);
+    SimInstallErrorCallback(nullptr);
+    SimInstallGraphicsAcceleratorCallback(nullptr);
+    SimInstallScreenRefreshUnitCallback(nullptr);
+    SimDone();
+    SimRecorder::Current() = nullptr;
+}
+
+// Top-down RGB copy of the display bitmap, captured by CapturePainted as the painting hook.
+inline std::vector<uint8_t>& Painted() {
+    static std::vector<uint8_t> painted;
+    return painted;
+}
+inline void CapturePainted(SimHostDC, int32_t, int32_t, const uint8_t* pixels, int32_t width, int32_t height,
+                           int32_t stride) {
+    std::vector<uint8_t>& out = Painted();
+    out.assign(size_t(width) * size_t(height) * 3, 0);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t* p = pixels + size_t(height - 1 - y) * size_t(stride) + size_t(x) * 3;
+            uint8_t* o = out.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
+            o[0] = p[2];
+            o[1] = p[1];
+            o[2] = p[0];
+        }
+}
 
 // Fixture with a bound simulator. Memory layout: instruction words from kProgram, free use above.
 class SimRig : public ::testing::Test {
