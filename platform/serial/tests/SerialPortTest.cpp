@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+#include "platform/serial/SerialPort.h"
+#include "testing/support/Sandbox.h"
+
+namespace {
+
+using platform::TSerialError;
+using platform::TSerialPort;
+using Clock = std::chrono::steady_clock;
+
+// A pseudo-terminal pair: the test plays the device on the master side.
+struct Pty {
+    Pty() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(::grantpt(master), 0);
+        EXPECT_EQ(::unlockpt(master), 0);
+        slave = ::ptsname(master);
+    }
+    ~Pty() {
+        if (master >= 0) ::close(master);
+    }
+    void Send(const std::string& bytes) const { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    // What arrived on the master side within ms.
+    std::string Receive(size_t count, int ms = 1000) const {
+        std::string out;
+        auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (out.size() < count && Clock::now() < end) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+                char buf[256];
+                ssize_t n = ::read(master, buf, sizeof buf);
+                if (n > 0) out.append(buf, size_t(n));
+            }
+        }
+        return out;
+    }
+    int master = -1;
+    std::string slave;
+};
+
+long MsSince(Clock::time_point t) {
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+TEST(SerialPort, RawLineKeepsEveryByteInBothDirections) {
+    Pty pty;
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(pty.slave, 9600)) << int(port.LastError());
+    // Control characters that a cooked line would translate, swallow or act on.
+    const std::string all = std::string("\x02\x03\x04\x0A\x0D\x11\x13\x1A\x7F\xFF\x00", 11) + "41BE";
+    pty.Send(all);
+    std::string got(all.size(), '\0');
+    EXPECT_EQ(port.Read(got.data(), got.size(), 500, 100), all.size());
+    EXPECT_EQ(got, all);
+    EXPECT_EQ(port.Write(all.data(), all.size(), 500), all.size());
+    EXPECT_EQ(pty.Receive(all.size()), all);
+}
+
+TEST(SerialPort, OpenFailuresAreTold) {
+    TSerialPort port;
+    EXPECT_FALSE(port.Open("/dev/anvira-no-such-port", 9600));
+    EXPECT_EQ(port.LastError(), TSerialError::NotFound);
+    EXPECT_FALSE(port.Open("/dev/null", 9600));
+    EXPECT_EQ(port.LastError(), TSerialError::NotATerminal);
+    EXPECT_FALSE(port.IsOpen());
+    Pty pty;
+    EXPECT_FALSE(port.Open(pty.slave, 0));
+    EXPECT_EQ(port.LastError(), TSerialError::BaudRate);
+}
+
+TEST(SerialPort, SecondOpenIsRefusedUntilTheFirstCloses) {
+    Pty pty;
+    TSerialPort first, second;
+    ASSERT_TRUE(first.Open(pty.slave, 9600));
+    EXPECT_FALSE(second.Open(pty.slave, 9600));
+    EXPECT_EQ(second.LastError(), TSerialError::Busy);
+    first.Close();
+    EXPECT_TRUE(second.Open(pty.slave, 9600));
+}
+
+TEST(SerialPort, BaudRatesWithAndWithoutConstant) {
+    Pty pty;
+    for (uint32_t baud : {110u, 9600u, 115200u, 14400u, 28800u, 56000u, 128000u, 250000u, 256000u}) {
+        TSerialPort port;
+        EXPECT_TRUE(port.Open(pty.slave, baud)) << baud;
+        EXPECT_EQ(port.Baud(), baud);
+    }
+    EXPECT_TRUE(TSerialPort::HasBaudConstant(115200));
+    EXPECT_FALSE(TSerialPort::HasBaudConstant(250000));
+}
+
+TEST(SerialPort, ReadWaitsForTheFirstByteAndTheGap) {
+    Pty pty;
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(pty.slave, 9600));
+    char c[4];
+    auto t = Clock::now();
+    EXPECT_EQ(port.Read(c, 1, 120, 2), 0u);
+    EXPECT_GE(MsSince(t), 110);
+    EXPECT_LT(MsSince(t), 600);
+    pty.Send("ab");
+    t = Clock::now();
+    EXPECT_EQ(port.Read(c, 4, 1000, 30), 2u);  // two bytes, then the gap ends the read
+    EXPECT_LT(MsSince(t), 600);
+}
+
+TEST(SerialPort, RxCountWaitAndPurge) {
+    Pty pty;
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(pty.slave, 9600));
+    EXPECT_EQ(port.RxCount(), 0u);
+    EXPECT_FALSE(port.WaitReadable(30));
+    pty.Send("xyz");
+    EXPECT_TRUE(port.WaitReadable(1000));
+    auto t = Clock::now();
+    while (port.RxCount() < 3 && MsSince(t) < 1000) port.WaitReadable(10);
+    EXPECT_EQ(port.RxCount(), 3u);
+    port.Purge();
+    EXPECT_EQ(port.RxCount(), 0u);
+}
+
+TEST(SerialPort, HungUpLineDoesNotSpin) {
+    auto pty = std::make_unique<Pty>();
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(pty->slave, 9600));
+    ::close(pty->master);
+    pty->master = -1;
+    auto t = Clock::now();
+    EXPECT_FALSE(port.WaitReadable(80));
+    EXPECT_GE(MsSince(t), 70);
+}
+
+// Records the line changes in order.
+struct RecordingLines : platform::ILineControl {
+    bool SetDtr(int, bool on) override { log += on ? "D+" : "D-"; return true; }
+    bool SetRts(int, bool on) override { log += on ? "R+" : "R-"; return true; }
+    std::string log;
+};
+
+TEST(SerialPort, LinesGoThroughTheLineControl) {
+    Pty pty;
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(pty.slave, 9600));
+    EXPECT_FALSE(port.SetDtr(true));  // a pseudo-terminal has no modem lines
+    RecordingLines lines;
+    port.SetLineControl(&lines);
+    EXPECT_TRUE(port.SetDtr(true));
+    EXPECT_TRUE(port.SetRts(false));
+    EXPECT_EQ(lines.log, "D+R-");
+}
+
+class SerialPortMapping : public testsupport::Sandbox {};
+
+TEST_F(SerialPortMapping, ComNamesMapThroughTheRegistry) {
+    EXPECT_EQ(platform::SerialDevicePath(0), "");
+    EXPECT_EQ(platform::SerialDevicePath(1), "/dev/ttyS0");
+    EXPECT_EQ(platform::SerialDevicePath(3), "/dev/ttyS2");
+    ASSERT_TRUE(platform::SetSerialDevicePath(3, "/dev/ttyUSB0"));
+    EXPECT_EQ(platform::SerialDevicePath(3), "/dev/ttyUSB0");
+    EXPECT_EQ(platform::SerialDevicePath(4), "/dev/ttyS3");
+    EXPECT_NE(ReadFile(root + "/registry.reg").find("\"COM3\"=\"/dev/ttyUSB0\""), std::string::npos);
+}
+
+} // namespace
