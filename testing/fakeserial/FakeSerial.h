@@ -1,0 +1,156 @@
+#pragma once
+// A fake serial device on a pseudo-terminal pair for tests: a thread on the master side reads
+// the PC's hex-text frames, hands each payload to a command set and writes its answer back.
+// The program under test opens SlavePath() as its serial port.
+//
+//   fakeserial::TFakeSerialDevice device;                    // the download command set
+//   platform::SetSerialDevicePath(1, device.SlavePath());    // COM1 is the fake (sandboxed registry)
+//   ... the PC sends STX "41BE" CR LF ...
+//   device.WaitFrames(1);
+//   device.Frames()[0].payload                                // {0x41}
+//   device.Script(fakeserial::TFault::Silence, 2);            // the next two frames go unanswered
+//
+// Frame layer (both directions): STX, two hexadecimal digits per byte, the checksum 0xFF minus
+// the 8-bit sum of the bytes, CR LF. Bytes before STX are noise and dropped. A frame whose
+// text is not hexadecimal or whose checksum is wrong is logged and not answered.
+//
+// The command layer is pluggable (ICommandSet); TQuor1Commands is the devices' download
+// command set with a memory of base and size. Other device families add their own set.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fakeserial {
+
+using Bytes = std::vector<uint8_t>;
+
+inline constexpr uint8_t STX = 0x02;
+inline constexpr uint8_t ACK = 0x06;
+
+// 0xFF minus the 8-bit sum of the bytes.
+uint8_t Checksum(const Bytes& bytes);
+// STX, hex pairs of the bytes and their checksum, CR LF.
+std::string EncodeFrame(const Bytes& bytes, bool upperCase = true);
+
+// One frame the PC sent.
+struct TFrame {
+    std::string text;  // the characters between STX and CR
+    Bytes payload;     // the bytes without the checksum (empty when undecodable)
+    bool valid = false;
+};
+
+// What the command set answers to a payload.
+struct TAnswer {
+    enum class Kind { None, Ack, Data };
+    Kind kind = Kind::None;
+    Bytes data;  // Data: answer code and data bytes; the frame layer adds the checksum
+    static TAnswer Nothing() { return {}; }
+    static TAnswer Acknowledge() { return {Kind::Ack, {}}; }
+    static TAnswer Frame(Bytes bytes) { return {Kind::Data, std::move(bytes)}; }
+};
+
+class ICommandSet {
+public:
+    virtual ~ICommandSet() = default;
+    // Called on the device thread with the device's lock held.
+    virtual TAnswer Handle(const Bytes& payload) = 0;
+};
+
+// Faults applied to the next answers, in the order scripted.
+enum class TFault {
+    Silence,       // no answer to the frame
+    BadChecksum,   // the answer's checksum is one off
+    LowerCase,     // hex digits in lower case (a valid answer)
+    OddLength,     // the last digit before CR is missing
+    NonHex,        // a digit is replaced by 'G'
+    LoneAck,       // a lone ACK where data are expected
+    WrongAddress,  // a data-read answer echoes the address + 1
+    LfOnly,        // the answer ends with LF only
+    ChecksumAA44,  // the checksum answer carries 0xAA44 (the request's own first bytes)
+};
+
+// The devices' download command set: system information, application stop and start,
+// watchdog, checksum (0xFFFF minus the byte sum of the range), download start (edmInit fills
+// the range), stop, data read and write ('G', 'H') in a memory of base and size, device and
+// memory selection, restart and the project id.
+class TQuor1Commands : public ICommandSet {
+public:
+    TQuor1Commands(uint32_t base = 0, uint32_t size = 0x10000);
+    TAnswer Handle(const Bytes& payload) override;
+
+    uint32_t base;
+    Bytes memory;            // filled with 0xFF
+    uint16_t bootloaderId = 0, hardwareId = 0, firmwareId = 0;
+    uint32_t projectId = 0;
+    bool applicationRunning = true;
+    uint16_t device = 0xFFFF;
+    uint8_t memoryType = 0xFF;
+    uint32_t downloadStart = 0, downloadSize = 0;
+    int downloadStarts = 0, downloadStops = 0, restarts = 0, watchdogs = 0;
+    uint8_t lastWatchdog = 0;
+    bool wrongAddressOnce = false;   // set by the device for TFault::WrongAddress
+    bool checksumAA44Once = false;   // set by the device for TFault::ChecksumAA44
+};
+
+class TFakeSerialDevice {
+public:
+    explicit TFakeSerialDevice(std::unique_ptr<ICommandSet> commands = std::make_unique<TQuor1Commands>());
+    ~TFakeSerialDevice();
+    TFakeSerialDevice(const TFakeSerialDevice&) = delete;
+    TFakeSerialDevice& operator=(const TFakeSerialDevice&) = delete;
+
+    const std::string& SlavePath() const { return slave_; }
+
+    // Queues a fault for the next count answers.
+    void Script(TFault fault, int count = 1);
+    // Writes bytes to the PC as they are (noise, a late answer).
+    void SendRaw(const std::string& bytes);
+
+    std::vector<TFrame> Frames() const;
+    size_t FrameCount() const;
+    // Waits until n frames came in (at most ms); true when they did.
+    bool WaitFrames(size_t n, int ms = 2000) const;
+    // Every byte received and sent so far.
+    std::string Received() const;
+    std::string Sent() const;
+    void ClearLog();
+
+    // The command set, used under the device's lock.
+    template <class F>
+    auto With(F f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return f(*commands_);
+    }
+    // The download command set (the default); nullptr for another one.
+    template <class F>
+    auto WithQuor1(F f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return f(dynamic_cast<TQuor1Commands&>(*commands_));
+    }
+
+private:
+    void Run();
+    void OnFrame(const std::string& text);
+    void WriteAll(const std::string& bytes);
+
+    int master_ = -1;
+    int slaveHold_ = -1;   // keeps the line alive while the PC has the port closed
+    std::string slave_;
+    std::unique_ptr<ICommandSet> commands_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<TFrame> frames_;
+    std::deque<TFault> faults_;
+    std::string received_, sent_;
+    std::string collecting_;
+    bool inFrame_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+} // namespace fakeserial

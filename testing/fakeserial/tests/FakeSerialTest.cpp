@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/serial/SerialPort.h"
+#include "testing/fakeserial/FakeSerial.h"
+
+namespace {
+
+using fakeserial::Bytes;
+using fakeserial::TFault;
+
+// The PC end: sends a frame and collects the answer up to CR LF or a lone ACK.
+struct Pc {
+    explicit Pc(const fakeserial::TFakeSerialDevice& d) { EXPECT_TRUE(port.Open(d.SlavePath(), 9600)); }
+    std::string Ask(const std::string& frame, uint32_t ms = 300) {
+        port.Write(frame.data(), frame.size(), 200);
+        std::string out;
+        char c;
+        while (port.Read(&c, 1, ms, ms) == 1) {
+            out += c;
+            if (out == "\x06" || (out.size() >= 2 && out.substr(out.size() - 1) == "\n")) break;
+        }
+        return out;
+    }
+    platform::TSerialPort port;
+};
+
+TEST(FakeSerial, FrameLayer) {
+    EXPECT_EQ(fakeserial::EncodeFrame({0x41}), "\x02" "41BE\r\n");
+    EXPECT_EQ(fakeserial::EncodeFrame({0x44, 0x00, 0x10, 0x00, 0x00, 0x01, 0x00}), "\x02" "44001000000100AA\r\n");
+    EXPECT_EQ(fakeserial::EncodeFrame({0xC4, 0x12, 0x34}, false), "\x02" "c41234f5\r\n");
+}
+
+TEST(FakeSerial, AnswersAndLogsDroppingNoise) {
+    fakeserial::TFakeSerialDevice device;
+    device.WithQuor1([](auto& q) { q.bootloaderId = 0x0102; q.hardwareId = 0x0304; q.firmwareId = 0x0506; return 0; });
+    Pc pc(device);
+    EXPECT_EQ(pc.Ask("xx" + fakeserial::EncodeFrame({'A'})), "\x06");
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'@'})), fakeserial::EncodeFrame({0xC0, 1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(device.FrameCount(), 2u);
+    EXPECT_EQ(device.Frames()[0].payload, Bytes{'A'});
+    EXPECT_EQ(device.Frames()[0].text, "41BE");
+    EXPECT_FALSE(device.WithQuor1([](auto& q) { return q.applicationRunning; }));
+    // A wrong checksum is logged and not answered.
+    EXPECT_EQ(pc.Ask("\x02" "41BF\r\n", 100), "");
+    EXPECT_FALSE(device.Frames().back().valid);
+}
+
+TEST(FakeSerial, MemoryWithBaseAndSize) {
+    fakeserial::TFakeSerialDevice device(std::make_unique<fakeserial::TQuor1Commands>(0x1000, 0x100));
+    Pc pc(device);
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'H', 0x00, 0x10, 0x10, 0xAB, 0xCD})), "\x06");
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'G', 0x00, 0x10, 0x10, 0, 0, 2})),
+              fakeserial::EncodeFrame({0xC7, 0x00, 0x10, 0x10, 0xAB, 0xCD}));
+    // Outside the memory: no answer.
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'G', 0x00, 0x11, 0x00, 0, 0, 1}), 100), "");
+    // 0xFFFF minus the byte sum of 0x10FF..0x1100 (0xFF; 0x1100 lies outside and counts as 0xFF).
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'D', 0x00, 0x10, 0x10, 0, 0, 2})),
+              fakeserial::EncodeFrame({0xC4, uint8_t((0xFFFF - 0xAB - 0xCD) >> 8), uint8_t(0xFFFF - 0xAB - 0xCD)}));
+}
+
+TEST(FakeSerial, ScriptedFaults) {
+    fakeserial::TFakeSerialDevice device;
+    Pc pc(device);
+    const std::string info = fakeserial::EncodeFrame({'N'});
+    const std::string good = fakeserial::EncodeFrame({0xCE, 0, 0, 0, 0});  // "\x02CE00000031\r\n"
+    struct Case { TFault fault; std::string answer; } cases[] = {
+        {TFault::Silence, ""},
+        {TFault::BadChecksum, "\x02" "CE0000000032\r\n"},
+        {TFault::LowerCase, "\x02" "ce0000000031\r\n"},
+        {TFault::OddLength, "\x02" "CE000000003\r\n"},
+        {TFault::NonHex, "\x02" "GE0000000031\r\n"},
+        {TFault::LoneAck, "\x06"},
+    };
+    for (const Case& c : cases) {
+        device.Script(c.fault);
+        EXPECT_EQ(pc.Ask(info, 100), c.answer) << int(c.fault);
+    }
+    EXPECT_EQ(pc.Ask(info), good);
+    device.Script(TFault::LfOnly);
+    // No CR: the answer ends with LF only.
+    EXPECT_EQ(pc.Ask(info), "\x02" "CE0000000031\n");
+    device.Script(TFault::ChecksumAA44);
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'D', 0, 0, 0, 0, 0, 1})), fakeserial::EncodeFrame({0xC4, 0xAA, 0x44}));
+    device.Script(TFault::WrongAddress);
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'G', 0, 0, 5, 0, 0, 1})), fakeserial::EncodeFrame({0xC7, 0, 0, 6, 0xFF}));
+}
+
+} // namespace
