@@ -98,6 +98,11 @@ void TZielsystemLog::Write(const std::string& sText) {
     LogWrite(MakeZeit() + ": " + sEinrueckung + Fold(sText));
 }
 
+void TZielsystemLog::WriteRaw(const std::string& sText) {
+    if (!bEnabled) return;
+    LogWrite(MakeZeit() + ": " + sEinrueckung + sText);
+}
+
 void TZielsystemLog::Indented(const std::string& sText) {
     TLogIndent indent(this);
     Write(sText);
@@ -114,7 +119,7 @@ void TZielsystemLog::DumpRows(const uint8_t* pData, const uint8_t* pPatch, unsig
             else line += Format(" %02X", pData[row + i]);
         }
         for (unsigned i = n; i < 16; ++i) line += "   ";
-        Write(line);
+        WriteRaw(line);
     }
 }
 
@@ -144,7 +149,8 @@ void TZielsystemLog::RS232Result(int r) {
 void TZielsystemLog::PhysAddr(uint16_t w) {
     if (!bEnabled) return;
     const unsigned a = (w & 0x7800u) >> 11, b = (w & 0x700u) >> 8, c = w & 0xFFu;
-    Indented(Format("PhysAddr=0x%04X  %u.%u.%u  %u.%u", w, a, b, c, a, c));
+    TLogIndent indent(this);
+    WriteRaw(Format("PhysAddr=0x%04X  %u.%u.%u  %u.%u", w, a, b, c, a, c));
 }
 
 void TZielsystemLog::EibReadUserMemBlock(const uint8_t* pDaten, uint32_t BufStart, uint32_t MemStart, uint32_t MemEnde) {

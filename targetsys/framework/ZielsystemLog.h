@@ -51,6 +51,8 @@ public:
     std::string sEinrueckung;  // indent of every line; callers extend it by two blanks and restore it
 
 private:
+    // A line of our own making whose blanks are its layout: written unfolded.
+    void WriteRaw(const std::string& sText);
     // Writes one line with the indent extended by two blanks.
     void Indented(const std::string& sText);
     void DumpRows(const uint8_t* pData, const uint8_t* pPatch, unsigned cbCount, uint32_t dwAddr);

@@ -1,0 +1,173 @@
+#pragma once
+// A stand-in for the engineering tool's client in the framework's tests: the module settings
+// file is a real private-profile file, the bus requests work on a device model (BCU memory,
+// user memory with the loader's mailbox, properties) and are logged; results can be scripted.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/profile/PrivateProfile.h"
+#include "targetsys/framework/EtsClient.h"
+
+namespace holmartest {
+
+struct TUserMemCall {
+    bool write;
+    uint32_t start, end;
+    std::vector<uint8_t> data;  // written bytes, or the bytes read
+};
+
+class FakeEtsClient : public holmar::IEtsClient {
+public:
+    explicit FakeEtsClient(std::string iniFile, std::string workPath = "")
+        : ini(std::move(iniFile)), work(std::move(workPath)) {}
+
+    bool GetEtsInfoWorkPath(std::string& s) override {
+        if (!infoOk) return false;
+        s = work;
+        return true;
+    }
+    bool ProfileRead(const std::string& section, const std::string& key, const std::string& def,
+                     std::string& value) override {
+        if (!infoOk) return false;
+        value = platform::GetPrivateProfileString(section, key, def, 256, ini);
+        return true;
+    }
+    bool ProfileWrite(const std::string& section, const std::string& key, const std::string& value) override {
+        if (!infoOk) return false;
+        platform::WritePrivateProfileString(section, key, value, ini);
+        return true;
+    }
+    std::string GetModulName() override { return modulName; }
+
+    int EibSetAddress(uint16_t, uint16_t wPa) override {
+        log.push_back("SetAddress " + std::to_string(wPa));
+        return Next("SetAddress");
+    }
+    int EibStartComm() override {
+        log.push_back("StartComm");
+        return Next("StartComm");
+    }
+    int EibStopComm() override {
+        log.push_back("StopComm");
+        return Next("StopComm");
+    }
+    int EibGetRomMask(uint16_t* p) override {
+        log.push_back("GetRomMask");
+        int r = Next("GetRomMask");
+        if (r == 0) *p = mask;
+        return r;
+    }
+    int EibReadMemBlock(uint8_t* img, uint16_t base, uint16_t start, uint16_t end) override {
+        log.push_back("ReadMem " + std::to_string(start));
+        int r = Next("ReadMem");
+        if (r == 0)
+            for (uint32_t a = start; a <= end; ++a) img[a - base] = bcu[a];
+        return r;
+    }
+    int EibWriteMemBlock(uint8_t* img, uint16_t base, uint16_t start, uint16_t end, uint8_t* m) override {
+        log.push_back("WriteMem " + std::to_string(start));
+        int r = Next("WriteMem");
+        if (r == 0)
+            for (uint32_t a = start; a <= end; ++a) bcu[a] = uint8_t((bcu[a] & ~m[a - base]) | (img[a - base] & m[a - base]));
+        return r;
+    }
+    int EibResetEibBcu(uint16_t) override {
+        log.push_back("ResetBcu");
+        return Next("ResetBcu");
+    }
+    int EibReadUserMemBlock(uint8_t* p, uint32_t buf, uint32_t start, uint32_t end) override {
+        int r = Next("ReadUser");
+        TUserMemCall c{false, start, end, {}};
+        if (r == 0) {
+            for (uint32_t a = start; a <= end; ++a) {
+                uint8_t v = Peek(a);
+                // The answer area shows the request until the loader has handled it.
+                if (a >= 0xFFD00 && a < 0xFFD10 && unhandledReads > 0) v = Peek(0xFFB00 + (a - 0xFFD00));
+                p[a - buf] = v;
+                c.data.push_back(v);
+            }
+            if (start >= 0xFFD00 && start < 0xFFD10 && unhandledReads > 0) --unhandledReads;
+        }
+        user.push_back(c);
+        return r;
+    }
+    int EibWriteUserMemBlock(uint8_t* p, uint32_t buf, uint32_t start, uint32_t end, uint8_t* m) override {
+        int r = Next("WriteUser");
+        TUserMemCall c{true, start, end, {}};
+        for (uint32_t a = start; a <= end; ++a) c.data.push_back(p[a - buf]);
+        user.push_back(c);
+        if (r == 0) {
+            for (uint32_t a = start; a <= end; ++a)
+                if (m[a - buf]) mem[a] = p[a - buf];
+            if (start == 0xFFB00) Loader(c.data);
+        }
+        return r;
+    }
+    int EibReadEibProperty(uint8_t* b, uint16_t obj, uint16_t prop, uint16_t, uint16_t n, uint16_t size) override {
+        log.push_back("ReadProp " + std::to_string(obj) + "/" + std::to_string(prop));
+        int r = Next("ReadProp");
+        if (r == 0) {
+            auto& v = props[{obj, prop}];
+            for (unsigned i = 0; i < unsigned(n) * size; ++i) b[i] = i < v.size() ? v[i] : 0;
+        }
+        return r;
+    }
+    int EibWriteEibCtrlProperty(uint8_t* b, uint16_t obj, uint16_t prop, uint8_t) override {
+        log.push_back("WriteCtrl " + std::to_string(b[0]));
+        int r = Next("WriteCtrl");
+        if (r == 0) props[{obj, prop}] = {runStateAfterSet >= 0 ? uint8_t(runStateAfterSet) : b[0]};
+        return r;
+    }
+    int EibDbDoDownload2(void*, long, uint16_t wNew, uint16_t, void*, uint16_t) override {
+        log.push_back("DbDoDownload2 " + std::to_string(wNew));
+        return Next("DbDoDownload2");
+    }
+
+    // The loader: answers the commands that answer.
+    void Loader(const std::vector<uint8_t>& req) {
+        if (req.size() < 2 || req[0] != 0xAA) return;
+        auto put = [&](std::vector<uint8_t> a) {
+            for (size_t i = 0; i < a.size(); ++i) mem[0xFFD00 + uint32_t(i)] = a[i];
+        };
+        switch (req[1]) {
+        case '@': put({uint8_t(ids[0] >> 8), uint8_t(ids[0]), uint8_t(ids[1] >> 8), uint8_t(ids[1]), uint8_t(ids[2] >> 8), uint8_t(ids[2])}); break;
+        case 'D': put({uint8_t(checksum >> 8), uint8_t(checksum)}); break;
+        case 'N': put({uint8_t(projectId >> 24), uint8_t(projectId >> 16), uint8_t(projectId >> 8), uint8_t(projectId)}); break;
+        default: break;
+        }
+    }
+
+    uint8_t Peek(uint32_t a) const {
+        auto it = mem.find(a);
+        return it == mem.end() ? 0xFF : it->second;
+    }
+    // The next result of a request kind: scripted ones first, then 0.
+    int Next(const std::string& kind) {
+        auto& q = results[kind];
+        if (q.empty()) return 0;
+        int r = q.front();
+        q.pop_front();
+        return r;
+    }
+
+    std::string ini, work;
+    bool infoOk = true;
+    std::string modulName = "083Modul";
+    uint16_t mask = 0x0012;
+    std::map<uint32_t, uint8_t> bcu, mem;
+    std::map<std::pair<uint16_t, uint16_t>, std::vector<uint8_t>> props;
+    int runStateAfterSet = -1;
+    uint16_t ids[3] = {0, 0, 0};
+    uint16_t checksum = 0;
+    uint32_t projectId = 0;
+    int unhandledReads = 0;
+    std::map<std::string, std::deque<int>> results;
+    std::vector<std::string> log;
+    std::vector<TUserMemCall> user;
+};
+
+} // namespace holmartest
