@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -394,6 +395,13 @@ bool WaitBusMessage(std::uint32_t ms) {
     while (!pending() && !deadline.Expired())
         Tick().WaitFor(own->cv, lock, std::max<std::uint32_t>(1, ms - std::min(ms, deadline.Elapsed())));
     return pending();
+}
+
+bool WaitBusMessageRealTime(std::uint32_t us) {
+    const auto& own = OwnQueue();
+    std::unique_lock<std::mutex> lock(own->mutex);
+    return own->cv.wait_for(lock, std::chrono::microseconds(us),
+                            [&] { return !own->sent.empty() || !own->posted.empty(); });
 }
 
 } // namespace platform

@@ -77,5 +77,8 @@ int ProcessPendingMessages();
 // Waits until a message is pending for the calling thread or ms milliseconds of the tick source
 // have passed; true when one is pending. Handles nothing itself.
 bool WaitBusMessage(std::uint32_t ms);
+// The same on the steady clock, microseconds, for threads whose time is not the tick source's
+// (a peer that plays the other side in a test while the test's ticks stand still).
+bool WaitBusMessageRealTime(std::uint32_t us);
 
 } // namespace platform
