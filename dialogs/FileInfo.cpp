@@ -75,6 +75,56 @@ std::optional<TVersionRecord> FindVersionRecord(const std::string& path) {
     return std::nullopt;
 }
 
+namespace {
+
+unsigned U16At(std::string_view b, size_t at) {
+    return static_cast<unsigned char>(b[at]) | static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8;
+}
+
+// The image starting at bytes[at] (the magic already found there), if it is well formed.
+std::optional<std::array<std::string, kVersionValueCount>> ImageAt(std::string_view bytes, size_t at) {
+    const std::string_view rest = bytes.substr(at);
+    if (rest.size() < kVersionImageHeader) return std::nullopt;
+    const size_t total = U16At(rest, 8);
+    if (total < kVersionImageHeader || total > kVersionImageCapacity || total > rest.size()) return std::nullopt;
+    if (U16At(rest, 10) != kVersionValueCount) return std::nullopt;
+    std::array<std::string, kVersionValueCount> values;
+    size_t pos = kVersionImageHeader;
+    for (size_t v = 0; v < kVersionValueCount; ++v) {
+        const size_t length = U16At(rest, 12 + 2 * v);
+        if (length >= total || pos + length + 1 > total) return std::nullopt;
+        const std::string_view text = rest.substr(pos, length);
+        if (text.find('\0') != std::string_view::npos || rest[pos + length] != '\0') return std::nullopt;
+        values[v] = std::string(text);
+        pos += length + 1;
+    }
+    if (pos != total) return std::nullopt;
+    return values;
+}
+
+} // namespace
+
+std::optional<std::array<std::string, kVersionValueCount>> ParseVersionImage(std::string_view bytes) {
+    static constexpr std::string_view magic("BelkorVR", 8);
+    for (size_t at = bytes.find(magic); at != std::string_view::npos; at = bytes.find(magic, at + 1))
+        if (auto values = ImageAt(bytes, at)) return values;
+    return std::nullopt;
+}
+
+std::optional<std::array<std::string, kVersionValueCount>> ReadVersionImage(const std::string& path) {
+    constexpr std::uintmax_t kMaxFile = 64u << 20;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxFile) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return ParseVersionImage(bytes);
+}
+
 TFileInfo::TFileInfo(const std::string& fileName) {
     const std::string name = fileName.empty() ? platform::ProgramFile() : fileName;
     std::error_code ec;

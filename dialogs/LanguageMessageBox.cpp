@@ -9,6 +9,7 @@
 #include <charconv>
 #include <utility>
 
+#include "dialogs/LibraryLanguage.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/qt/QtSupport.h"
@@ -32,6 +33,15 @@ const char* const kAbortLabel = "Abbruch";
 const char* const kIgnoreLabel = "Ignorieren";
 
 } // namespace
+
+// At load: the texts of the language chosen for the program, when the library's language
+// module for it is there.
+const bool kLanguageLoaded = [] {
+    std::map<int, std::string> table;
+    if (!dialogs::ReadLibraryLanguage(reinterpret_cast<const void*>(&LanguageText), table)) return false;
+    LoadLanguageTexts(table);
+    return true;
+}();
 
 const std::string& LanguageText(int id) {
     static const std::string none;
