@@ -7,7 +7,7 @@
 #include "platform/profile/ShellFolders.h"
 #include "targetsys/framework/BootloaderProtokollQuor1Eib.h"
 #include "targetsys/framework/BootloaderProtokollQuor1RS232.h"
-#include "targetsys/framework/EtsClient.h"
+#include "targetsys/framework/EtsClientCdi.h"
 #include "targetsys/framework/Texts.h"
 #include "targetsys/framework/ZielsystemEib.h"
 #include "targetsys/framework/ZielsystemRS232.h"
@@ -20,9 +20,26 @@ constexpr uint32_t kDelaySliceMs = 5;
 
 } // namespace
 
+TZielsystem::TZielsystem(TEts2Cdi_Extended1* cdi, uint32_t ramStart, uint32_t ramSize, uint32_t eepromStart,
+                         uint32_t eepromSize)
+    : pEts2Cdi(nullptr),
+      pCdi(cdi),
+      dwRamStart(ramStart),
+      dwRamSize(ramSize),
+      dwEepromStart(eepromStart),
+      dwEepromSize(eepromSize),
+      cdiView_(std::make_unique<TEtsClientCdi>(cdi)) {
+    pEts2Cdi = cdiView_.get();
+    Init();
+}
+
 TZielsystem::TZielsystem(IEtsClient* client, uint32_t ramStart, uint32_t ramSize, uint32_t eepromStart,
                          uint32_t eepromSize)
     : pEts2Cdi(client), dwRamStart(ramStart), dwRamSize(ramSize), dwEepromStart(eepromStart), dwEepromSize(eepromSize) {
+    Init();
+}
+
+void TZielsystem::Init() {
     pEibResult = new TEibResult;
     pEibLibResult = new TEibLibResult;
     pProfile = new TZielsystemProfile(pEts2Cdi);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "etsclient/Ets2Cdi.h"
 #include "platform/Stream.h"
 #include "platform/bus/MessageBus.h"
 #include "targetsys/framework/EibResult.h"
@@ -24,11 +25,13 @@
 namespace holmar {
 
 class IEtsClient;
+class TEtsClientCdi;
 class TZielsystemEib;
 class TZielsystemRS232;
 class TBootloaderProtokollQuor1Eib;
 class TBootloaderProtokollQuor1RS232;
-struct tagEIB_BASE_PROGRAMMING;
+using esmund::tagEIB_BASE_PROGRAMMING;
+using esmund::TEts2Cdi_Extended1;
 
 enum TEnumMedium : uint8_t { medUndefined = 0, medEib = 1, medRS232 = 4 };
 enum TEnumSegmentTyp : int {
@@ -61,6 +64,9 @@ public:
 
     // The four numbers are start and length of the RAM and of the EEPROM data segment that
     // the property download allocates on the device.
+    TZielsystem(TEts2Cdi_Extended1* pCdi, uint32_t dwRamStart, uint32_t dwRamSize, uint32_t dwEepromStart,
+                uint32_t dwEepromSize);
+    // The same over another view of the tool (tests, hosts with their own bridge); not owned.
     TZielsystem(IEtsClient* pEts2Cdi, uint32_t dwRamStart, uint32_t dwRamSize, uint32_t dwEepromStart,
                 uint32_t dwEepromSize);
     ~TZielsystem();
@@ -142,7 +148,8 @@ public:
     tagRS232Options RS232Options;
     uint32_t ClientBufferSize = 1;
     platform::HWND ProgressDialog = 0;
-    IEtsClient* pEts2Cdi;
+    IEtsClient* pEts2Cdi;  // the tool, through the framework's view of its client
+    TEts2Cdi_Extended1* pCdi = nullptr;  // the client object itself, when constructed with it
     TZielsystemLog* pLog = nullptr;
     TZielsystemProfile* pProfile = nullptr;
     TEibResult* pEibResult = nullptr;
@@ -167,6 +174,8 @@ public:
     uint32_t dwRamStart, dwRamSize, dwEepromStart, dwEepromSize;
 
 private:
+    void Init();
+    std::unique_ptr<TEtsClientCdi> cdiView_;
     void MeterText(uint32_t line, const std::string& sText);
     // Checks the medium before a dispatch; throws for medium 0 and unknown media.
     void CheckMedium(const char* func);
