@@ -1,0 +1,407 @@
+// The EIB medium and the download command protocol over EIB: against a scripted client for
+// the BCU logic and the results, and through the real client against the fake tool for the
+// bytes of the user-memory requests.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "etsclient/Ets2Cdi.h"
+#include "platform/serial/SerialPort.h"
+#include "targetsys/framework/BootloaderProtokollQuor1Eib.h"
+#include "targetsys/framework/ZielsystemEib.h"
+#include "testing/fakeserial/FakeSerial.h"
+#include "testing/faketool/FakeTool.h"
+#include "Fixture.h"
+
+namespace {
+
+using namespace holmar;
+using Bytes = std::vector<uint8_t>;
+
+class Eib : public holmartest::ZielsystemFixture {
+protected:
+    TZielsystem& MakeEib() {
+        TZielsystem& z = Make();
+        z.SetMedium(medEib);
+        z.SetNewPhysAddr(0x1105);
+        return z;
+    }
+    template <class F>
+    EZielsystem Raises(F f) {
+        try {
+            f();
+        } catch (const EZielsystem& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no EZielsystem";
+        return EZielsystem("", "", "", "", "", "");
+    }
+    // The user-memory requests after the BCU connection.
+    std::vector<holmartest::TUserMemCall> User() const { return client->user; }
+    int Count(const std::string& what) const {
+        int n = 0;
+        for (const auto& l : client->log) n += l == what;
+        return n;
+    }
+};
+
+TEST_F(Eib, RequestsOfTheCommandsInTheMailbox) {
+    TZielsystem& z = MakeEib();
+    z.SelectDevice(0x0102, "");
+    z.DownloadStart(0x123456, 0x100, edmInit, 0xFF, "");
+    z.WatchdogRetrigger(0x10, "");
+    z.ApplicationStop("");
+    z.ProjectIdWrite(0x01020304, "");
+    auto u = User();
+    ASSERT_EQ(u.size(), 5u);
+    EXPECT_EQ(u[0].start, 0xFFB00u);
+    EXPECT_EQ(u[0].end, 0xFFB03u);
+    EXPECT_EQ(u[0].data, (Bytes{0xAA, 0x49, 0x01, 0x02}));
+    EXPECT_EQ(u[1].data, (Bytes{0xAA, 0x45, 0x12, 0x34, 0x56, 0x00, 0x01, 0x00, 0x01, 0xFF}));
+    EXPECT_EQ(u[2].data, (Bytes{0xAA, 0x43, 0x10}));
+    EXPECT_EQ(u[3].data, (Bytes{0xAA, 0x41}));
+    EXPECT_EQ(u[4].data, (Bytes{0xAA, 0x4F, 1, 2, 3, 4}));
+    EXPECT_EQ(z.wDevice, 0x0102);
+    // The first EIB command probed the BCU at the new address.
+    EXPECT_EQ(client->log.front(), "SetAddress 4357");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->lines.front(), "1:Zielsystem");
+}
+
+TEST_F(Eib, AnswersAreTakenOnlyOnceTheLoaderHandledTheRequest) {
+    TZielsystem& z = MakeEib();
+    client->checksum = 0x1234;
+    client->unhandledReads = 2;  // twice the request's own bytes, AA 44
+    uint16_t sum = 0;
+    z.ChecksummeGet(&sum, 0x1000, 0x100, "");
+    EXPECT_EQ(sum, 0x1234);
+    auto u = User();
+    ASSERT_EQ(u.size(), 4u);
+    EXPECT_EQ(u[1].data, (Bytes{0xAA, 0x44}));
+    EXPECT_EQ(u[3].data, (Bytes{0x12, 0x34}));
+    client->unhandledReads = 1000;
+    EZielsystem e = Raises([&] { z.ProjectIdRead(""); });
+    EXPECT_EQ(e.sText, "Fehler in der Zielsystem-Kommunikation");
+    EXPECT_EQ(e.sDetail, "ETS->EibReadUserMemBlock()\nKeine Antwort: 0xAA4E");
+}
+
+TEST_F(Eib, DataReadInRequestsOfElevenBytes) {
+    TZielsystem& z = MakeEib();
+    for (uint32_t a = 0; a < 25; ++a) client->mem[0x4000 + a] = uint8_t(a);
+    Bytes buf(25);
+    z.DataRead(buf.data(), 0x4000, 25, "");
+    auto u = User();
+    ASSERT_EQ(u.size(), 3u);
+    EXPECT_EQ(u[0].start, 0x4000u);
+    EXPECT_EQ(u[0].end, 0x400Au);
+    EXPECT_EQ(u[1].start, 0x400Bu);
+    EXPECT_EQ(u[2].start, 0x4016u);
+    EXPECT_EQ(u[2].end, 0x4018u);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(buf[i], i);
+    client->user.clear();
+    z.DataRead(buf.data(), 0x4000, 0, "");
+    z.DataWrite(buf.data(), 0x4000, 0, "");
+    EXPECT_TRUE(User().empty());
+    z.DataWrite(buf.data(), 0x5000, 25, "");
+    ASSERT_EQ(User().size(), 1u);
+    EXPECT_EQ(User()[0].end, 0x5018u);
+}
+
+TEST_F(Eib, RetriesRestartTheCommunicationAndAnAbortEndsAtOnce) {
+    TZielsystem& z = MakeEib();
+    z.Restart("");  // connects the BCU
+    client->results["WriteUser"] = {-100, 0x3204};
+    client->log.clear();
+    const uint32_t start = platform::GetTickCount();
+    z.Restart("");
+    EXPECT_EQ(Count("StopComm"), 2);
+    EXPECT_GE(platform::TicksSince(start, platform::GetTickCount()), 2000u);
+    client->results["WriteUser"] = {1};
+    client->user.clear();
+    EXPECT_THROW(z.Restart(""), EBenutzerAbbruch);
+    EXPECT_EQ(User().size(), 1u);
+    client->results["WriteUser"] = {-100, -100, -100};
+    EZielsystem e = Raises([&] { z.Restart(""); });
+    EXPECT_EQ(e.sDetail, "ETS->EibWriteUserMemBlock()\nEIBLIB_RESULT: 0xFFFFFF9C=-100\norg=???\ntyp=???\nnum=156");
+    EXPECT_EQ(e.sFunktion, "TBootloaderProtokollQuor1Eib::Restart");
+    EXPECT_EQ(e.sFile, "BootloaderProtokollQuor1Eib");
+}
+
+TEST_F(Eib, SelectDeviceKeepsItsOldValueWhenTheWriteFails) {
+    TZielsystem& z = MakeEib();
+    z.ggfInitEIB();
+    client->results["WriteUser"] = {-100, -100, -100};
+    EXPECT_THROW(z.SelectDevice(0x0102, ""), EZielsystem);
+    EXPECT_EQ(z.wDevice, 0xFFFF);
+    z.SelectMemory(TEnumMemoryTyp(0xFF), "");
+    z.SelectMemory(mtProperty, "");
+    const std::string t = Trace();
+    EXPECT_NE(t.find("TEnumMemoryTyp=0xFF (mtUndefined)"), std::string::npos);
+    EXPECT_NE(t.find("TEnumMemoryTyp=0x09 (\?\?\?)"), std::string::npos);
+}
+
+TEST_F(Eib, MaskVersionsOfTheCommands) {
+    client->mask = 0x0020;
+    WriteFile(ini, "[ZielsystemEIB]\r\nBCU.Soll.wMaskversion=32\r\n");
+    TZielsystem& z = MakeEib();
+    // The probe already needs a known mask.
+    EZielsystem e = Raises([&] { z.ApplicationStop(""); });
+    EXPECT_EQ(e.sText, "Unknown Maskversion: 0x0020");
+    z.ggfInitEIB();
+    z.pZielsystemEib->bBcuConnected = true;
+    z.pZielsystemEib->BCU.Ist.wMaskversion = 0x0020;
+    client->user.clear();
+    e = Raises([&] { z.ApplicationStop(""); });
+    EXPECT_EQ(e.sText, "Unknown Maskversion: 0x0020");
+    EXPECT_TRUE(User().empty());
+    e = Raises([&] { z.RunStateGet(""); });
+    EXPECT_EQ(e.sText, "Maskversion: 0x0020 does not support RunStates");
+    z.pZielsystemEib->BCU.Ist.wMaskversion = 0x0701;
+    z.ApplicationStop("");
+    EXPECT_EQ(User().back().data, (Bytes{0xAA, 'A'}));
+}
+
+TEST_F(Eib, RunStates) {
+    client->mask = 0x0701;
+    WriteFile(ini, "[ZielsystemEIB]\r\nBCU.Soll.wMaskversion=1793\r\n");
+    TZielsystem& z = MakeEib();
+    client->props[{3, 6}] = {2};
+    EXPECT_EQ(z.RunStateGet(""), 2);
+    // Written and read back.
+    EXPECT_TRUE(z.RunStateSet(1, 1, ""));
+    // Written, but the device reports another state.
+    client->runStateAfterSet = 3;
+    EXPECT_FALSE(z.RunStateSet(1, 1, ""));
+    // The tolerated failures give false after the pause, others raise.
+    client->results["WriteCtrl"] = {0x3204, 0x3204, 0x3204};
+    const uint32_t start = platform::GetTickCount();
+    EXPECT_FALSE(z.RunStateSet(1, 1, ""));
+    EXPECT_GE(platform::TicksSince(start, platform::GetTickCount()), 3000u + 500u);
+    client->results["WriteCtrl"] = {-100, -100, -100};
+    EZielsystem e = Raises([&] { z.RunStateSet(1, 1, ""); });
+    EXPECT_EQ(e.sText, "Fehler in der Zielsystem-Kommunikation");
+    EXPECT_EQ(e.sDetail.substr(0, 37), "EibWriteEibCtrlProperty(SetRunState)\r");
+    // A user break counts as a failed try of the run-state requests.
+    client->results["ReadProp"] = {1, 0};
+    EXPECT_EQ(z.RunStateGet(""), 3);
+    EXPECT_NE(Trace().find("Warte nach RunStateSet - beendet"), std::string::npos);
+    EXPECT_NE(ReadFile(ini).find("DelayAfterRunStateSet=500"), std::string::npos);
+}
+
+TEST_F(Eib, ConnectChecksTheBcu) {
+    TZielsystem& z = MakeEib();
+    client->bcu[0x104] = 0;
+    z.Connect();
+    EXPECT_TRUE(z.pZielsystemEib->bConnected);
+    EXPECT_EQ(Count("WriteMem 266"), 0);  // masks 0: SyncRate and ConfigDes untouched
+    EXPECT_EQ(Count("ResetBcu"), 0);
+    z.Disconnect();
+    client->bcu[0x104] = 7;
+    EZielsystem e = Raises([&] { z.Connect(); });
+    EXPECT_EQ(e.sText, "Falscher Hersteller-Code!");
+    EXPECT_EQ(e.sDetail, "Ist = 0x0007\nSoll = 0x0000");
+}
+
+TEST_F(Eib, ConnectCorrectsTheSyncRateAndRestartsTheBcu) {
+    WriteFile(ini, "[ZielsystemEIB]\r\nBCU.Soll.bSyncRate=48\r\nBCU.Maske.bSyncRate=15\r\n");
+    TZielsystem& z = MakeEib();
+    client->bcu[0x10A] = 0x35;
+    z.Connect();
+    EXPECT_EQ(Count("WriteMem 266"), 1);
+    EXPECT_EQ(Count("ResetBcu"), 1);
+    EXPECT_EQ(client->bcu[0x10A], 0x30);
+    EXPECT_NE(Trace().find("BCU SyncRate: Ist=0x35 Soll=0x30 Maske=0x0F"), std::string::npos);
+}
+
+TEST_F(Eib, AnUnreachableBcu) {
+    WriteFile(ini, "[ZielsystemEib]\r\nMaxRepeatLayerUmschaltung=3\r\n");
+    TZielsystem& z = MakeEib();
+    client->results["SetAddress"] = {-100, -100, -100, -100, -100};
+    EZielsystem e = Raises([&] { z.Connect(); });
+    EXPECT_EQ(e.sText, "BCU nicht zu erreichen, bitte pr\xFC" "fen Sie die physikalische Adresse.");
+    EXPECT_EQ(Count("SetAddress 4357"), 2);  // 3 allows two probes
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "Zielsystem");
+    EXPECT_EQ(progress->lines.back(), "2:3. Versuch");
+}
+
+TEST_F(Eib, ZeroProbesDoNotWrapToManyThousands) {
+    WriteFile(ini, "[ZielsystemEib]\r\nMaxRepeatLayerUmschaltung=0\r\n");
+    TZielsystem& z = MakeEib();
+    client->results["SetAddress"] = std::deque<int>(100, -100);
+    EXPECT_THROW(z.Connect(), EZielsystem);
+    EXPECT_EQ(Count("SetAddress 4357"), 0);
+}
+
+TEST_F(Eib, PhysicalAddressThroughTheTool) {
+    TZielsystem& z = MakeEib();
+    EXPECT_TRUE(z.ProgPhysAddress());  // mode 0: nothing
+    EXPECT_TRUE(client->log.empty());
+    z.SetMode(1);
+    EXPECT_TRUE(z.ProgPhysAddress());
+    EXPECT_TRUE(boxes.calls.empty());
+    // 42, the other manufacturer, is shown and kept as success.
+    client->results["DbDoDownload2"] = {42, 5};
+    EXPECT_TRUE(z.ProgPhysAddress());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "pysikalische Adresse programmieren");
+    EXPECT_EQ(boxes.calls[0].text,
+              "ETS: The manufacturer of the target device is not identical with the projected device manufacturer!\n\n"
+              "Falscher Hersteller-Code!");
+    EXPECT_FALSE(z.ProgPhysAddress());
+    EXPECT_EQ(boxes.calls[1].text, "ETS: Error during write operation.\n\nDie physikalische Adresse konnte nicht geschrieben werden!");
+    z.SetMode(2);
+    EXPECT_THROW(z.ProgApplication(), EZielsystem);
+}
+
+TEST_F(Eib, SystemInfoChecksTheIds) {
+    TZielsystem& z = MakeEib();
+    client->ids[0] = 0x0102;
+    EZielsystem e = Raises([&] { z.SystemInfo(""); });
+    EXPECT_EQ(e.sTitel, "EIB-Zielsystem");
+    EXPECT_EQ(e.sText, "falsche Bootloader-ID");
+    EXPECT_EQ(e.sDetail, "Ist = 0x0102\nSoll = 0x0000");
+}
+
+// ---- through the real client and the fake tool ----
+
+class EibTool : public testsupport::Sandbox {
+protected:
+    void SetUp() override {
+        Sandbox::SetUp();
+        ticks = std::make_unique<platform::ManualTickSource>();
+        holmar::SetEtsProgressDialogFactory(
+            [](IEtsClient*, void*) { return std::make_unique<holmartest::RecordingProgress>(); });
+        cdi = std::make_unique<esmund::TEts2Cdi_Extended1>(nullptr, "083Quor", false);
+        ASSERT_EQ(tool.Discover("083Quor"), cdi->GethWndClient());
+        tool.WithDevice([this](faketool::DeviceModel& d) {
+            d.workFolder = root;
+            d.settingsFolder = root + "/";
+            d.memory[0x104] = 0;
+            d.mailbox = [this](const Bytes& req) -> Bytes {
+                if (req[1] == 'D') return {0x12, 0x34};
+                if (req[1] == '@') return {0, 0, 0, 0, 0, 5};
+                if (req[1] == 'N') return {0xCA, 0xFE, 0xBA, 0xBE};
+                return {};
+            };
+            return 0;
+        });
+    }
+    void TearDown() override {
+        zs.reset();
+        cdi.reset();
+        holmar::SetEtsProgressDialogFactory({});
+        ticks.reset();
+        Sandbox::TearDown();
+    }
+    std::vector<faketool::Block> UserBlocks() const {
+        std::vector<faketool::Block> out;
+        for (const auto& b : tool.Blocks())
+            if (b.code == 5304 || b.code == 5305) out.push_back(b);
+        return out;
+    }
+    static uint32_t Le32(const Bytes& b, size_t at) {
+        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    }
+
+    std::unique_ptr<platform::ManualTickSource> ticks;
+    platform::RecordingMessageBox boxes;
+    faketool::FakeTool tool;
+    std::unique_ptr<esmund::TEts2Cdi_Extended1> cdi;
+    std::unique_ptr<TZielsystem> zs;
+};
+
+TEST_F(EibTool, UserMemoryRequestsByteForByte) {
+    zs = std::make_unique<TZielsystem>(cdi.get(), 0x700, 0x1C0, 0x468C, 0x74);
+    TZielsystem& z = *zs;
+    EXPECT_EQ(z.sWorkPath, root);
+    EXPECT_EQ(z.MakeHerstellerCodeFromFileName(), 83);
+    z.SetMedium(medEib);
+    z.DownloadStart(0x123456, 0x100, edmInit, 0xFF, "");
+    z.SelectDevice(0x0102, "");
+    uint16_t sum = 0;
+    z.ChecksummeGet(&sum, 0x001000, 0x100, "");
+    Bytes buf(25);
+    z.DataRead(buf.data(), 0x2000, 25, "");
+    EXPECT_EQ(sum, 0x1234);
+    auto u = UserBlocks();
+    ASSERT_EQ(u.size(), 7u);
+    // 5304: MemStart twice, MemEnde, the data, the mask.
+    EXPECT_EQ(u[0].code, 5304);
+    EXPECT_EQ(Le32(u[0].bytes, 0), 0xFFB00u);
+    EXPECT_EQ(Le32(u[0].bytes, 8), 0xFFB09u);
+    EXPECT_EQ(Bytes(u[0].bytes.begin() + 12, u[0].bytes.end()),
+              (Bytes{0xAA, 0x45, 0x12, 0x34, 0x56, 0x00, 0x01, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                     0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Bytes(u[1].bytes.begin() + 12, u[1].bytes.begin() + 16), (Bytes{0xAA, 0x49, 0x01, 0x02}));
+    EXPECT_EQ(Bytes(u[2].bytes.begin() + 12, u[2].bytes.begin() + 20), (Bytes{0xAA, 0x44, 0x00, 0x10, 0x00, 0x00, 0x01, 0x00}));
+    // 5305 of the answer area, then the three direct reads of 11, 11 and 3 bytes.
+    EXPECT_EQ(u[3].code, 5305);
+    EXPECT_EQ(Le32(u[3].bytes, 4), 0xFFD00u);
+    EXPECT_EQ(Le32(u[3].bytes, 8), 0xFFD01u);
+    const uint32_t reads[][2] = {{0x2000, 0x200A}, {0x200B, 0x2015}, {0x2016, 0x2018}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(u[4 + i].code, 5305);
+        EXPECT_EQ(Le32(u[4 + i].bytes, 0), reads[i][0]);
+        EXPECT_EQ(Le32(u[4 + i].bytes, 4), reads[i][0]);
+        EXPECT_EQ(Le32(u[4 + i].bytes, 8), reads[i][1]);
+    }
+}
+
+TEST_F(EibTool, TheRequestEchoAA44IsReadAgainUntilTheAnswerIsThere) {
+    zs = std::make_unique<TZielsystem>(cdi.get(), 0, 0, 0, 0);
+    TZielsystem& z = *zs;
+    z.SetMedium(medEib);
+    // The loader is slow: its answer area shows the request until the second read of it.
+    tool.WithDevice([](faketool::DeviceModel& d) {
+        d.mailbox = [](const Bytes& req) { return req; };
+        return 0;
+    });
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        while (!done) {
+            int answerReads = 0;
+            for (const auto& b : tool.Blocks())
+                if (b.code == 5305 && b.bytes.size() >= 8 && Le32(b.bytes, 4) == 0xFFD00) ++answerReads;
+            if (answerReads >= 2) {
+                tool.WithDevice([](faketool::DeviceModel& d) {
+                    d.userMemory[0xFFD00] = 0x56;
+                    d.userMemory[0xFFD01] = 0x78;
+                    return 0;
+                });
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    uint16_t sum = 0;
+    z.ChecksummeGet(&sum, 0x1000, 0x10, "");
+    done = true;
+    loader.join();
+    EXPECT_EQ(sum, 0x5678);
+    EXPECT_NE(ReadFile(z.pLog->File()).find("Antwort noch nicht bereit (0xAA44)"), std::string::npos);
+}
+
+TEST_F(EibTool, SettingsFileAfterOneEibAndOneRS232Operation) {
+    fakeserial::TFakeSerialDevice device;
+    ASSERT_TRUE(platform::SetSerialDevicePath(1, device.SlavePath()));
+    zs = std::make_unique<TZielsystem>(cdi.get(), 0, 0, 0, 0);
+    TZielsystem& z = *zs;
+    z.SetMedium(medEib);
+    z.SystemInfo("");
+    z.SetMedium(medRS232);
+    z.ApplicationStop("");
+    EXPECT_EQ(ReadFile(root + "/083Quor.ini"),
+              "[Zielsystem]\r\nLogDatei=Zielsystem.log\r\nLog=1\r\n"
+              "System.Soll.wBootloader=0\r\nSystem.Soll.wHardware=0\r\nSystem.Soll.wFirmware=0\r\n\r\n"
+              "[ProtokollQuor1]\r\nMaxRepeat=3\r\nDelayAfterEibError=1000\r\nMaxAnswerPolls=20\r\nDelayAnswerPoll=50\r\n"
+              "DelayAfterRS232Error=1000\r\nRS232ReceiveTimeout=1000\r\n\r\n"
+              "[ZielsystemEib]\r\nMaxRepeat=3\r\nMaxRepeatLayerUmschaltung=5\r\nDelayAfterEibError=1000\r\n"
+              "BCU.Soll.wMaskversion=18\r\n");
+    EXPECT_EQ(z.System.Ist.wFirmware, 5);
+}
+
+} // namespace
