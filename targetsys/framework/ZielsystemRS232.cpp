@@ -19,6 +19,7 @@ void Trace(TZielsystem* z, const char* func) {
 
 bool TZielsystemRS232Basis::Connect() {
     if (bConnected) Disconnect();
+    pending_.clear();
     pComDrv = std::make_unique<TComDrv>(wComPort, dwBaudRate);
     bConnected = pComDrv->Open();
     return bConnected;
@@ -26,6 +27,7 @@ bool TZielsystemRS232Basis::Connect() {
 
 void TZielsystemRS232Basis::Disconnect() {
     if (pComDrv) pComDrv->Close();
+    pending_.clear();
     bConnected = false;
 }
 
@@ -33,12 +35,25 @@ int TZielsystemRS232Basis::SendData(const std::string& sTx) {
     if (!pComDrv || sTx.empty()) return RS232_FAILED;
     // What is still waiting belongs to an earlier exchange (a late answer): never let it pass
     // for the answer to this frame.
-    for (uint32_t n = pComDrv->RxCount(); n > 0; n = pComDrv->RxCount()) {
-        uint8_t b;
-        while (n-- > 0 && pComDrv->ReadByte(&b)) {
-        }
-    }
+    pending_.clear();
+    if (pComDrv->IsOpen()) pComDrv->Port().Purge();
     return pComDrv->Write(sTx) ? RS232_OK : RS232_FAILED;
+}
+
+bool TZielsystemRS232Basis::NextByte(uint8_t& b) {
+    if (pending_.empty()) {
+        // Take what is waiting in one read rather than a call per byte.
+        const uint32_t n = pComDrv->RxCount();
+        if (n == 0) return false;
+        char buf[256];
+        const size_t got = pComDrv->Port().Read(buf, n < sizeof buf ? n : sizeof buf, 0, 0);
+        pending_.assign(buf, got);
+        pendingAt_ = 0;
+        if (pending_.empty()) return false;
+    }
+    b = uint8_t(pending_[pendingAt_++]);
+    if (pendingAt_ >= pending_.size()) pending_.clear();
+    return true;
 }
 
 int TZielsystemRS232Basis::ReceiveData(std::string& sRx, uint32_t dwTimeoutMs) {
@@ -49,19 +64,17 @@ int TZielsystemRS232Basis::ReceiveData(std::string& sRx, uint32_t dwTimeoutMs) {
     std::string collected;
     const uint32_t start = platform::GetTickCount();
     for (;;) {
-        if (pComDrv->RxCount() > 0) {
-            uint8_t b = 0;
-            if (pComDrv->ReadByte(&b)) {
-                switch (char(b)) {
-                case STX: collected.clear(); break;
-                case ACK: sRx = std::string(1, ACK); return RS232_OK;
-                case LF: break;
-                case CR: sRx = collected; return RS232_OK;
-                default:
-                    if (collected.size() >= kMaxLine) return RS232_FAILED;
-                    collected += char(b);
-                    break;
-                }
+        uint8_t b = 0;
+        if (NextByte(b)) {
+            switch (char(b)) {
+            case STX: collected.clear(); break;
+            case ACK: sRx = std::string(1, ACK); return RS232_OK;
+            case LF: break;
+            case CR: sRx = collected; return RS232_OK;
+            default:
+                if (collected.size() >= kMaxLine) return RS232_FAILED;
+                collected += char(b);
+                break;
             }
         } else {
             // Nothing waiting: a short sleep of the tick source, never a spin.

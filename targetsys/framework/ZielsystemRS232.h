@@ -38,7 +38,12 @@ public:
     static constexpr size_t kMaxLine = 64 * 1024;
 
 protected:
+    // The next received byte: from what an earlier read took in, else from the port.
+    bool NextByte(uint8_t& b);
+
     std::unique_ptr<TComDrv> pComDrv;
+    std::string pending_;
+    size_t pendingAt_ = 0;
     uint16_t wComPort = 1;
     uint32_t dwBaudRate = 9600;
     uint16_t wMaxRepeat = 0;

@@ -293,7 +293,9 @@ TEST_F(Rs232, ReceiveDataTakesTheLastFrameOrALoneAck) {
     device->SendRaw("\x02" "12\x06" "34\r\n");
     EXPECT_EQ(m.ReceiveData(rx, 1000), 0);
     EXPECT_EQ(rx, "\x06");
-    m.ComDrv()->Port().Purge();
+    // The rest of that line is what the next receive reads.
+    EXPECT_EQ(m.ReceiveData(rx, 1000), 0);
+    EXPECT_EQ(rx, "34");
     device->SendRaw("\x02" "C0\n");
     EXPECT_EQ(m.ReceiveData(rx, 200), 512);
     EXPECT_EQ(rx, "");
