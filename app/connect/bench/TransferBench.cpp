@@ -17,6 +17,7 @@
 
 #include "app/connect/Connections.h"
 #include "app/include/HexFileData.h"
+#include "app/project/ProjectData.h"
 #include "platform/Stream.h"
 #include "testing/fakedevice/FakeDevice.h"
 
@@ -52,16 +53,20 @@ public:
     void StartRemoteWatchdog() override {}
     void RetriggerRemoteWatchdog() override {}
     void StopRemoteWatchdog() override {}
-    bool ConfigConnectionIdle() const override { return true; }
+    void ShowConfigState(TConfigState, const std::string&) override {}
+    void EnableSave() override {}
     TConnectSettings Settings() const override { return {}; }
     std::string DeviceAddress() const override { return "127.0.0.1"; }
     uint16_t RemotePort() const override { return uint16_t(device.Port(TChannel::Remote)); }
     uint16_t FirmwarePort() const override { return uint16_t(device.Port(TChannel::Firmware)); }
+    uint16_t ConfigPort() const override { return uint16_t(device.Port(TChannel::Config)); }
+    anvira::TProjectData& Project() override { return project; }
     uint32_t ProjectId() const override { return 0; }
     std::unique_ptr<platform::TMemoryStream> EncryptedPassword() const override {
         return std::make_unique<platform::TMemoryStream>(std::string(17, '\0'));
     }
     fakedevice::TFakeDevice& device;
+    anvira::TProjectData project;
     std::string last;
 };
 
