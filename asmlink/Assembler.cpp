@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace garvo {
@@ -26,16 +27,28 @@ struct ListSink {
     }
 };
 
-// Lines go into a growing text, each ended by CR LF.
-struct StringSink {
-    std::string& text;
+// Lines go to a stream in large chunks, each ended by CR LF: the text never exists whole, and
+// each chunk is written as it fills.
+struct ChunkSink {
+    static constexpr size_t kChunk = size_t(1) << 20;
+    explicit ChunkSink(platform::TStream& s) : stream(s), buffer(std::make_unique<char[]>(kChunk)) {}
+    platform::TStream& stream;
+    std::unique_ptr<char[]> buffer;
+    size_t used = 0;
     template <class Fill> void Line(size_t length, Fill&& fill) {
-        size_t at = text.size();
-        text.resize(at + length + 2);
-        char* end = fill(text.data() + at);
+        if (length + 2 > kChunk)
+            throw std::length_error("record longer than a chunk");
+        if (length + 2 > kChunk - used)
+            Flush();
+        char* end = fill(buffer.get() + used);
         *end++ = '\r';
         *end++ = '\n';
-        text.resize(static_cast<size_t>(end - text.data()));
+        used = static_cast<size_t>(end - buffer.get());
+    }
+    void Flush() {
+        if (used)
+            stream.WriteBuffer(buffer.get(), static_cast<int64_t>(used));
+        used = 0;
     }
 };
 
@@ -75,6 +88,11 @@ void AppendAsLines(std::string& out, const std::string& text) {
         if (text[end] == '\r' && i < n && text[i] == '\n')
             ++i;
     }
+}
+
+void CopyToStream(platform::TStream& stream, const std::string& text) {
+    if (!text.empty())
+        stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
 }
 
 // Replaces the stream's bytes from its position on by the same text as lines, followed by the
@@ -120,13 +138,14 @@ void RewriteTail(platform::TStream& stream, size_t bound, Generate&& generate) {
         return;
     }
 
-    std::string text = std::move(lines);
-    text.reserve(text.size() + bound);
-    StringSink sink{text};
-    generate(sink);
-    const int64_t end = pos + static_cast<int64_t>(text.size());
+    // Any other stream: the records follow the lines in chunks, straight from the writer.
+    (void)bound;
     try {
-        stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+        CopyToStream(stream, lines);
+        ChunkSink sink(stream);
+        generate(sink);
+        sink.Flush();
+        const int64_t end = stream.Position();
         if (stream.Size() != end)
             stream.SetSize(end);
     } catch (...) {

@@ -107,7 +107,10 @@ bool TProjectUpload::HandOver() {
         }
     }
     document.SetPosition(0);
-    return c_.Host().Project().SetDeviceData(&document);
+    if (!c_.Host().Project().SetDeviceData(&document))
+        return false;
+    c_.Host().EnableSave();
+    return true;
 }
 
 bool TProjectUpload::Execute() {

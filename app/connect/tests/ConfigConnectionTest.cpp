@@ -208,6 +208,7 @@ TEST_F(ConfigConnection, IpAddressZeroKeepsTheAddressesAndEndsWithItsNotice) {
 }
 
 TEST_F(ConfigConnection, AnAnswerWithAnotherIndexEndsTheJob) {
+    host.logging = true;
     const struct {
         const char* name;
         uint16_t request;
@@ -216,8 +217,8 @@ TEST_F(ConfigConnection, AnAnswerWithAnotherIndexEndsTheJob) {
     } cases[] = {
         {"feed acknowledged out of order", 0x2040, fakedevice::Message(0x204F, 1, 1, Le16(2), 8), 0xAA},
         {"mailbox acknowledged with another index", 0x2060, fakedevice::Message(0x206F, 1, 1, Le16(3), 8), 0xAA},
-        {"feed 9 sent for feed 0", 0x204D, fakedevice::Message(0x2040, 1, 1, Le16(9) + Bytes(244, 0x41), 252), 0x154},
-        {"mailbox 7 sent for mailbox 0", 0x206D, fakedevice::Message(0x2060, 1, 1, Le16(7) + Bytes(173, 0x42), 181), 0x154},
+        {"feed 9 sent for feed 0 (outside the project's feeds)", 0x204D, fakedevice::Message(0x2040, 1, 1, Le16(9) + Bytes(244, 0x41), 252), 0x154},
+        {"mailbox 7 sent for mailbox 0 (outside the project's mailboxes)", 0x206D, fakedevice::Message(0x2060, 1, 1, Le16(7) + Bytes(173, 0x42), 181), 0x154},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,8 +236,12 @@ TEST_F(ConfigConnection, AnAnswerWithAnotherIndexEndsTheJob) {
         ASSERT_EQ(boxes.calls.size(), 1u);
         EXPECT_EQ(boxes.calls[0].caption, Text(10));
         EXPECT_EQ(boxes.calls[0].text.rfind(Text(182), 0), 0u) << boxes.calls[0].text;
-        // Nothing after the wrong answer; nothing of it in the project.
+        // Nothing after the wrong answer; nothing of it in the project, a line in the log.
         EXPECT_EQ(Codes(TChannel::Config).back(), c.request);
+        EXPECT_NE(std::find_if(host.log.begin(), host.log.end(),
+                               [](const std::string& l) { return l.find("mit Nummer") != std::string::npos; }),
+                  host.log.end());
+        host.log.clear();
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(Wire(host.project.GetFeedTransmit(i)), Wire(before.GetFeedTransmit(i)));
         anvira::TProjectData copy = before;

@@ -208,6 +208,22 @@ TEST_F(DataloggerJob, AFolderThatCannotBeMadeIsReportedAndEndsTheJob) {
     fs::remove(blocker);
 }
 
+TEST_F(DataloggerJob, AFileThatCannotBeReplacedIsReportedAndKept) {
+    device.SetDataloggerChannel(0, {Point(9, 3, 10, 2, 0, 1, 1, 1, 1)});
+    fs::create_directories(folder);
+    const std::string path = folder + "/Haus_Ch01_20090301_1000.csv";
+    testsupport::WriteFile(path, "old");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Config().StartLoadDatalogger();
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, Text(199));
+    EXPECT_NE(boxes.calls[0].text.find("konnte nicht geschrieben werden"), std::string::npos) << boxes.calls[0].text;
+    EXPECT_EQ(testsupport::ReadFile(path), "old");
+    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"Haus_Ch01_20090301_1000.csv"}));
+    fs::permissions(path, fs::perms::owner_all);
+}
+
 TEST_F(DataloggerJob, AChannelOfManyDatapointsAndAnExistingFileOfItsName) {
     std::vector<Bytes> points;
     for (int i = 0; i < 300; ++i)

@@ -110,6 +110,7 @@ TEST_F(ProjectUpload, TheDocumentHoldsTheDeviceMemoryAsObjcopyReadsIt) {
     EXPECT_EQ(HexSectionAsBinary(document), memory);
     EXPECT_EQ(host.project.GetProjectId(), 0x11223344u);
     EXPECT_TRUE(host.project.GetModified());
+    EXPECT_EQ(host.saveEnabled, 1);
     EXPECT_EQ(host.progress.back(), "100%");
 }
 
