@@ -12,6 +12,11 @@ namespace {
 constexpr const char* kHeader = "Exception: AssemblerLinkler";
 constexpr const char* kThrowInfo = "THROW_EAssemblerLinker";
 
+void CopyBytes(void* to, const void* from, size_t n) {
+    if (n)
+        std::memcpy(to, from, n);
+}
+
 // Each sink takes a line of known length: fill writes it at a char pointer and returns the end.
 
 // Lines go into a list, one string per record: the record is built in a small reused buffer
@@ -45,6 +50,18 @@ struct ChunkSink {
         *end++ = '\n';
         used = static_cast<size_t>(end - buffer.get());
     }
+    // Plain text in front of the records; a text larger than a chunk goes out at once.
+    void Append(const std::string& text) {
+        if (text.size() > kChunk - used) {
+            Flush();
+            if (text.size() > kChunk) {
+                stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+                return;
+            }
+        }
+        CopyBytes(buffer.get() + used, text.data(), text.size());
+        used += text.size();
+    }
     void Flush() {
         if (used)
             stream.WriteBuffer(buffer.get(), static_cast<int64_t>(used));
@@ -66,11 +83,6 @@ struct BufferSink {
     }
 };
 
-void CopyBytes(void* to, const void* from, size_t n) {
-    if (n)
-        std::memcpy(to, from, n);
-}
-
 // Splits text into lines at CR LF, LF or CR, as a string list takes its text; a final line
 // without a break counts, a break at the very end adds no empty line.
 void AppendAsLines(std::string& out, const std::string& text) {
@@ -88,11 +100,6 @@ void AppendAsLines(std::string& out, const std::string& text) {
         if (text[end] == '\r' && i < n && text[i] == '\n')
             ++i;
     }
-}
-
-void CopyToStream(platform::TStream& stream, const std::string& text) {
-    if (!text.empty())
-        stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
 }
 
 // Replaces the stream's bytes from its position on by the same text as lines, followed by the
@@ -141,8 +148,8 @@ void RewriteTail(platform::TStream& stream, size_t bound, Generate&& generate) {
     // Any other stream: the records follow the lines in chunks, straight from the writer.
     (void)bound;
     try {
-        CopyToStream(stream, lines);
         ChunkSink sink(stream);
+        sink.Append(lines);
         generate(sink);
         sink.Flush();
         const int64_t end = stream.Position();

@@ -326,8 +326,7 @@ TEST_F(ConfigConnection, AuthorizationRecordAndTheSecondAnswerCode) {
     ASSERT_TRUE(RunToIdle());
     EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(172), Text(10)}}));
     const Bytes request = Requests(TChannel::Config).at(0).body;
-    const Bytes secret = EncryptedOracle("Geheim");
-    EXPECT_EQ(request, Bytes(4, 0) + Bytes(secret.begin(), secret.begin() + 17));
+    EXPECT_EQ(request, Bytes(4, 0) + First17(EncryptedOracle("Geheim"), 17));
 }
 
 // The device keeps only the first 17 bytes of a password's encryption. A long stored password
