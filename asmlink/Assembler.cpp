@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace garvo {
@@ -10,6 +11,11 @@ namespace {
 
 constexpr const char* kHeader = "Exception: AssemblerLinkler";
 constexpr const char* kThrowInfo = "THROW_EAssemblerLinker";
+
+void CopyBytes(void* to, const void* from, size_t n) {
+    if (n)
+        std::memcpy(to, from, n);
+}
 
 // Each sink takes a line of known length: fill writes it at a char pointer and returns the end.
 
@@ -26,16 +32,40 @@ struct ListSink {
     }
 };
 
-// Lines go into a growing text, each ended by CR LF.
-struct StringSink {
-    std::string& text;
+// Lines go to a stream in large chunks, each ended by CR LF: the text never exists whole, and
+// each chunk is written as it fills.
+struct ChunkSink {
+    static constexpr size_t kChunk = size_t(1) << 20;
+    explicit ChunkSink(platform::TStream& s) : stream(s), buffer(std::make_unique<char[]>(kChunk)) {}
+    platform::TStream& stream;
+    std::unique_ptr<char[]> buffer;
+    size_t used = 0;
     template <class Fill> void Line(size_t length, Fill&& fill) {
-        size_t at = text.size();
-        text.resize(at + length + 2);
-        char* end = fill(text.data() + at);
+        if (length + 2 > kChunk)
+            throw std::length_error("record longer than a chunk");
+        if (length + 2 > kChunk - used)
+            Flush();
+        char* end = fill(buffer.get() + used);
         *end++ = '\r';
         *end++ = '\n';
-        text.resize(static_cast<size_t>(end - text.data()));
+        used = static_cast<size_t>(end - buffer.get());
+    }
+    // Plain text in front of the records; a text larger than a chunk goes out at once.
+    void Append(const std::string& text) {
+        if (text.size() > kChunk - used) {
+            Flush();
+            if (text.size() > kChunk) {
+                stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+                return;
+            }
+        }
+        CopyBytes(buffer.get() + used, text.data(), text.size());
+        used += text.size();
+    }
+    void Flush() {
+        if (used)
+            stream.WriteBuffer(buffer.get(), static_cast<int64_t>(used));
+        used = 0;
     }
 };
 
@@ -52,11 +82,6 @@ struct BufferSink {
         *p++ = '\n';
     }
 };
-
-void CopyBytes(void* to, const void* from, size_t n) {
-    if (n)
-        std::memcpy(to, from, n);
-}
 
 // Splits text into lines at CR LF, LF or CR, as a string list takes its text; a final line
 // without a break counts, a break at the very end adds no empty line.
@@ -120,13 +145,14 @@ void RewriteTail(platform::TStream& stream, size_t bound, Generate&& generate) {
         return;
     }
 
-    std::string text = std::move(lines);
-    text.reserve(text.size() + bound);
-    StringSink sink{text};
-    generate(sink);
-    const int64_t end = pos + static_cast<int64_t>(text.size());
+    // Any other stream: the records follow the lines in chunks, straight from the writer.
+    (void)bound;
     try {
-        stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+        ChunkSink sink(stream);
+        sink.Append(lines);
+        generate(sink);
+        sink.Flush();
+        const int64_t end = stream.Position();
         if (stream.Size() != end)
             stream.SetSize(end);
     } catch (...) {

@@ -39,7 +39,10 @@ public:
 
     // Stream forms: the bytes before the stream's position stay; the text from the position on
     // is kept as lines, followed by the records, each line ended by CR LF. The position ends
-    // after the text. On failure the stream keeps its bytes and position.
+    // after the text. On failure the stream keeps its bytes and position. A memory stream takes
+    // the records straight into its memory, any other stream in chunks of 1 MiB as they fill:
+    // the text is never held whole beside the stream. The list forms build one string per line
+    // and are for small outputs only.
     void MakeS19(platform::TStream& stream);
     void MakeIntelHex(platform::TStream& stream);
     void MakeS29(platform::TStream& stream);

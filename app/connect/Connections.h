@@ -1,9 +1,10 @@
 #pragma once
 // The main window's device connections as one set: the delivery queue they share, the one
-// authorization record, the remote and the firmware connection, and the operation that closes
+// authorization record, the remote, the configuration and the firmware connection, and the operation that closes
 // every open connection before a new device action starts.
 #include <memory>
 
+#include "app/connect/ConfigConnection.h"
 #include "app/connect/ConnectHost.h"
 #include "app/connect/ConnectTimers.h"
 #include "app/connect/DeliveryQueue.h"
@@ -24,6 +25,7 @@ public:
 
     TRemoteConnection& Remote() { return remote_; }
     TFirmwareConnection& Firmware() { return firmware_; }
+    TConfigConnection& Config() { return config_; }
     TDeliveryQueue& Queue() { return queue_; }
     const lumard::AUTHORIZE_REQ& AuthorizeRequest() const { return request_; }
 
@@ -38,6 +40,7 @@ private:
     TDeliveryQueue queue_;
     lumard::AUTHORIZE_REQ request_;
     TRemoteConnection remote_;
+    TConfigConnection config_;
     TFirmwareConnection firmware_;
     lumard::TXPortAccess* access_ = nullptr;
 };

@@ -33,7 +33,7 @@ TFirmwareConnection::TFirmwareConnection(IConnectHost& host, TDeliveryQueue& que
                                          lumard::AUTHORIZE_REQ& request, TRemoteConnection& remote)
     : host_(host), queue_(queue), request_(request), remote_(remote),
       timeout_(timers, "TimerFirmwareConnectionTimeout", queue, [this] { TimedOut(); }), pause_(timers, "TimerFirmwareAuthorizePause", queue, [this] { PauseOver(); }),
-      projectDownload_(*this), firmwareDownload_(*this) {
+      projectDownload_(*this), firmwareDownload_(*this), projectUpload_(*this) {
     timeout_.SetInterval(host_.Settings().TimeoutFirmware);
     pause_.SetInterval(kAuthorizePauseMs);
     ResetDownloadJob();
@@ -58,11 +58,16 @@ void TFirmwareConnection::StartDownloadFirmware() {
     queue_.Deliver([this] { Start(TFirmwareJob::FirmwareDownload); });
 }
 
+void TFirmwareConnection::StartLoadProject() {
+    queue_.Deliver([this] { Start(TFirmwareJob::ProjectUpload); });
+}
+
 void TFirmwareConnection::ButtonCancelClick() {
     queue_.Deliver([this] {
         switch (job_) {
         case TFirmwareJob::ProjectDownload: projectDownload_.Cancel(); break;
         case TFirmwareJob::FirmwareDownload: firmwareDownload_.Cancel(); break;
+        case TFirmwareJob::ProjectUpload: projectUpload_.Cancel(); break;
         default: break;
         }
     });
@@ -124,9 +129,18 @@ void TFirmwareConnection::FwChecksummeGetAck(const lumard::FW_CHECKSUMMEGET_Ack&
     });
 }
 
+void TFirmwareConnection::RecordArriving(int code, int size) {
+    arrivingCode_ = code;
+    arrivingSize_ = size;
+}
+
 void TFirmwareConnection::FwDataReadAck(const lumard::FW_DATAREAD_Ack& record) {
-    queue_.Deliver([this, record] {
+    // The link decodes a shorter record zero-filled: its real size tells how many bytes came.
+    const int size = arrivingCode_ == kDataReadAck ? arrivingSize_ : static_cast<int>(record.Size);
+    arrivingCode_ = 0;
+    queue_.Deliver([this, record, size] {
         last_.DataReadAck = record.Bytes;
+        last_.DataReadSize = size;
         // Bytes 4 to 6 carry the address the data were read from.
         StepJob(kDataReadAck, record.U24BE(4));
     });
@@ -183,6 +197,7 @@ void TFirmwareConnection::ResetDownloadJob() {
 void TFirmwareConnection::ResetJobStep() {
     projectDownload_.Reset();
     firmwareDownload_.Reset();
+    projectUpload_.Reset();
 }
 
 void TFirmwareConnection::StartTimeout() {
@@ -287,6 +302,7 @@ bool TFirmwareConnection::RunJob() {
     switch (job_) {
     case TFirmwareJob::ProjectDownload: return projectDownload_.Execute();
     case TFirmwareJob::FirmwareDownload: return firmwareDownload_.Execute();
+    case TFirmwareJob::ProjectUpload: return projectUpload_.Execute();
     default: return false;
     }
 }
@@ -405,10 +421,12 @@ void TFirmwareConnection::WrongAnswer(const std::string& detail) {
         switch (job_) {
         case TFirmwareJob::ProjectDownload: projectDownload_.Fail(detail); return;
         case TFirmwareJob::FirmwareDownload: firmwareDownload_.Fail(detail); return;
+        case TFirmwareJob::ProjectUpload: projectUpload_.Fail(detail); return;
         default: break;
         }
     }
-    fields_.JobErrorText = FailureText() + "\r\n\r\n" + detail;
+    // The upload's message puts its own text in front.
+    fields_.JobErrorText = job_ == TFirmwareJob::ProjectUpload ? detail : FailureText() + "\r\n\r\n" + detail;
     SetState(TFirmwareState::CSF_Error, "");
     Pass(0);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The firmware and project transfer connection (tunnel 2). It runs one job at a time, a
-// project download or a firmware download: opens the connection, authorizes the job after a
+// project download, a project upload or a firmware download: opens the connection, authorizes the job after a
 // pause, and then drives the job one request at a time, each answer of the device moving it
 // one step on. Every answer is checked against the request it answers before it moves the
 // job; a wrong answer, a dropped connection, a socket error or a time-out ends the job with
@@ -17,6 +17,7 @@
 #include "app/connect/DeliveryQueue.h"
 #include "app/connect/FirmwareDownload.h"
 #include "app/connect/ProjectDownload.h"
+#include "app/connect/ProjectUpload.h"
 #include "tcplink/XPortProtocol.h"
 
 namespace anvira {
@@ -46,7 +47,7 @@ const char* StateName(TFirmwareState state);
 enum class TFirmwareJob : uint8_t {
     None = 1,
     ProjectDownload = 2,
-    ProjectUpload = 4,  // reading the device data; arrives with the upload
+    ProjectUpload = 4,  // reading the device data from the device
     FirmwareDownload = 8,
 };
 
@@ -72,6 +73,7 @@ struct TLastAnswers {
     std::array<uint8_t, 6> ChecksumAck{};
     uint16_t Checksum = 0;
     std::array<uint8_t, 247> DataReadAck{};
+    int DataReadSize = 0;  // bytes of the last read answer as the link delivered it
     std::array<uint8_t, 8> ProjectIdAck{};
     std::array<uint8_t, 12> SubVersionAck{};
 };
@@ -114,6 +116,7 @@ public:
     // connecting is given up first.
     void StartDownloadProject();
     void StartDownloadFirmware();
+    void StartLoadProject();
     // The cancel button: the job ends as cancelled at its next step, unless its final command
     // (install the firmware, start the application) has gone out.
     void ButtonCancelClick();
@@ -133,6 +136,8 @@ public:
     void FwSystemSubVersionIdAck(const lumard::FW_SYSTEMSUBVERSIONID_Ack& record);
     // A record of the firmware tunnel that the link refused (its size did not fit its code).
     void AnswerRefused(int code, int size);
+    // The size of the record the link is about to decode (called before its event).
+    void RecordArriving(int code, int size);
 
     // ---- state ----
     // The one place that changes the state: stores it, logs the change, shows it.
@@ -146,6 +151,7 @@ public:
     const TLastAnswers& LastAnswers() const { return last_; }
     const TProjectDownload& ProjectJob() const { return projectDownload_; }
     const TFirmwareDownload& FirmwareJob() const { return firmwareDownload_; }
+    const TProjectUpload& UploadJob() const { return projectUpload_; }
     TConnectTimer& TimeoutTimer() { return timeout_.Timer(); }
     TConnectTimer& PauseTimer() { return pause_.Timer(); }
     bool TunnelActive() const;
@@ -203,6 +209,9 @@ private:
     uint32_t downloadProjectId_ = 0;
     TProjectDownload projectDownload_;
     TFirmwareDownload firmwareDownload_;
+    TProjectUpload projectUpload_;
+    int arrivingCode_ = 0;
+    int arrivingSize_ = 0;
 };
 
 } // namespace anvira::connect

@@ -152,9 +152,10 @@ TDM::TDM(QObject* owner) : QObject(owner) {
     Bind(ARemoteStop, &TDM::ARemoteStopExecute);
     Bind(ADownloadFW, &TDM::ADownloadFWExecute);
     Bind(ADownloadProject, &TDM::ADownloadProjectExecute);
-    for (QAction* a : {ALoadDataloggerFromDevice, ALoadConfigFromDevice, ADownloadConfigToDevice,
-                       ALoadDeviceDataFromDevice})
-        connect(a, &QAction::triggered, this, [this, a] { RunGuarded([&] { NotYetAvailable(a); }); });
+    Bind(ALoadDeviceDataFromDevice, &TDM::ALoadDeviceDataFromDeviceExecute);
+    Bind(ALoadConfigFromDevice, &TDM::ALoadConfigFromDeviceExecute);
+    Bind(ADownloadConfigToDevice, &TDM::ADownloadConfigToDeviceExecute);
+    Bind(ALoadDataloggerFromDevice, &TDM::ALoadDataloggerFromDeviceExecute);
 
     DialogSaveFileProject.DefaultExt = "lomv";
 
@@ -547,22 +548,24 @@ void TDM::ARemoteStartExecute() {
         if (ChooseDeviceDataSource(fromFile) != 1)
             return;
         if (!fromFile) {
-            // Reading the device data from the device arrives with the project upload.
-            NotYetAvailable("ALoadDeviceDataFromDeviceExecute", platform::qt::ToCp1252(ALoadDeviceDataFromDevice->text()));
-            return;
-        }
-        DialogOpenFileDeviceData.Title = TextTable::Text(142);
-        DialogOpenFileDeviceData.Filter = TextTable::Text(62);
-        if (!DialogOpenFileDeviceData.Execute())
-            return;
-        bool loaded = false;
-        {
-            TCursorHourGlass hourGlass;
-            loaded = Main->ProjectData->SetCompilerData(DialogOpenFileDeviceData.FileName);
-        }
-        if (!loaded) {
-            ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption), platform::kStyleErrorOk);
-            return;
+            // The upload starts preview and remote operation when it succeeds.
+            Main->Connections->Firmware().RemoteStartAfterUpload = true;
+            Main->StartLoadProject();
+        } else {
+            DialogOpenFileDeviceData.Title = TextTable::Text(142);
+            DialogOpenFileDeviceData.Filter = TextTable::Text(62);
+            if (!DialogOpenFileDeviceData.Execute())
+                return;
+            bool loaded = false;
+            {
+                TCursorHourGlass hourGlass;
+                loaded = Main->ProjectData->SetCompilerData(DialogOpenFileDeviceData.FileName);
+            }
+            if (!loaded) {
+                ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption),
+                               platform::kStyleErrorOk);
+                return;
+            }
         }
     }
     TCursorHourGlass hourGlass;
@@ -573,6 +576,28 @@ void TDM::ARemoteStartExecute() {
 }
 
 void TDM::ARemoteStopExecute() { Main->Connections->Remote().Stop(); }
+
+// ---- device jobs: every connection closed first, then the job's state machine ----
+
+void TDM::ALoadDeviceDataFromDeviceExecute() {
+    Main->CloseAllTunnels();
+    Main->StartLoadProject();
+}
+
+void TDM::ALoadConfigFromDeviceExecute() {
+    Main->CloseAllTunnels();
+    Main->StartLoadConfig();
+}
+
+void TDM::ADownloadConfigToDeviceExecute() {
+    Main->CloseAllTunnels();
+    Main->StartDownloadConfig();
+}
+
+void TDM::ALoadDataloggerFromDeviceExecute() {
+    Main->CloseAllTunnels();
+    Main->StartLoadDatalogger();
+}
 
 // ---- downloads ----
 

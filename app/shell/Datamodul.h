@@ -121,6 +121,10 @@ public slots:
     void ALanguageExecute();
     void ARemoteStartExecute();
     void ARemoteStopExecute();
+    void ALoadDeviceDataFromDeviceExecute();
+    void ALoadConfigFromDeviceExecute();
+    void ADownloadConfigToDeviceExecute();
+    void ALoadDataloggerFromDeviceExecute();
     void ADownloadFWExecute();
     void ADownloadProjectExecute();
     // Commands of the device connections and the downloads that this build does not have yet:

@@ -1,7 +1,7 @@
 // The main window's side of the device connections: the binding of the driver's events and
-// the entry points of the connection jobs. The remote and the firmware connection run in
-// app/connect; the configuration connection and the remote display arrive later, and until
-// then their entry points note their call in the log.
+// the entry points of the connection jobs. The remote, the configuration and the firmware
+// connection run in app/connect; the remote display arrives later, and until then its
+// records are noted in the log.
 #include "app/shell/MainForm.h"
 
 #include <string>
@@ -9,10 +9,6 @@
 #include "tcplink/XPortException.h"
 
 namespace anvira {
-
-namespace {
-std::string Code(int v) { return std::to_string(v); }
-} // namespace
 
 lumard::TXPortTunnel& TMain::Tunnel(int index) {
     switch (index) {
@@ -67,6 +63,7 @@ void TMain::BindProtocolEvents() {
     lumard::TXPortTunnel& firmware = Tunnel(2);
     firmware.OnReceive = [this, decode = firmware.OnReceive](int code, const uint8_t* data, int size) {
         try {
+            Connections->Firmware().RecordArriving(code, size);
             if (decode)
                 decode(code, data, size);
         } catch (const lumard::EXPortProtocol&) {
@@ -102,10 +99,10 @@ void TMain::RemoteTunnelDisconnect(lumard::TXPortTunnel&) { Connections->Remote(
 void TMain::RemoteTunnelError(lumard::TXPortTunnel&, platform::TErrorEvent, int& errorCode) {
     Connections->Remote().TunnelError(errorCode);
 }
-void TMain::ConfigTunnelConnect(lumard::TXPortTunnel&) { Log("TMain::ConfigTunnelConnect"); }
-void TMain::ConfigTunnelDisconnect(lumard::TXPortTunnel&) { Log("TMain::ConfigTunnelDisconnect"); }
+void TMain::ConfigTunnelConnect(lumard::TXPortTunnel&) { Connections->Config().TunnelConnect(); }
+void TMain::ConfigTunnelDisconnect(lumard::TXPortTunnel&) { Connections->Config().TunnelDisconnect(); }
 void TMain::ConfigTunnelError(lumard::TXPortTunnel&, platform::TErrorEvent, int& errorCode) {
-    Log("TMain::ConfigTunnelError " + Code(errorCode));
+    Connections->Config().TunnelError(errorCode);
 }
 void TMain::FirmwareTunnelConnect(lumard::TXPortTunnel&) { Connections->Firmware().TunnelConnect(); }
 void TMain::FirmwareTunnelDisconnect(lumard::TXPortTunnel&) { Connections->Firmware().TunnelDisconnect(); }
@@ -118,9 +115,8 @@ void TMain::FirmwareTunnelError(lumard::TXPortTunnel&, platform::TErrorEvent, in
 namespace {
 
 // Where a record of the device goes, by its code: the authorization answer of the remote
-// connection and every firmware-connection answer go to their connection; the records of the
-// configuration connection and of the remote display are noted in the log until their
-// handlers arrive.
+// connection and every configuration and firmware-connection answer go to their connection;
+// the records of the remote display are noted in the log until their handlers arrive.
 template <int Code>
 struct TRoute {
     template <class Record>
@@ -135,6 +131,21 @@ struct TRoute {
         static void To(TMain& main, const lumard::record& rec, const char*) { main.call(rec); } \
     };
 ANVIRA_ROUTE(0x5011, AUTHORIZE_ACK, Connections->Remote().AuthorizeAck)
+ANVIRA_ROUTE(0x2011, AUTHORIZE_ACK, Connections->Config().ConfigAuthorizeAck)
+ANVIRA_ROUTE(0x20EF, AUTHORIZE_ACK, Connections->Config().ConfigAuthorizeAck)
+ANVIRA_ROUTE(0x2040, RSS_Feed_Url, Connections->Config().RssFeedUrlReceived)
+ANVIRA_ROUTE(0x204D, RSS_FEED_Url_Request, Connections->Config().RssFeedUrlRequestReceived)
+ANVIRA_ROUTE(0x204F, RSSFEED_Url_Ack, Connections->Config().RssFeedUrlAckReceived)
+ANVIRA_ROUTE(0x2050, KONFIG_NETWORK, Connections->Config().KonfigNetworkReceived)
+ANVIRA_ROUTE(0x205D, KONFIG_NETWORK_Request, Connections->Config().KonfigNetworkRequestReceived)
+ANVIRA_ROUTE(0x205F, KONFIG_NETWORK_Ack, Connections->Config().KonfigNetworkAckReceived)
+ANVIRA_ROUTE(0x2060, EMAIL_Postfach, Connections->Config().EmailPostfachReceived)
+ANVIRA_ROUTE(0x206D, EMAIL_Postfach_Request, Connections->Config().EmailPostfachRequestReceived)
+ANVIRA_ROUTE(0x206F, EMAIL_Postfach_Ack, Connections->Config().EmailPostfachAckReceived)
+ANVIRA_ROUTE(0x2070, EMAIL_Smtp, Connections->Config().EmailSmtpReceived)
+ANVIRA_ROUTE(0x207D, EMAIL_Smtp_Request, Connections->Config().EmailSmtpRequestReceived)
+ANVIRA_ROUTE(0x207F, EMAIL_Smtp_Ack, Connections->Config().EmailSmtpAckReceived)
+ANVIRA_ROUTE(0x2080, DATALOGGER_Datapoint, Connections->Config().DataloggerDatapointReceived)
 ANVIRA_ROUTE(0x3011, AUTHORIZE_ACK, Connections->Firmware().FirmwareAuthorizeAck)
 ANVIRA_ROUTE(0x3006, FW_STD_Ack, Connections->Firmware().FwStdAck)
 ANVIRA_ROUTE(0x30C0, FW_SYSTEMINFO_Ack, Connections->Firmware().FwSystemInfoAck)
@@ -154,15 +165,15 @@ ANVIRA_MAIN_RECEIVERS(ANVIRA_DEFINE_RECEIVER)
 // ---- entries of the connection jobs ----
 
 void TMain::DoRemoteAuthorize(uint8_t result) { Connections->Remote().DoRemoteAuthorize(result); }
-void TMain::DoConfigAuthorize(uint8_t result) { Log("TMain::DoConfigAuthorize " + Code(result)); }
+void TMain::DoConfigAuthorize(uint16_t answer) { Connections->Config().DoConfigAuthorize(answer); }
 void TMain::DoFirmwareAuthorize(uint8_t result) { Connections->Firmware().DoFirmwareAuthorize(result); }
 
 void TMain::StartDownloadFirmware(int) { Connections->Firmware().StartDownloadFirmware(); }
 void TMain::StartDownloadProject(int) { Connections->Firmware().StartDownloadProject(); }
-void TMain::StartLoadProject(int) { Log("TMain::StartLoadProject"); }
-void TMain::StartLoadConfig(int) { Log("TMain::StartLoadConfig"); }
-void TMain::StartDownloadConfig(int) { Log("TMain::StartDownloadConfig"); }
-void TMain::StartLoadDatalogger(int) { Log("TMain::StartLoadDatalogger"); }
+void TMain::StartLoadProject(int) { Connections->Firmware().StartLoadProject(); }
+void TMain::StartLoadConfig(int) { Connections->Config().StartLoadConfig(); }
+void TMain::StartDownloadConfig(int) { Connections->Config().StartDownloadConfig(); }
+void TMain::StartLoadDatalogger(int) { Connections->Config().StartLoadDatalogger(); }
 void TMain::ButtonCancelClick() { Connections->Firmware().ButtonCancelClick(); }
 
 } // namespace anvira

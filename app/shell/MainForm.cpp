@@ -124,11 +124,6 @@ TMain::TMain(const std::vector<std::string>& commandLine, QWidget* owner) : QMai
 
     ButtonCancel->setText(QCp(TextTable::Text(2)));
 
-    ConfigStep = 1;
-    DataloggerChannel = 0;
-    DataloggerCount = 0;
-    DataloggerStream = std::make_unique<platform::TMemoryStream>();
-    DataloggerFile.clear();
     ResetDownloadJob();
 
     TextViewRecord.fill(0);
@@ -156,7 +151,6 @@ TMain::~TMain() {
     XPortAccess.reset();
     Connections.reset();
     ownTimers_.reset();
-    DataloggerStream.reset();
     for (auto& block : MemoryBlocks)
         if (block.second)
             block.second->Clear();
@@ -264,7 +258,6 @@ void TMain::BuildComponents() {
         return t;
     };
     Timer1 = timer("Timer1", 1);
-    TimerConfigConnectionTimeout = timer("TimerConfigConnectionTimeout", 5000);
     TimerRemoteWatchdog = timer("TimerRemoteWatchdog", 40000);
     connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
 
@@ -441,6 +434,11 @@ void TMain::ShowRemoteState(connect::TRemoteState state, const std::string& text
 }
 
 void TMain::SetConfigState(int32_t code, const std::string& text) {
+    Connections->Config().SetState(static_cast<connect::TConfigState>(code), text);
+}
+
+void TMain::ShowConfigState(connect::TConfigState state, const std::string& text) {
+    const auto code = static_cast<int32_t>(state);
     ConfigState = code;
     bool green = false;
     bool yellow = false;
@@ -501,7 +499,7 @@ void TMain::ApplySettings() {
         move(frame.topLeft());
     }
     Connections->Remote().TimeoutTimer().SetInterval(ConfigData->GetTimeoutRemote());
-    TimerConfigConnectionTimeout->setInterval(ConfigData->GetTimeoutConfig());
+    Connections->Config().TimeoutTimer().SetInterval(ConfigData->GetTimeoutConfig());
     Connections->Firmware().TimeoutTimer().SetInterval(ConfigData->GetTimeoutFirmware());
     if (DM) {
         const int z = ConfigData->GetZoom();
@@ -708,6 +706,7 @@ connect::TConnectSettings TMain::Settings() const {
     connect::TConnectSettings s;
     s.TimeoutRemote = ConfigData->GetTimeoutRemote();
     s.TimeoutFirmware = ConfigData->GetTimeoutFirmware();
+    s.TimeoutConfig = ConfigData->GetTimeoutConfig();
     s.UseRemoteBusyFlag = ConfigData->GetUseRemoteBusyFlag();
     s.ShowDLAddr = ConfigData->GetShowDLAddr();
     s.HardwareId[0] = ConfigData->GetHardwareId1();
@@ -719,6 +718,12 @@ connect::TConnectSettings TMain::Settings() const {
 std::string TMain::DeviceAddress() const { return ProjectData->GetIpAddressText(); }
 uint16_t TMain::RemotePort() const { return ProjectData->GetPortRemoteControl(); }
 uint16_t TMain::FirmwarePort() const { return ProjectData->GetPortFWDownload(); }
+uint16_t TMain::ConfigPort() const { return ProjectData->GetPortConfiguration(); }
+
+void TMain::EnableSave() {
+    if (DM)
+        DM->ASave->setEnabled(true);
+}
 uint32_t TMain::ProjectId() const { return ProjectData->GetProjectId(); }
 std::unique_ptr<platform::TMemoryStream> TMain::EncryptedPassword() const { return ProjectData->GetAuthStrEncrypted(); }
 

@@ -127,7 +127,7 @@ public:
     THexFileData* DownloadImage() const;
     void SetDownloadProjectId(uint32_t id);
     void DoRemoteAuthorize(uint8_t result);
-    void DoConfigAuthorize(uint8_t result);
+    void DoConfigAuthorize(uint16_t answer);
     void DoFirmwareAuthorize(uint8_t result);
     void StartDownloadFirmware(int unused = 0);
     void StartDownloadProject(int unused = 0);
@@ -166,13 +166,16 @@ public:
     bool LogActive() const override { return LogWindow != nullptr; }
     void ShowRemoteState(connect::TRemoteState state, const std::string& text) override;
     void ShowFirmwareState(connect::TFirmwareState state, const std::string& text) override;
+    void ShowConfigState(connect::TConfigState state, const std::string& text) override;
     void ShowFirmwareProgress(const std::string& text) override;
     void SetRemoteActions(bool running) override;
-    bool ConfigConnectionIdle() const override { return ConfigState == 0x40; }
+    void EnableSave() override;
     connect::TConnectSettings Settings() const override;
     std::string DeviceAddress() const override;
     uint16_t RemotePort() const override;
     uint16_t FirmwarePort() const override;
+    uint16_t ConfigPort() const override;
+    TProjectData& Project() override { return *ProjectData; }
     uint32_t ProjectId() const override;
     std::unique_ptr<platform::TMemoryStream> EncryptedPassword() const override;
     // StartPreview and StopPreview above serve the connections too.
@@ -190,13 +193,9 @@ public:
     QLabel* PanelRemote = nullptr;
     QLabel* PanelConfig = nullptr;
     QLabel* PanelFirmware = nullptr;
-    int32_t ConfigState = 0x40;
-    uint16_t ConfigStep = 1;
-    int32_t DataloggerChannel = 0;
-    int32_t DataloggerCount = 0;
-    std::unique_ptr<platform::TMemoryStream> DataloggerStream;
-    std::string DataloggerFile;
-    // The remote and the firmware connection with their jobs and the shared delivery queue.
+    int32_t ConfigState = 0x40;  // as the indicator shows it
+    // The remote, the configuration and the firmware connection with their jobs and the
+    // shared delivery queue.
     std::unique_ptr<connect::TConnections> Connections;
     std::map<uint32_t, std::unique_ptr<platform::TMemoryStream>> MemoryBlocks;
     std::array<uint8_t, 8> TextViewRecord{};
@@ -221,8 +220,7 @@ public:
     QFrame* PanelBusy = nullptr;
     QLabel* LabelBusy = nullptr;
     QTimer* Timer1 = nullptr;
-    // The remote and firmware time-outs are timers of the connections (Connections).
-    QTimer* TimerConfigConnectionTimeout = nullptr;
+    // The time-outs of the three connections are timers of the connections (Connections).
     QTimer* TimerRemoteWatchdog = nullptr;
 
     // Widths of the four status-bar panels.

@@ -160,6 +160,92 @@ struct Device {
     bool running = true;
     std::vector<std::string> faults;
 
+    // The settings of the configuration port, as the records carry them without the packet
+    // header; the data-logger channels as datapoints of 38 bytes (record offsets 8 to 45).
+    Bytes network = Bytes(39, 0);
+    std::array<Bytes, 8> feeds;
+    std::array<Bytes, 5> mailboxes;
+    Bytes smtp = Bytes(188, 0);
+    std::array<std::vector<Bytes>, 20> channels;
+
+    Device() {
+        for (std::size_t i = 0; i < feeds.size(); ++i)
+            feeds[i] = Indexed(246, uint16_t(i));
+        for (std::size_t i = 0; i < mailboxes.size(); ++i)
+            mailboxes[i] = Indexed(175, uint16_t(i));
+    }
+
+    static Bytes Indexed(std::size_t size, uint16_t index) {
+        Bytes b(size, 0);
+        b[0] = uint8_t(index);
+        b[1] = uint8_t(index >> 8);
+        return b;
+    }
+    static uint16_t U16(const Bytes& b, std::size_t at) {
+        return b.size() < at + 2 ? 0 : uint16_t(b[at] | b[at + 1] << 8);
+    }
+    static Bytes Sized(Bytes b, std::size_t size) {
+        b.resize(size, 0);
+        return b;
+    }
+
+    // The configuration port: writes are kept and acknowledged with their index, reads are
+    // answered from what is kept.
+    Bytes ConfigAnswer(const TRequest& r) {
+        auto value = [](uint16_t code, uint16_t v) { return Message(code, 1, 1, {uint8_t(v), uint8_t(v >> 8)}, 8); };
+        const uint16_t index = U16(r.body, 0);
+        switch (r.code) {
+        case 0x2050: network = Sized(r.body, 39); return value(0x205F, 0);
+        case 0x2040:
+            if (index < feeds.size())
+                feeds[index] = Sized(r.body, 246);
+            else
+                faults.push_back("feed written outside 0..7");
+            return value(0x204F, index);
+        case 0x2060:
+            if (index < mailboxes.size())
+                mailboxes[index] = Sized(r.body, 175);
+            else
+                faults.push_back("mailbox written outside 0..4");
+            return value(0x206F, index);
+        case 0x2070: smtp = Sized(r.body, 188); return value(0x207F, 0);
+        case 0x205D: return Message(0x2050, 1, 1, network, 45);
+        case 0x204D:
+            if (index >= feeds.size()) {
+                faults.push_back("feed read outside 0..7");
+                return {};
+            }
+            return Message(0x2040, 1, 1, feeds[index], 252);
+        case 0x206D:
+            if (index >= mailboxes.size()) {
+                faults.push_back("mailbox read outside 0..4");
+                return {};
+            }
+            return Message(0x2060, 1, 1, mailboxes[index], 181);
+        case 0x207D: return Message(0x2070, 1, 1, smtp, 194);
+        case 0x208D: {
+            const uint16_t channel = index;
+            const uint16_t point = U16(r.body, 2);
+            if (channel >= channels.size()) {
+                faults.push_back("data-logger channel outside 0..19");
+                return {};
+            }
+            const std::vector<Bytes>& points = channels[channel];
+            Bytes data = {uint8_t(point), uint8_t(point >> 8), uint8_t(points.size()), uint8_t(points.size() >> 8)};
+            if (!points.empty()) {
+                if (point >= points.size()) {
+                    faults.push_back("datapoint read past the channel's end");
+                    return {};
+                }
+                const Bytes& p = points[point];
+                data.insert(data.end(), p.begin(), p.end());
+            }
+            return Message(0x2080, 1, 1, data, 48);
+        }
+        default: return {};
+        }
+    }
+
     static uint16_t Sum(const Bytes& memory, uint32_t address, uint32_t count, std::vector<std::string>& faults) {
         if (uint64_t(address) + count > memory.size()) {
             faults.push_back("checksum outside the memory: 0x" + std::to_string(address));
@@ -236,7 +322,7 @@ struct Device {
         }
         case 0x3058: ++installs; return std(r.code);
         case 0x3059: ++discards; return std(r.code);
-        default: return {};
+        default: return ConfigAnswer(r);
         }
     }
 };
@@ -556,6 +642,24 @@ int TFakeDevice::Discards() const { return d_->device.discards; }
 bool TFakeDevice::ApplicationRunning() const { return d_->device.running; }
 std::vector<std::string> TFakeDevice::Faults() const { return d_->device.faults; }
 uint32_t TFakeDevice::ConnectedAt(TChannel channel) const { return d_->ch[int(channel)].connectedAt; }
+
+void TFakeDevice::SetNetworkRecord(const Bytes& data) { d_->device.network = Device::Sized(data, 39); }
+Bytes TFakeDevice::NetworkRecord() const { return d_->device.network; }
+void TFakeDevice::SetFeedRecord(int index, const Bytes& data) {
+    d_->device.feeds.at(std::size_t(index)) = Device::Sized(data, 246);
+}
+Bytes TFakeDevice::FeedRecord(int index) const { return d_->device.feeds.at(std::size_t(index)); }
+void TFakeDevice::SetMailboxRecord(int index, const Bytes& data) {
+    d_->device.mailboxes.at(std::size_t(index)) = Device::Sized(data, 175);
+}
+Bytes TFakeDevice::MailboxRecord(int index) const { return d_->device.mailboxes.at(std::size_t(index)); }
+void TFakeDevice::SetSmtpRecord(const Bytes& data) { d_->device.smtp = Device::Sized(data, 188); }
+Bytes TFakeDevice::SmtpRecord() const { return d_->device.smtp; }
+void TFakeDevice::SetDataloggerChannel(int channel, std::vector<Bytes> datapoints) {
+    for (Bytes& p : datapoints)
+        p.resize(38, 0);
+    d_->device.channels.at(std::size_t(channel)) = std::move(datapoints);
+}
 
 void TFakeDevice::ClearLog() {
     for (Channel& c : d_->ch) {

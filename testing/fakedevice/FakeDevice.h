@@ -19,8 +19,9 @@
 //
 // EmulateDevice() makes it answer as the display device itself does, from a memory image of
 // its own: authorization with scripted results, system information, the project transfer
-// (download start fills a page with its init value, data writes, data reads, page checksums)
-// and the firmware transfer (start, data, check, install, discard). A scripted Answer still
+// (download start fills a page with its init value, data writes, data reads, page checksums),
+// the firmware transfer (start, data, check, install, discard) and the configuration port
+// (settings written and read, data-logger channels). A scripted Answer still
 // comes first. Faults: ScriptAuthorization (refusals), CorruptChecksums (a wrong checksum once
 // or twice), DropOnRequest (disconnect in mid-job), SilentFromRequest (silence), and
 // HoldConnections (a connection that never completes).
@@ -149,6 +150,24 @@ public:
     bool ApplicationRunning() const;    // stopped by FW_ApplicationStop, started by FW_ApplicationStart
     // Requests the emulation could not carry out (an address outside its memory and the like).
     std::vector<std::string> Faults() const;
+
+    // The configuration port. Every record as it travels without its packet header: the
+    // network setup (39 bytes), feed i (246), mailbox i (175), SMTP account (188). A write of
+    // the PC replaces the kept record and is acknowledged with its index; a read is answered
+    // from the kept record (so a network record with IP address 0 plays a device whose network
+    // module is still starting). Feeds and mailboxes start zero with their index.
+    void SetNetworkRecord(const Bytes& data);
+    Bytes NetworkRecord() const;
+    void SetFeedRecord(int index, const Bytes& data);
+    Bytes FeedRecord(int index) const;
+    void SetMailboxRecord(int index, const Bytes& data);
+    Bytes MailboxRecord(int index) const;
+    void SetSmtpRecord(const Bytes& data);
+    Bytes SmtpRecord() const;
+    // The datapoints of a data-logger channel 0..19, each the 38 bytes from record offset 8
+    // on (date, time, values, valid flag); index and count are added when it is sent. A
+    // channel without datapoints answers with the count 0.
+    void SetDataloggerChannel(int channel, std::vector<Bytes> datapoints);
 
     // Time stamps of connections and requests; the steady clock unless set.
     std::function<uint32_t()> Clock;

@@ -28,6 +28,7 @@
 
 namespace connecttest {
 
+using anvira::connect::TConfigState;
 using anvira::connect::TFirmwareState;
 using anvira::connect::TRemoteState;
 using fakedevice::Bytes;
@@ -72,6 +73,7 @@ public:
         project.SetIpAddressText("127.0.0.1");
         settings.TimeoutRemote = 50;  // a short "TimeoutClient"
         settings.TimeoutFirmware = 50;
+        settings.TimeoutConfig = 50;
         project.ClearModified();
     }
 
@@ -90,6 +92,7 @@ public:
         if (state == TFirmwareState::CSF_Idle)
             ShowBusy(false);
     }
+    void ShowConfigState(TConfigState state, const std::string& text) override { configShown.push_back({state, text}); }
     void ShowFirmwareProgress(const std::string& text) override { progress.push_back(text); }
     void ShowBusy(bool on) override {
         if (busy.empty() || busy.back() != on)
@@ -101,11 +104,13 @@ public:
     void StartRemoteWatchdog() override { ++watchdogStarts; }
     void RetriggerRemoteWatchdog() override { ++watchdogRetriggers; }
     void StopRemoteWatchdog() override { ++watchdogStops; }
-    bool ConfigConnectionIdle() const override { return true; }
+    void EnableSave() override { ++saveEnabled; }
     anvira::connect::TConnectSettings Settings() const override { return settings; }
     std::string DeviceAddress() const override { return project.GetIpAddressText(); }
     uint16_t RemotePort() const override { return uint16_t(device_.Port(TChannel::Remote)); }
     uint16_t FirmwarePort() const override { return uint16_t(device_.Port(TChannel::Firmware)); }
+    uint16_t ConfigPort() const override { return uint16_t(device_.Port(TChannel::Config)); }
+    anvira::TProjectData& Project() override { return project; }
     uint32_t ProjectId() const override { return project.GetProjectId(); }
     std::unique_ptr<platform::TMemoryStream> EncryptedPassword() const override {
         return secret ? secret() : project.GetAuthStrEncrypted();
@@ -119,6 +124,8 @@ public:
     std::vector<std::string> log;
     std::vector<std::pair<TRemoteState, std::string>> remoteShown;
     std::vector<std::pair<TFirmwareState, std::string>> firmwareShown;
+    std::vector<std::pair<TConfigState, std::string>> configShown;
+    int saveEnabled = 0;
     std::vector<std::string> progress;
     std::vector<bool> busy;
     std::optional<bool> remoteRunning;
@@ -133,6 +140,33 @@ private:
 inline void BindDriver(anvira::connect::TConnections& c, lumard::TXPortAccess& access, lumard::TXPortProtocol& protocol) {
     auto& remote = c.Remote();
     auto& firmware = c.Firmware();
+    auto& config = c.Config();
+    access.ConfigTunnel->OnConnect = [&config](lumard::TXPortTunnel&) { config.TunnelConnect(); };
+    access.ConfigTunnel->OnDisconnect = [&config](lumard::TXPortTunnel&) { config.TunnelDisconnect(); };
+    access.ConfigTunnel->OnError = [&config](lumard::TXPortTunnel&, platform::TErrorEvent, int& code) {
+        config.TunnelError(code);
+    };
+    protocol.OnConfigAuthorize = [&config](const lumard::AUTHORIZE_ACK& r) { config.ConfigAuthorizeAck(r); };
+    protocol.OnConfigAuthorize2 = [&config](const lumard::AUTHORIZE_ACK& r) { config.ConfigAuthorizeAck(r); };
+    protocol.OnKonfigNetwork = [&config](const lumard::KONFIG_NETWORK& r) { config.KonfigNetworkReceived(r); };
+    protocol.OnKonfigNetworkRequest = [&config](const lumard::KONFIG_NETWORK_Request& r) {
+        config.KonfigNetworkRequestReceived(r);
+    };
+    protocol.OnKonfigNetworkAck = [&config](const lumard::KONFIG_NETWORK_Ack& r) { config.KonfigNetworkAckReceived(r); };
+    protocol.OnRssFeedUrl = [&config](const lumard::RSS_Feed_Url& r) { config.RssFeedUrlReceived(r); };
+    protocol.OnRssFeedUrlRequest = [&config](const lumard::RSS_FEED_Url_Request& r) { config.RssFeedUrlRequestReceived(r); };
+    protocol.OnRssFeedUrlAck = [&config](const lumard::RSSFEED_Url_Ack& r) { config.RssFeedUrlAckReceived(r); };
+    protocol.OnEmailPostfach = [&config](const lumard::EMAIL_Postfach& r) { config.EmailPostfachReceived(r); };
+    protocol.OnEmailPostfachRequest = [&config](const lumard::EMAIL_Postfach_Request& r) {
+        config.EmailPostfachRequestReceived(r);
+    };
+    protocol.OnEmailPostfachAck = [&config](const lumard::EMAIL_Postfach_Ack& r) { config.EmailPostfachAckReceived(r); };
+    protocol.OnEmailSmtp = [&config](const lumard::EMAIL_Smtp& r) { config.EmailSmtpReceived(r); };
+    protocol.OnEmailSmtpRequest = [&config](const lumard::EMAIL_Smtp_Request& r) { config.EmailSmtpRequestReceived(r); };
+    protocol.OnEmailSmtpAck = [&config](const lumard::EMAIL_Smtp_Ack& r) { config.EmailSmtpAckReceived(r); };
+    protocol.OnDataloggerDatapoint = [&config](const lumard::DATALOGGER_Datapoint& r) {
+        config.DataloggerDatapointReceived(r);
+    };
     access.RemoteTunnel->OnConnect = [&remote](lumard::TXPortTunnel&) { remote.TunnelConnect(); };
     access.RemoteTunnel->OnDisconnect = [&remote](lumard::TXPortTunnel&) { remote.TunnelDisconnect(); };
     access.RemoteTunnel->OnError = [&remote](lumard::TXPortTunnel&, platform::TErrorEvent, int& code) {
@@ -156,6 +190,7 @@ inline void BindDriver(anvira::connect::TConnections& c, lumard::TXPortAccess& a
     lumard::TXPortTunnel& tunnel = *access.FirmwareTunnel;
     tunnel.OnReceive = [&firmware, decode = tunnel.OnReceive](int code, const uint8_t* data, int size) {
         try {
+            firmware.RecordArriving(code, size);
             decode(code, data, size);
         } catch (const lumard::EXPortProtocol&) {
             firmware.AnswerRefused(code, size);
@@ -215,6 +250,7 @@ protected:
 
     anvira::connect::TRemoteConnection& Remote() { return connections.Remote(); }
     anvira::connect::TFirmwareConnection& Firmware() { return connections.Firmware(); }
+    anvira::connect::TConfigConnection& Config() { return connections.Config(); }
 
     std::vector<Box> Boxes() const {
         std::vector<Box> out;

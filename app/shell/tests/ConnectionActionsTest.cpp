@@ -69,11 +69,30 @@ protected:
         p.SetIpAddressText("127.0.0.1");
         p.SetPortRemoteControl(uint16_t(device.Port(TChannel::Remote)));
         p.SetPortFWDownload(uint16_t(device.Port(TChannel::Firmware)));
+        p.SetPortConfiguration(uint16_t(device.Port(TChannel::Config)));
         p.SetAuthStr("Geheim");
     }
 
     anvira::connect::TFirmwareConnection& Firmware() { return main->Connections->Firmware(); }
     anvira::connect::TRemoteConnection& Remote() { return main->Connections->Remote(); }
+    anvira::connect::TConfigConnection& Config() { return main->Connections->Config(); }
+
+    bool ConfigToIdle() {
+        return PassPause(Config().PauseTimer()) &&
+               WaitUntil([&] { return Config().State() == anvira::connect::TConfigState::CSC_Idle; }, 30000);
+    }
+
+    // Device data in the emulated device's memory: the project id and some bytes.
+    void DeviceHolds(uint32_t projectId, uint32_t size) {
+        Bytes memory = Pattern(size, 9);
+        for (int i = 0; i < 4; ++i)
+            memory[0x36 + std::size_t(i)] = uint8_t(projectId >> (8 * i));
+        device.SetProjectMemory(0x200000, memory);
+        fakedevice::TSystemInfo info;
+        info.firmwareId = kFirmwareId;
+        info.dataEnd = 0x200000 + size;
+        device.SetSystemInfo(info);
+    }
 
     bool PassPause(anvira::connect::TConnectTimer& pause) {
         if (!WaitUntil([&] { return pause.Active(); }))
@@ -351,18 +370,73 @@ TEST_F(ConnectionActions, RemoteStartWithoutDeviceDataAsksWhereTheyComeFrom) {
     EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
 
     boxes.calls.clear();
-    answer = {1, false};  // from the device: the upload is not in this build
-    dm->ARemoteStart->trigger();
-    ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].caption, Text(46));
-    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
-
-    boxes.calls.clear();
     answer = {1, true};  // from a device-data file: remote operation starts
     chosen = {DeviceDataFile(0x55667788)};
     dm->ARemoteStart->trigger();
     EXPECT_EQ(main->ProjectData->GetProjectId(), 0x55667788u);
     EXPECT_EQ(Remote().State(), TRemoteState::CSR_Connecting);
+}
+
+TEST_F(ConnectionActions, RemoteStartFromTheDeviceUploadsTheDeviceDataFirst) {
+    StartWithDevice(false);
+    DeviceHolds(0x01020304, 1000);
+    anvira::SetDeviceDataSourceChooser([&](bool& fromFile) {
+        fromFile = false;
+        return 1;
+    });
+    dm->ARemoteStart->setEnabled(true);
+    dm->ARemoteStart->trigger();
+    // No preview and no remote connection before the upload has succeeded.
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+    EXPECT_TRUE(Firmware().RemoteStartAfterUpload);
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(169));
+    EXPECT_EQ(main->ProjectData->GetProjectId(), 0x01020304u);
+    EXPECT_TRUE(dm->ASave->isEnabled() || main->ProjectData->GetModified());
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Connecting);
+    EXPECT_FALSE(Firmware().RemoteStartAfterUpload);
+}
+
+TEST_F(ConnectionActions, TheDeviceJobsCloseEveryConnectionAndStartTheirStateMachine) {
+    StartWithDevice();
+    // Remote operation runs: reading the settings ends it first.
+    dm->ARemoteStart->trigger();
+    ASSERT_TRUE(PassPause(Remote().PauseTimer()));
+    ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
+    dm->ALoadConfigFromDevice->trigger();
+    EXPECT_NE(Remote().State(), TRemoteState::CSR_Authorized);
+    EXPECT_EQ(Config().Job(), anvira::connect::kConfigJobRead);
+    EXPECT_EQ(main->PanelConfig->text().toStdString(), Text(177));
+    ASSERT_TRUE(ConfigToIdle());
+    ASSERT_FALSE(boxes.calls.empty());
+    // The emulated device holds no network setup yet (IP address 0).
+    EXPECT_EQ(boxes.calls.back().text, Text(236));
+
+    boxes.calls.clear();
+    dm->ADownloadConfigToDevice->trigger();
+    ASSERT_TRUE(ConfigToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(121));
+
+    boxes.calls.clear();
+    main->ProjectData->SetFolderDatalogger(Work("logger"));
+    main->ProjectData->SetDataloggerPrefix("");
+    dm->ALoadDataloggerFromDevice->trigger();
+    ASSERT_TRUE(ConfigToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(186) + "\r\n\r\n");
+    EXPECT_EQ(boxes.calls[0].caption, Text(185));
+
+    boxes.calls.clear();
+    DeviceHolds(0x0A0B0C0E, 500);
+    dm->ALoadDeviceDataFromDevice->trigger();
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(169));
+    EXPECT_EQ(main->ProjectData->GetProjectId(), 0x0A0B0C0Eu);
+    // The upload of this action starts no remote operation.
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
 }
 
 TEST_F(ConnectionActions, TheTimeoutClientSettingTimesTheConnections) {

@@ -153,7 +153,7 @@ TEST_F(StartUp, SettingsGiveWindowSizeTimeoutsAndZoom) {
     EXPECT_EQ(main->height(), 500);
     EXPECT_EQ(main->Connections->Remote().TimeoutTimer().Interval(), 5000);
     EXPECT_EQ(main->Connections->Firmware().TimeoutTimer().Interval(), 5000);
-    EXPECT_EQ(main->TimerConfigConnectionTimeout->interval(), 5000);
+    EXPECT_EQ(main->Connections->Config().TimeoutTimer().Interval(), 5000);
     EXPECT_TRUE(dm->A200->isChecked());
     EXPECT_FALSE(dm->A100->isChecked());
     EXPECT_TRUE(main->TB200->isChecked());
@@ -167,7 +167,8 @@ TEST_F(StartUp, TheLogWindowOpensWithTheLogSetting) {
     EXPECT_EQ(main->LogWindow->pos(), QPoint(0, 0));
     EXPECT_EQ(ReadFile(root + "/tmp/Anvira.log"), "TFormDlgLog::TFormDlgLog\r\n");
     main->StartLoadConfig();
-    EXPECT_NE(main->LogWindow->MemoText().find("TMain::StartLoadConfig"), std::string::npos);
+    EXPECT_NE(main->LogWindow->MemoText().find("Konfigurations-Verbindung: CSC_Idle -> CSC_Connecting"), std::string::npos);
+    main->CloseAllTunnels();
 }
 
 TEST_F(StartUp, WithoutTheLogSettingNothingIsLogged) {
@@ -176,6 +177,7 @@ TEST_F(StartUp, WithoutTheLogSettingNothingIsLogged) {
     EXPECT_EQ(main->LogWindow, nullptr);
     main->StartLoadConfig();
     EXPECT_EQ(ReadFile(root + "/tmp/Anvira.log"), "earlier start\r\n");
+    main->CloseAllTunnels();
 }
 
 TEST_F(StartUp, ALanguageOfAnotherCodePageSwitchesTheToolBarHintsOff) {
@@ -838,23 +840,6 @@ TEST_F(Failures, AnEncryptionSettingOfTheWrongLengthRefusesTheStartNamingIt) {
     EXPECT_EQ(boxes.calls[0].style, 0x10010u);
     // Nothing was opened with the wrong key.
     EXPECT_FALSE(main->ProjectData->GetOpen());
-}
-
-TEST_F(Failures, CommandsThisBuildLacksTellTheUser) {
-    Start({WriteProject("f.lomv", "F")});
-    const std::pair<QAction*, const char*> lacking[] = {
-        {dm->ALoadConfigFromDevice, "Konfigurationsdaten aus Ger\xE4t laden..."},
-        {dm->ADownloadConfigToDevice, "Konfigurationsdaten in Ger\xE4t schreiben..."},
-        {dm->ALoadDataloggerFromDevice, "Datenlogger Daten aus Ger\xE4t laden..."},
-        {dm->ALoadDeviceDataFromDevice, "Tool-Ger\xE4tedaten aus Ger\xE4t laden..."}};
-    for (const auto& [action, caption] : lacking) {
-        boxes.calls.clear();
-        action->trigger();
-        ASSERT_EQ(boxes.calls.size(), 1u) << caption;
-        EXPECT_NE(boxes.calls[0].text.find(std::string("\"") + caption + "\""), std::string::npos) << boxes.calls[0].text;
-        EXPECT_NE(boxes.calls[0].text.find("noch nicht zur Verf\xFCgung"), std::string::npos);
-        EXPECT_EQ(boxes.calls[0].caption, anvira::TextTable::Text(46));
-    }
 }
 
 TEST_F(Failures, EachSaveQuestionCarriesTheCaptionOfItsCommand) {
