@@ -266,8 +266,21 @@ void CallbackContentArea(GDI_HANDLE wnd, uintptr_t, uint32_t kind, intptr_t para
 
 DispContentState& CA_State() { return g_content; }
 
+namespace {
+
+// Forgets the page: its pointers are the host's and need not outlive the display.
+void ForgetPage()
+{
+    g_content.page = SDyraPage{};
+    g_content.selected = g_content.active = g_content.pressed = g_content.released = -1;
+}
+} // namespace
+
 void CA_Init()
 {
+    // A new start of the graphics library shows no page yet.
+    if (GdiStartCount() != g_content.bitmapStart)
+        ForgetPage();
     // Bitmaps of the running library are given back; those of an earlier start went with it.
     Release(g_content.pageBitmap);
     for (int i = 0; i < CENDRA_PAGE_ELEMENTS; ++i) {
@@ -286,6 +299,7 @@ void CA_Done()
     g_content.pageBitmapId = 0;
     for (int i = 0; i < CENDRA_PAGE_ELEMENTS; ++i)
         g_content.backgrounds[i] = g_content.symbols[i] = 0;
+    ForgetPage();
 }
 
 GDI_HANDLE CA_CreateWindow(GDI_HANDLE root)
