@@ -4,6 +4,7 @@
 #include "Cendra.h"
 #include "ui/DispGuard.h"
 #include "base/DispLog.h"
+#include "ui/DispContent.h"
 #include "ui/DispFrame.h"
 #include "ui/DispState.h"
 
@@ -169,58 +170,59 @@ CENDRA_EXPORT CENDRA_RESULT DispSetAnzeigeelementData(const SDyraAnzeigeelement*
     return DispGuard([&] {
         if (!element || element->Index >= CENDRA_PAGE_ELEMENTS)
             return Refuse(ERR_INVALID_ARG, __LINE__, "SetAnzeigeelementData");
-        return NotBuilt();
+        return Result(SetAnzeigeelementData(element));
     });
 }
 
 CENDRA_EXPORT CENDRA_RESULT DispUpdateAnzeigeelementData(const SDyraPage* page, int16_t element)
 {
     return DispGuard([&] {
+        // A negative element number is refused too, before anything is stored.
         if (!page || !ValidElement(element))
             return Refuse(ERR_INVALID_ARG, __LINE__, "UpdateAnzeigeelementData");
-        return NotBuilt();
+        return Result(UpdateAnzeigeelementData(page, element));
     });
 }
 
-CENDRA_EXPORT CENDRA_RESULT DispUpdateAnzeigeelement(int16_t element, int16_t)
+CENDRA_EXPORT CENDRA_RESULT DispUpdateAnzeigeelement(int16_t element, int16_t whole)
 {
     return DispGuard([&] {
         if (!ValidElement(element))
             return Refuse(ERR_INVALID_ARG, __LINE__, "UpdateAnzeigeelement");
-        return NotBuilt();
+        return UpdateAnzeigeelement(element, whole);
     });
 }
 
-CENDRA_EXPORT CENDRA_RESULT DispSetAnzeigeelementFuncText(int16_t element, const char*)
+CENDRA_EXPORT CENDRA_RESULT DispSetAnzeigeelementFuncText(int16_t element, const char* text)
 {
     return DispGuard([&] {
         if (!ValidElement(element))
             return Refuse(ERR_INVALID_ARG, __LINE__, "SetAnzeigeelementFuncText");
-        return NotBuilt();
+        return Result(SetAnzeigeelementFuncText(element, text));
     });
 }
 
-CENDRA_EXPORT CENDRA_RESULT DispSetAnzeigeelementFuncSymbol(int16_t element, const SDyraImage*)
+CENDRA_EXPORT CENDRA_RESULT DispSetAnzeigeelementFuncSymbol(int16_t element, const SDyraImage* symbol)
 {
     return DispGuard([&] {
         if (!ValidElement(element))
             return Refuse(ERR_INVALID_ARG, __LINE__, "SetAnzeigeelementFuncSymbol");
-        return NotBuilt();
+        return Result(SetAnzeigeelementFuncSymbol(element, symbol));
     });
 }
 
-CENDRA_EXPORT CENDRA_RESULT DispSetAnzeigeelementFuncPositionValue(int16_t element, uint16_t)
+CENDRA_EXPORT CENDRA_RESULT DispSetAnzeigeelementFuncPositionValue(int16_t element, uint16_t value)
 {
     return DispGuard([&] {
         if (!ValidElement(element))
             return Refuse(ERR_INVALID_ARG, __LINE__, "SetAnzeigeelementFuncPositionValue");
-        return NotBuilt();
+        return Result(SetAnzeigeelementFuncPositionValue(element, value));
     });
 }
 
-CENDRA_EXPORT CENDRA_RESULT DispActivateAnzeigeelement(int16_t)
+CENDRA_EXPORT CENDRA_RESULT DispActivateAnzeigeelement(int16_t element)
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([&] { return Result(ActivateAnzeigeelement(element)); });
 }
 
 CENDRA_EXPORT CENDRA_RESULT DispUpdateKeyData(const SDyraPage* page, int16_t element, int16_t key)

@@ -68,9 +68,7 @@ struct SC_Layout {
 };
 SC_Layout SC_LayoutFor(int16_t h);
 
-// ---- Content area (provided by the content area's files) --------------------------------------
-// The frame calls these; until the content area is there, DispContentStub.cpp holds weak
-// stand-ins that do nothing and answer RET_FALSE.
+// ---- Content area (DispContent*.cpp; the rest of its interface is in DispContent.h) -----------
 void CA_Init();                                          // at DispInitDisplay, after the fonts
 GDI_HANDLE CA_CreateWindow(GDI_HANDLE root);             // content window 0, 0, W, H, inserted
 CENDRA_RESULT SetContentAreaData(const SDyraPage* page, int16_t repaint);
