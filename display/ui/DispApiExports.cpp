@@ -6,6 +6,7 @@
 #include "base/DispLog.h"
 #include "ui/DispFrame.h"
 #include "ui/DispState.h"
+#include "ui/DispTextEdit.h"
 
 namespace {
 DispState g_state;
@@ -312,13 +313,13 @@ CENDRA_EXPORT CENDRA_RESULT DispButtonReleased(int16_t button)
 
 // ---- Edit modes -------------------------------------------------------------------------------
 
-CENDRA_EXPORT CENDRA_RESULT DispStartEditTextMode(char*, int16_t)
+CENDRA_EXPORT CENDRA_RESULT DispStartEditTextMode(char* text, int16_t maxLength)
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([&] { return Result(CA_EditTextStartEditMode(text, maxLength)); });
 }
 CENDRA_EXPORT CENDRA_RESULT DispEndEditTextMode()
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([] { return Result(CA_EditTextEndEditMode(EDIT_KEY_CANCEL)); });
 }
 CENDRA_EXPORT CENDRA_RESULT DispStartEditValueMode(int16_t, float, float, float*, const char*)
 {
