@@ -30,6 +30,10 @@ enum : int16_t {
 // The modes tell the content area the content mode they start or end (read back with
 // CA_GetContentMode, DispFrame.h). Weak stand-in: does nothing.
 void CA_SetContentMode(int16_t mode);
+// The value editor asks for another view (0 or 2 keypad, 1 slider): the content area lays the
+// page's elements out for it, calls CA_EditValuePrepareView, repaints and selects. Weak
+// stand-in: CA_EditValuePrepareView only.
+CENDRA_RESULT CA_EditValueChangeViewMode(int16_t view);
 
 // ---- Text view ----------------------------------------------------------------------------------
 // The content area took a page in modes 6 to 8 (its page copy, kept until the next page): labels

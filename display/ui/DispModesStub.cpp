@@ -6,6 +6,7 @@
 #define DISP_WEAK __attribute__((weak))
 
 DISP_WEAK void CA_SetContentMode(int16_t) {}
+DISP_WEAK CENDRA_RESULT CA_EditValueChangeViewMode(int16_t view) { return CA_EditValuePrepareView(view); }
 
 DISP_WEAK CENDRA_RESULT CA_TextViewModeSetPageData(SDyraPage* page) { return page ? ERR_NOTIMPL : ERR_INVALID_ARG; }
 DISP_WEAK CENDRA_RESULT CA_TextViewModeDraw() { return ERR_NOTIMPL; }
