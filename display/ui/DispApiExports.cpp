@@ -7,6 +7,7 @@
 #include "ui/DispFrame.h"
 #include "ui/DispState.h"
 #include "ui/DispTextEdit.h"
+#include "ui/DispTextView.h"
 #include "ui/DispValueEdit.h"
 
 namespace {
@@ -387,7 +388,7 @@ CENDRA_EXPORT CENDRA_RESULT DispTextViewModeStartRss(const SDyraTextViewItem* it
     return DispGuard([&] {
         if (!item)
             return Refuse(ERR_INVALID_ARG, __LINE__, "TextViewModeStartRss");
-        return NotBuilt();
+        return Result(TextViewModeStartRss(item));
     });
 }
 
@@ -396,22 +397,18 @@ CENDRA_EXPORT CENDRA_RESULT DispTextViewModeStartEMail(const SDyraTextViewItem* 
     return DispGuard([&] {
         if (!item)
             return Refuse(ERR_INVALID_ARG, __LINE__, "TextViewModeStartEMail");
-        return NotBuilt();
+        return Result(TextViewModeStartEMail(item));
     });
 }
 
 CENDRA_EXPORT CENDRA_RESULT DispTextViewModeEnd()
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([] { return Result(TextViewModeEnd()); });
 }
 
 CENDRA_EXPORT CENDRA_RESULT DispShowSplashScreen(const char* picture)
 {
-    return DispGuard([&] {
-        if (!picture)
-            return Refuse(ERR_INVALID_ARG, __LINE__, "ShowSplashScreen");
-        return NotBuilt();
-    });
+    return DispGuard([&] { return Result(ShowSplashScreen(picture)); });
 }
 
 // ---- Not implemented on the device either -----------------------------------------------------
