@@ -408,7 +408,11 @@ CENDRA_EXPORT CENDRA_RESULT DispTextViewModeEnd()
 
 CENDRA_EXPORT CENDRA_RESULT DispShowSplashScreen(const char* picture)
 {
-    return DispGuard([&] { return Result(ShowSplashScreen(picture)); });
+    return DispGuard([&] {
+        if (!picture)
+            return Refuse(ERR_INVALID_ARG, __LINE__, "ShowSplashScreen");
+        return Result(ShowSplashScreen(picture));
+    });
 }
 
 // ---- Not implemented on the device either -----------------------------------------------------
