@@ -123,7 +123,12 @@ const Call kCalls[] = {
     // Valid calls of exports whose work comes with the display's parts.
     // Without a started display the set-up is taken and nothing is drawn.
     {"SetDisplayDataWithoutDisplay", [] { return DispSetDisplayData(&g_display); }, RET_OK},
-    {"TextViewRssNotYetBuilt", [] { return DispTextViewModeStartRss(&g_item); }, ERR_NOTIMPL},
+    {"TextViewRssWithoutDisplay",
+     [] {
+         const CENDRA_RESULT r = DispTextViewModeStartRss(&g_item);
+         return DispTextViewModeEnd() == RET_OK ? r : CENDRA_RESULT(99);
+     },
+     RET_OK},
     {"TouchWithoutDisplay", [] { return DispTouch(10, 10, DISP_TOUCH_DOWN); }, ERR_GDI},
     {"DemoBitmap", [] { return DemoBitmap(1, 2); }, RET_OK},
     {"DemoButton", [] { return DemoButton(1, 2, 3, 4); }, RET_OK},

@@ -7,6 +7,9 @@
 #include "ui/DispContent.h"
 #include "ui/DispFrame.h"
 #include "ui/DispState.h"
+#include "ui/DispTextEdit.h"
+#include "ui/DispTextView.h"
+#include "ui/DispValueEdit.h"
 
 namespace {
 DispState g_state;
@@ -314,65 +317,70 @@ CENDRA_EXPORT CENDRA_RESULT DispButtonReleased(int16_t button)
 
 // ---- Edit modes -------------------------------------------------------------------------------
 
-CENDRA_EXPORT CENDRA_RESULT DispStartEditTextMode(char*, int16_t)
+CENDRA_EXPORT CENDRA_RESULT DispStartEditTextMode(char* text, int16_t maxLength)
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([&] { return Result(CA_EditTextStartEditMode(text, maxLength)); });
 }
 CENDRA_EXPORT CENDRA_RESULT DispEndEditTextMode()
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([] { return Result(CA_EditTextEndEditMode(EDIT_KEY_CANCEL)); });
 }
-CENDRA_EXPORT CENDRA_RESULT DispStartEditValueMode(int16_t, float, float, float*, const char*)
+CENDRA_EXPORT CENDRA_RESULT DispStartEditValueMode(int16_t view, float minimum, float maximum, float* value,
+                                                   const char* format)
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([&] { return Result(CA_EditValueStart(view, minimum, maximum, value, format)); });
 }
 CENDRA_EXPORT CENDRA_RESULT DispEndEditValueMode()
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([] { return Result(CA_EditValueEndEditMode(0)); });
 }
-CENDRA_EXPORT CENDRA_RESULT DispStartEditDateMode(int16_t*, int16_t*, int16_t*)
+CENDRA_EXPORT CENDRA_RESULT DispStartEditDateMode(int16_t* day, int16_t* month, int16_t* year)
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([&] { return Result(CA_EditValueDateStart(day, month, year)); });
 }
 CENDRA_EXPORT CENDRA_RESULT DispEndEditDateMode()
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([] { return Result(CA_EditValueEndEditMode(0)); });
 }
-CENDRA_EXPORT CENDRA_RESULT DispStartEditTimeMode(int16_t, int16_t*, int16_t*)
+CENDRA_EXPORT CENDRA_RESULT DispStartEditTimeMode(int16_t unused, int16_t* hour, int16_t* minute)
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([&] { return Result(CA_EditValueTimeStart(unused, hour, minute)); });
 }
 CENDRA_EXPORT CENDRA_RESULT DispEndEditTimeMode()
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([] { return Result(CA_EditValueEndEditMode(0)); });
 }
-CENDRA_EXPORT CENDRA_RESULT DispStartEditPWMode(uint32_t*, int16_t)
+CENDRA_EXPORT CENDRA_RESULT DispStartEditPWMode(uint32_t* number, int16_t hidePW)
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([&] { return Result(CA_EditValuePWStart(number, hidePW)); });
 }
 CENDRA_EXPORT CENDRA_RESULT DispEndEditPWMode()
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([] { return Result(CA_EditValueEndEditMode(0)); });
 }
-CENDRA_EXPORT CENDRA_RESULT DispStartEditIPMode(uint8_t*, int16_t)
+CENDRA_EXPORT CENDRA_RESULT DispStartEditIPMode(uint8_t* address, int16_t option)
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([&] { return Result(CA_EditValueIPStart(address, option)); });
 }
 CENDRA_EXPORT CENDRA_RESULT DispEndEditIPMode()
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([] { return Result(CA_EditValueEndEditMode(0)); });
 }
-CENDRA_EXPORT CENDRA_RESULT DispStartEditIPPortMode(int16_t*)
+CENDRA_EXPORT CENDRA_RESULT DispStartEditIPPortMode(int16_t* port)
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([&] { return Result(CA_EditValueIPPortStart(port)); });
 }
 CENDRA_EXPORT CENDRA_RESULT DispEndEditIPPortMode()
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([] { return Result(CA_EditValueEndEditMode(0)); });
 }
+// Cancels the text edit mode, then whichever value mode runs, and answers the latter's result.
 CENDRA_EXPORT CENDRA_RESULT DispEndEditMode()
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([] {
+        CA_EditTextEndEditMode(EDIT_KEY_CANCEL);
+        return Result(CA_EditValueEndEditMode(0));
+    });
 }
 
 // ---- Text view and splash picture -------------------------------------------------------------
@@ -382,7 +390,7 @@ CENDRA_EXPORT CENDRA_RESULT DispTextViewModeStartRss(const SDyraTextViewItem* it
     return DispGuard([&] {
         if (!item)
             return Refuse(ERR_INVALID_ARG, __LINE__, "TextViewModeStartRss");
-        return NotBuilt();
+        return Result(TextViewModeStartRss(item));
     });
 }
 
@@ -391,13 +399,13 @@ CENDRA_EXPORT CENDRA_RESULT DispTextViewModeStartEMail(const SDyraTextViewItem* 
     return DispGuard([&] {
         if (!item)
             return Refuse(ERR_INVALID_ARG, __LINE__, "TextViewModeStartEMail");
-        return NotBuilt();
+        return Result(TextViewModeStartEMail(item));
     });
 }
 
 CENDRA_EXPORT CENDRA_RESULT DispTextViewModeEnd()
 {
-    return DispGuard([] { return NotBuilt(); });
+    return DispGuard([] { return Result(TextViewModeEnd()); });
 }
 
 CENDRA_EXPORT CENDRA_RESULT DispShowSplashScreen(const char* picture)
@@ -405,7 +413,7 @@ CENDRA_EXPORT CENDRA_RESULT DispShowSplashScreen(const char* picture)
     return DispGuard([&] {
         if (!picture)
             return Refuse(ERR_INVALID_ARG, __LINE__, "ShowSplashScreen");
-        return NotBuilt();
+        return Result(ShowSplashScreen(picture));
     });
 }
 

@@ -13,6 +13,7 @@
 #include "gdi/GdiLib.h"
 #include "gdi/GdiRes.h"
 #include "gdi/GdiWnd.h"
+#include "ui/DispImage.h"
 
 namespace {
 struct StatusBar {
@@ -54,12 +55,11 @@ void Repaint(const GdiRect* rect)
 // what a bitmap holds.
 GDI_HANDLE BitmapOf(const SDyraImage& image)
 {
-    if (!image.Pixels || image.Width == 0 || image.Height == 0 || image.Width > uint16_t(kGdiBmpMaxWidth) ||
-        image.Height > uint16_t(kGdiBmpMaxHeight))
+    // An empty picture draws nothing and counts as refused.
+    if (image.Width == 0 || image.Height == 0)
         return 0;
-    const GdiBitmapSource source{int16_t(image.Width), int16_t(image.Height), 16, image.Pixels, nullptr, 0};
-    const GdiResDescriptor descriptor{GDI_RES_BITMAP, &source, sizeof source};
-    return GdiResLoad(&descriptor, 1);
+    GDI_HANDLE h = 0;
+    return CreateAndFillImage(&image, &h) == RET_OK ? h : 0;
 }
 
 void SetTextColours(GdiCtx* ctx)

@@ -1,0 +1,401 @@
+// Value edit modes: what reaches the host's variables and the edit callback for dates, times,
+// ports, IP addresses, PINs and numbers; the host's format used only as one f, e or g conversion;
+// the cursor and its separators; slider steps; the key area's key sets; reference screens.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DispFrameRig.h"
+#include "gdi/GdiWnd.h"
+#include "ui/DispValueEdit.h"
+
+namespace {
+
+using disprig::DisplayHost;
+using disprig::DisplaySetUp;
+
+struct EditEvent {
+    int kind, result;
+    bool operator==(const EditEvent&) const = default;
+};
+std::vector<EditEvent>& EditEvents()
+{
+    static std::vector<EditEvent> v;
+    return v;
+}
+int32_t OnEdit(int32_t kind, int32_t result)
+{
+    EditEvents().push_back({kind, result});
+    return 0;
+}
+
+class ValueHost : public DisplayHost {
+protected:
+    void SetUp() override
+    {
+        DisplayHost::SetUp();
+        EditEvents().clear();
+        DispSetEditEvent(OnEdit);
+        labels[9] = "OK";
+        labels[10] = "Abbr.";
+        SDyraDisplay d = DisplaySetUp(0);
+        const char digits[] = "123456789";
+        std::memcpy(d.KeyboardMap, digits, 9);
+        ASSERT_NO_FATAL_FAILURE(Start(d));
+        SDyraDisplayColor scheme = DispGetState().schemes[0];
+        scheme.Colors[12] = SDyraColor{0, 0, 8, 0};
+        scheme.Colors[17] = SDyraColor{15, 15, 0, 0};
+        scheme.Colors[18] = SDyraColor{4, 4, 4, 0};
+        scheme.Colors[19] = SDyraColor{0, 12, 0, 0};
+        ASSERT_EQ(RET_OK, DispInitDisplayColors(scheme, 0));
+        ASSERT_EQ(RET_OK, LoadDisplayColor(0));
+        DispFrameState& f = DispGetState().frame;
+        if (!f.content) {
+            f.content = GdiWndCreate(0, 0, int16_t(width), int16_t(height), nullptr, 0);
+            ASSERT_NE(0, f.content);
+            GdiWndInsert(f.content, f.root);
+            GdiWndSetOrder(f.content, GDI_WND_BOTTOM, 0);
+            GdiWndShow(f.content);
+        }
+    }
+    void TearDown() override
+    {
+        DispEndEditMode();
+        DispSetEditEvent(nullptr);
+        DisplayHost::TearDown();
+    }
+    void Type(const std::string& digits)
+    {
+        for (char c : digits)
+            CA_EditValueSetCharacter(c);
+    }
+    // The content area's background and the editor drawn, as a paint gives them.
+    void Draw()
+    {
+        GdiCtx ctx{};
+        ASSERT_TRUE(DispModesOpen(&ctx));
+        const GdiColorRec bg = DispSchemeColor(DISP_COL_CONTENT_BG);
+        GdiCtxSetColor(&ctx, 0, &bg);
+        GdiCtxFillRect(&ctx, 0, 0, int16_t(width), int16_t(height));
+        EXPECT_EQ(RET_OK, CA_EditValueDraw(&ctx, -1));
+        GdiCtxCloseWindow(&ctx);
+    }
+};
+
+TEST_F(ValueHost, DatesAreCheckedByMonth)
+{
+    const struct {
+        const char* typed;
+        int16_t result, day, month, year;
+    } table[] = {
+        {"31042009", RET_FALSE, 1, 1, 2000},  // April has 30 days
+        {"29022009", RET_OK, 29, 2, 2009},    // the year is not checked
+        {"30022009", RET_FALSE, 1, 1, 2000},
+        {"00012010", RET_OK, 0, 1, 2010},     // day 0 passes
+        {"31122099", RET_OK, 31, 12, 2099},
+        {"01132000", RET_FALSE, 1, 1, 2000},
+        {"01002000", RET_FALSE, 1, 1, 2000},
+        {"31062000", RET_FALSE, 1, 1, 2000},
+        {"31072000", RET_OK, 31, 7, 2000},
+    };
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.typed);
+        int16_t day = 1, month = 1, year = 2000;
+        EditEvents().clear();
+        ASSERT_EQ(RET_OK, DispStartEditDateMode(&day, &month, &year));
+        EXPECT_STREQ(" 01.01.2000", CA_EditValueText());
+        Type(t.typed);   // the separators are stepped over
+        EXPECT_EQ(t.result, CA_EditValueMakeKeyEvent(VALUE_KEY_CONFIRM));
+        EXPECT_EQ((std::vector<EditEvent>{{3, t.result}}), EditEvents());
+        EXPECT_EQ(t.day, day);
+        EXPECT_EQ(t.month, month);
+        EXPECT_EQ(t.year, year);
+    }
+    int16_t d = 1, m = 1;
+    EXPECT_EQ(ERR_INVALID_ARG, DispStartEditDateMode(&d, &m, nullptr));
+    EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+}
+
+TEST_F(ValueHost, TimesPortsAddressesAndPins)
+{
+    // Times.
+    const struct {
+        const char* typed;
+        int16_t result, hour, minute;
+    } times[] = {{"2400", RET_FALSE, 7, 5}, {"2359", RET_OK, 23, 59}, {"0060", RET_FALSE, 7, 5}, {"0000", RET_OK, 0, 0}};
+    for (const auto& t : times) {
+        SCOPED_TRACE(t.typed);
+        int16_t h = 7, mi = 5;
+        ASSERT_EQ(RET_OK, DispStartEditTimeMode(0, &h, &mi));
+        EXPECT_STREQ(" 07:05", CA_EditValueText());
+        Type(t.typed);
+        EXPECT_EQ(t.result, CA_EditValueEndEditMode(1));
+        EXPECT_EQ(t.hour, h);
+        EXPECT_EQ(t.minute, mi);
+    }
+    // Ports: shown padded, confirmed unchanged; above 65535 refused and shown again.
+    int16_t port = int16_t(uint16_t(65535));
+    ASSERT_EQ(RET_OK, DispStartEditIPPortMode(&port));
+    EXPECT_STREQ(" 65535", CA_EditValueText());
+    EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
+    EXPECT_EQ(65535, uint16_t(port));
+    port = 80;
+    ASSERT_EQ(RET_OK, DispStartEditIPPortMode(&port));
+    EXPECT_STREQ(" 00080", CA_EditValueText());
+    Type("70000");
+    EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));
+    EXPECT_EQ(80, port);
+    EXPECT_STREQ(" 00080", CA_EditValueText());
+    ASSERT_EQ(RET_OK, DispStartEditIPPortMode(&port));
+    Type("08080");
+    EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
+    EXPECT_EQ(8080, port);
+    // Cancel never writes.
+    ASSERT_EQ(RET_OK, DispStartEditIPPortMode(&port));
+    Type("00021");
+    EXPECT_EQ(RET_FALSE, DispEndEditIPPortMode());
+    EXPECT_EQ(8080, port);
+
+    // IP address: the highest byte first, padded; confirmed unchanged it writes the same bytes.
+    uint8_t ip[4] = {1, 0, 168, 192};
+    ASSERT_EQ(RET_OK, DispStartEditIPMode(ip, 0));
+    EXPECT_STREQ(" 192.168.000.001", CA_EditValueText());
+    EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 168, 192}), std::vector<uint8_t>(ip, ip + 4));
+    ASSERT_EQ(RET_OK, DispStartEditIPMode(ip, 0));
+    Type("010000000300");   // 300 keeps its low 8 bits
+    EXPECT_STREQ(" 010.000.000.300", CA_EditValueText());
+    EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
+    EXPECT_EQ((std::vector<uint8_t>{44, 0, 0, 10}), std::vector<uint8_t>(ip, ip + 4));
+
+    // Masked PIN: shown as stars, ends by itself with the fifth digit.
+    uint32_t pin = 4711;
+    EditEvents().clear();
+    ASSERT_EQ(RET_OK, DispStartEditPWMode(&pin, 1));
+    EXPECT_EQ(1, CA_EditValueGetHidePW());
+    EXPECT_STREQ(" 04711", CA_EditValueText());
+    Type("1234");
+    EXPECT_EQ(DISP_MODE_EDIT_PIN, DispModeWord());
+    EXPECT_TRUE(EditEvents().empty());
+    Type("5");
+    EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+    EXPECT_EQ((std::vector<EditEvent>{{5, RET_OK}}), EditEvents());
+    EXPECT_EQ(12345u, pin);
+    EXPECT_EQ(0, CA_EditValueGetHidePW());
+    // Unmasked: the cursor runs on; at the end of the text it comes back to position 1.
+    ASSERT_EQ(RET_OK, DispStartEditPWMode(&pin, 0));
+    EXPECT_EQ(0, CA_EditValueGetHidePW());
+    Type("987654");
+    EXPECT_STREQ(" 48765", CA_EditValueText());
+    EXPECT_EQ(2, CA_EditValueCursor());
+    EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
+    EXPECT_EQ(48765u, pin);
+}
+
+TEST_F(ValueHost, NumbersWithTheHostsFormat)
+{
+    float v = 3.5f;
+    EditEvents().clear();
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, -10.0f, 10.0f, &v, "%.1f"));
+    EXPECT_STREQ(" 3.5", CA_EditValueText());
+    EXPECT_EQ(RET_OK, CA_EditValueMakeKeyEvent(VALUE_KEY_SIGN));
+    EXPECT_STREQ("-3.5", CA_EditValueText());
+    EXPECT_EQ(RET_OK, CA_EditValueMakeKeyEvent(VALUE_KEY_CONFIRM));
+    EXPECT_FLOAT_EQ(-3.5f, v);
+    EXPECT_EQ((std::vector<EditEvent>{{2, RET_OK}}), EditEvents());
+
+    // A value outside the limits starts at the limit (reported); a typed one beyond is refused.
+    v = 12.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 10.0f, &v, "%04.1f"));
+    EXPECT_FLOAT_EQ(10.0f, CA_EditValueWorking());
+    EXPECT_STREQ(" 10.0", CA_EditValueText());
+    Type("99");
+    EXPECT_STREQ(" 99.0", CA_EditValueText());
+    EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));
+    EXPECT_FLOAT_EQ(12.0f, v);
+    EXPECT_STREQ(" 10.0", CA_EditValueText());   // formatted anew from the limit
+
+    // A format too narrow for the value shows "#" for every digit; such a text is unreadable.
+    v = 123.4f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 1000.0f, &v, "%3.1f"));
+    EXPECT_STREQ(" #.#", CA_EditValueText());
+    EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));
+    EXPECT_FLOAT_EQ(123.4f, v);
+
+    // The host's format is used only as one %[flags][width][.precision] f, e or g conversion of
+    // at most 50 characters; anything else starts nothing.
+    char unterminated[64];
+    std::memset(unterminated, 'x', sizeof unterminated);
+    std::memcpy(unterminated, "%.2f", 4);
+    const char* refused[] = {"%s", "%n", "%d", "%f%f", "%100f", "%.123f", "%*f", "%lf", "", "%", "%5.1f%", "%hhn%f"};
+    for (const char* f : refused) {
+        v = 1.0f;
+        EXPECT_EQ(ERR_INVALID_ARG, DispStartEditValueMode(0, 0.0f, 10.0f, &v, f)) << f;
+        EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord()) << f;
+    }
+    std::string longFormat = std::string(47, 'a') + "%.1f";   // the conversion lies past character 50
+    EXPECT_EQ(ERR_INVALID_ARG, DispStartEditValueMode(0, 0.0f, 10.0f, &v, longFormat.c_str()));
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 10.0f, &v, unterminated));   // read up to 50
+    EXPECT_EQ(' ', CA_EditValueText()[0]);
+    EXPECT_EQ(0, std::strncmp(CA_EditValueText() + 1, "1.00xxxx", 8));
+    EXPECT_LE(std::strlen(CA_EditValueText()), 1u + 4 + 46);
+    DispEndEditValueMode();
+    // A huge value in a wide format stays inside the edit text.
+    v = 3.0e38f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 3.4e38f, &v, "%99.99f"));
+    EXPECT_LT(std::strlen(CA_EditValueText()), kEditValueText);
+    DispEndEditValueMode();
+    // Limits that are not numbers or not in order.
+    EXPECT_EQ(ERR_INVALID_ARG, DispStartEditValueMode(0, 5.0f, 5.0f, &v, "%f"));
+    EXPECT_EQ(ERR_INVALID_ARG, DispStartEditValueMode(0, 0.0f, NAN, &v, "%f"));
+    EXPECT_EQ(ERR_INVALID_ARG, DispStartEditValueMode(0, 0.0f, INFINITY, &v, "%f"));
+    EXPECT_EQ(ERR_INVALID_ARG, DispStartEditValueMode(0, 0.0f, 1.0f, nullptr, "%f"));
+    EXPECT_EQ(ERR_INVALID_ARG, DispStartEditValueMode(0, 0.0f, 1.0f, &v, nullptr));
+    v = NAN;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(1, 0.0f, 10.0f, &v, "%.0f"));
+    EXPECT_FLOAT_EQ(0.0f, CA_EditValueWorking());
+}
+
+TEST_F(ValueHost, SliderStepsAndKeySets)
+{
+    float v = 50.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(1, 0.0f, 200.0f, &v, "%.0f"));
+    const DispValueGeometry& g = CA_EditValueGeometry();
+    EXPECT_EQ(60 + 50, CA_EditValueKnob());   // one unit a pixel
+    const struct {
+        int16_t x, y, kind, result;
+        float value;
+    } touches[] = {
+        {160, 100, DISP_TOUCH_DOWN, RET_OK, 100.0f}, {170, 124, DISP_TOUCH_MOVE, RET_OK, 110.0f},
+        {170, 125, DISP_TOUCH_MOVE, RET_FALSE, 110.0f}, {59, 100, DISP_TOUCH_MOVE, RET_FALSE, 110.0f},
+        {260, 95, DISP_TOUCH_MOVE, RET_OK, 200.0f},  {60, 100, DISP_TOUCH_MOVE, RET_OK, 0.0f},
+        {90, 100, DISP_TOUCH_UP, RET_OK, 0.0f},      {90, 100, 3, ERR_INVALID_ARG, 0.0f},
+    };
+    for (const auto& t : touches) {
+        EXPECT_EQ(t.result, CA_TouchEditValue(nullptr, t.x, t.y, t.kind)) << t.x << "," << t.y;
+        EXPECT_FLOAT_EQ(t.value, CA_EditValueWorking()) << t.x << "," << t.y;
+    }
+    EXPECT_EQ(g.sliderX, CA_EditValueKnob());
+    // Key set 0: one pixel a key, never past the slider's ends.
+    CA_EditValueKeyClickEvent(0, 0, DISP_TOUCH_UP);
+    EXPECT_EQ(g.sliderX, CA_EditValueKnob());
+    CA_EditValueKeyClickEvent(1, 0, DISP_TOUCH_UP);
+    CA_EditValueKeyClickEvent(1, 0, DISP_TOUCH_UP);
+    EXPECT_EQ(g.sliderX + 2, CA_EditValueKnob());
+    EXPECT_FLOAT_EQ(2.0f, CA_EditValueWorking());
+    EXPECT_STREQ(" 2", CA_EditValueText());
+    CA_EditValueKeyClickEvent(1, 0, DISP_TOUCH_DOWN);   // only releases act
+    EXPECT_FLOAT_EQ(2.0f, CA_EditValueWorking());
+    // Key set 1: to the keypad with the working value; key set 3 reads the text back.
+    CA_EditValueKeyClickEvent(0, 1, DISP_TOUCH_UP);
+    EXPECT_EQ(0, CA_EditValueGetView());
+    Type("7");
+    CA_EditValueKeyClickEvent(0, 3, DISP_TOUCH_UP);
+    EXPECT_EQ(1, CA_EditValueGetView());
+    EXPECT_FLOAT_EQ(7.0f, CA_EditValueWorking());
+    EXPECT_EQ(60 + 7, CA_EditValueKnob());
+    // Key set 4 confirms with any key.
+    EditEvents().clear();
+    CA_EditValueKeyClickEvent(3, 4, DISP_TOUCH_UP);
+    EXPECT_FLOAT_EQ(7.0f, v);
+    EXPECT_EQ((std::vector<EditEvent>{{2, RET_OK}}), EditEvents());
+
+    // Key set 2: the ring of keys 0..11 and its action; key set 5 cancels.
+    int16_t h = 15, mi = 2;
+    ASSERT_EQ(RET_OK, DispStartEditTimeMode(0, &h, &mi));
+    CA_EditValueKeyClickEvent(0, 2, DISP_TOUCH_UP);
+    EXPECT_EQ(11, CA_EditValuePressedKey());
+    CA_EditValueKeyClickEvent(1, 2, DISP_TOUCH_UP);
+    EXPECT_EQ(0, CA_EditValuePressedKey());
+    CA_EditValueKeyClickEvent(0, 2, DISP_TOUCH_UP);
+    EXPECT_EQ(11, CA_EditValuePressedKey());
+    CA_EditValueKeyClickEvent(0, 2, DISP_TOUCH_UP);
+    CA_EditValueKeyClickEvent(0, 2, DISP_TOUCH_UP);
+    EXPECT_EQ(9, CA_EditValuePressedKey());
+    CA_EditValueKeyClickEvent(2, 2, DISP_TOUCH_UP);   // the "0" key
+    EXPECT_STREQ(" 05:02", CA_EditValueText());
+    CA_EditValueKeyClickEvent(1, 2, DISP_TOUCH_UP);
+    CA_EditValueKeyClickEvent(2, 2, DISP_TOUCH_UP);   // key 10 confirms
+    EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+    EXPECT_EQ(5, h);
+    ASSERT_EQ(RET_OK, DispStartEditTimeMode(0, &h, &mi));
+    EditEvents().clear();
+    CA_EditValueModeKeyClickEvent(3, 1, 5, 0, DISP_TOUCH_UP);   // element 5: key set 5
+    EXPECT_EQ((std::vector<EditEvent>{{4, RET_FALSE}}), EditEvents());
+    EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));   // none running
+}
+
+TEST_F(ValueHost, KeypadTouches)
+{
+    float v = 1.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, -5.0f, 5.0f, &v, "%.2f"));
+    EXPECT_STREQ(" 1.00", CA_EditValueText());
+    const GdiRect sign = CA_EditValueKey(VALUE_KEY_SIGN);
+    const GdiRect zero = CA_EditValueKey(VALUE_KEY_ZERO_WIDE);
+    const GdiRect two = CA_EditValueKey(1);
+    EXPECT_EQ(210 + 31, two.x);
+    EXPECT_EQ(35, two.y);
+    CA_TouchEditValue(nullptr, int16_t(two.x + 1), int16_t(two.y + 1), DISP_TOUCH_DOWN);
+    EXPECT_EQ(1, CA_EditValuePressedKey());
+    CA_TouchEditValue(nullptr, int16_t(two.x + two.width), int16_t(two.y + 1), DISP_TOUCH_MOVE);   // the gap
+    EXPECT_EQ(-1, CA_EditValuePressedKey());
+    CA_TouchEditValue(nullptr, int16_t(two.x + 1), int16_t(two.y + 1), DISP_TOUCH_UP);
+    CA_TouchEditValue(nullptr, int16_t(zero.x + 1), int16_t(zero.y + 1), DISP_TOUCH_UP);
+    CA_TouchEditValue(nullptr, int16_t(sign.x + 1), int16_t(sign.y + 1), DISP_TOUCH_UP);
+    EXPECT_STREQ("-2.00", CA_EditValueText());   // the cursor skipped the point
+    EXPECT_EQ(RET_FALSE, CA_TouchEditValue(nullptr, int16_t(sign.x + 1), int16_t(sign.y + 1), 3));
+    EXPECT_EQ(ERR_INVALID_ARG, CA_TouchEditValue(nullptr, int16_t(sign.x + 1), int16_t(sign.y + 1), 7));
+    EXPECT_EQ(ERR_INVALID_ARG, CA_EditValueMakeKeyEvent(14));
+    EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
+    EXPECT_FLOAT_EQ(-2.0f, v);
+}
+
+TEST_F(ValueHost, EditorsMatchTheReviewedPictures)
+{
+    float v = 3.5f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, -10.0f, 10.0f, &v, "%.1f"));
+    CA_EditValueHighlightKey(nullptr, 4);
+    Draw();
+    ExpectGolden("valueedit_keypad");
+    DispEndEditMode();
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(1, 0.0f, 100.0f, &v, "%.1f"));
+    Draw();
+    ExpectGolden("valueedit_slider");
+    // Probes: track colour 18 right of the knob, fill colour 19 left of it.
+    const DispValueGeometry& g = CA_EditValueGeometry();
+    Paint();
+    EXPECT_EQ(disprig::Rgb(4, 4, 4), At(g.sliderX + 150, g.sliderY + 10));
+    EXPECT_EQ(disprig::Rgb(0, 12, 0), At(g.sliderX + 3, g.sliderY + 10));
+    DispEndEditMode();
+    int16_t d = 24, m = 12, y = 2009;
+    ASSERT_EQ(RET_OK, DispStartEditDateMode(&d, &m, &y));
+    Type("3");
+    Draw();
+    ExpectGolden("valueedit_date");
+    DispEndEditMode();
+    int16_t h = 9, mi = 30;
+    ASSERT_EQ(RET_OK, DispStartEditTimeMode(0, &h, &mi));
+    Draw();
+    ExpectGolden("valueedit_time");
+    DispEndEditMode();
+    uint32_t pin = 123;
+    ASSERT_EQ(RET_OK, DispStartEditPWMode(&pin, 1));
+    Draw();
+    ExpectGolden("valueedit_pin");
+    DispEndEditMode();
+    uint8_t ip[4] = {1, 0, 168, 192};
+    ASSERT_EQ(RET_OK, DispStartEditIPMode(ip, 0));
+    Type("1");
+    Draw();
+    ExpectGolden("valueedit_ip");
+    DispEndEditMode();
+    int16_t port = 8080;
+    ASSERT_EQ(RET_OK, DispStartEditIPPortMode(&port));
+    Draw();
+    ExpectGolden("valueedit_port");
+}
+
+} // namespace

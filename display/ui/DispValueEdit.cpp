@@ -1,0 +1,838 @@
+// The value edit modes. Each mode formats the host's value into an edit text; the keypad (or the
+// key area's keys) overwrites its digits from the cursor on, the slider sets a number directly;
+// confirm reads the text back, checks it and writes the host's variable. Numbers are printed and
+// read in the C locale whatever the process locale is.
+#include "ui/DispValueEdit.h"
+
+#include <locale.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "base/DispLog.h"
+#include "gdi/GdiFontText.h"
+#include "ui/DispChart.h"
+#include "ui/DispFrame.h"
+
+namespace {
+
+// Number formatting and reading in the C locale (a host may have set a locale with a decimal
+// comma); uselocale only changes the calling thread.
+class CLocale {
+public:
+    CLocale()
+    {
+        static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        if (c)
+            old_ = uselocale(c);
+    }
+    ~CLocale()
+    {
+        if (old_)
+            uselocale(old_);
+    }
+    CLocale(const CLocale&) = delete;
+    CLocale& operator=(const CLocale&) = delete;
+
+private:
+    locale_t old_ = locale_t(0);
+};
+
+struct Key {
+    GdiRect r;
+    char character;
+};
+
+struct ValueEdit {
+    int16_t view = 1;
+    // Value mode.
+    float value = 0, minimum = 0, maximum = 0, step = 0;
+    float* hostValue = nullptr;
+    char format[kEditFormatMax + 1] = {};
+    char minText[kEditValueText] = {};
+    char maxText[kEditValueText] = {};
+    // Other modes' host variables.
+    int16_t* day = nullptr;
+    int16_t* month = nullptr;
+    int16_t* year = nullptr;
+    int16_t* hour = nullptr;
+    int16_t* minute = nullptr;
+    uint32_t* pin = nullptr;
+    uint8_t* ip = nullptr;
+    int16_t* port = nullptr;
+
+    char text[kEditValueText] = {};
+    int16_t cursor = 1;
+    char separator = '.';
+    bool negative = false;
+    bool masked = false;
+    int16_t pressed = -1;
+    int16_t knob = 0;
+    Key keys[kValueKeys]{};
+    DispValueGeometry g{};
+};
+ValueEdit g_value;
+
+GdiColorRec ColText() { return DispSchemeColor(DISP_COL_TRANSPARENT); }   // 9
+GdiColorRec ColAux() { return DispSchemeColor(DISP_COL_EDIT); }           // 12
+GdiColorRec ColTextBack() { return DispSchemeColor(DISP_COL_TEXT); }      // 10
+GdiColorRec ColKey() { return DispSchemeColor(DISP_COL_CONTENT_BG); }     // 1
+GdiColorRec ColPressed() { return DispSchemeColor(DISP_COL_ACTIVE_BG); }  // 17
+GdiColorRec ColTrack() { return DispSchemeColor(DISP_COL_BAR_BG); }       // 18
+GdiColorRec ColFill() { return DispSchemeColor(DISP_COL_BAR_FILL); }      // 19
+
+void Report(CENDRA_RESULT code, int line, const char* function)
+{
+    DispLogReport(code, line, function);
+    DispSetLastResult(code);
+}
+
+void Slot(GdiCtx* ctx, uint8_t slot, const GdiColorRec& c) { GdiCtxSetColor(ctx, slot, &c); }
+
+class Ctx {
+public:
+    explicit Ctx(GdiCtx* given) : ctx_(given)
+    {
+        if (!ctx_ && DispModesOpen(&own_)) {
+            ctx_ = &own_;
+            owned_ = true;
+        }
+    }
+    ~Ctx()
+    {
+        if (owned_)
+            GdiCtxCloseWindow(&own_);
+    }
+    Ctx(const Ctx&) = delete;
+    Ctx& operator=(const Ctx&) = delete;
+    GdiCtx* get() const { return ctx_; }
+
+private:
+    GdiCtx* ctx_;
+    GdiCtx own_{};
+    bool owned_ = false;
+};
+
+bool ValueMode(int16_t m)
+{
+    return m == DISP_MODE_EDIT_VALUE || m == DISP_MODE_EDIT_DATE || m == DISP_MODE_EDIT_TIME ||
+           m == DISP_MODE_EDIT_PIN || m == DISP_MODE_EDIT_IP || m == DISP_MODE_EDIT_PORT;
+}
+
+int16_t KindOf(int16_t mode) { return mode; }   // the edit callback's kind is the mode's number
+
+int16_t TextLength() { return int16_t(strnlen(g_value.text, kEditValueText - 1)); }
+
+// Prints with a fixed format (the modes' own formats) in the C locale, bounded.
+template <class... A>
+void PrintFixed(char* out, size_t size, const char* format, A... args)
+{
+    CLocale c;
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+    if (std::snprintf(out, size, format, args...) < 0)
+        out[0] = 0;
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+}
+
+template <class... A>
+int ScanFixed(const char* text, const char* format, A... args)
+{
+    CLocale c;
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+    return std::sscanf(text, format, args...);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+}
+
+// The value mode's edit text: the sign, then the format applied to the absolute value; a text
+// longer than the format applied to 0 is that text with its digits shown as "#".
+void FormatValue(float v, char* out, size_t size)
+{
+    char body[kEditValueText];
+    char zero[kEditValueText];
+    const bool fits = DispEditPrint(g_value.format, std::fabs(double(v)), body, sizeof body);
+    DispEditPrint(g_value.format, 0.0, zero, sizeof zero);
+    if (!fits || std::strlen(body) > std::strlen(zero)) {
+        for (char* p = zero; *p; ++p)
+            if (*p != '.' && *p != '-' && *p != ' ')
+                *p = '#';
+        std::snprintf(body, sizeof body, "%s", zero);
+    }
+    std::snprintf(out, size, "%c%s", v < 0 ? '-' : ' ', body);
+}
+
+int16_t KnobOf(float v)
+{
+    const DispValueGeometry& g = g_value.g;
+    double k = g_value.step > 0 ? double(v - g_value.minimum) / double(g_value.step) : 0.0;
+    if (!(k >= 0))
+        k = 0;
+    if (k > g.sliderLength)
+        k = g.sliderLength;
+    return int16_t(g.sliderX + int32_t(k));
+}
+
+// Fills the key's outline and label (keypad view).
+void DrawLabel(GdiCtx* ctx, int16_t key, const GdiRect& r)
+{
+    const DispFrameState& f = DispGetState().frame;
+    Slot(ctx, 0, ColText());
+    Slot(ctx, 1, ColTextBack());
+    char text[2] = {g_value.keys[key].character, 0};
+    if (key == VALUE_KEY_SIGN) {
+        GdiCtxSetFont(ctx, 0, f.editFont);
+        GdiCtxDrawTextRect(ctx, text, r.x, r.y, r.width, r.height, GDI_ALIGN_HCENTER | GDI_ALIGN_VCENTER);
+        return;
+    }
+    GdiCtxSetFont(ctx, 0, f.pageFont);
+    const char* label = key == VALUE_KEY_CONFIRM ? DispKeyLabel(9) : key == VALUE_KEY_CANCEL ? DispKeyLabel(10) : text;
+    GdiCtxDrawTextRect(ctx, label, r.x, r.y, r.width, r.height, GDI_ALIGN_HCENTER | GDI_ALIGN_VCENTER);
+}
+
+void DrawKey(GdiCtx* ctx, int16_t key)
+{
+    const GdiRect& r = g_value.keys[key].r;
+    Slot(ctx, 0, ColKey());
+    Slot(ctx, 1, ColAux());
+    GdiCtxDrawRect(ctx, r.x, r.y, r.width, r.height);
+    DrawLabel(ctx, key, r);
+}
+
+void DrawFace(GdiCtx* ctx, int16_t key, bool pressed)
+{
+    const GdiRect& r = g_value.keys[key].r;
+    const GdiRect in{int16_t(r.x + 1), int16_t(r.y + 1), int16_t(r.width - 2), int16_t(r.height - 2)};
+    Slot(ctx, 0, pressed ? ColPressed() : ColKey());
+    Slot(ctx, 1, ColAux());
+    GdiCtxFillRect(ctx, in.x, in.y, in.width, in.height);
+    DrawLabel(ctx, key, in);
+}
+
+// The displayed text with the cursor's character underlined, all of it double size.
+void CursorText(char* out, size_t size)
+{
+    const char* shown = g_value.text;
+    if (g_value.masked && DispModeWord() == DISP_MODE_EDIT_PIN)
+        shown = " *****";
+    const int16_t n = int16_t(std::strlen(shown));
+    int16_t c = g_value.cursor;
+    if (c < n && shown[c] == g_value.separator)
+        ++c;
+    if (c >= n)
+        c = 1;
+    std::string_view s(shown, size_t(n));
+    const size_t cut = c < n ? size_t(c) : size_t(n);
+    const std::string_view before = s.substr(0, cut);
+    const std::string_view at = c < n ? s.substr(cut, 1) : std::string_view();
+    const std::string_view rest = c < n ? s.substr(cut + 1) : std::string_view();
+    std::snprintf(out, size, "\x01\x17\x01\x11\x01\x13%.*s\x01\x15%.*s\x01\x14%.*s\x01\x16\x01\x10\x01\x12",
+                  int(before.size()), before.data(), int(at.size()), at.data(), int(rest.size()), rest.data());
+}
+
+void DrawFormattedRow(GdiCtx* ctx, const char* text, const GdiRect& r)
+{
+    GdiCtxDrawFormattedText(ctx, text, r.x, r.y, r.width, r.height, GDI_FMT_CENTER | GDI_FMT_VCENTER);
+}
+
+void DrawKeypad(GdiCtx* ctx)
+{
+    for (int16_t k = 0; k <= 8; ++k)
+        DrawKey(ctx, k);
+    if (g_value.negative) {
+        DrawKey(ctx, VALUE_KEY_SIGN);
+        DrawKey(ctx, VALUE_KEY_ZERO_WIDE);
+    } else {
+        DrawKey(ctx, VALUE_KEY_ZERO);
+    }
+    if (g_value.pressed >= 0)
+        DrawFace(ctx, g_value.pressed, true);
+    const DispValueGeometry& g = g_value.g;
+    GdiCtxSetFont(ctx, 0, DispGetState().frame.pageFont);
+    Slot(ctx, 0, ColKey());
+    Slot(ctx, 1, ColAux());
+    GdiCtxFillRect(ctx, g.field.x, g.field.y, g.field.width, g.field.height);
+    Slot(ctx, 0, ColKey());
+    Slot(ctx, 1, ColTextBack());
+    char shown[kEditValueText + 32];
+    CursorText(shown, sizeof shown);
+    // A text wider than the field (double width) is cut at its edges instead of running over
+    // the keypad.
+    const GdiRect oldClip = ctx->clip;
+    const int16_t oldOn = ctx->clipOn;
+    GdiRect clip = g.field;
+    if (oldOn) {
+        const int32_t x0 = std::max<int32_t>(clip.x, oldClip.x), y0 = std::max<int32_t>(clip.y, oldClip.y);
+        const int32_t x1 = std::min<int32_t>(clip.x + clip.width, oldClip.x + oldClip.width);
+        const int32_t y1 = std::min<int32_t>(clip.y + clip.height, oldClip.y + oldClip.height);
+        clip = GdiRect{int16_t(x0), int16_t(y0), int16_t(std::max<int32_t>(x1 - x0, 0)),
+                       int16_t(std::max<int32_t>(y1 - y0, 0))};
+    }
+    if (clip.width > 0 && clip.height > 0) {
+        GdiCtxSetClip(ctx, &clip);
+        DrawFormattedRow(ctx, shown, g.field);
+    }
+    GdiCtxSetClip(ctx, oldOn ? &oldClip : nullptr);
+    if (DispModeWord() == DISP_MODE_EDIT_VALUE) {
+        DrawFormattedRow(ctx, g_value.maxText, g.maxRow);
+        DrawFormattedRow(ctx, g_value.minText, g.minRow);
+    }
+}
+
+void DrawSlider(GdiCtx* ctx, int16_t knob)
+{
+    const DispValueGeometry& g = g_value.g;
+    GdiCtxSetFont(ctx, 0, DispGetState().frame.pageFont);
+    Slot(ctx, 0, ColText());
+    Slot(ctx, 1, ColTextBack());
+    GdiCtxDrawTextRect(ctx, g_value.minText, g.sliderX, int16_t(g.sliderY - 20), 100, 20, 0x11);
+    GdiCtxDrawTextRect(ctx, g_value.maxText, int16_t(g.sliderX + g.sliderLength - 100), int16_t(g.sliderY - 20), 100,
+                       20, 0x14);
+    Slot(ctx, 0, ColKey());
+    GdiCtxFillRect(ctx, g.sliderX, g.valueLineY, g.sliderLength, 20);
+    Slot(ctx, 0, ColText());
+    GdiCtxDrawTextRect(ctx, g_value.text, g.sliderX, g.valueLineY, g.sliderLength, 20,
+                       GDI_ALIGN_HCENTER | GDI_ALIGN_VCENTER);
+    Slot(ctx, 0, ColKey());
+    GdiCtxFillRect(ctx, int16_t(g_value.knob - g.knobWidth / 2), g.knobY, g.knobWidth, g.knobHeight);
+    Slot(ctx, 1, ColAux());
+    GdiCtxDrawRect(ctx, g.sliderX, g.sliderY, g.sliderLength, g.sliderHeight);
+    Slot(ctx, 0, ColTrack());
+    GdiCtxFillRect(ctx, int16_t(g.sliderX + 1), int16_t(g.sliderY + 1), int16_t(g.sliderLength - 2),
+                   int16_t(g.sliderHeight - 2));
+    Slot(ctx, 0, ColFill());
+    const int16_t fill = int16_t(knob - g.sliderX - 4);
+    if (fill > 0)
+        GdiCtxFillRect(ctx, int16_t(g.sliderX + 2), int16_t(g.sliderY + 2), fill, int16_t(g.sliderHeight - 4));
+    const int16_t kx = int16_t(knob - g.knobWidth / 2);
+    GdiCtxDrawRect(ctx, kx, g.knobY, g.knobWidth, g.knobHeight);
+    GdiCtxFillRect(ctx, int16_t(kx + 1), int16_t(g.knobY + 1), int16_t(g.knobWidth - 2), int16_t(g.knobHeight - 2));
+    g_value.knob = knob;
+}
+
+// Common part of every start: keypad and geometry, pressed key, cursor, masked flag.
+void Begin(int16_t mode, char separator)
+{
+    CA_EditValueInit();
+    g_value.pressed = -1;
+    g_value.cursor = 1;
+    g_value.masked = false;
+    g_value.negative = false;
+    g_value.separator = separator;
+    DispSetModeWord(mode);
+}
+
+CENDRA_RESULT Refuse(int line, const char* function)
+{
+    Report(ERR_INVALID_ARG, line, function);
+    return ERR_INVALID_ARG;
+}
+
+void SetSliderValue(int16_t x)
+{
+    const DispValueGeometry& g = g_value.g;
+    g_value.value = float(x - g.sliderX) * g_value.step + g_value.minimum;
+    if (g_value.value > g_value.maximum)
+        g_value.value = g_value.maximum;
+    FormatValue(g_value.value, g_value.text, sizeof g_value.text);
+    Ctx c(nullptr);
+    if (c.get())
+        DrawSlider(c.get(), x);
+    else
+        g_value.knob = x;
+}
+
+// Reads the edit text of the running mode into the working values; false for a finding.
+bool ReadValueText(int16_t mode, const char* function)
+{
+    switch (mode) {
+    case DISP_MODE_EDIT_VALUE: {
+        if (g_value.view == 1)
+            return true;   // the slider's working value stands
+        float v = 0;
+        if (ScanFixed(g_value.text, "%f", &v) != 1 || !std::isfinite(v)) {
+            Report(ERR_INVALID_ARG, __LINE__, function);
+            g_value.value = g_value.hostValue ? *g_value.hostValue : g_value.minimum;
+            return false;
+        }
+        if (v > g_value.maximum || v < g_value.minimum) {
+            g_value.value = v > g_value.maximum ? g_value.maximum : g_value.minimum;
+            FormatValue(g_value.value, g_value.text, sizeof g_value.text);
+            return false;
+        }
+        g_value.value = v;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+// ---- Format of the host ---------------------------------------------------------------------------
+
+bool DispEditFormatUsable(const char* format)
+{
+    if (!format)
+        return false;
+    char copy[kEditFormatMax + 1];
+    const size_t n = strnlen(format, kEditFormatMax);
+    std::memcpy(copy, format, n);
+    copy[n] = 0;
+    return DispChartLabelFormatUsable(copy);
+}
+
+bool DispEditPrint(const char* format, double value, char* out, size_t size)
+{
+    if (!out || size == 0)
+        return false;
+    out[0] = 0;
+    if (!DispEditFormatUsable(format))
+        return false;
+    char copy[kEditFormatMax + 1];
+    const size_t n = strnlen(format, kEditFormatMax);
+    std::memcpy(copy, format, n);
+    copy[n] = 0;
+    CLocale c;
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+    const int written = std::snprintf(out, size, copy, value);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    if (written < 0) {
+        out[0] = 0;
+        return false;
+    }
+    return size_t(written) < size;
+}
+
+// ---- Layout -----------------------------------------------------------------------------------
+
+void CA_EditValueInit()
+{
+    const DispState& s = DispGetState();
+    const bool portrait = s.display.Orientation == 1;
+    const int16_t c = portrait ? 70 : 210;
+    const int16_t b = portrait ? 120 : 35;
+    for (int16_t i = 0; i < 9; ++i)
+        g_value.keys[i] = Key{{int16_t(c + 31 * (i % 3)), int16_t(b + 31 * (i / 3)), 30, 30},
+                              char(s.display.KeyboardMap[i])};
+    g_value.keys[VALUE_KEY_ZERO] = Key{{c, int16_t(b + 93), 92, 30}, '0'};
+    g_value.keys[VALUE_KEY_CONFIRM] = Key{{c, int16_t(b + 124), 45, 30}, 0};
+    g_value.keys[VALUE_KEY_CANCEL] = Key{{int16_t(c + 46), int16_t(b + 124), 45, 30}, 0};
+    g_value.keys[VALUE_KEY_SIGN] = Key{{c, int16_t(b + 93), 30, 30}, char(38)};
+    g_value.keys[VALUE_KEY_ZERO_WIDE] = Key{{int16_t(c + 31), int16_t(b + 93), 61, 30}, '0'};
+    DispValueGeometry& g = g_value.g;
+    g.sliderX = portrait ? 20 : 60;
+    g.sliderY = portrait ? 140 : 100;
+    g.sliderLength = 200;
+    g.sliderHeight = 20;
+    g.knobWidth = 20;
+    g.knobHeight = 30;
+    g.knobY = portrait ? 135 : 95;
+    g.valueLineY = 50;
+    g.field = GdiRect{5, int16_t(portrait ? 45 : 70), int16_t(portrait ? 230 : 200), 50};
+    g.maxRow = GdiRect{g.field.x, int16_t(portrait ? 90 : 40), g.field.width, 25};
+    g.minRow = GdiRect{g.field.x, int16_t(portrait ? 30 : 110), g.field.width, 25};
+}
+
+// ---- Starts -------------------------------------------------------------------------------------
+
+CENDRA_RESULT CA_EditValueStart(int16_t view, float minimum, float maximum, float* value, const char* format)
+{
+    // Limits that are not numbers, or not in order, and unusable formats start nothing.
+    if (!value || !format || !(maximum > minimum) || !std::isfinite(minimum) || !std::isfinite(maximum) ||
+        !DispEditFormatUsable(format))
+        return Refuse(__LINE__, "CA_EditValueStart");
+    Begin(DISP_MODE_EDIT_VALUE, '.');
+    float v = *value;
+    if (!(v >= minimum) || v > maximum) {
+        Report(ERR_INVALID_ARG, __LINE__, "CA_EditValueStart");
+        v = v > maximum ? maximum : minimum;
+    }
+    g_value.negative = minimum < 0;
+    g_value.view = view;
+    g_value.minimum = minimum;
+    g_value.maximum = maximum;
+    g_value.value = v;
+    g_value.hostValue = value;
+    const size_t n = strnlen(format, kEditFormatMax);
+    std::memcpy(g_value.format, format, n);
+    g_value.format[n] = 0;
+    DispEditPrint(g_value.format, double(minimum), g_value.minText, sizeof g_value.minText);
+    DispEditPrint(g_value.format, double(maximum), g_value.maxText, sizeof g_value.maxText);
+    g_value.step = (maximum - minimum) / float(g_value.g.sliderLength);
+    g_value.knob = KnobOf(v);
+    FormatValue(v, g_value.text, sizeof g_value.text);
+    return DispSetLastResult(RET_OK);
+}
+
+CENDRA_RESULT CA_EditValueDateStart(int16_t* day, int16_t* month, int16_t* year)
+{
+    if (!day || !month || !year)
+        return Refuse(__LINE__, "CA_EditValueDateStart");
+    Begin(DISP_MODE_EDIT_DATE, '.');
+    g_value.day = day;
+    g_value.month = month;
+    g_value.year = year;
+    PrintFixed(g_value.text, sizeof g_value.text, " %02d.%02d.%04d", int(*day), int(*month), int(*year));
+    return DispSetLastResult(RET_OK);
+}
+
+CENDRA_RESULT CA_EditValueTimeStart(int16_t, int16_t* hour, int16_t* minute)
+{
+    if (!hour || !minute)
+        return Refuse(__LINE__, "CA_EditValueTimeStart");
+    Begin(DISP_MODE_EDIT_TIME, ':');
+    g_value.hour = hour;
+    g_value.minute = minute;
+    PrintFixed(g_value.text, sizeof g_value.text, " %02d:%02d", int(*hour), int(*minute));
+    return DispSetLastResult(RET_OK);
+}
+
+CENDRA_RESULT CA_EditValuePWStart(uint32_t* pin, int16_t masked)
+{
+    if (!pin)
+        return Refuse(__LINE__, "CA_EditValuePWStart");
+    Begin(DISP_MODE_EDIT_PIN, ' ');
+    g_value.masked = masked == 1;
+    g_value.pin = pin;
+    PrintFixed(g_value.text, sizeof g_value.text, " %05ld", long(int32_t(*pin)));
+    return DispSetLastResult(RET_OK);
+}
+
+CENDRA_RESULT CA_EditValueIPStart(uint8_t* address, int16_t)
+{
+    if (!address)
+        return Refuse(__LINE__, "CA_EditValueIPStart");
+    Begin(DISP_MODE_EDIT_IP, '.');
+    g_value.ip = address;
+    // The bytes are a little-endian 32-bit value whose highest byte comes first.
+    PrintFixed(g_value.text, sizeof g_value.text, " %03d.%03d.%03d.%03d", int(address[3]), int(address[2]),
+               int(address[1]), int(address[0]));
+    return DispSetLastResult(RET_OK);
+}
+
+CENDRA_RESULT CA_EditValueIPPortStart(int16_t* port)
+{
+    if (!port)
+        return Refuse(__LINE__, "CA_EditValueIPPortStart");
+    Begin(DISP_MODE_EDIT_PORT, '.');
+    g_value.port = port;
+    PrintFixed(g_value.text, sizeof g_value.text, " %05ld", long(uint16_t(*port)));
+    return DispSetLastResult(RET_OK);
+}
+
+// ---- Ending ---------------------------------------------------------------------------------------
+
+CENDRA_RESULT CA_EditValueEndEditMode(int16_t flag)
+{
+    const int16_t mode = DispModeWord();
+    if (mode == DISP_MODE_NORMAL)
+        return DispSetLastResult(RET_FALSE);
+    if (!ValueMode(mode)) {
+        Report(ERR_INVALID_ARG, __LINE__, "CA_EditValueEndEditMode");
+        return ERR_INVALID_ARG;
+    }
+    static const char* const names[] = {"", "", "CA_EditValueEnd", "CA_EditValueDateEnd", "CA_EditValueTimeEnd",
+                                        "CA_EditValuePWEnd", "", "", "", "CA_EditValueIPEnd", "CA_EditValueIPPortEnd"};
+    const char* function = names[mode];
+    DispSetModeWord(DISP_MODE_NORMAL);
+    bool accepted = true;
+    // Values read from the text, written to the host only when all of them are accepted.
+    int d = 0, m = 0, y = 0, h = 0, mi = 0;
+    long number = 0;
+    int ip[4] = {};
+    switch (mode) {
+    case DISP_MODE_EDIT_VALUE:
+        accepted = ReadValueText(mode, function);
+        break;
+    case DISP_MODE_EDIT_DATE: {
+        if (ScanFixed(g_value.text, "%d.%d.%d", &d, &m, &y) != 3) {
+            Report(ERR_INVALID_ARG, __LINE__, function);
+            accepted = false;
+            break;
+        }
+        const int days = m == 2 ? 29 : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
+        if (m < 1 || m > 12 || d > days) {
+            Report(ERR_INVALID_ARG, __LINE__, function);
+            accepted = false;
+        }
+        break;
+    }
+    case DISP_MODE_EDIT_TIME:
+        if (ScanFixed(g_value.text, "%d:%d", &h, &mi) != 2 || h > 23 || mi > 59) {
+            Report(ERR_INVALID_ARG, __LINE__, function);
+            accepted = false;
+        }
+        break;
+    case DISP_MODE_EDIT_PIN:
+        if (ScanFixed(g_value.text, "%ld", &number) != 1) {
+            Report(ERR_INVALID_ARG, __LINE__, function);
+            accepted = false;
+        }
+        break;
+    case DISP_MODE_EDIT_IP:
+        if (ScanFixed(g_value.text, " %d.%d.%d.%d", &ip[0], &ip[1], &ip[2], &ip[3]) != 4) {
+            Report(ERR_INVALID_ARG, __LINE__, function);
+            accepted = false;
+        }
+        break;
+    case DISP_MODE_EDIT_PORT:
+        if (ScanFixed(g_value.text, " %ld", &number) != 1 || number < 0 || number > 65535) {
+            Report(ERR_INVALID_ARG, __LINE__, function);
+            accepted = false;
+            PrintFixed(g_value.text, sizeof g_value.text, " %05ld", long(uint16_t(*g_value.port)));
+        }
+        break;
+    default:
+        break;
+    }
+    CENDRA_RESULT result = RET_FALSE;
+    if (flag == 1 && accepted) {
+        switch (mode) {
+        case DISP_MODE_EDIT_VALUE: *g_value.hostValue = g_value.value; break;
+        case DISP_MODE_EDIT_DATE:
+            *g_value.day = int16_t(d);
+            *g_value.month = int16_t(m);
+            *g_value.year = int16_t(y);
+            break;
+        case DISP_MODE_EDIT_TIME:
+            *g_value.hour = int16_t(h);
+            *g_value.minute = int16_t(mi);
+            break;
+        case DISP_MODE_EDIT_PIN: *g_value.pin = uint32_t(int32_t(number)); break;
+        case DISP_MODE_EDIT_IP:
+            for (int i = 0; i < 4; ++i)
+                g_value.ip[3 - i] = uint8_t(ip[i] & 0xFF);
+            break;
+        case DISP_MODE_EDIT_PORT: *g_value.port = int16_t(uint16_t(number)); break;
+        default: break;
+        }
+        result = RET_OK;
+    }
+    g_value.pressed = -1;
+    g_value.masked = false;
+    DispSetLastResult(result);
+    DispEditCallbackResult(KindOf(mode), result);
+    return result;
+}
+
+// ---- Keys and touches -----------------------------------------------------------------------------
+
+CENDRA_RESULT CA_EditValueSetCharacter(char character)
+{
+    if (!ValueMode(DispModeWord()))
+        return DispSetLastResult(RET_FALSE);
+    const int16_t n = TextLength();
+    if (n < 2)
+        return DispSetLastResult(RET_FALSE);
+    if (DispModeWord() == DISP_MODE_EDIT_PIN && g_value.masked && g_value.cursor >= 5) {
+        if (g_value.cursor < n)
+            g_value.text[g_value.cursor] = character;
+        return CA_EditValueEndEditMode(1);
+    }
+    if (g_value.cursor < n && g_value.text[g_value.cursor] == g_value.separator)
+        ++g_value.cursor;
+    if (g_value.cursor >= n)
+        g_value.cursor = 1;
+    g_value.text[g_value.cursor] = character;
+    ++g_value.cursor;
+    CA_EditValueDraw(nullptr, -1);
+    return DispSetLastResult(RET_OK);
+}
+
+CENDRA_RESULT CA_EditValueMakeKeyEvent(int16_t key)
+{
+    switch (key) {
+    case VALUE_KEY_CONFIRM:
+    case VALUE_KEY_CANCEL:
+        if (!ValueMode(DispModeWord()))
+            return Refuse(__LINE__, "CA_EditValueMakeKeyEvent");
+        return CA_EditValueEndEditMode(key == VALUE_KEY_CONFIRM ? 1 : 0);
+    case VALUE_KEY_SIGN:
+        g_value.text[0] = g_value.text[0] == '-' ? ' ' : '-';
+        CA_EditValueDraw(nullptr, -1);
+        return DispSetLastResult(RET_OK);
+    default:
+        if (key < 0 || key > VALUE_KEY_ZERO_WIDE)
+            return Refuse(__LINE__, "CA_EditValueMakeKeyEvent");
+        return CA_EditValueSetCharacter(g_value.keys[key].character);
+    }
+}
+
+CENDRA_RESULT CA_EditValueHighlightKey(GdiCtx* given, int16_t key)
+{
+    Ctx c(given);
+    GdiCtx* ctx = c.get();
+    const int16_t previous = g_value.pressed;
+    const bool valid = key >= 0 && key < kValueKeys;
+    if (ctx && previous >= 0 && previous != key)
+        DrawFace(ctx, previous, false);
+    if (ctx && valid)
+        DrawFace(ctx, key, true);
+    g_value.pressed = valid ? key : -1;
+    return RET_OK;
+}
+
+CENDRA_RESULT CA_EditValueDraw(GdiCtx* given, int16_t knob)
+{
+    if (!ValueMode(DispModeWord()))
+        return DispSetLastResult(RET_FALSE);
+    Ctx c(given);
+    GdiCtx* ctx = c.get();
+    if (!ctx)
+        return Refuse(__LINE__, "CA_EditValueDraw");
+    const bool slider = DispModeWord() == DISP_MODE_EDIT_VALUE && g_value.view == 1;
+    if (DispModeWord() == DISP_MODE_EDIT_VALUE && (g_value.view < 0 || g_value.view > 2))
+        return Refuse(__LINE__, "CA_EditValueDraw");
+    if (slider)
+        DrawSlider(ctx, knob < 0 ? g_value.knob : knob);
+    else
+        DrawKeypad(ctx);
+    return RET_OK;
+}
+
+CENDRA_RESULT CA_TouchEditValue(GdiCtx* given, int16_t x, int16_t y, int16_t kind)
+{
+    if (!ValueMode(DispModeWord()))
+        return RET_FALSE;
+    const DispValueGeometry& g = g_value.g;
+    if (DispModeWord() == DISP_MODE_EDIT_VALUE && g_value.view == 1) {
+        if (!(x >= g.sliderX && x <= g.sliderX + g.sliderLength && y >= g.knobY && y < g.knobY + g.knobHeight))
+            return RET_FALSE;
+        if (kind == DISP_TOUCH_DOWN || kind == DISP_TOUCH_MOVE) {
+            SetSliderValue(x);
+            return RET_OK;
+        }
+        if (kind == DISP_TOUCH_UP)
+            return RET_OK;
+        return Refuse(__LINE__, "CA_TouchEditValue");
+    }
+    if (kind == 3)
+        return RET_FALSE;
+    if (kind != DISP_TOUCH_DOWN && kind != DISP_TOUCH_MOVE && kind != DISP_TOUCH_UP)
+        return Refuse(__LINE__, "CA_TouchEditValue");
+    int16_t hit = -1;
+    auto in = [&](int16_t k) {
+        const GdiRect& r = g_value.keys[k].r;
+        return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+    };
+    for (int16_t k = 0; k <= 8 && hit < 0; ++k)
+        if (in(k))
+            hit = k;
+    if (hit < 0) {
+        if (g_value.negative) {
+            if (in(VALUE_KEY_SIGN))
+                hit = VALUE_KEY_SIGN;
+            else if (in(VALUE_KEY_ZERO_WIDE))
+                hit = VALUE_KEY_ZERO_WIDE;
+        } else if (in(VALUE_KEY_ZERO)) {
+            hit = VALUE_KEY_ZERO;
+        }
+    }
+    CA_EditValueHighlightKey(given, hit);
+    if (kind == DISP_TOUCH_UP && hit >= 0)
+        return CA_EditValueMakeKeyEvent(hit);
+    return RET_OK;
+}
+
+CENDRA_RESULT CA_EditValueKeyClickEvent(int16_t key, int16_t keySet, int16_t kind)
+{
+    if (kind != DISP_TOUCH_UP)
+        return DispSetLastResult(RET_OK);
+    if (!ValueMode(DispModeWord()))
+        return DispSetLastResult(RET_FALSE);
+    if (key < 0 || key > 3 || keySet < 0 || keySet > 5)
+        return DispSetLastResult(RET_OK);
+    const DispValueGeometry& g = g_value.g;
+    if (keySet == 4)
+        return CA_EditValueMakeKeyEvent(VALUE_KEY_CONFIRM);
+    if (keySet == 5)
+        return CA_EditValueMakeKeyEvent(VALUE_KEY_CANCEL);
+    if (keySet == 2) {
+        switch (key) {
+        case 0:
+            return CA_EditValueHighlightKey(nullptr, int16_t(g_value.pressed <= 0 ? 11 : g_value.pressed - 1));
+        case 1:
+            return CA_EditValueHighlightKey(nullptr,
+                                            int16_t(g_value.pressed < 0 || g_value.pressed >= 11 ? 0 : g_value.pressed + 1));
+        case 2:
+            return g_value.pressed >= 0 ? CA_EditValueMakeKeyEvent(g_value.pressed) : DispSetLastResult(RET_OK);
+        default:
+            return DispSetLastResult(RET_OK);
+        }
+    }
+    if (key == 2)
+        return CA_EditValueMakeKeyEvent(VALUE_KEY_CONFIRM);
+    if (key == 3)
+        return CA_EditValueMakeKeyEvent(VALUE_KEY_CANCEL);
+    if (key == 1 && keySet != 0)
+        return DispSetLastResult(RET_OK);
+    switch (keySet) {
+    case 0:
+        if (DispModeWord() != DISP_MODE_EDIT_VALUE)
+            return DispSetLastResult(RET_OK);
+        if (key == 0 && g_value.knob > g.sliderX)
+            SetSliderValue(int16_t(g_value.knob - 1));
+        else if (key == 1 && g_value.knob < g.sliderX + g.sliderLength)
+            SetSliderValue(int16_t(g_value.knob + 1));
+        return DispSetLastResult(RET_OK);
+    case 1:
+        return DispSetLastResult(CA_EditValueChangeViewMode(0));
+    case 3:
+        if (DispModeWord() == DISP_MODE_EDIT_VALUE)
+            ReadValueText(DISP_MODE_EDIT_VALUE, "CA_EditValueKeyClickEvent");
+        return DispSetLastResult(CA_EditValueChangeViewMode(1));
+    default:
+        return DispSetLastResult(RET_OK);
+    }
+}
+
+CENDRA_RESULT CA_EditValueModeKeyClickEvent(int16_t, int16_t key, int16_t element, int16_t, int16_t kind)
+{
+    return CA_EditValueKeyClickEvent(key, element, kind);
+}
+
+int16_t CA_EditValueGetView() { return g_value.view; }
+
+CENDRA_RESULT CA_EditValuePrepareView(int16_t view)
+{
+    if (view < 0 || view > 2)
+        return ERR_INVALID_ARG;
+    g_value.view = view;
+    if (DispModeWord() != DISP_MODE_EDIT_VALUE)
+        return RET_OK;
+    if (view == 1) {
+        g_value.knob = KnobOf(g_value.value);
+    } else {
+        FormatValue(g_value.value, g_value.text, sizeof g_value.text);
+        g_value.cursor = 1;
+    }
+    return RET_OK;
+}
+
+int16_t CA_EditValueGetHidePW() { return DispModeWord() == DISP_MODE_EDIT_PIN && g_value.masked ? 1 : 0; }
+
+const char* CA_EditValueText() { return g_value.text; }
+int16_t CA_EditValueCursor() { return g_value.cursor; }
+int16_t CA_EditValuePressedKey() { return g_value.pressed; }
+int16_t CA_EditValueKnob() { return g_value.knob; }
+float CA_EditValueWorking() { return g_value.value; }
+GdiRect CA_EditValueKey(int16_t key) { return key >= 0 && key < kValueKeys ? g_value.keys[key].r : GdiRect{}; }
+const DispValueGeometry& CA_EditValueGeometry() { return g_value.g; }
