@@ -1,0 +1,274 @@
+#include "etsclient/Ets2Cdi.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sys/time.h>
+
+#include "platform/Tick.h"
+
+namespace esmund {
+
+std::atomic<TFormEts2Cdi*> FormEts2Cdi{nullptr};
+
+// ---- copy-data holder ----
+
+TEts2CdiCds::TEts2CdiCds(const void* bytes, std::uint32_t count, std::uint32_t code) : dwData_(code) {
+    if (bytes) {
+        const auto* p = static_cast<const std::uint8_t*>(bytes);
+        bytes_.assign(p, p + count);
+    } else {
+        bytes_.assign(count, 0);
+    }
+}
+
+TEts2CdiCds::TEts2CdiCds(const platform::COPYDATASTRUCT& cds)
+    : TEts2CdiCds(cds.lpData, cds.lpData ? cds.cbData : 0, static_cast<std::uint32_t>(cds.dwData)) {}
+
+platform::COPYDATASTRUCT TEts2CdiCds::AsCopyData() const {
+    return {dwData_, GetcbData(), bytes_.empty() ? nullptr : const_cast<std::uint8_t*>(bytes_.data())};
+}
+
+// ---- message set ----
+
+TEts2CdiWmUser::TEts2CdiWmUser(const std::string& modulName)
+    : modulName_(modulName), findName_("WM_USER_FIND_" + modulName),
+      findMessage_(platform::RegisterWindowMessageA(findName_.c_str())) {}
+
+std::string TEts2CdiWmUser::Name(UINT msg) const {
+    if (findMessage_ != 0 && msg == findMessage_)
+        return findName_;
+    switch (msg) {
+    case WM_USER_SV_ACK: return "WM_USER_SV_ACK";
+    case WM_USER_SV_STOP: return "WM_USER_SV_STOP";
+    case WM_USER_SV_ASKALIVE: return "WM_USER_SV_ASKALIVE";
+    case WM_USER_CL_RETURN: return "WM_USER_CL_RETURN";
+    case WM_USER_CL_STOP: return "WM_USER_CL_STOP";
+    default: return {};
+    }
+}
+
+bool TEts2CdiWmUser::IsMember(UINT msg) const { return !Name(msg).empty(); }
+
+std::uint32_t Ets2CdiHandshakeAnswer(std::uint32_t v) {
+    // Rotated and mixed with "ESMD", so neither 0 nor an echo of the value can pass for it.
+    const std::uint32_t r = (v << 13) | (v >> 19);
+    return r ^ 0x45534D44u;
+}
+
+// ---- status form ----
+
+TFormEts2Cdi::TFormEts2Cdi(TEts2Cdi* client, void* owner)
+    : client_(client), owner_(owner), created_(platform::GetTickCount()) {
+    hwnd_ = platform::CreateBusWindow(
+        [this](HWND h, UINT m, WPARAM wp, LPARAM lp) { return Dispatch(h, m, wp, lp); }, "Ets2 - CDI");
+    Caption = "Ets2 - CDI";
+    ready = true;
+}
+
+TFormEts2Cdi::~TFormEts2Cdi() {
+    closing = true;
+    if (hwnd_)
+        platform::DestroyBusWindow(hwnd_);
+    TFormEts2Cdi* self = this;
+    FormEts2Cdi.compare_exchange_strong(self, nullptr);
+}
+
+int TFormEts2Cdi::RunTime() const {
+    // The timer's counter starts at -1 and ticks once a second.
+    return static_cast<int>(platform::TicksSince(created_, platform::GetTickCount()) / 1000) - 1;
+}
+
+void TFormEts2Cdi::UpdateAnzeige() {
+    if (!ready || closing || !timerRunning_)
+        return;
+    PanelRuntime = std::to_string(static_cast<unsigned>(RunTime()));
+    PanelModul = client_->GetModulName();
+    PanelServer = std::to_string(client_->GethWndServer());
+    PanelClient = std::to_string(client_->GethWndClient());
+}
+
+LRESULT TFormEts2Cdi::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (closing || !ready)
+        return platform::DefWindowProcA(hwnd, msg, wParam, lParam);
+    if (client_->WmUser().IsMember(msg))
+        return client_->OnToolMessage(msg, wParam, lParam);
+    if (msg == platform::WM_COPYDATA) {
+        client_->OnCopyData(wParam, reinterpret_cast<const platform::COPYDATASTRUCT*>(lParam));
+        return 1;
+    }
+    return platform::DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// ---- client ----
+
+TEts2Cdi::TEts2Cdi(void* Owner, const std::string& ModulName, bool Show)
+    : owner_(Owner), modulName_(ModulName), wmUser_(std::make_unique<TEts2CdiWmUser>(ModulName)) {
+    FormEts2Cdi = nullptr;
+    form_ = std::make_unique<TFormEts2Cdi>(this, Owner);
+    FormEts2Cdi = form_.get();
+    if (Show)
+        form_->Show();
+    hWndClient_ = form_->Handle();
+}
+
+TEts2Cdi::~TEts2Cdi() {
+    if (form_) {
+        const HWND own = hWndClient_.load();
+        if (own)
+            platform::SendMessageA(own, TEts2CdiWmUser::WM_USER_CL_STOP, own, 0);
+        form_->StopTimer();
+        form_->closing = true;
+        form_.reset();
+    }
+}
+
+bool TEts2Cdi::Betriebsbereit() const { return form_ && form_->ready && !form_->closing; }
+
+int TEts2Cdi::GetRunTime() const { return Betriebsbereit() ? form_->RunTime() : 0; }
+
+bool TEts2Cdi::ReturnToEts(int nResult) {
+    const HWND server = hWndServer_.exchange(0);
+    if (server)
+        platform::PostMessageA(server, TEts2CdiWmUser::WM_USER_CL_RETURN, hWndClient_.load() & 0xFFFFu,
+                               static_cast<LPARAM>(nResult));
+    return true;
+}
+
+std::string TEts2Cdi::MakeTimeString() {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    std::tm tm{};
+    const std::time_t t = tv.tv_sec;
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%2d:%02d:%02d.%02d", tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  static_cast<int>(tv.tv_usec / 10000));
+    return buf;
+}
+
+void TEts2Cdi::Log(const std::string& line) {
+    if (OnLog) {
+        bool answer = false;
+        int result = 0;
+        OnLog(answer, result, GetRunTime(), line);
+    }
+}
+
+void TEts2Cdi::CallEvent(const EventHandler& handler) {
+    if (handler) {
+        bool answer = false;
+        int result = 0;
+        handler(answer, result, GetRunTime());
+    }
+}
+
+bool TEts2Cdi::FromTool(WPARAM wParam) const {
+    const HWND tool = toolWindow_.load();
+    return tool != 0 && wParam == tool;
+}
+
+void TEts2Cdi::WakeWaiter() {
+    // A request waiting on another thread sleeps on its own queue; a thread message wakes it.
+    const platform::DWORD waiter = waiter_.load();
+    if (waiter != 0 && waiter != platform::GetCurrentThreadId())
+        platform::PostThreadMessageA(waiter, platform::WM_NULL, 0, 0);
+}
+
+LRESULT TEts2Cdi::OnToolMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const std::string stamp = MakeTimeString() + ": rx";
+    if (msg == wmUser_->FindMessage()) {
+        // The discovery names the tool's window; only that window is heard from then on.
+        const HWND tool = static_cast<HWND>(wParam);
+        if (tool == 0 || !platform::IsWindow(tool))
+            return 0;
+        toolWindow_ = tool;
+        hWndServer_ = tool;
+        Log(stamp + wmUser_->FindName());
+        CallEvent(OnFind);
+        return static_cast<LRESULT>(Ets2CdiHandshakeAnswer(static_cast<std::uint32_t>(lParam)));
+    }
+    switch (msg) {
+    case TEts2CdiWmUser::WM_USER_SV_STOP:
+        if (!FromTool(wParam))
+            return 0;
+        hWndServer_ = static_cast<HWND>(wParam);
+        Log(stamp + "WM_USER_SV_STOP");
+        CallEvent(OnStop);
+        return 1;
+    case TEts2CdiWmUser::WM_USER_SV_ASKALIVE:
+        if (!FromTool(wParam))
+            return 0;
+        hWndServer_ = static_cast<HWND>(wParam);
+        if (lParam == 0)
+            Log(stamp + "WM_USER_SV_ASKALIVE");
+        CallEvent(OnAskAlive);
+        return 1;
+    case TEts2CdiWmUser::WM_USER_SV_ACK: {
+        if (!FromTool(wParam))
+            return 0;
+        hWndServer_ = static_cast<HWND>(wParam);
+        std::uint16_t code = static_cast<std::uint16_t>(lParam & 0xFFFF);
+        if (code == 0)
+            code = 0xFFFF;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (staleAck_ != 0 && code == staleAck_ && code != awaited_)
+                staleAck_ = 0;  // the late acknowledgement of a request that gave up
+            else
+                ackWord_ = code;
+        }
+        WakeWaiter();
+        Log(stamp + "WM_USER_SV_ACK");
+        CallEvent(OnAck);
+        return 1;
+    }
+    case TEts2CdiWmUser::WM_USER_CL_STOP: {
+        const HWND own = hWndClient_.load();
+        if (own == 0 || wParam != own)
+            return 0;
+        const HWND server = hWndServer_.load();
+        if (server)
+            platform::PostMessageA(server, TEts2CdiWmUser::WM_USER_CL_STOP, own, 1);
+        hWndClient_ = 0;
+        form_->Close();
+        return 1;
+    }
+    default:
+        return 0;  // WM_USER_CL_RETURN: ours to send, not to receive
+    }
+}
+
+LRESULT TEts2Cdi::OnCopyData(WPARAM wParam, const platform::COPYDATASTRUCT* cds) {
+    if (!cds || !FromTool(wParam))
+        return 0;
+    hWndServer_ = static_cast<HWND>(wParam);
+    char line[160];
+    std::snprintf(line, sizeof line, "(dwData=%lu cbData=%lu lpData=%ld)",
+                  static_cast<unsigned long>(cds->dwData & 0xFFFFFFFFu), static_cast<unsigned long>(cds->cbData),
+                  static_cast<long>(reinterpret_cast<std::intptr_t>(cds->lpData)));
+    Log(MakeTimeString() + ": rxWM_COPYDATA" + line);
+    const auto code = static_cast<std::uint16_t>(cds->dwData & 0xFFFF);
+    if (IsToolCommand(code))
+        return 0;  // the tool's commands are not taken for replies
+    auto block = std::make_shared<const TEts2CdiCds>(*cds);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (staleReply_ != 0 && code == staleReply_ && code != awaited_) {
+            staleReply_ = 0;  // the late reply of a request that gave up
+            return 1;
+        }
+        cdsRx_ = std::move(block);
+        replyWord_ = code;
+    }
+    WakeWaiter();
+    return 1;
+}
+
+TEts2Cdi_Extended1::TEts2Cdi_Extended1(void* Owner, const std::string& ModulName, bool Show)
+    : TEts2Cdi(Owner, ModulName, Show) {
+    if (Form())
+        Form()->extended = this;
+}
+
+} // namespace esmund

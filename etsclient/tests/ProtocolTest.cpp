@@ -1,0 +1,159 @@
+// The status window's side of the protocol: discovery, stop, alive, acknowledgement, shut-down.
+#include "ClientTestSupport.h"
+
+namespace esmundtest {
+namespace {
+
+TEST_F(ClientTest, DiscoveryAnswersOnlyItsOwnModuleWithTheHandshake) {
+    const platform::UINT mine = platform::RegisterWindowMessageA("WM_USER_FIND_ABC");
+    const platform::UINT other = platform::RegisterWindowMessageA("WM_USER_FIND_XYZ");
+    int found = 0;
+    client->OnFind = [&](bool&, int&, int) { ++found; };
+    const HWND c = client->GethWndClient();
+    EXPECT_EQ(platform::SendMessageA(c, mine, tool.Handle(), 77),
+              static_cast<LRESULT>(esmund::Ets2CdiHandshakeAnswer(77)));
+    EXPECT_NE(esmund::Ets2CdiHandshakeAnswer(77), 77u);
+    EXPECT_EQ(platform::SendMessageA(c, other, tool.Handle(), 77), 0);
+    EXPECT_EQ(found, 1);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].substr(11), ": rxWM_USER_FIND_ABC");
+    EXPECT_EQ(client->GethWndServer(), tool.Handle());
+    EXPECT_EQ(client->WmUser().Name(mine), "WM_USER_FIND_ABC");
+    EXPECT_TRUE(client->WmUser().IsMember(TEts2CdiWmUser::WM_USER_CL_RETURN));
+    EXPECT_FALSE(client->WmUser().IsMember(other));
+}
+
+TEST_F(ClientTest, TimeStampHasTheLogShape) {
+    const std::string t = TEts2Cdi::MakeTimeString();
+    ASSERT_EQ(t.size(), 11u) << t;
+    EXPECT_EQ(t[2], ':');
+    EXPECT_EQ(t[5], ':');
+    EXPECT_EQ(t[8], '.');
+}
+
+TEST_F(ClientTest, StopAndAliveCallTheirHandlers) {
+    int stops = 0, alive = 0;
+    client->OnStop = [&](bool&, int&, int) { ++stops; };
+    client->OnAskAlive = [&](bool& a, int& r, int) {
+        EXPECT_FALSE(a);
+        EXPECT_EQ(r, 0);
+        a = true;
+        r = 9;  // ignored
+        ++alive;
+    };
+    EXPECT_EQ(tool.SendStop(), 1);
+    EXPECT_EQ(tool.SendAlive(1), 1);
+    EXPECT_EQ(log.size(), 1u);  // alive with lParam 1 logs nothing
+    EXPECT_EQ(tool.SendAlive(0), 1);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(alive, 2);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].substr(11), ": rxWM_USER_SV_STOP");
+    EXPECT_EQ(log[1].substr(11), ": rxWM_USER_SV_ASKALIVE");
+}
+
+TEST_F(ClientTest, AcknowledgementStoresTheLowHalfAndZeroAsFFFF) {
+    struct Case { LPARAM lParam; std::uint16_t stored; };
+    for (Case c : {Case{0x10000, 0xFFFF}, Case{3001 | (5 << 16), 3001}, Case{0, 0xFFFF}, Case{5200, 5200}}) {
+        client->GotSvAckSet(0);
+        EXPECT_EQ(tool.SendAck(c.lParam), 1);
+        EXPECT_EQ(client->GotSvAck(), c.stored) << c.lParam;
+    }
+    EXPECT_EQ(log.back().substr(11), ": rxWM_USER_SV_ACK");
+}
+
+// Once the tool is known, only its window is heard: another window cannot acknowledge, stop or
+// answer in its name, nor redirect the client's requests to itself.
+TEST_F(ClientTest, AfterTheHandshakeOnlyTheToolWindowIsHeard) {
+    int stops = 0;
+    client->OnStop = [&](bool&, int&, int) { ++stops; };
+    const HWND stranger = platform::CreateBusWindow(platform::DefWindowProcA);
+    EXPECT_EQ(tool.SendAck(5200, stranger), 0);
+    EXPECT_EQ(client->GotSvAck(), 0);
+    EXPECT_EQ(tool.SendToClient(TEts2CdiWmUser::WM_USER_SV_STOP, stranger, 0), 0);
+    EXPECT_EQ(stops, 0);
+    tool.SendCopyData(5201, {0, 0}, stranger);  // copy-data always gets 1; nothing is kept
+    EXPECT_EQ(client->GotSvCopyData(), 0);
+    EXPECT_EQ(client->GethWndServer(), tool.Handle());
+    EXPECT_TRUE(log.empty());
+    platform::DestroyBusWindow(stranger);
+}
+
+TEST(ClientBeforeDiscovery, HearsNothingButTheDiscovery) {
+    TEts2Cdi client(nullptr, "LONELY", false);
+    FakeTool tool;
+    EXPECT_EQ(platform::SendMessageA(client.GethWndClient(), TEts2CdiWmUser::WM_USER_SV_ACK, tool.Handle(), 5200), 0);
+    EXPECT_EQ(client.GotSvAck(), 0);
+    EXPECT_EQ(client.GethWndServer(), 0u);
+    platform::ManualTickSource ticks(0);
+    EXPECT_EQ(client.EibStartComm(), -100);  // nobody to send to: no wait for an answer
+    EXPECT_EQ(platform::GetTickCount(), 0u);
+}
+
+TEST_F(ClientTest, ClReturnToTheClientChangesNothing) {
+    const HWND c = client->GethWndClient();
+    EXPECT_EQ(platform::SendMessageA(c, TEts2CdiWmUser::WM_USER_CL_RETURN, tool.Handle(), 5), 0);
+    // A stop message naming another client window is ignored.
+    EXPECT_EQ(platform::SendMessageA(c, TEts2CdiWmUser::WM_USER_CL_STOP, c + 1, 0), 0);
+    EXPECT_EQ(client->GethWndClient(), c);
+}
+
+TEST_F(ClientTest, ReturnToEtsPostsOnceThenFindsNoTool) {
+    EXPECT_TRUE(client->ReturnToEts(5));
+    EXPECT_TRUE(client->ReturnToEts(5));
+    platform::Sleep(30);
+    auto notes = tool.Notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].msg, TEts2CdiWmUser::WM_USER_CL_RETURN);
+    EXPECT_EQ(notes[0].wParam, client->GethWndClient() & 0xFFFFu);
+    EXPECT_EQ(notes[0].lParam, 5);
+    EXPECT_EQ(client->GethWndServer(), 0u);
+    // The tool's next message makes it known again.
+    tool.SendAlive(1);
+    EXPECT_EQ(client->GethWndServer(), tool.Handle());
+}
+
+TEST_F(ClientTest, DeletingTheClientPostsOneStopToTheTool) {
+    const HWND c = client->GethWndClient();
+    client.reset();
+    platform::Sleep(30);
+    auto notes = tool.Notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].msg, TEts2CdiWmUser::WM_USER_CL_STOP);
+    EXPECT_EQ(notes[0].wParam, c);
+    EXPECT_EQ(notes[0].lParam, 1);
+    EXPECT_FALSE(platform::IsWindow(c));
+}
+
+TEST_F(ClientTest, RunTimeCountsSecondsFromMinusOne) {
+    EXPECT_EQ(esmund::FormEts2Cdi.load(), client->Form());
+    {
+        platform::ManualTickSource ticks(0xFFFFFF00u);
+        TEts2Cdi fresh(nullptr, "RT", true);
+        EXPECT_TRUE(fresh.Form()->Visible());
+        EXPECT_EQ(fresh.Form()->Caption, "Ets2 - CDI");
+        EXPECT_EQ(fresh.GetRunTime(), -1);
+        ticks.Advance(1000);
+        EXPECT_EQ(fresh.GetRunTime(), 0);
+        ticks.Advance(2500);  // across the wrap of the counter
+        EXPECT_EQ(fresh.GetRunTime(), 2);
+        fresh.Form()->UpdateAnzeige();
+        EXPECT_EQ(fresh.Form()->PanelRuntime, "2");
+        EXPECT_EQ(fresh.Form()->PanelModul, "RT");
+        EXPECT_EQ(fresh.Form()->PanelClient, std::to_string(fresh.GethWndClient()));
+    }
+}
+
+TEST(ClientSlots, AFreshClientHasEverySlotEmpty) {
+    TEts2Cdi_Extended1 c(nullptr, "SLOTS", false);
+    EXPECT_FALSE(c.OnLog);
+    EXPECT_FALSE(c.OnAskAlive);
+    EXPECT_FALSE(c.OnAck);
+    EXPECT_FALSE(c.OnFind);
+    EXPECT_FALSE(c.OnStop);
+    EXPECT_EQ(c.Form()->extended, &c);
+    EXPECT_TRUE(c.Betriebsbereit());
+}
+
+} // namespace
+} // namespace esmundtest

@@ -1,0 +1,69 @@
+#pragma once
+// The tick source: 32-bit millisecond ticks and the sleeps of waits that poll. Tests install a
+// manual source whose time moves only when a waiter sleeps, so waits of many seconds run in
+// milliseconds. Deadlines compare elapsed ticks, which stays right when the counter wraps.
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace platform {
+
+class TickSource {
+public:
+    virtual ~TickSource() = default;
+    // Milliseconds since an arbitrary start; wraps after 2^32 ms.
+    virtual std::uint32_t Ticks() = 0;
+    // Sleeps ms milliseconds (0 gives the processor up once).
+    virtual void Sleep(std::uint32_t ms) = 0;
+    // Waits on cv (lock held by the caller) until notified or ms milliseconds have passed;
+    // spurious wake-ups are the caller's to handle, as with a condition variable.
+    virtual void WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint32_t ms) = 0;
+};
+
+// The installed source; without one, the steady clock of the system.
+TickSource& Tick();
+// Installs a source (not owned); nullptr restores the system's.
+void SetTickSource(TickSource* source);
+
+// Shortcuts through the installed source.
+std::uint32_t GetTickCount();
+void Sleep(std::uint32_t ms);
+
+// Milliseconds from start to now, right across a wrap of the counter.
+inline std::uint32_t TicksSince(std::uint32_t start, std::uint32_t now) { return now - start; }
+
+// A deadline of a wait: expired once more than timeout ms have passed since it was started.
+class Deadline {
+public:
+    explicit Deadline(std::uint32_t timeoutMs) : start_(GetTickCount()), timeout_(timeoutMs) {}
+    bool Expired() const { return TicksSince(start_, GetTickCount()) > timeout_; }
+    std::uint32_t Elapsed() const { return TicksSince(start_, GetTickCount()); }
+
+private:
+    std::uint32_t start_;
+    std::uint32_t timeout_;
+};
+
+// Test source: time stands still until a waiter sleeps; a sleep of n ms moves it on by n and
+// really sleeps a short slice, so polling threads neither spin a core nor take the real time.
+// Advance moves time from outside; the start value lets tests put the wrap in reach.
+class ManualTickSource : public TickSource {
+public:
+    explicit ManualTickSource(std::uint32_t start = 0, std::uint32_t realSliceUs = 200);
+    ~ManualTickSource() override;
+    ManualTickSource(const ManualTickSource&) = delete;
+    ManualTickSource& operator=(const ManualTickSource&) = delete;
+
+    std::uint32_t Ticks() override;
+    void Sleep(std::uint32_t ms) override;
+    void WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint32_t ms) override;
+    void Advance(std::uint32_t ms);
+
+private:
+    std::mutex mutex_;
+    std::uint32_t now_;
+    std::uint32_t sliceUs_;
+    TickSource* previous_;
+};
+
+} // namespace platform

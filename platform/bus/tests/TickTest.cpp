@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/Tick.h"
+
+namespace {
+
+using platform::Deadline;
+using platform::ManualTickSource;
+
+TEST(Tick, SystemTicksMoveWithRealTime) {
+    const auto t0 = platform::GetTickCount();
+    platform::Sleep(20);
+    const auto dt = platform::TicksSince(t0, platform::GetTickCount());
+    EXPECT_GE(dt, 19u);
+    EXPECT_LT(dt, 2000u);
+}
+
+TEST(Tick, ManualSourceMovesOnlyWhenSleptOrAdvanced) {
+    ManualTickSource ticks(1000);
+    EXPECT_EQ(platform::GetTickCount(), 1000u);
+    platform::Sleep(30000);
+    EXPECT_EQ(platform::GetTickCount(), 31000u);
+    ticks.Advance(5);
+    EXPECT_EQ(platform::GetTickCount(), 31005u);
+}
+
+TEST(Tick, ManualSourceIsRemovedWithItsObject) {
+    {
+        ManualTickSource ticks(7);
+        EXPECT_EQ(&platform::Tick(), &ticks);
+    }
+    EXPECT_NE(platform::GetTickCount(), 7u);  // the system source again
+}
+
+// A deadline runs its full time whether or not the counter wraps inside it.
+TEST(Tick, DeadlineAcrossTheWrapNeitherSkipsNorExpiresAtOnce) {
+    struct Case { std::uint32_t start; };
+    for (Case c : {Case{0}, Case{0xFFFFFF00u}, Case{0xFFFFFFFFu}, Case{0x7FFFFFFFu}}) {
+        ManualTickSource ticks(c.start);
+        Deadline d(0x200);
+        EXPECT_FALSE(d.Expired()) << std::hex << c.start;
+        ticks.Advance(0x150);
+        EXPECT_FALSE(d.Expired()) << std::hex << c.start;
+        ticks.Advance(0xB0);
+        EXPECT_FALSE(d.Expired()) << std::hex << c.start;  // exactly the time-out: not yet past
+        ticks.Advance(1);
+        EXPECT_TRUE(d.Expired()) << std::hex << c.start;
+        EXPECT_EQ(d.Elapsed(), 0x201u);
+    }
+}
+
+TEST(Tick, ManualWaitReturnsWhenNotified) {
+    ManualTickSource ticks(0, 5'000'000);  // a slice long enough that only a notify ends it early
+    std::mutex m;
+    std::condition_variable cv;
+    bool flag = false;
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::lock_guard<std::mutex> lock(m);
+        flag = true;
+        cv.notify_all();
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> lock(m);
+    while (!flag)
+        ticks.WaitFor(cv, lock, 10);
+    lock.unlock();
+    other.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#pragma once
+// The fake engineering tool on the window-message bus: it finds a client by the discovery
+// handshake, records every copy-data block, acknowledges and replies as scripted, and answers
+// from a device model (tool information, mask version, 16-bit and 20-bit memories with the
+// loader mailbox, properties, procedures, blobs). Its window lives on a thread of its own.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/bus/MessageBus.h"
+
+namespace faketool {
+
+using platform::HWND;
+using platform::LPARAM;
+using platform::LRESULT;
+using platform::UINT;
+using platform::WPARAM;
+
+struct Block {
+    std::uint16_t code = 0;
+    std::vector<std::uint8_t> bytes;
+    WPARAM wParam = 0;
+};
+
+// A message the client posted or sent to the tool's window (other than copy-data).
+struct Note {
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+enum class AckMode { Right, WrongCode, Never };
+enum class ReplyMode { Right, WrongCode, OneShort, OneLong, Late, Duplicate, Never };
+
+// How the next request(s) of a code are answered.
+struct Script {
+    AckMode ack = AckMode::Right;
+    ReplyMode reply = ReplyMode::Right;
+    std::uint16_t otherCode = 0;  // the code of a wrong acknowledgement or reply
+    int times = 1;                // requests it applies to; < 0 for all
+};
+
+// A segment of a procedure request as the tool received it.
+struct Segment {
+    std::uint32_t first = 0, last = 0;
+    std::vector<std::uint8_t> data, mask;
+};
+
+struct DeviceModel {
+    // Tool information.
+    std::uint32_t info0 = 0x02000001;
+    std::string workFolder = "C:\\ETS2";  // sInfo1
+    std::string info2 = "ETS2 V1.3";     // sInfo2
+    std::string settingsFolder;          // sInfo3
+    std::uint16_t info4 = 4, info5 = 5;
+    std::vector<std::uint8_t> info6 = std::vector<std::uint8_t>(52, 0x66);
+
+    std::uint16_t maskVersion = 0x0012;
+    std::uint16_t physicalAddress = 0;
+    std::uint16_t setAddressMode = 0;
+    bool commOpen = false;
+    int resets = 0;
+    std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(0x10000, 0);        // the BCU's 16-bit memory
+    std::vector<std::uint8_t> userMemory = std::vector<std::uint8_t>(0x100000, 0);  // 20-bit user memory
+    // Runs a loader command written to the mailbox (first byte 0xAA at 0xFFB00); its answer
+    // goes to 0xFFD00. Without one the frame itself is the answer.
+    std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&)> mailbox;
+    std::vector<std::vector<std::uint8_t>> mailboxCommands;
+    // Properties by (object index, property id): the elements' bytes, element size.
+    struct Property {
+        std::vector<std::uint8_t> bytes;
+        std::uint16_t elementSize = 1;
+    };
+    std::map<std::pair<std::uint16_t, std::uint16_t>, Property> properties;
+    std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&)> ctrlAnswer;
+    // Procedure requests (5100): the entries and segments received.
+    std::vector<std::uint8_t> procedure;
+    std::vector<Segment> segments;
+    std::map<std::int32_t, std::vector<std::uint8_t>> blobs;
+    // Results by code, one per request, then 0: "fail n times, then succeed".
+    std::map<std::uint16_t, std::deque<std::int16_t>> results;
+};
+
+class FakeTool {
+public:
+    FakeTool();
+    ~FakeTool();
+    FakeTool(const FakeTool&) = delete;
+    FakeTool& operator=(const FakeTool&) = delete;
+
+    HWND Handle() const { return hwnd_; }
+
+    // Sends the discovery of module to every window of the bus; the client whose answer fits the
+    // handshake is kept and returned (0 when none answered right).
+    HWND Discover(const std::string& module, std::uint32_t value = 0x1234ABCDu);
+    HWND Client() const { return client_.load(); }
+    // The tool's messages to the client, sent from the calling thread; wParam is the tool's
+    // window unless given.
+    LRESULT SendStop();
+    LRESULT SendAlive(LPARAM lParam);
+    LRESULT SendAck(LPARAM lParam, WPARAM from = 0);
+    LRESULT SendToClient(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT SendCopyData(std::uint16_t code, const std::vector<std::uint8_t>& bytes, WPARAM from = 0);
+
+    // Scripts for the next requests of a code (consumed in order; then the right answer).
+    void ScriptFor(std::uint16_t code, Script s);
+    // The next n requests of code get result, the ones after 0.
+    void FailTimes(std::uint16_t code, int n, std::int16_t result);
+    // Answers each request only after this many ms of real time (0: at once).
+    void SetAnswerDelay(unsigned ms) { delayMs_ = ms; }
+    // Stops answering anything (no acknowledgement, no reply).
+    void SetSilent(bool silent) { silent_ = silent; }
+
+    std::vector<Block> Blocks() const;
+    std::size_t BlockCount() const;
+    std::vector<Note> Notes() const;
+    void ClearRecords();
+
+    // The device model, under the tool's lock.
+    template <class F> auto WithDevice(F&& f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return f(device_);
+    }
+
+    // The reply the tool gives to a block (code and bytes); also used by the benchmark.
+    static std::vector<std::uint8_t> EtsInfoBlock(const DeviceModel& d);
+
+private:
+    LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void Answer(const Block& request);
+    std::vector<std::uint8_t> Reply(const Block& request, bool& hasReply);
+    void SendReply(std::uint16_t code, const std::vector<std::uint8_t>& bytes);
+
+    mutable std::mutex mutex_;
+    DeviceModel device_;
+    std::map<std::uint16_t, std::deque<Script>> scripts_;
+    std::vector<Block> blocks_;
+    std::vector<Note> notes_;
+    std::deque<Block> toAnswer_;
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> late_;
+    std::atomic<HWND> client_{0};
+    std::atomic<unsigned> delayMs_{0};
+    std::atomic<bool> silent_{false};
+    HWND hwnd_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace faketool
