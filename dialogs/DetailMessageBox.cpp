@@ -105,6 +105,8 @@ void AddSplitLines(std::vector<std::string>& lines, const std::string& text) {
     if (!piece.empty()) lines.push_back(piece);
 }
 
+E_DetailMsgBox::~E_DetailMsgBox() = default;
+
 int TMessageBoxDetail::IconIndexOf(int icon) {
     switch (icon) {
     case 16: return 4;
