@@ -274,7 +274,10 @@ void TMessageBoxDetail::btnSaveToFileClick() {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix("txt");
-        dialog.setNameFilter(FromCp1252(DetailText(TextFilter)) + " (*.txt)");
+        // The text names the pattern in its wording; one that does not gets it added.
+        QString filter = FromCp1252(DetailText(TextFilter));
+        if (!filter.contains("(*.txt)")) filter += " (*.txt)";
+        dialog.setNameFilter(filter);
         dialog.selectFile("ErrorLog");
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = platform::qt::ToPath(dialog.selectedFiles().front());
