@@ -118,6 +118,9 @@ TEST_F(ClientTest, ALateReplyIsNotTakenForTheNextRequest) {
         EXPECT_EQ(client->EibSetAddress(1, 0x1105), -100);
     }
     tool.FailTimes(FKT_EibStartComm, 1, 1);
+    Script own;
+    own.replyDelayMs = 30;  // the late reply is what the reply wait would find first
+    tool.ScriptFor(FKT_EibStartComm, own);
     EXPECT_EQ(client->EibStartComm(), 1);
     const auto blocks = tool.Blocks();
     ASSERT_EQ(blocks.size(), 2u);
@@ -129,6 +132,7 @@ TEST_F(ClientTest, StrayAnswersBetweenRequestsAreClearedBeforeTheNextSend) {
     EXPECT_EQ(tool.SendAck(FKT_EibSetAddress), 1);        // would be a wrong acknowledgement
     EXPECT_EQ(tool.SendCopyData(FKT_EibStartComm, Le16(0)), 1);  // would be taken for the reply
     tool.FailTimes(FKT_EibStartComm, 1, 7);
+    tool.SetAnswerDelay(30);  // the strays are what the waits find first
     EXPECT_EQ(client->EibStartComm(), 7);
     EXPECT_TRUE(boxes.calls.empty());
     // A duplicate reply that comes after its request is done does not answer the next one.

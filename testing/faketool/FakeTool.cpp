@@ -199,6 +199,8 @@ void FakeTool::Answer(const Block& request) {
         platform::PostMessageA(client, TEts2CdiWmUser::WM_USER_SV_ACK, hwnd_, s.otherCode);
     if (!hasReply)
         return;
+    if (s.replyDelayMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(s.replyDelayMs));
     switch (s.reply) {
     case ReplyMode::Right: SendReply(request.code, reply); break;
     case ReplyMode::WrongCode: SendReply(s.otherCode, reply); break;
