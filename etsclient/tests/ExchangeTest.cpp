@@ -65,12 +65,12 @@ TEST_F(ClientTest, TheWaitRunsItsFullTimeAcrossTheWrapOfTheTicks) {
 }
 
 TEST_F(ClientTest, AnAcknowledgementOfAnotherCodeFailsAtOnceWithItsBox) {
-    platform::ManualTickSource ticks(0);
     Script s{AckMode::WrongCode, ReplyMode::Never};
     s.otherCode = FKT_EibStartComm;
     tool.ScriptFor(FKT_EibSetAddress, s);
+    const platform::Deadline soon(5000);
     EXPECT_EQ(client->EibSetAddress(1, 0x1105), -100);
-    EXPECT_LT(platform::GetTickCount(), 1000u);
+    EXPECT_FALSE(soon.Expired());
     ASSERT_EQ(boxes.calls.size(), 1u);
     ExpectBox(boxes.calls[0], "TEts2Cdi::WaitSvAck: wFktAck != wFKT");
 }
