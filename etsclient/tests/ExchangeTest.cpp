@@ -151,8 +151,6 @@ TEST_F(ClientTest, ALateAcknowledgementIsNotTakenForTheNextRequest) {
         ASSERT_EQ(boxes.calls.size(), 1u);
     }
     // The tool acknowledges 5200 late, while the client is already waiting for 5201.
-    tool.SetAnswerDelay(0);
-    std::atomic<bool> sent{false};
     client->OnLog = [&](bool&, int&, int, const std::string&) {};
     tool.ScriptFor(FKT_EibStartComm, Script{AckMode::Never, ReplyMode::Never});
     std::thread late([&] {
@@ -164,7 +162,6 @@ TEST_F(ClientTest, ALateAcknowledgementIsNotTakenForTheNextRequest) {
         platform::PostMessageA(client->GethWndClient(), TEts2CdiWmUser::WM_USER_SV_ACK, tool.Handle(),
                                FKT_EibStartComm);
         tool.SendCopyData(FKT_EibStartComm, Le16(0));
-        sent = true;
     });
     EXPECT_EQ(client->EibStartComm(), 0);
     late.join();
