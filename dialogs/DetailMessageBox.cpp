@@ -105,6 +105,8 @@ void AddSplitLines(std::vector<std::string>& lines, const std::string& text) {
     if (!piece.empty()) lines.push_back(piece);
 }
 
+E_DetailMsgBox::~E_DetailMsgBox() = default;
+
 int TMessageBoxDetail::IconIndexOf(int icon) {
     switch (icon) {
     case 16: return 4;
@@ -272,7 +274,10 @@ void TMessageBoxDetail::btnSaveToFileClick() {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix("txt");
-        dialog.setNameFilter(FromCp1252(DetailText(TextFilter)) + " (*.txt)");
+        // The text names the pattern in its wording; one that does not gets it added.
+        QString filter = FromCp1252(DetailText(TextFilter));
+        if (!filter.contains("(*.txt)")) filter += " (*.txt)";
+        dialog.setNameFilter(filter);
         dialog.selectFile("ErrorLog");
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = platform::qt::ToPath(dialog.selectedFiles().front());

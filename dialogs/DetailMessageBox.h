@@ -50,6 +50,8 @@ void LoadBaseDetailTexts();
 class E_DetailMsgBox : public platform::Exception {
 public:
     explicit E_DetailMsgBox(std::string message) : platform::Exception(std::move(message)) {}
+    // Defined in the library, so that its type information is the library's one.
+    ~E_DetailMsgBox() override;
 };
 
 // The time stamp of the report's date line: "dd.mm.yy / hh:nn:ss " (24-hour clock, trailing blank).

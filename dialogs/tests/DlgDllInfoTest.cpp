@@ -118,6 +118,12 @@ TEST(VersionImage, WellFormedImagesAreReadAndEveryMalformedOneIsNone) {
         {"nothing", std::string()},
     };
     for (const auto& b : bad) EXPECT_FALSE(ParseVersionImage(b.bytes)) << b.what;
+    // The last value's length reaching into the bytes behind the record, where a zero byte
+    // follows: the value is not read from outside the record.
+    std::string behind = good;
+    behind.back() = 'w';
+    behind[12 + 2 * 9] = 4;
+    EXPECT_FALSE(ParseVersionImage(behind + "xyz" + std::string(1, '\0') + "more")) << "read behind the record";
     // A malformed image before a good one does not hide it.
     EXPECT_TRUE(ParseVersionImage(bad[7].bytes + good));
     // Strings too long for the image give an image of total size 0: none.

@@ -11,12 +11,14 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
 
 #include "dialogs/DlgProgress.h"
 #include "dialogs/NotifyWindow.h"
+#include "platform/bus/MessageBus.h"
 #include "platform/qt/QtSupport.h"
 #include "testing/support/Files.h"
 #include "testing/support/QtTestApp.h"
@@ -32,18 +34,25 @@ struct Posted {
     intptr_t lParam;
 };
 
-// Receives what the dialogs post to the caller's window.
+// A window of the caller on the window-message bus that records what reaches it.
 class CallerWindow {
 public:
     CallerWindow() {
-        PostHook() = [this](TNotifyWindow w, unsigned m, uintptr_t wp, intptr_t lp) {
-            posted.push_back({w, m, wp, lp});
-            return true;
-        };
+        hwnd_ = platform::CreateBusWindow(
+            [this](platform::HWND w, platform::UINT m, platform::WPARAM wp, platform::LPARAM lp) -> platform::LRESULT {
+                posted.push_back({w, m, wp, lp});
+                return 0;
+            },
+            "Aufrufer");
     }
-    ~CallerWindow() { PostHook() = nullptr; }
-    TNotifyWindow Handle() const { return 0x1234; }
+    ~CallerWindow() { platform::DestroyBusWindow(hwnd_); }
+    TNotifyWindow Handle() const { return hwnd_; }
+    // Handles what is pending for the calling thread's windows.
+    void Deliver() { platform::ProcessPendingMessages(); }
     std::vector<Posted> posted;
+
+private:
+    platform::HWND hwnd_ = 0;
 };
 
 RecDlgProgress Record() {
@@ -172,6 +181,8 @@ TEST_F(Progress, CancelPostsExactlyOneMessageToTheNamedWindowAndLeavesTheWindowO
     r.NotifyWindow = caller.Handle();
     ASSERT_TRUE(StartDlgProgress(r, 1));
     OpenDlgProgress()->BitBtn1->click();
+    EXPECT_TRUE(caller.posted.empty());   // posted, not sent
+    caller.Deliver();
     ASSERT_EQ(caller.posted.size(), 1u);
     EXPECT_EQ(caller.posted[0].window, caller.Handle());
     EXPECT_EQ(caller.posted[0].message, 0x47Bu);
@@ -185,10 +196,26 @@ TEST_F(Progress, CancelPostsExactlyOneMessageToTheNamedWindowAndLeavesTheWindowO
     rx.NotifyValue = -3;
     ASSERT_TRUE(StartDlgProgressEx(rx, 1));
     OpenDlgProgressEx()->BitBtn1->click();
+    caller.Deliver();
     ASSERT_EQ(caller.posted.size(), 2u);
     EXPECT_EQ(caller.posted[1].message, 0x4B9u);
     EXPECT_EQ(caller.posted[1].lParam, -3);
     EXPECT_TRUE(OpenDlgProgressEx()->isVisible());
+    caller.Deliver();
+    EXPECT_EQ(caller.posted.size(), 2u);   // nothing more
+}
+
+TEST_F(Progress, UpdatesHandleTheThreadsPendingWindowMessages) {
+    CallerWindow caller;
+    ASSERT_TRUE(StartDlgProgress(Record(), 1));
+    ASSERT_TRUE(StartDlgProgressEx(RecordEx(false, true), 1));
+    ASSERT_TRUE(platform::PostMessageA(caller.Handle(), platform::WM_USER + 1, 0, 0));
+    EXPECT_TRUE(SetDlgProgress(10, Record()));
+    ASSERT_EQ(caller.posted.size(), 1u);
+    ASSERT_TRUE(platform::PostMessageA(caller.Handle(), platform::WM_USER + 2, 0, 0));
+    EXPECT_TRUE(SetDlgProgressEx(10, RecordEx(false, true)));
+    ASSERT_EQ(caller.posted.size(), 2u);
+    EXPECT_EQ(caller.posted[1].message, platform::WM_USER + 2);
 }
 
 TEST_F(Progress, UpdatesKeepTheCallersTimerFiring) {
@@ -244,32 +271,55 @@ TEST_F(Progress, ExtendedDialogShowsBarGaugeOrRunningBlock) {
 }
 
 TEST_F(Progress, RunningBlockIsDrawnByItsThreadAndCancelStopsItBeforeThePost) {
-    CallerWindow caller;
+    // The caller's window lives on a thread of its own; when the message reaches it, the
+    // picture must stand still.
+    std::atomic<platform::HWND> receiver{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> received{0};
+    std::atomic<bool> stillWhenReceived{false};
+    TAnimationImage* image = nullptr;
+    std::thread caller([&] {
+        const platform::HWND own = platform::CreateBusWindow(
+            [&](platform::HWND, platform::UINT m, platform::WPARAM, platform::LPARAM) -> platform::LRESULT {
+                if (m != kMsgProgressExCancel) return 0;
+                const QImage first = image->Snapshot();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                stillWhenReceived = image->Snapshot() == first;
+                ++received;
+                return 0;
+            },
+            "Aufrufer");
+        receiver = own;
+        while (!done) {
+            platform::WaitBusMessageRealTime(2000);
+            platform::ProcessPendingMessages();
+        }
+        platform::DestroyBusWindow(own);
+    });
+    while (receiver == 0) std::this_thread::yield();
+
     RecDlgProgressEx r = RecordEx(true, false);
-    r.NotifyWindow = caller.Handle();
+    r.NotifyWindow = receiver;
     ASSERT_TRUE(StartDlgProgressEx(r, 1));
     TDlgProgressBarEx* d = OpenDlgProgressEx();
+    image = d->Image;
     ASSERT_NE(d->AnimationThread(), nullptr);
     EXPECT_TRUE(WaitFor([&] { return d->AnimationThread()->Frames() >= 3; }));
-    // The block is navy somewhere in the picture.
+    // The block is navy somewhere in the picture, and it moves.
     const QImage shot = d->Image->Snapshot();
     bool navy = false;
     for (int x = 0; x < shot.width(); ++x) navy |= shot.pixel(x, 5) == qRgb(0, 0, 0x80);
     EXPECT_TRUE(navy);
+    EXPECT_TRUE(WaitFor([&] { return d->Image->Snapshot() != shot; }));
 
-    bool stoppedBeforePost = false;
-    PostHook() = [&](TNotifyWindow w, unsigned m, uintptr_t wp, intptr_t lp) {
-        stoppedBeforePost = OpenDlgProgressEx()->AnimationThread() == nullptr;
-        caller.posted.push_back({w, m, wp, lp});
-        return true;
-    };
     d->BitBtn1->click();
-    EXPECT_TRUE(stoppedBeforePost);
-    ASSERT_EQ(caller.posted.size(), 1u);
-    EXPECT_EQ(caller.posted[0].message, 0x4B9u);
-    const QImage still = d->Image->Snapshot();
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    EXPECT_EQ(d->Image->Snapshot(), still);   // the image stops moving
+    EXPECT_EQ(d->AnimationThread(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return received > 0; }));
+    done = true;
+    platform::PostMessageA(receiver, platform::WM_NULL, 0, 0);   // wakes the caller's thread
+    caller.join();
+    EXPECT_EQ(received, 1);
+    EXPECT_TRUE(stillWhenReceived);
 }
 
 TEST(RunningBlock, RunsPastTheRightEdgeTurnsBackAndRestarts) {

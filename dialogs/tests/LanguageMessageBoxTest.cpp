@@ -7,12 +7,19 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 
+#include "app/include/TextTable.h"
+#include "dialogs/DlgSpracheinstellung.h"
 #include "dialogs/LanguageMessageBox.h"
+#include "dialogs/LibraryLanguage.h"
+#include "platform/profile/Registry.h"
+#include "platform/profile/ShellFolders.h"
 #include "platform/qt/QtSupport.h"
 #include "testing/support/QtTestApp.h"
+#include "testing/support/Sandbox.h"
 
 using belkor::LanguageMessageBox;
 using platform::qt::ToCp1252;
@@ -140,4 +147,46 @@ TEST_F(LanguageBox, ButtonsCarryTheLibrarysLanguageTexts) {
     EXPECT_EQ(belkor::LanguageText(belkor::TextOk), "&OK");
     EXPECT_EQ(belkor::LanguageText(belkor::TextCodePage), "1252");
     EXPECT_EQ(belkor::LanguageText(2999), "");
+}
+
+// The language module of the library for the program's chosen language: the library file
+// with the language's extension in place of its own, beside it.
+class LibraryLanguage : public testsupport::Sandbox {
+protected:
+    void SetUp() override {
+        Sandbox::SetUp();
+        library = dialogs::LibraryFileOf(reinterpret_cast<const void*>(&belkor::LanguageText));
+        module = anvira::TextTable::LanguageModuleFile(library, "ZZT");
+    }
+    void TearDown() override {
+        std::filesystem::remove(module);
+        Sandbox::TearDown();
+    }
+    void Choose(const std::string& extension) {
+        platform::TRegistry reg;
+        reg.SetRootKey(platform::HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(belkor::kLocalesKey, true));
+        reg.WriteString(platform::ProgramFile(), extension);
+    }
+    std::string library, module;
+};
+
+TEST_F(LibraryLanguage, TextsComeFromTheModuleOfTheChosenLanguage) {
+    ASSERT_FALSE(library.empty());
+    EXPECT_TRUE(library.ends_with("/libBelkor.so")) << library;
+    std::map<int, std::string> table;
+    EXPECT_FALSE(dialogs::ReadLibraryLanguage(reinterpret_cast<const void*>(&belkor::LanguageText), table));
+    testsupport::WriteFile(module, "[Texts]\r\n3000=Cancel\r\n3004=Yes\r\n3005=1251\r\n");
+    Choose("ZZT");
+    ASSERT_TRUE(dialogs::ReadLibraryLanguage(reinterpret_cast<const void*>(&belkor::LanguageText), table));
+    EXPECT_EQ(table[3000], "Cancel");
+    EXPECT_EQ(table[3005], "1251");
+    belkor::LoadLanguageTexts(table);
+    EXPECT_EQ(belkor::LanguageText(belkor::TextYes), "Yes");
+    EXPECT_EQ(belkor::LanguageText(belkor::TextNo), "");   // not in the module
+    EXPECT_EQ(belkor::LanguageCodePage(), 1251);
+    belkor::LoadBaseLanguageTexts();
+    // An extension that would lead out of the library's folder is no language.
+    Choose("../ZZT");
+    EXPECT_FALSE(dialogs::ReadLibraryLanguage(reinterpret_cast<const void*>(&belkor::LanguageText), table));
 }
