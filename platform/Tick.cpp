@@ -28,6 +28,7 @@ public:
 
 SystemTickSource g_system;
 std::atomic<TickSource*> g_source{nullptr};
+std::atomic<int> g_holds{0};
 
 } // namespace
 
@@ -39,6 +40,9 @@ TickSource& Tick() {
 void SetTickSource(TickSource* source) {
     g_source.store(source == &g_system ? nullptr : source, std::memory_order_release);
 }
+
+void HoldManualTime() { ++g_holds; }
+void ReleaseManualTime() { --g_holds; }
 
 std::uint32_t GetTickCount() { return Tick().Ticks(); }
 void Sleep(std::uint32_t ms) { Tick().Sleep(ms); }
@@ -61,12 +65,14 @@ void ManualTickSource::Advance(std::uint32_t ms) {
 }
 
 void ManualTickSource::Sleep(std::uint32_t ms) {
-    Advance(ms);
+    if (g_holds.load() <= 0)
+        Advance(ms);
     std::this_thread::sleep_for(std::chrono::microseconds(sliceUs_));
 }
 
 void ManualTickSource::WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint32_t ms) {
-    Advance(ms);
+    if (g_holds.load() <= 0)
+        Advance(ms);
     cv.wait_for(lock, std::chrono::microseconds(sliceUs_));
 }
 

@@ -44,6 +44,12 @@ private:
     std::uint32_t timeout_;
 };
 
+// A test peer that is busy with an answer holds manual time still (it counts, so several may
+// hold at once); a waiter then sleeps its real slices without its virtual deadline coming
+// nearer. It has no effect on the system's source.
+void HoldManualTime();
+void ReleaseManualTime();
+
 // Test source: time stands still until a waiter sleeps; a sleep of n ms moves it on by n and
 // really sleeps a short slice, so polling threads neither spin a core nor take the real time.
 // Advance moves time from outside; the start value lets tests put the wrap in reach.

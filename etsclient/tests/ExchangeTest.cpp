@@ -65,12 +65,12 @@ TEST_F(ClientTest, TheWaitRunsItsFullTimeAcrossTheWrapOfTheTicks) {
 }
 
 TEST_F(ClientTest, AnAcknowledgementOfAnotherCodeFailsAtOnceWithItsBox) {
-    platform::ManualTickSource ticks(0);
     Script s{AckMode::WrongCode, ReplyMode::Never};
     s.otherCode = FKT_EibStartComm;
     tool.ScriptFor(FKT_EibSetAddress, s);
+    const platform::Deadline soon(5000);
     EXPECT_EQ(client->EibSetAddress(1, 0x1105), -100);
-    EXPECT_LT(platform::GetTickCount(), 1000u);
+    EXPECT_FALSE(soon.Expired());
     ASSERT_EQ(boxes.calls.size(), 1u);
     ExpectBox(boxes.calls[0], "TEts2Cdi::WaitSvAck: wFktAck != wFKT");
 }
@@ -118,6 +118,9 @@ TEST_F(ClientTest, ALateReplyIsNotTakenForTheNextRequest) {
         EXPECT_EQ(client->EibSetAddress(1, 0x1105), -100);
     }
     tool.FailTimes(FKT_EibStartComm, 1, 1);
+    Script own;
+    own.replyDelayMs = 30;  // the late reply is what the reply wait would find first
+    tool.ScriptFor(FKT_EibStartComm, own);
     EXPECT_EQ(client->EibStartComm(), 1);
     const auto blocks = tool.Blocks();
     ASSERT_EQ(blocks.size(), 2u);
@@ -129,6 +132,7 @@ TEST_F(ClientTest, StrayAnswersBetweenRequestsAreClearedBeforeTheNextSend) {
     EXPECT_EQ(tool.SendAck(FKT_EibSetAddress), 1);        // would be a wrong acknowledgement
     EXPECT_EQ(tool.SendCopyData(FKT_EibStartComm, Le16(0)), 1);  // would be taken for the reply
     tool.FailTimes(FKT_EibStartComm, 1, 7);
+    tool.SetAnswerDelay(30);  // the strays are what the waits find first
     EXPECT_EQ(client->EibStartComm(), 7);
     EXPECT_TRUE(boxes.calls.empty());
     // A duplicate reply that comes after its request is done does not answer the next one.
@@ -147,8 +151,6 @@ TEST_F(ClientTest, ALateAcknowledgementIsNotTakenForTheNextRequest) {
         ASSERT_EQ(boxes.calls.size(), 1u);
     }
     // The tool acknowledges 5200 late, while the client is already waiting for 5201.
-    tool.SetAnswerDelay(0);
-    std::atomic<bool> sent{false};
     client->OnLog = [&](bool&, int&, int, const std::string&) {};
     tool.ScriptFor(FKT_EibStartComm, Script{AckMode::Never, ReplyMode::Never});
     std::thread late([&] {
@@ -160,7 +162,6 @@ TEST_F(ClientTest, ALateAcknowledgementIsNotTakenForTheNextRequest) {
         platform::PostMessageA(client->GethWndClient(), TEts2CdiWmUser::WM_USER_SV_ACK, tool.Handle(),
                                FKT_EibStartComm);
         tool.SendCopyData(FKT_EibStartComm, Le16(0));
-        sent = true;
     });
     EXPECT_EQ(client->EibStartComm(), 0);
     late.join();

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "etsclient/Ets2Cdi.h"
+#include "platform/Tick.h"
 
 namespace faketool {
 
@@ -66,6 +67,8 @@ FakeTool::~FakeTool() {
     stop_ = true;
     platform::PostMessageA(hwnd_, platform::WM_NULL, 0, 0);
     thread_.join();
+    for (std::size_t i = 0; i < toAnswer_.size(); ++i)
+        platform::ReleaseManualTime();  // blocks that were never answered hold time no longer
 }
 
 HWND FakeTool::Discover(const std::string& module, std::uint32_t value) {
@@ -135,6 +138,8 @@ LRESULT FakeTool::Proc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
             const auto* p = static_cast<const std::uint8_t*>(cds->lpData);
             b.bytes.assign(p, p + cds->cbData);
         }
+        // The client's manual time stands still until this block is answered.
+        platform::HoldManualTime();
         std::lock_guard<std::mutex> lock(mutex_);
         blocks_.push_back(b);
         toAnswer_.push_back(std::move(b));
@@ -152,6 +157,7 @@ LRESULT FakeTool::Proc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
             toAnswer_.pop_front();
         }
         Answer(b);
+        platform::ReleaseManualTime();
         return 0;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -199,6 +205,8 @@ void FakeTool::Answer(const Block& request) {
         platform::PostMessageA(client, TEts2CdiWmUser::WM_USER_SV_ACK, hwnd_, s.otherCode);
     if (!hasReply)
         return;
+    if (s.replyDelayMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(s.replyDelayMs));
     switch (s.reply) {
     case ReplyMode::Right: SendReply(request.code, reply); break;
     case ReplyMode::WrongCode: SendReply(s.otherCode, reply); break;

@@ -45,6 +45,7 @@ struct Script {
     ReplyMode reply = ReplyMode::Right;
     std::uint16_t otherCode = 0;  // the code of a wrong acknowledgement or reply
     int times = 1;                // requests it applies to; < 0 for all
+    unsigned replyDelayMs = 0;    // real time between the acknowledgement and the reply
 };
 
 // A segment of a procedure request as the tool received it.

@@ -73,3 +73,20 @@ TEST(Tick, ManualWaitReturnsWhenNotified) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Tick, AHeldManualTimeStandsStillWhileAWaiterSleeps) {
+    platform::ManualTickSource ticks(100);
+    platform::HoldManualTime();
+    platform::HoldManualTime();
+    platform::Sleep(1000);
+    platform::ReleaseManualTime();
+    platform::Sleep(1000);
+    EXPECT_EQ(platform::GetTickCount(), 100u);
+    platform::ReleaseManualTime();
+    platform::Sleep(1000);
+    EXPECT_EQ(platform::GetTickCount(), 1100u);
+}
+
+} // namespace

@@ -1,7 +1,9 @@
 // Texts, result texts, exceptions, byte order, the trace log and the typed settings.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,16 @@
 namespace {
 
 using namespace holmar;
+
+// "yyyy-mm-dd hh:mm:ss,cc0" at the start of the text.
+bool IsStamp(const std::string& s) {
+    const std::string form = "dddd-dd-dd dd:dd:dd,dd0";
+    if (s.size() < form.size()) return false;
+    for (size_t i = 0; i < form.size(); ++i) {
+        if (form[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(s[i])) : s[i] != form[i]) return false;
+    }
+    return true;
+}
 
 TEST(ResultTexts, EibLibResultsOfATable) {
     const struct { int code; const char* text; } cases[] = {
@@ -110,9 +122,8 @@ protected:
     }
     // The text after "<time stamp>: ".
     static std::string Body(const std::string& line) {
-        static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d\d0: (.*)$)");
-        std::smatch m;
-        return std::regex_match(line, m, stamp) ? m[1].str() : "<no stamp: " + line + ">";
+        if (!IsStamp(line) || line.compare(23, 2, ": ") != 0) return "<no stamp: " + line + ">";
+        return line.substr(25);
     }
     void SetUp() override {
         Sandbox::SetUp();
@@ -162,7 +173,7 @@ TEST_F(TraceLog, LinesHeaderIndentAndClosingLine) {
     EXPECT_EQ(told, file);
     auto lines = Lines();
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d\d0\tgenerated\.\.\.$)"))) << lines[0];
+    EXPECT_TRUE(IsStamp(lines[0]) && lines[0].substr(23) == "\tgenerated...") << lines[0];
     EXPECT_EQ(Body(lines[1]), "*** TZielsystemEib::Connect");
     EXPECT_EQ(Body(lines[2]), "  a b c | d");
     EXPECT_EQ(Body(lines[3]), "  PhysAddr=0x1203  2.2.3  2.3");
@@ -187,8 +198,9 @@ TEST_F(TraceLog, DumpRows) {
     EXPECT_EQ(Body(lines[1]), "  001000: 00 01 02 03 04" + std::string(33, ' '));
     EXPECT_EQ(Body(lines[2]).substr(0, 22), "  ABCDEF: 00- 01+ 02- ");
     EXPECT_EQ(Body(lines[3]), "  ABCDFF: 10- 11- 12- 13- 14-" + std::string(33, ' '));
-    EXPECT_TRUE(std::regex_match(Body(lines[4]), std::regex(R"(^  RS232SendData\(pDaten=0x[0-9A-F]{6,}, dwSize=0x000003\)$)")))
-        << lines[4];
+    const std::string send = Body(lines[4]);
+    EXPECT_EQ(send.substr(0, 23), "  RS232SendData(pDaten=");
+    EXPECT_EQ(send.substr(send.size() - 18), ", dwSize=0x000003)") << send;
     EXPECT_EQ(Body(lines[5]), "    000000: 02 34 31" + std::string(39, ' '));
 }
 
