@@ -761,4 +761,23 @@ TEST_F(Content, ExtremeElementGeometryDrawsWithoutFault)
     EXPECT_EQ(DispTouch(100, 100, DISP_TOUCH_UP), RET_OK);
 }
 
+TEST_F(Content, FormattedTextWithAnUnknownCommandIsNotHandedToTheLibrary)
+{
+    SDyraPage p = EmptyPage();
+    p.Elements[0] = Element(0, 10, 10, 100, 40);
+    p.Elements[0].Label = "\x01\xFE" "Kaputt";           // escape and a command the library does not know
+    p.Elements[0].FuncKind = 1;
+    p.Elements[0].FuncText = "\x01\x01" "Zwei";        // a line break: drawn formatted
+    p.Elements[1] = Element(1, 150, 10, 60, 30);
+    p.Elements[1].Style = 1;
+    p.ShowHeading = 1;
+    p.Heading = "\x01\xFD";
+    Show(p, 1);
+    EXPECT_NE(DispLastResult(), ERR_GDI);
+    EXPECT_EQ(Selected(), 1);
+    Paint();
+    EXPECT_EQ(At(150, 10), C(8));   // the elements after it are drawn
+    EXPECT_TRUE(Reported("DrawAnzeigeelement"));
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 #include "gdi/GdiBmp.h"
 #include "gdi/GdiCtx.h"
 #include "gdi/GdiErr.h"
+#include "gdi/GdiFont.h"
+#include "gdi/GdiFontText.h"
 #include "gdi/GdiLib.h"
 #include "gdi/GdiRes.h"
 #include "gdi/GdiWnd.h"
@@ -65,13 +67,30 @@ ElementColours ColoursOf(const SDyraAnzeigeelement& e, int16_t i)
     return c;
 }
 
+// A formatted text from the host is drawn only when every command in it is one the graphics
+// library knows; an unknown one would stop the library.
+bool FormattedUsable(const char* text)
+{
+    GdiFmtReader reader(text, kGdiTextMaxUnits, false);
+    GdiFmtToken t;
+    while (reader.Next(&t))
+        if (t.kind == GdiFmtToken::Command && !GdiFmtIsCommand(t.value))
+            return false;
+    return true;
+}
+
 // A text in a rectangle: formatted when its first byte is 1, else plain.
 void Text(const DispPaint& p, const char* text, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t flags)
 {
     if (w <= 0 || h <= 0)
         return;
-    if (text && text[0] == 1)
+    if (text && text[0] == 1) {
+        if (!FormattedUsable(text)) {
+            DispLogReport(ERR_INVALID_ARG, __LINE__, "DrawAnzeigeelement");
+            return;
+        }
         GdiCtxDrawFormattedText(p.ctx, text, Sat(x), Sat(y), Sat(w), Sat(h), flags);
+    }
     else
         GdiCtxDrawTextRect(p.ctx, text ? text : "", Sat(x), Sat(y), Sat(w), Sat(h), flags);
 }
