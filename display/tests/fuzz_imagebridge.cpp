@@ -12,7 +12,7 @@
 
 namespace {
 
-alignas(64) uint8_t g_area[4 << 20];
+alignas(64) uint8_t g_area[2 << 20];
 GDI_HANDLE g_window = 0;
 
 bool Start()
