@@ -309,3 +309,23 @@ TEST_F(Registration, WriteFailingHalfwayLeavesNoHalfRegistration) {
 }
 
 } // namespace
+
+namespace {
+
+// The exports as the registration tool calls them: the library's own file, no logging object.
+class DefaultRegistration : public testsupport::Sandbox {};
+
+TEST_F(DefaultRegistration, FindsItsOwnFileAndLooksForThePlugInBesideIt) {
+    TEnvironment env = DefaultEnvironment();
+    uint32_t err = 0;
+    std::optional<std::string> own = env.modulePath(err);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(std::filesystem::path(*own).filename(), "libOstrel.so");
+    EXPECT_TRUE(std::filesystem::path(*own).is_absolute());
+    if (std::filesystem::exists(std::filesystem::path(*own).parent_path() / "Tamsin.dll")) GTEST_SKIP();
+    EXPECT_EQ(DllRegisterServer(), kFileNotFound);
+    EXPECT_EQ(DllUnregisterServer(), kFileNotFound);
+    EXPECT_FALSE(std::filesystem::exists(root + "/registry.reg"));
+}
+
+} // namespace
