@@ -117,7 +117,8 @@ struct TEnvironment {
     // The full path of this library's own file; nullopt with lastError set on failure.
     std::function<std::optional<std::string>(uint32_t& lastError)> modulePath;
     IVersionReader* versionReader = nullptr;
-    // Creates the logging object; nullptr when it cannot be created (nothing is reported then).
+    // Creates the logging object (which stays the provider's); nullptr when it cannot be created,
+    // and nothing is reported then.
     std::function<ILogObject*()> createLog;
     IClassesRoot* classesRoot = nullptr;
 };
