@@ -137,4 +137,27 @@ std::string GetInitName(unsigned eInit) {
     return Format("edm\?\?\?=%ddez", int(eInit));
 }
 
+std::string OldDataSectionName(uint16_t wDeviceNr, int eSegment, uint16_t wSegmentNr, int eMemory,
+                               uint16_t wMemoryNr, uint16_t wPid) {
+    if (eSegment == smtProperty)
+        return Format("Device/%u/%s/%s", unsigned(wDeviceNr), GetSegmentName(eSegment, wSegmentNr).c_str(),
+                      GetPropertyName(wPid).c_str());
+    return Format("Device/%u/%s/%u/%s/%u", unsigned(wDeviceNr), GetSegmentName(eSegment, wSegmentNr).c_str(),
+                  unsigned(wSegmentNr), GetMemoryName(eMemory, wMemoryNr).c_str(), unsigned(wMemoryNr));
+}
+
+std::string OldDataMemoryLines(uint32_t dwAddrStart, uint32_t dwAddrEnd, uint32_t dwOffset, unsigned eInit,
+                               uint8_t bInit, uint32_t dwPagePerCluster, uint32_t dwPageSize) {
+    return "#Data: dwStart dwEnd dwOffset eInit bInit dwPagePerCluster dwPageSize\r\n" +
+           Format("Data: %lX %lX %lX %d %X %lX %lX", (unsigned long)dwAddrStart, (unsigned long)dwAddrEnd,
+                  (unsigned long)dwOffset, int(eInit), unsigned(bInit), (unsigned long)dwPagePerCluster,
+                  (unsigned long)dwPageSize);
+}
+
+std::string OldDataPropertyLines(uint16_t wPid, uint32_t dwAddrStart, uint32_t dwAddrEnd) {
+    return "SX Comment Mask PID_OBJECT_ID dwStart dwEnd\r\n" +
+           Format("SX Property %s %04lX %lX %lX", "BIM112", (unsigned long)wPid, (unsigned long)dwAddrStart,
+                  (unsigned long)dwAddrEnd);
+}
+
 } // namespace holmar

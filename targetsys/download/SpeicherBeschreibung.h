@@ -40,4 +40,13 @@ std::string GetMemoryName(int eMemory, uint16_t wMemoryNr);
 std::string GetPropertyName(uint16_t wPid);
 std::string GetInitName(unsigned eInit);
 
+// The old-data file's section name of a segment: "Device/%u/%s/%s" with the property name for a
+// property segment, else "Device/%u/%s/%u/%s/%u".
+std::string OldDataSectionName(uint16_t wDeviceNr, int eSegment, uint16_t wSegmentNr, int eMemory,
+                               uint16_t wMemoryNr, uint16_t wPid);
+// The two descriptor lines that follow a section's marker, joined by CR LF.
+std::string OldDataMemoryLines(uint32_t dwAddrStart, uint32_t dwAddrEnd, uint32_t dwOffset, unsigned eInit,
+                               uint8_t bInit, uint32_t dwPagePerCluster, uint32_t dwPageSize);
+std::string OldDataPropertyLines(uint16_t wPid, uint32_t dwAddrStart, uint32_t dwAddrEnd);
+
 } // namespace holmar

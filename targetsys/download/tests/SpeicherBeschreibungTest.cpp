@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "targetsys/download/HexFileData.h"
 #include "targetsys/framework/Exceptions.h"
 
 using namespace holmar;
@@ -78,4 +79,43 @@ TEST(SpeicherBeschreibung, Names) {
     EXPECT_EQ(GetInitName(0), "edmCopy");
     EXPECT_EQ(GetInitName(1), "edmInit");
     EXPECT_EQ(GetInitName(5), "edm\?\?\?=5dez");
+}
+
+TEST(SpeicherBeschreibung, OldDataSectionsReadBackAsTheirSegment) {
+    EXPECT_EQ(OldDataSectionName(0, smtApplication, 0, mtEeprom, 0, 0), "Device/0/Application/0/Eeprom/0");
+    EXPECT_EQ(OldDataSectionName(0, smtApplication, 2, mtEeprom, 0, 0), "Device/0/Application2/2/Eeprom/0");
+    EXPECT_EQ(OldDataSectionName(1, smtProperty, 0, mtProperty, 0, 1), "Device/1/Property/AddressTable");
+    const std::string m = OldDataMemoryLines(0x100, 0x1FF, 0, 1, 0xFF, 1, 0x100);
+    EXPECT_EQ(m, "#Data: dwStart dwEnd dwOffset eInit bInit dwPagePerCluster dwPageSize\r\nData: 100 1FF 0 1 FF 1 100");
+    const auto d = ParseDataZeile(m.substr(m.find("\r\n") + 2));
+    EXPECT_EQ(d.dwEnde, 0x1FFu);
+    EXPECT_EQ(d.dwPageSize, 0x100u);
+    const std::string p = OldDataPropertyLines(1, 0x4000, 0x4192);
+    EXPECT_EQ(p, "SX Comment Mask PID_OBJECT_ID dwStart dwEnd\r\nSX Property BIM112 0001 4000 4192");
+    EXPECT_EQ(ParsePropertyZeile(p.substr(p.find("\r\n") + 2)).dwEnde, 0x4192u);
+}
+
+TEST(SpeicherBeschreibung, OldDataSectionOfAMemorySegment) {
+    THexFileData h(true, 0x100, 0x1FF, 0, 0xFF, 0);
+    h.Insert(0x100, uint8_t(0x12));
+    h.Insert(0x101, uint8_t(0x34));
+    platform::TMemoryStream s;
+    const std::string name = OldDataSectionName(0, smtApplication, 0, mtEeprom, 0, 0);
+    ASSERT_TRUE(h.Write(&s, name, OldDataMemoryLines(0x100, 0x1FF, 0, 1, 0xFF, 1, 0x100), "", nullptr));
+    s.WriteString("\r\n");
+    const std::string text = s.ToString();
+    EXPECT_EQ(text,
+              "<Device/0/Application/0/Eeprom/0>\r\n"
+              "#Data: dwStart dwEnd dwOffset eInit bInit dwPagePerCluster dwPageSize\r\n"
+              "Data: 100 1FF 0 1 FF 1 100\r\n"
+              ":020100001234B7\r\n"
+              ":00000001FF\r\n"
+              "</Device/0/Application/0/Eeprom/0>\r\n"
+              "\r\n");
+    // Read back from a file of two sections: the descriptor lines are skipped.
+    platform::TMemoryStream two("<Device/0/Other/0/Ram/0>\r\n:0100000099\r\n</Device/0/Other/0/Ram/0>\r\n\r\n" + text);
+    THexFileData old(true, 0x100, 0x1FF, 0, 0xFF, 0);
+    ASSERT_TRUE(old.Read(&two, name, "", nullptr));
+    EXPECT_EQ(old.PatchAnzahl(), 2u);
+    EXPECT_EQ(old.GetData(0x101), 0x34);
 }
