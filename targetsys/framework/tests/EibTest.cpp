@@ -281,7 +281,7 @@ protected:
             d.workFolder = root;
             d.settingsFolder = root + "/";
             d.memory[0x104] = 0;
-            d.mailbox = [this](const Bytes& req) -> Bytes {
+            d.mailbox = [](const Bytes& req) -> Bytes {
                 if (req[1] == 'D') return {0x12, 0x34};
                 if (req[1] == '@') return {0, 0, 0, 0, 0, 5};
                 if (req[1] == 'N') return {0xCA, 0xFE, 0xBA, 0xBE};
