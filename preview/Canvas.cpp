@@ -26,6 +26,15 @@ TCanvas::~TCanvas()
         painter_.end();
 }
 
+void TCanvas::Rebind(QImage* image)
+{
+    if (painter_.isActive())
+        painter_.end();
+    image_ = image;
+    if (image_ && !image_->isNull())
+        painter_.begin(image_);
+}
+
 void TCanvas::FillRect(const TRect& rect)
 {
     if (Brush.Style == TBrushStyle::bsClear || !painter_.isActive())

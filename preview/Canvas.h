@@ -57,6 +57,9 @@ public:
     // rectangle paints nothing.
     void FillRect(const TRect& rect);
 
+    // Paints into another image from now on (after the owner replaced its picture).
+    void Rebind(QImage* image);
+
     QImage* Image() const { return image_; }
     QPainter& Painter() { return painter_; }
 
