@@ -452,6 +452,10 @@ int TPreviewImage::AddButtonToList(TButtonData d)
     button->SetShowHint(d.ShowHint);
     button->SetHint(d.Hint);
     button->show();
+    // A button widget deleted from outside (with its parent window, say) leaves the list.
+    QObject::connect(button.get(), &QObject::destroyed, this, [this](QObject* gone) {
+        buttons_.erase(std::remove(buttons_.begin(), buttons_.end(), gone), buttons_.end());
+    });
     buttons_.push_back(button.release());
     SetButtonSelected(handle, d.Selected);
     return handle;
@@ -501,9 +505,10 @@ bool TPreviewImage::DeleteButton(int handle)
 
 void TPreviewImage::ClearButtonDataList()
 {
-    for (auto* b : buttons_)
+    std::vector<TImageButton*> buttons;
+    buttons.swap(buttons_);
+    for (auto* b : buttons)
         delete b;
-    buttons_.clear();
 }
 
 TImageButton* TPreviewImage::GetImageButton(int handle) const

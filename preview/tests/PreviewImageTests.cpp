@@ -218,6 +218,21 @@ TEST_F(PreviewSurface, MissingBackgroundKeepsSurfaceAndHandles)
     EXPECT_EQ(surface->AddButtonToList(ButtonAt(0, 0, 4, 4)), 5 * 65536 + 1);
 }
 
+TEST_F(PreviewSurface, ButtonWidgetDeletedFromOutsideLeavesTheList)
+{
+    surface->ImageId = 7;
+    const int a = surface->AddButtonToList(ButtonAt(0, 0, 4, 4));
+    const int b = surface->AddButtonToList(ButtonAt(4, 0, 4, 4));
+    delete surface->GetImageButton(a);
+    EXPECT_EQ(surface->ButtonCount(), 1);
+    EXPECT_EQ(surface->GetImageButton(a), nullptr);
+    surface->SetButtonSelected(b, true);
+    surface->DeselectAllButton();
+    EXPECT_FALSE(surface->GetButtonSelected(b));
+    surface->ClearButtonDataList();
+    EXPECT_EQ(surface->ButtonCount(), 0);
+}
+
 TEST(Shade, ChannelsAreLimited)
 {
     QImage image(3, 1, QImage::Format_RGB32);
