@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "preview/Canvas.h"
+#include "preview/Paint.h"
 
 class QImage;
 

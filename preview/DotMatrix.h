@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "preview/Canvas.h"
+#include "preview/Paint.h"
 
 #define MARVOK_EXPORT __attribute__((visibility("default")))
 

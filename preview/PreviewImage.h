@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "preview/Canvas.h"
+#include "preview/Paint.h"
 #include "preview/Descriptions.h"
 
 #define MARVOK_EXPORT __attribute__((visibility("default")))

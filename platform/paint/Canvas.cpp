@@ -1,8 +1,8 @@
-#include "preview/Canvas.h"
+#include "platform/paint/Canvas.h"
 
 #include <QImage>
 
-namespace marvok {
+namespace platform::paint {
 
 QColor ToQColor(TColor color)
 {
@@ -44,4 +44,4 @@ void TCanvas::FillRect(const TRect& rect)
     painter_.fillRect(QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top), ToQColor(Brush.Color));
 }
 
-} // namespace marvok
+} // namespace platform::paint

@@ -1,20 +1,20 @@
 #pragma once
-// The drawing surface of the renderer: a brush and a pen over a QImage, with the class
+// A drawing surface: a brush and a pen over a QImage, with the class
 // library's colour values (0x00BBGGRR) at the interface. The canvas belongs to its creator;
-// no renderer object owns the canvas it paints on.
+// no object that paints on a canvas owns it.
 #include <cstdint>
 
 #include <QPainter>
 
 class QImage;
 
-namespace marvok {
+namespace platform::paint {
 
 // 0x00BBGGRR, as the hosts pass them.
 using TColor = uint32_t;
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;
-// Transparent colour of the surface's bitmaps.
+// The transparent colour of bitmaps with a transparent colour.
 constexpr TColor clFuchsia = 0xFF00FF;
 
 QColor ToQColor(TColor color);
@@ -68,4 +68,4 @@ private:
     QPainter painter_;
 };
 
-} // namespace marvok
+} // namespace platform::paint
