@@ -233,6 +233,10 @@ void TFakeSerialDevice::OnFrame(const std::string& text) {
     }
     TAnswer answer = commands_->Handle(frame.payload);
     if (answer.kind == TAnswer::Kind::None) return;
+    if (answer.kind == TAnswer::Kind::Nak) {
+        WriteAll(std::string(1, char(NAK)));
+        return;
+    }
     if (answer.kind == TAnswer::Kind::Ack || (faulty && fault == TFault::LoneAck)) {
         WriteAll(std::string(1, char(ACK)));
         return;

@@ -31,6 +31,7 @@ using Bytes = std::vector<uint8_t>;
 
 inline constexpr uint8_t STX = 0x02;
 inline constexpr uint8_t ACK = 0x06;
+inline constexpr uint8_t NAK = 0x15;
 
 // 0xFF minus the 8-bit sum of the bytes.
 uint8_t Checksum(const Bytes& bytes);
@@ -46,11 +47,12 @@ struct TFrame {
 
 // What the command set answers to a payload.
 struct TAnswer {
-    enum class Kind { None, Ack, Data };
+    enum class Kind { None, Ack, Data, Nak };
     Kind kind = Kind::None;
     Bytes data;  // Data: answer code and data bytes; the frame layer adds the checksum
     static TAnswer Nothing() { return {}; }
     static TAnswer Acknowledge() { return {Kind::Ack, {}}; }
+    static TAnswer Refuse() { return {Kind::Nak, {}}; }
     static TAnswer Frame(Bytes bytes) { return {Kind::Data, std::move(bytes)}; }
 };
 
