@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/DispContent.h"
+#include "ui/DispModes.h"
 
 using namespace disprig;
 
@@ -778,6 +779,80 @@ TEST_F(Content, FormattedTextWithAnUnknownCommandIsNotHandedToTheLibrary)
     Paint();
     EXPECT_EQ(At(150, 10), C(8));   // the elements after it are drawn
     EXPECT_TRUE(Reported("DrawAnzeigeelement"));
+}
+
+// ---- Value edit mode started by the host ----------------------------------------------------------
+
+std::vector<Event>& EditResults()
+{
+    static std::vector<Event> v;
+    return v;
+}
+
+// A host's value edit page: the view switches (1 and 3), confirm (4) and cancel (5) away from
+// the slider and the keypad, and elements 0 and 2 that the value mode never shows.
+SDyraPage ValueEditPage()
+{
+    SDyraPage p = EmptyPage();
+    p.Elements[0] = Element(0, 0, 35, 50, 30);
+    p.Elements[1] = Element(1, 0, 140, 50, 30);
+    p.Elements[2] = Element(2, 0, 70, 50, 30);
+    p.Elements[3] = Element(3, 0, 175, 50, 30);
+    p.Elements[4] = Element(4, 60, 200, 60, 30);
+    p.Elements[5] = Element(5, 130, 200, 60, 30);
+    return p;
+}
+
+// The view numbers are the value editor's (0 keypad, 1 slider, 2 keypad alone). Element i acts
+// with the editor's key set i: element 1 switches to the keypad and is shown with the slider,
+// element 3 switches to the slider and is shown with the keypad.
+TEST_F(Content, ValueEditViewsShowTheirSwitchAndConfirmReachesTheEditCallback)
+{
+    EditResults().clear();
+    DispSetEditEvent([](int32_t kind, int32_t result) -> int32_t {
+        EditResults().push_back({int16_t(kind), int16_t(result), 0, 0, 0});
+        return 0;
+    });
+    float value = 50.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(1, 0.0f, 200.0f, &value, "%.0f"));
+    ASSERT_EQ(DISP_MODE_EDIT_VALUE, CA_GetContentMode());
+    Show(ValueEditPage(), -1);
+    const auto used = [] {
+        std::string u;
+        for (int i = 0; i < 6; ++i)
+            u += char('0' + CA_State().page.Elements[i].Used);
+        return u;
+    };
+    const auto tap = [](int16_t x, int16_t y) {
+        DispTouch(x, y, DISP_TOUCH_DOWN);
+        DispTouch(x, y, DISP_TOUCH_UP);
+    };
+    // Slider view: element 1 shown.
+    EXPECT_EQ("010011", used());
+    // Element 1: to the keypad; element 3 shown and selected.
+    tap(10, 150);
+    EXPECT_EQ(0, CA_EditValueGetView());
+    EXPECT_EQ("000111", used());
+    EXPECT_EQ(3, Selected());
+    // Element 3: back to the slider; element 1 shown and selected.
+    tap(10, 185);
+    EXPECT_EQ(1, CA_EditValueGetView());
+    EXPECT_EQ("010011", used());
+    EXPECT_EQ(1, Selected());
+    // The keypad alone: neither switch, confirm selected.
+    ASSERT_EQ(RET_OK, CA_EditValueChangeViewMode(2));
+    EXPECT_EQ(2, CA_EditValueGetView());
+    EXPECT_EQ("000011", used());
+    EXPECT_EQ(4, Selected());
+    EXPECT_EQ(ERR_INVALID_ARG, CA_EditValueChangeViewMode(3));
+    ASSERT_EQ(RET_OK, CA_EditValueChangeViewMode(1));
+    EXPECT_EQ("010011", used());
+    // Element 4 confirms: the host's variable and the edit callback.
+    value = -1.0f;
+    tap(70, 210);
+    EXPECT_FLOAT_EQ(50.0f, value);
+    EXPECT_EQ((std::vector<Event>{{DISP_MODE_EDIT_VALUE, RET_OK, 0, 0, 0}}), EditResults());
+    DispSetEditEvent(nullptr);
 }
 
 } // namespace

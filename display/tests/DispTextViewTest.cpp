@@ -11,6 +11,7 @@
 #include "gdi/GdiWnd.h"
 #include "testing/support/Files.h"
 #include "testing/support/Oracles.h"
+#include "ui/DispContent.h"
 #include "ui/DispTextView.h"
 
 namespace {
@@ -202,6 +203,25 @@ TEST_F(TextViewHost, PagingTable)
     EXPECT_EQ(ERR_INVALID_ARG, CA_TextViewModeSetPageData(nullptr));
     EXPECT_EQ(RET_OK, DispTextViewModeEnd());
     EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+}
+
+// Through the exports: the content area takes the host's page, the text view breaks the text
+// into the line elements and the content area draws them with the forward element.
+TEST_F(TextViewHost, ReferenceScreenOfTheLines)
+{
+    std::string text;
+    for (int i = 1; i <= 12; ++i)
+        text += "Zeile " + std::to_string(i) + " der Nachricht\n";
+    for (int i = 0; i < 13; ++i)
+        page.Elements[i].Label = "";
+    page.Elements[11].Label = ">>";
+    SDyraTextViewItem item{text.c_str(), nullptr};
+    ASSERT_EQ(RET_OK, DispTextViewModeStartRss(&item));
+    ASSERT_EQ(RET_OK, DispSetPageData(&page, -1));
+    Paint();
+    EXPECT_EQ(1, CA_State().page.Elements[11].Used);
+    EXPECT_EQ("Zeile 1 der Nachricht\n", std::string(CA_TextViewModeLine(0)));
+    ExpectGolden("textview_lines");
 }
 
 TEST_F(TextViewHost, PictureBoxWithMarkOrPicture)

@@ -28,9 +28,6 @@ CENDRA_RESULT Refuse(CENDRA_RESULT code, int line, const char* function)
     DispLogReport(code, line, function);
     return DispSetLastResult(code);
 }
-
-// The export's work is not built yet.
-CENDRA_RESULT NotBuilt() { return DispSetLastResult(ERR_NOTIMPL); }
 } // namespace
 
 DispState& DispGetState() { return g_state; }

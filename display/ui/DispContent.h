@@ -29,7 +29,7 @@ struct DispContentState {
     int16_t active = -1;              // drawn in the active colours
     int16_t pressed = -1;             // under a finger that went down on it
     int16_t released = -1;            // where the last touch ended
-    int16_t valueView = 1;            // 0 slider, 1 keypad, 2 neither
+    int16_t valueView = 1;            // the value editor's view: 0 keypad, 1 slider, 2 keypad alone
     GDI_HANDLE pageBitmap = 0;        // the page background picture, and the Id it was made from
     uint16_t pageBitmapId = 0;
     GDI_HANDLE backgrounds[CENDRA_PAGE_ELEMENTS]{};   // element background pictures

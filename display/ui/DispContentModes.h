@@ -1,7 +1,6 @@
 #pragma once
 // What the content area takes from outside itself: bitmaps of the host's pictures, and the
 // calls into the text edit mode, the value edit modes and the text view while one of them runs.
-// Each call answers as if the mode had nothing to do until that mode is there.
 #include "Cendra.h"
 #include "gdi/GdiCtx.h"
 #include "gdi/GdiMem.h"
@@ -13,7 +12,7 @@ void CA_ImageRelease(GDI_HANDLE* bitmap);
 
 // Text edit mode (content mode 1).
 CENDRA_RESULT CA_ModeTextEditPaint(GdiCtx* ctx);
-// 0: the touch is used up.
+// RET_OK: the touch is used up.
 CENDRA_RESULT CA_ModeTextEditTouch(int16_t x, int16_t y, int16_t kind);
 CENDRA_RESULT CA_ModeTextEditKeyClick(int16_t part, int16_t key, int16_t element, int16_t page, int16_t kind);
 
@@ -21,7 +20,9 @@ CENDRA_RESULT CA_ModeTextEditKeyClick(int16_t part, int16_t key, int16_t element
 CENDRA_RESULT CA_ModeValueEditPaint(GdiCtx* ctx);
 CENDRA_RESULT CA_ModeValueEditTouch(int16_t x, int16_t y, int16_t kind);
 CENDRA_RESULT CA_ModeValueEditKeyClick(int16_t part, int16_t key, int16_t element, int16_t page, int16_t kind);
-CENDRA_RESULT CA_ModeValueEditPrepareKeypad();
+// The editor takes the view (0 or 2 keypad, 1 slider) and prepares it; the editor's view.
+CENDRA_RESULT CA_ModeValueEditPrepareView(int16_t view);
+int16_t CA_ModeValueEditView();
 // The PIN editor's HidePW flag (0 for the other editors).
 int16_t CA_ModeHidePW();
 

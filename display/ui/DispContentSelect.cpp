@@ -16,6 +16,18 @@ DispContentState& C() { return CA_State(); }
 DispFrameState& Frame() { return DispGetState().frame; }
 
 bool IsEditorMode(int16_t m) { return (m >= CA_MODE_VALUE && m <= CA_MODE_PIN) || m == CA_MODE_IP || m == CA_MODE_IP_PORT; }
+
+// The value editor's view (0 keypad, 1 slider, 2 keypad alone) picks the element that switches
+// to the other view; the element's number is the editor's key set, so element 1 (key set 1: to
+// the keypad) belongs to the slider and element 3 (key set 3: to the slider) to the keypad.
+// Returns the element to select: the switch, or confirm (element 4) when there is none.
+int16_t ShowValueViewElements(SDyraAnzeigeelement* el, int16_t view)
+{
+    el[1].Used = view == 1 ? 1 : 0;
+    el[3].Used = view == 0 ? 1 : 0;
+    return view == 1 ? 1 : view == 0 ? 3 : 4;
+}
+
 bool IsTextViewMode(int16_t m) { return m >= CA_MODE_RSS && m <= CA_MODE_EMAIL; }
 
 bool Selectable(const SDyraAnzeigeelement& e) { return CA_Used(e) && e.NotSelectable == 0; }
@@ -39,16 +51,18 @@ CENDRA_RESULT AdjustForMode()
     DispContentState& c = C();
     SDyraAnzeigeelement* el = c.page.Elements;
     switch (c.mode) {
-    case CA_MODE_VALUE:
-        if (c.valueView < 0 || c.valueView > 2)
+    case CA_MODE_VALUE: {
+        const int16_t view = CA_ModeValueEditView();
+        if (view < 0 || view > 2)
             return ERR_INVALID_ARG;
+        c.valueView = view;
         el[0].Used = 0;
         el[2].Used = 0;
-        el[1].Used = c.valueView == 1 ? 1 : 0;
-        el[3].Used = c.valueView == 0 ? 1 : 0;
+        ShowValueViewElements(el, view);
         el[4].Used = 1;
         el[5].Used = 1;
         break;
+    }
     case CA_MODE_DATE:
     case CA_MODE_TIME:
     case CA_MODE_PIN:
@@ -400,14 +414,9 @@ CENDRA_RESULT CA_EditValueChangeViewMode(int16_t view)
     if (view < 0 || view > 2)
         return ERR_INVALID_ARG;
     int16_t target = 0;
-    if (c.mode == CA_MODE_VALUE) {
-        SDyraAnzeigeelement* el = c.page.Elements;
-        el[1].Used = view == 1 ? 1 : 0;
-        el[3].Used = view == 0 ? 1 : 0;
-        target = view == 0 ? 3 : view == 1 ? 1 : 4;
-        if (view == 1)
-            CA_ModeValueEditPrepareKeypad();
-    }
+    if (c.mode == CA_MODE_VALUE)
+        target = ShowValueViewElements(c.page.Elements, view);
+    CA_ModeValueEditPrepareView(view);
     c.valueView = view;
     CA_Repaint(nullptr);
     return SelectAnzeigeelement(target, 0, DISP_TOUCH_MOVE);

@@ -14,6 +14,7 @@
 #include "gdi/GdiRes.h"
 #include "gdi/GdiScr.h"
 #include "gdi/GdiWnd.h"
+#include "ui/DispModes.h"
 
 namespace {
 constexpr GdiColorRec kScreenBackground{2, 6, 9, GDI_ATTR_OPAQUE};
@@ -108,6 +109,7 @@ CENDRA_RESULT InitDisplay(const SDyraDisplay* display, const SDyraStatusBar* sta
     }
     // 1. A fresh graphics library on the library's own memory area.
     if (mode == 1) {
+        DispModesDone();
         GdiDone();
         GdiInit(DispMemoryArea(), kDispMemoryAreaSize);
         f = DispFrameState{};
@@ -428,6 +430,8 @@ CENDRA_RESULT Done()
 {
     DispFrameState& f = Frame();
     DispLogReport(RET_OK, __LINE__, "Done");
+    // The modes hide the splash window and drop their viewers while the library still runs.
+    DispModesDone();
     GdiDone();
     // The library has gone with every handle: they are forgotten, not released.
     CA_Done();

@@ -2,8 +2,7 @@
 // The content area's modes other than the page of elements: the text view with its picture
 // (content modes 6 RSS text, 7 RSS text with picture, 8 e-mail text), the text edit mode with its
 // on-screen keyboard (mode 1) and the value edit modes (2 value, 3 date, 4 time, 5 PIN, 9 IP
-// address, 10 IP port). The content area calls the functions below; DispModesStub.cpp holds weak
-// stand-ins so that the content area links and runs while a mode is not built.
+// address, 10 IP port). The content area calls the functions below.
 //
 // The modes read the display set-up, key labels, screen size, fonts, colours and windows from
 // the shared display state (DispState.h) when they need them, so the frame hands them nothing.
@@ -28,11 +27,10 @@ enum : int16_t {
 
 // ---- Provided by the content area ---------------------------------------------------------------
 // The modes tell the content area the content mode they start or end (read back with
-// CA_GetContentMode, DispFrame.h). Weak stand-in: does nothing.
+// CA_GetContentMode, DispFrame.h).
 void CA_SetContentMode(int16_t mode);
 // The value editor asks for another view (0 or 2 keypad, 1 slider): the content area lays the
-// page's elements out for it, calls CA_EditValuePrepareView, repaints and selects. Weak
-// stand-in: CA_EditValuePrepareView only.
+// page's elements out for it, calls CA_EditValuePrepareView, repaints and selects.
 CENDRA_RESULT CA_EditValueChangeViewMode(int16_t view);
 
 // ---- Text view ----------------------------------------------------------------------------------
