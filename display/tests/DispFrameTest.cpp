@@ -395,7 +395,6 @@ TEST_F(Keys, UpdateKeyDataChecks)
 
 // ---- Status bar -----------------------------------------------------------------------------
 
-const uint16_t kPicture[12 * 40] = {};
 
 class Status : public DisplayHost {
 protected:
