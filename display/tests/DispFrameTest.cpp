@@ -395,7 +395,6 @@ TEST_F(Keys, UpdateKeyDataChecks)
 
 // ---- Status bar -----------------------------------------------------------------------------
 
-
 class Status : public DisplayHost {
 protected:
     void StartWith(SDyraStatusBar& bar)
