@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/include/HexFileData.h"
-#include "app/shell/ProtokollDatei.h"
+#include "app/include/ProtokollDatei.h"
 #include "devdownload/ComDrv.h"
 #include "platform/Tick.h"
 

@@ -7,7 +7,7 @@
 #include <QThread>
 
 #include "app/include/HexFileData.h"
-#include "app/shell/ProtokollDatei.h"
+#include "app/include/ProtokollDatei.h"
 #include "devdownload/ComDrv.h"
 #include "devdownload/DataSetRS232.h"
 #include "devdownload/Settings.h"

@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/shell/ProtokollDatei.h"
+#include "app/include/ProtokollDatei.h"
 #include "platform/profile/ShellFolders.h"
 #include "platform/qt/QtSupport.h"
 

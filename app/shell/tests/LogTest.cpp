@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "app/shell/DlgLog.h"
-#include "app/shell/ProtokollDatei.h"
+#include "app/include/ProtokollDatei.h"
 #include "ShellTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/shell/ProtokollDatei.h"
+#include "app/include/ProtokollDatei.h"
 
 #include <cerrno>
 #include <ctime>
