@@ -93,30 +93,7 @@ void Slots(GdiCtx* ctx, const GdiColorRec& s0, const GdiColorRec& s1)
     GdiCtxSetColor(ctx, 1, &s1);
 }
 
-// A context of its own when none was handed.
-class Ctx {
-public:
-    explicit Ctx(GdiCtx* given) : ctx_(given)
-    {
-        if (!ctx_ && DispModesOpen(&own_)) {
-            ctx_ = &own_;
-            owned_ = true;
-        }
-    }
-    ~Ctx()
-    {
-        if (owned_)
-            GdiCtxCloseWindow(&own_);
-    }
-    Ctx(const Ctx&) = delete;
-    Ctx& operator=(const Ctx&) = delete;
-    GdiCtx* get() const { return ctx_; }
-
-private:
-    GdiCtx* ctx_;
-    GdiCtx own_{};
-    bool owned_ = false;
-};
+using Ctx = DispModesCtx;
 
 bool ValidKey(int16_t k) { return k >= 0 && k < kEditTextKeys; }
 

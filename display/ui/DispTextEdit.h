@@ -4,6 +4,7 @@
 // display's handles belong to the running graphics library.
 #include <cstddef>
 
+#include "gdi/GdiCtx.h"
 #include "ui/DispModes.h"
 #include "ui/DispState.h"
 
@@ -17,6 +18,31 @@ void DispSetModeWord(int16_t mode);
 bool DispModesLive();
 // Opens a drawing context on the content window in drawing mode 8; false when there is none.
 bool DispModesOpen(GdiCtx* ctx);
+// The drawing context handed by the caller, or one of its own on the content window (closed when
+// it goes) when none was handed.
+class DispModesCtx {
+public:
+    explicit DispModesCtx(GdiCtx* given) : ctx_(given)
+    {
+        if (!ctx_ && DispModesOpen(&own_)) {
+            ctx_ = &own_;
+            owned_ = true;
+        }
+    }
+    ~DispModesCtx()
+    {
+        if (owned_)
+            GdiCtxCloseWindow(&own_);
+    }
+    DispModesCtx(const DispModesCtx&) = delete;
+    DispModesCtx& operator=(const DispModesCtx&) = delete;
+    GdiCtx* get() const { return ctx_; }
+
+private:
+    GdiCtx* ctx_;
+    GdiCtx own_{};
+    bool owned_ = false;
+};
 // The host's key-label text i (0..11), "" when it is missing.
 const char* DispKeyLabel(int i);
 // Calls the host's edit callback when one is installed.

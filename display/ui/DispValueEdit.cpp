@@ -92,29 +92,7 @@ void Report(CENDRA_RESULT code, int line, const char* function)
 
 void Slot(GdiCtx* ctx, uint8_t slot, const GdiColorRec& c) { GdiCtxSetColor(ctx, slot, &c); }
 
-class Ctx {
-public:
-    explicit Ctx(GdiCtx* given) : ctx_(given)
-    {
-        if (!ctx_ && DispModesOpen(&own_)) {
-            ctx_ = &own_;
-            owned_ = true;
-        }
-    }
-    ~Ctx()
-    {
-        if (owned_)
-            GdiCtxCloseWindow(&own_);
-    }
-    Ctx(const Ctx&) = delete;
-    Ctx& operator=(const Ctx&) = delete;
-    GdiCtx* get() const { return ctx_; }
-
-private:
-    GdiCtx* ctx_;
-    GdiCtx own_{};
-    bool owned_ = false;
-};
+using Ctx = DispModesCtx;
 
 bool ValueMode(int16_t m)
 {
