@@ -137,7 +137,16 @@ TEST_F(ClientTest, StrayAnswersBetweenRequestsAreClearedBeforeTheNextSend) {
     EXPECT_TRUE(boxes.calls.empty());
     // A duplicate reply that comes after its request is done does not answer the next one.
     tool.ScriptFor(FKT_EibStopComm, Script{AckMode::Right, ReplyMode::Duplicate});
+    const unsigned before = tool.RepliesSent();
     EXPECT_EQ(client->EibStopComm(), 0);
+    // The duplicate reaches the client between the two requests (one that came during the next
+    // request could not be told from that request's own reply).
+    const platform::Deadline both(5000);
+    while (tool.RepliesSent() < before + 2 && !both.Expired()) {
+        platform::WaitBusMessage(5);
+        platform::ProcessPendingMessages();
+    }
+    ASSERT_EQ(tool.RepliesSent(), before + 2);
     tool.FailTimes(FKT_EibStopComm, 1, 3);
     EXPECT_EQ(client->EibStopComm(), 3);
 }

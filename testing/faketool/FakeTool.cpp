@@ -169,6 +169,7 @@ void FakeTool::SendReply(std::uint16_t code, const std::vector<std::uint8_t>& by
     platform::COPYDATASTRUCT cds{code, static_cast<platform::DWORD>(bytes.size()),
                                  bytes.empty() ? nullptr : const_cast<std::uint8_t*>(bytes.data())};
     platform::SendMessageA(client_.load(), platform::WM_COPYDATA, hwnd_, reinterpret_cast<LPARAM>(&cds));
+    ++repliesSent_;
 }
 
 void FakeTool::Answer(const Block& request) {

@@ -121,6 +121,8 @@ public:
 
     std::vector<Block> Blocks() const;
     std::size_t BlockCount() const;
+    // Replies the tool has handed over so far (each one taken by the client's window).
+    unsigned RepliesSent() const { return repliesSent_.load(); }
     std::vector<Note> Notes() const;
     void ClearRecords();
 
@@ -148,6 +150,7 @@ private:
     std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> late_;
     std::atomic<HWND> client_{0};
     std::atomic<unsigned> delayMs_{0};
+    std::atomic<unsigned> repliesSent_{0};
     std::atomic<bool> silent_{false};
     HWND hwnd_ = 0;
     std::atomic<bool> stop_{false};
