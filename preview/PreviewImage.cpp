@@ -89,6 +89,31 @@ TShiftState ShiftOf(const QMouseEvent* e)
     return s;
 }
 
+// Qt's mouse events reach a picture widget's Windows-style handlers; a click is a release over
+// the widget that was pressed in it.
+template <class W> void MousePress(W& w, bool& pressed, QMouseEvent* e)
+{
+    pressed = true;
+    const QPoint p = e->position().toPoint();
+    w.WMMouseDown(ButtonOf(e), ShiftOf(e), p.x(), p.y());
+}
+
+template <class W> void MouseRelease(W& w, bool& pressed, QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    const bool click = pressed && w.rect().contains(p);
+    pressed = false;
+    w.WMMouseUp(ButtonOf(e), ShiftOf(e), p.x(), p.y());
+    if (click)
+        w.WMMouseClick();
+}
+
+template <class W> void MouseMove(W& w, QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    w.WMMouseMove(ShiftOf(e), p.x(), p.y());
+}
+
 } // namespace
 
 void ShadeImage(QImage& image, int shadeValue)
@@ -275,30 +300,10 @@ void TImageButton::WMMouseMove(TShiftState s, int x, int y) { if (OnButtonMouseM
 
 void TImageButton::paintEvent(QPaintEvent*) { PaintPicture(this, picture_, transparent_); }
 
-void TImageButton::mousePressEvent(QMouseEvent* e)
-{
-    pressed_ = true;
-    const QPoint p = e->position().toPoint();
-    WMMouseDown(ButtonOf(e), ShiftOf(e), p.x(), p.y());
-}
-
-void TImageButton::mouseReleaseEvent(QMouseEvent* e)
-{
-    const QPoint p = e->position().toPoint();
-    const bool click = pressed_ && rect().contains(p);
-    pressed_ = false;
-    WMMouseUp(ButtonOf(e), ShiftOf(e), p.x(), p.y());
-    if (click)
-        WMMouseClick();
-}
-
+void TImageButton::mousePressEvent(QMouseEvent* e) { MousePress(*this, pressed_, e); }
+void TImageButton::mouseReleaseEvent(QMouseEvent* e) { MouseRelease(*this, pressed_, e); }
 void TImageButton::mouseDoubleClickEvent(QMouseEvent*) { WMMouseDblClick(); }
-
-void TImageButton::mouseMoveEvent(QMouseEvent* e)
-{
-    const QPoint p = e->position().toPoint();
-    WMMouseMove(ShiftOf(e), p.x(), p.y());
-}
+void TImageButton::mouseMoveEvent(QMouseEvent* e) { MouseMove(*this, e); }
 
 // ---- TPreviewImage ----
 
@@ -587,30 +592,10 @@ void TPreviewImage::WMMouseMove(TShiftState s, int x, int y) { if (OnImageMouseM
 
 void TPreviewImage::paintEvent(QPaintEvent*) { PaintPicture(this, picture_, transparent_); }
 
-void TPreviewImage::mousePressEvent(QMouseEvent* e)
-{
-    pressed_ = true;
-    const QPoint p = e->position().toPoint();
-    WMMouseDown(ButtonOf(e), ShiftOf(e), p.x(), p.y());
-}
-
-void TPreviewImage::mouseReleaseEvent(QMouseEvent* e)
-{
-    const QPoint p = e->position().toPoint();
-    const bool click = pressed_ && rect().contains(p);
-    pressed_ = false;
-    WMMouseUp(ButtonOf(e), ShiftOf(e), p.x(), p.y());
-    if (click)
-        WMMouseClick();
-}
-
+void TPreviewImage::mousePressEvent(QMouseEvent* e) { MousePress(*this, pressed_, e); }
+void TPreviewImage::mouseReleaseEvent(QMouseEvent* e) { MouseRelease(*this, pressed_, e); }
 void TPreviewImage::mouseDoubleClickEvent(QMouseEvent*) { WMMouseDblClick(); }
-
-void TPreviewImage::mouseMoveEvent(QMouseEvent* e)
-{
-    const QPoint p = e->position().toPoint();
-    WMMouseMove(ShiftOf(e), p.x(), p.y());
-}
+void TPreviewImage::mouseMoveEvent(QMouseEvent* e) { MouseMove(*this, e); }
 
 void TPreviewImage::enterEvent(QEnterEvent*)
 {
