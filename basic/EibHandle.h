@@ -1,0 +1,77 @@
+#pragma once
+// The handle manager of a host's project tree: hands out handles 1 to 0xFFFE, converts the
+// handles of imported objects into fresh ones and remembers each conversion.
+#include <list>
+#include <map>
+#include <set>
+
+#include "basic/Export.h"
+
+namespace kavrin {
+
+class KAVRIN_EXPORT TEibHandle {
+public:
+    static constexpr int kMaxHandle = 0xFFFE;
+
+    // The handles already in use; BuildNewTable enters them into the handle table.
+    explicit TEibHandle(std::list<int>& handles);
+    ~TEibHandle();
+    TEibHandle(const TEibHandle&) = delete;
+    TEibHandle& operator=(const TEibHandle&) = delete;
+
+    void Start();
+    void End();
+    void BuildNewTable();
+
+    // A new handle, entered in the handle table; E_Handle 4 when none is left.
+    int GetNew();
+    // The first free handle after the lowest one in use; enters nothing.
+    int GetNewNextFree();
+
+    // The new handle converted from old, or -1.
+    int Get(const int old);
+    int Get(const char* old);
+    int Get(const AnsiString& old);
+    // As Get, but an unknown handle throws E_Handle 6.
+    int Get_E(const int old);
+    // A new handle for the old one, recorded in the conversion table; E_Handle 4 when none is left.
+    int Konvert(const int old);
+    void ClearKonvertListe();
+    void MakeSperrListe(std::list<int>& locked);
+
+    // Whether GetNew or Konvert handed this handle out since the table was built.
+    bool IsIssued(int handle) const { return issued_.count(handle) != 0; }
+    // Enters a handle that an object took explicitly, so that it is never handed out again.
+    void Reserve(int handle);
+
+    const std::map<int, int>& HandleTable() const { return handleTable_; }
+    const std::map<int, int>& KonvertTable() const { return konvertTable_; }
+    const AnsiString& LogTarget() const { return logTarget_; }
+    void SetLogTarget(const AnsiString& target) { logTarget_ = target; }
+
+    static bool fAktiv;
+
+private:
+    void Enter(int handle);
+    int Largest() const;
+    bool Locked(int h) const { return lockSet_.count(h) != 0; }
+    int FreeUnlocked();
+
+    std::map<int, int> handleTable_;
+    std::map<int, int> konvertTable_;
+    std::list<int> handleList_;
+    std::list<int> lockList_;
+    AnsiString logTarget_ = "0";
+
+    std::set<int> lockSet_;
+    std::set<int> issued_;
+    // The walk of GetNewNextFree resumes here: every handle from the lowest one in the table up
+    // to this one is in use. The table only grows, so this stays true until it is rebuilt or a
+    // handle below the lowest arrives.
+    bool runValid_ = false;
+    int runEnd_ = 0;
+    // Every handle from 1 below this one is in use or locked (for Konvert's search).
+    int freeHint_ = 1;
+};
+
+} // namespace kavrin

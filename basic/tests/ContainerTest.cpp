@@ -1,0 +1,126 @@
+#include "basic/tests/TestObjects.h"
+
+namespace kavrin::test {
+namespace {
+
+TDatenStruktur Rec(int handle, int type, const std::string& name = "") {
+    TDatenStruktur r;
+    r.Handle = handle;
+    r.Typ = static_cast<std::int16_t>(type);
+    r.Name = name.empty() ? "r" + std::to_string(handle) : name;
+    return r;
+}
+
+TRecordMap Records(std::initializer_list<std::pair<int, int>> handleType) {
+    TRecordMap m;
+    for (auto [h, t] : handleType)
+        m.emplace(h, Rec(h, t));
+    return m;
+}
+
+TEST(ContainerTest, FilterByTypeGivesTheMatchingRecordsInKeyOrder) {
+    TRecordContainer c(Records({{9, 5}, {2, 5}, {4, 6}, {7, 5}}), 3);
+    TRecordContainer* child = c.Filter("Typ", 5);
+    ASSERT_NE(child, nullptr);
+    std::vector<int> keys;
+    for (auto& [k, r] : child->Records())
+        keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<int>{2, 7, 9}));
+    EXPECT_EQ(child->Number(), 3);
+    EXPECT_EQ(child->Parent(), &c);
+    EXPECT_EQ(c.Children().size(), 1u);
+    TRecordContainer* none = c.Filter("Typ", 99);
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->IsEmpty());
+    EXPECT_EQ(none->GetFirst(), nullptr);
+    delete none;
+    EXPECT_EQ(c.Children().size(), 1u);
+}
+
+TEST(ContainerTest, FindByHandleWithTheStandardWayAndByName) {
+    TRecordContainer c(Records({{3, 1}, {5, 2}}));
+    for (const char* field : {"", "0", "Handle"}) {
+        TDatenStruktur out;
+        EXPECT_TRUE(c.Find(field, 5, out)) << field;
+        EXPECT_EQ(out.Name, "r5");
+    }
+    TDatenStruktur untouched = Rec(1, 1, "untouched");
+    EXPECT_FALSE(c.Find("Handle", 4, untouched));
+    EXPECT_EQ(untouched.Name, "untouched");
+    EXPECT_THROW(c.Find("handle", 5, untouched), E_DatenStruktur);
+    EXPECT_THROW(c.Filter("Gibts", 5), E_DatenStruktur);
+    EXPECT_TRUE(c.Children().empty());
+
+    // An empty container asks no record: the name is not checked.
+    TRecordContainer empty;
+    EXPECT_FALSE(empty.Find("Gibts", 1, untouched));
+    TRecordContainer* child = empty.Filter("Gibts", 1);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->IsEmpty());
+}
+
+TEST(ContainerTest, TheStandardFilterOnlyShowsItsMessage) {
+    platform::RecordingMessageBox boxes;
+    TRecordContainer c(Records({{1, 1}}));
+    EXPECT_EQ(c.Filter("0", 1), nullptr);
+    EXPECT_EQ(c.Filter("", 1), nullptr);
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[0].text,
+              "Bitte Funktion TDatenManager<T>::FilterFeldName benutzen, bnis diese hier repariert ist.\nDanke!");
+    EXPECT_EQ(boxes.calls[0].caption, "TDatenManager<T>::FilterStandard");
+    EXPECT_TRUE(c.Children().empty());
+}
+
+TEST(ContainerTest, AChildHandsItsChangesAndDeletionsBackWhenItGoes) {
+    TRecordContainer parent(Records({{1, 5}, {2, 5}, {3, 6}}));
+    TRecordContainer* child = parent.Filter("Typ", 5);
+    child->GetFirst()->Name = "changed";
+    child->Add(Rec(50, 5)); // only in the child: not handed to the parent
+    child->Delete(2);
+    delete child;
+    EXPECT_TRUE(parent.Children().empty());
+    EXPECT_EQ(parent.Get(1)->Name, "changed");
+    EXPECT_EQ(parent.Get(2), nullptr);
+    ASSERT_EQ(parent.Deleted().count(2), 1u);
+    EXPECT_EQ(parent.Deleted().at(2).Name, "r2");
+    EXPECT_EQ(parent.Get(50), nullptr);
+    EXPECT_EQ(parent.Count(), 2);
+}
+
+TEST(ContainerTest, AChangeToTheParentAfterTheFilterSurvivesAnUntouchedChild) {
+    TRecordContainer parent(Records({{1, 5}, {2, 5}}));
+    TRecordContainer* child = parent.Filter("Typ", 5);
+    parent.Get(1)->Name = "parent's change";
+    child->Get(2)->Name = "child's change";
+    delete child;
+    EXPECT_EQ(parent.Get(1)->Name, "parent's change");
+    EXPECT_EQ(parent.Get(2)->Name, "child's change");
+}
+
+TEST(ContainerTest, DeletingTheParentDeletesItsChildrenFirstAndChangesTravelUp) {
+    auto* root = new TRecordContainer(Records({{1, 5}, {2, 6}}));
+    TRecordContainer* mid = root->Filter("Typ", 5);
+    TRecordContainer* leaf = mid->Filter("Handle", 1);
+    leaf->Get(1)->Name = "from the leaf";
+    delete mid; // deletes the leaf, whose change reaches mid and then the root
+    EXPECT_EQ(root->Get(1)->Name, "from the leaf");
+    EXPECT_TRUE(root->Children().empty());
+    // Children still there when their parent goes are deleted with it (ASan sees a leak otherwise).
+    root->Filter("Typ", 6);
+    root->Filter("Typ", 5)->Filter("Typ", 5);
+    delete root;
+}
+
+TEST(ContainerTest, WalkingTheRecords) {
+    TRecordContainer c(Records({{8, 1}, {3, 1}, {5, 1}}));
+    std::vector<int> seen;
+    for (auto* r = c.GetFirst(); r; r = c.GetNext())
+        seen.push_back(r->Handle);
+    EXPECT_EQ(seen, (std::vector<int>{3, 5, 8}));
+    TRecordContainer empty;
+    EXPECT_EQ(empty.GetFirst(), nullptr);
+    EXPECT_EQ(empty.GetNext(), nullptr);
+}
+
+} // namespace
+} // namespace kavrin::test
