@@ -267,13 +267,16 @@ TEST_F(ConnectionActions, CancelledDialogsAndTheUsbPath) {
     EXPECT_NE(main->DownloadImage(), before);
     EXPECT_EQ(main->DownloadImage()->dwAddrStart, 0x200000u);
 
-    // USB: the serial download library is not in this build.
+    // USB without a bridge (an empty sysfs tree): the library says it found none, the action
+    // that the device could not be found; nothing is sent.
+    Set("ANVIRA_SYSFS_ROOT", root + "/nosys");
     way = 20;
     chosen = {file};
     dm->ADownloadFW->trigger();
-    ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_NE(boxes.calls[0].text.find("\"Donwload \xFC" "ber USB starten\""), std::string::npos) << boxes.calls[0].text;
-    EXPECT_EQ(boxes.calls[0].caption, Text(46));
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[0].text, "Kein Ger\xE4t gefunden");
+    EXPECT_EQ(boxes.calls[1].text, Text(211));
+    EXPECT_EQ(boxes.calls[1].caption, Text(41));
     EXPECT_EQ(Firmware().State(), TFirmwareState::CSF_Idle);
     EXPECT_TRUE(device.Requests(TChannel::Firmware).empty());
 }
