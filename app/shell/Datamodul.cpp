@@ -18,9 +18,11 @@
 #include "app/shell/HelpLauncher.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/MenuImages.h"
+#include "app/shell/UsbDownload.h"
 #include "app/include/TextTable.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/profile/ShellFolders.h"
 #include "platform/qt/QtSupport.h"
 
 namespace anvira {
@@ -634,8 +636,7 @@ void TDM::RunDownload(const TDownloadAction& a) {
     Main->InstallDownloadImage(std::make_unique<THexFileData>(a.first, a.last, 0, 0));
     const int32_t way = ChooseDownloadWay(TextTable::Text(a.description));
     if (way == dialogs::TFormDownload::Usb) {
-        // The serial download library arrives with its own issue.
-        NotYetAvailable(a.usb, TextTable::Text(213));
+        RunUsbDownload(Main, *Main->ConfigData, platform::ProgramFile(), path, a.project ? kUsbProject : kUsbFirmware);
         return;
     }
     if (way != dialogs::TFormDownload::Ethernet)

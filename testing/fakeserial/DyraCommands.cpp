@@ -21,6 +21,10 @@ TAnswer TDyraCommands::Handle(const Bytes& p) {
         --nakCount;
         return TAnswer::Refuse();
     }
+    if (refuseCount > 0 && p[0] == refuseCode) {
+        --refuseCount;
+        return TAnswer::Refuse();
+    }
     const uint8_t code = uint8_t(p[0] | 0x80);
     switch (p[0]) {
     case 0x40:
@@ -52,6 +56,10 @@ TAnswer TDyraCommands::Handle(const Bytes& p) {
         if (!InRange(addr, size)) return TAnswer::Nothing();
         uint16_t sum = 0xFFFF;
         for (uint32_t i = 0; i < size; ++i) sum = uint16_t(sum - At(addr + i));
+        if (wrongChecksums > 0) {
+            --wrongChecksums;
+            ++sum;
+        }
         return TAnswer::Frame({code, uint8_t(sum >> 8), uint8_t(sum)});
     }
     case 0x45: {

@@ -38,6 +38,9 @@ public:
     bool shortReadOnce = false;       // data read answers one data byte less than asked
     bool shortIdentifyOnce = false;   // identify answers the hardware id only
     int nakCount = 0;                 // the next n requests are refused with NAK
+    int refuseCode = -1;              // requests with this code are refused with NAK ...
+    int refuseCount = 0;              // ... this many times
+    int wrongChecksums = 0;           // the next n checksum answers are one off
 
     uint8_t At(uint32_t address) const { return memory[address - kMemoryStart]; }
     bool InRange(uint32_t address, uint32_t count) const;

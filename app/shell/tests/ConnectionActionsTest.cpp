@@ -15,6 +15,8 @@
 #include "app/include/HexFileData.h"
 #include "app/include/TextTable.h"
 #include "testing/fakedevice/FakeDevice.h"
+#include "testing/fakeserial/DyraCommands.h"
+#include "testing/fakeserial/FakeSerial.h"
 
 namespace {
 
@@ -267,14 +269,51 @@ TEST_F(ConnectionActions, CancelledDialogsAndTheUsbPath) {
     EXPECT_NE(main->DownloadImage(), before);
     EXPECT_EQ(main->DownloadImage()->dwAddrStart, 0x200000u);
 
-    // USB: the serial download library is not in this build.
+    // USB without a bridge (an empty sysfs tree): the library says it found none, the action
+    // that the device could not be found; nothing is sent.
+    Set("ANVIRA_SYSFS_ROOT", root + "/nosys");
     way = 20;
     chosen = {file};
     dm->ADownloadFW->trigger();
-    ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_NE(boxes.calls[0].text.find("\"Donwload \xFC" "ber USB starten\""), std::string::npos) << boxes.calls[0].text;
-    EXPECT_EQ(boxes.calls[0].caption, Text(46));
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[0].text, "Kein Ger\xE4t gefunden");
+    EXPECT_EQ(boxes.calls[1].text, Text(211));
+    EXPECT_EQ(boxes.calls[1].caption, Text(41));
     EXPECT_EQ(Firmware().State(), TFirmwareState::CSF_Idle);
+    EXPECT_TRUE(device.Requests(TChannel::Firmware).empty());
+}
+
+// The project download over USB: the bridge is found by its ids in a sysfs tree whose tty leads
+// to the fake serial device; the library's progress window runs modally until the end.
+TEST_F(ConnectionActions, AProjectGoesOverUsbIntoTheSerialDevice) {
+    auto commandSet = std::make_unique<fakeserial::TDyraCommands>();
+    fakeserial::TDyraCommands* serial = commandSet.get();
+    serial->hardwareId = 0x0033;
+    serial->firmwareVersion = kFirmwareId;
+    fakeserial::TFakeSerialDevice bridge(std::move(commandSet));
+    const std::string sys = root + "/sys", usb = sys + "/devices/pci0000:00/usb1/1-3";
+    std::filesystem::create_directories(usb + "/1-3:1.0/ttyUSB0/tty/ttyUSB0");
+    WriteFile(usb + "/idVendor", "10c4\n");
+    WriteFile(usb + "/idProduct", "ea60\n");
+    std::filesystem::create_directories(sys + "/class/tty/ttyUSB0");
+    std::filesystem::create_directory_symlink("../../../devices/pci0000:00/usb1/1-3/1-3:1.0/ttyUSB0",
+                                              sys + "/class/tty/ttyUSB0/device");
+    std::filesystem::create_directories(root + "/dev");
+    std::filesystem::create_symlink(bridge.SlavePath(), root + "/dev/ttyUSB0");
+    Set("ANVIRA_SYSFS_ROOT", sys);
+    Set("ANVIRA_DEV_ROOT", root + "/dev");
+    std::filesystem::create_directories(root + "/commondocs/Torvin/Olvane/Default");
+    WriteFile(Global2Ini(), "[Version]\r\nTitle=Anvira\r\n[Setup RS232 Default]\r\nVid=4292\r\nPid=60000\r\n"
+                            "DelayAfterDTR=0\r\n[Download]\r\nDelayShow=0\r\n[DownloadRS232]\r\n"
+                            "DelayAfterError=1\r\n[Zielsystem]\r\nHardwareId1=51\r\n");
+    StartWithDevice();
+    way = 20;
+    chosen = {DeviceDataFile(0x0A0B0C0D)};
+    dm->ADownloadProject->trigger();
+    EXPECT_TRUE(boxes.calls.empty()) << boxes.calls[0].text;
+    for (uint32_t a : {0x200000u, 0x200036u, 0x20FFFFu}) EXPECT_EQ(serial->At(a), flash.at(a)) << std::hex << a;
+    EXPECT_EQ(serial->At(0x210000), 0xFF);
+    EXPECT_EQ(serial->starts, 1);
     EXPECT_TRUE(device.Requests(TChannel::Firmware).empty());
 }
 

@@ -1,0 +1,84 @@
+#pragma once
+// The exported serial download job: one object per USB download. The constructor finds the
+// bridge's port (automatic search by the bridge's ids, or the configured port); Execute shows
+// the progress window modally while the download worker talks to the device on its own thread,
+// and returns the worker's result. Nothing raised inside Execute reaches the caller.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace platform {
+class TMemoryStream;
+}
+
+namespace istren {
+
+class TComDrv;
+class TDyraProtokollRS232;
+class TMyRegistryDyraCl;
+class TThreadDownload;
+
+// The information box of a failed bridge call (statuses 1, 2, 3 and 255).
+void ShowCp210xStatus(int status);
+
+class TDownloadRS232 {
+public:
+    // Throws EConfigDataDyraCl when the common documents folder or a settings folder is missing.
+    TDownloadRS232(QWidget* owner, void* ets2, void* windowHandle, const std::string& distributor,
+                   const std::string& programFile, bool keepApplication, const std::string& unused = {});
+    ~TDownloadRS232();
+    TDownloadRS232(const TDownloadRS232&) = delete;
+    TDownloadRS232& operator=(const TDownloadRS232&) = delete;
+
+    // True when the worker reported success.
+    bool Execute(platform::TMemoryStream* oldData, platform::TMemoryStream* newData, bool software, bool firmware,
+                 bool firmwareFromFile, const std::string& firmwareFile);
+
+    // Direct operations on the caller's thread; they throw anvira::E_ErrorStr on failure.
+    bool IdentifySystem(uint16_t* hardwareId, uint16_t* firmwareVersion);
+    bool GetMemoryData(uint32_t address, uint8_t count, uint8_t* buffer);
+    bool WatchdogRetrigger(uint8_t time);
+
+    void Delay(uint32_t ms);
+    bool SetupRS232();
+    bool SetupRS232ForUSB();
+
+    // True when the automatic port search found no usable bridge.
+    bool bNoDevice = false;
+
+    TComDrv& Port() { return *port_; }
+    TMyRegistryDyraCl& Settings() { return *settings_; }
+    const std::string& DocumentsFolder() const { return documents_; }
+    const std::string& ProgramFolder() const { return program_; }
+
+private:
+    void PreparePort(const char* operation, int line);
+    [[noreturn]] void Fail(const char* operation, const std::string& reason, int line);
+
+    QWidget* owner_;
+    void* ets2_;
+    void* windowHandle_;
+    std::unique_ptr<TMyRegistryDyraCl> settings_;
+    platform::TMemoryStream* oldData_ = nullptr;
+    platform::TMemoryStream* newData_ = nullptr;
+    bool software_ = false;
+    bool firmware_ = false;
+    uint16_t maxRepeat_ = 3;
+    bool keepApplication_;
+    std::unique_ptr<TComDrv> port_;
+    uint32_t delayAfterDtr_ = 1000;
+    std::unique_ptr<TDyraProtokollRS232> protokoll_;
+    std::string documents_;
+    std::string program_;
+};
+
+// The class the main program constructs.
+class TDyraDownloadRS232 : public TDownloadRS232 {
+public:
+    using TDownloadRS232::TDownloadRS232;
+};
+
+} // namespace istren

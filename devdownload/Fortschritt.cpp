@@ -1,0 +1,140 @@
+#include "devdownload/Fortschritt.h"
+
+#include <algorithm>
+
+#include <QFont>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "devdownload/Texts.h"
+#include "platform/Tick.h"
+#include "platform/qt/QtSupport.h"
+
+namespace istren {
+
+// ---- TWmFortschritt ----------------------------------------------------------------------------
+
+void TWmFortschritt::SetProzent(int percent) {
+    platform::SendMessageA(hWnd, WM_FORTSCHRITT_PROZENT, platform::WPARAM(percent), 0);
+}
+
+void TWmFortschritt::SetText0(const std::string& text) {
+    platform::SendMessageA(hWnd, WM_FORTSCHRITT_TEXT0, 0, platform::LPARAM(text.c_str()));
+}
+
+void TWmFortschritt::SetText1(const std::string& text) {
+    platform::SendMessageA(hWnd, WM_FORTSCHRITT_TEXT1, 0, platform::LPARAM(text.c_str()));
+}
+
+void TWmFortschritt::SetText2(const std::string& text) {
+    platform::SendMessageA(hWnd, WM_FORTSCHRITT_TEXT2, 0, platform::LPARAM(text.c_str()));
+}
+
+void TWmFortschritt::ShowBalken(bool on) { platform::SendMessageA(hWnd, WM_FORTSCHRITT_BALKEN, on ? 1 : 0, 0); }
+
+void TWmFortschritt::Fertig(bool result) { platform::SendMessageA(hWnd, WM_FORTSCHRITT_FERTIG, result ? 1 : 0, 0); }
+
+bool TWmFortschritt::Abbruch() { return platform::SendMessageA(hWnd, WM_FORTSCHRITT_ABBRUCH, 0, 0) != 0; }
+
+void TWmFortschritt::WaitUntil(uint32_t start, uint32_t ms) {
+    while (platform::TicksSince(start, platform::GetTickCount()) < ms) {
+        if (Abbruch()) return;
+        platform::Sleep(1);
+    }
+}
+
+void TWmFortschritt::Warten(uint32_t ms) { WaitUntil(platform::GetTickCount(), ms); }
+
+void TWmFortschritt::WartenSeitMarke(uint32_t ms) { WaitUntil(dwMarke, ms); }
+
+// ---- TFormFortschrittAnzeige -------------------------------------------------------------------
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, int x, int y, int w, int h, Qt::Alignment align) {
+    auto* label = new QLabel(parent);
+    label->setGeometry(x, y, w, h);
+    label->setAlignment(align | Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+TFormFortschrittAnzeige::TFormFortschrittAnzeige(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setFixedSize(375, 168);
+    Text0 = MakeLabel(this, 16, 16, 345, 21, Qt::AlignHCenter);
+    QFont bold = Text0->font();
+    bold.setBold(true);
+    bold.setPixelSize(13);
+    Text0->setFont(bold);
+    Text1 = MakeLabel(this, 16, 48, 345, 13 + 4, Qt::AlignHCenter);
+    Text2 = MakeLabel(this, 16, 72, 345, 13 + 4, Qt::AlignHCenter);
+    LabelProzent = MakeLabel(this, 336, 105, 28, 13 + 2, Qt::AlignRight);
+    LabelProzent->setText("100%");
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setGeometry(8, 104, 321, 16);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setTextVisible(false);
+    ButtonAbbruch = new QPushButton(this);
+    ButtonAbbruch->setGeometry(150, 136, 75, 25);
+    connect(ButtonAbbruch, &QPushButton::clicked, this, [this] { ButtonAbbruchClick(); });
+
+    // FormCreate
+    abort_ = false;
+    setWindowTitle(platform::qt::FromCp1252(Text(TXT_DOWNLOAD) + " - " + Text(22033)));
+    ButtonAbbruch->setText(platform::qt::FromCp1252(Text(TXT_ABBRECHEN)));
+
+    handle_ = platform::CreateBusWindow(
+        [this](platform::HWND, platform::UINT msg, platform::WPARAM w, platform::LPARAM l) {
+            return Message(msg, w, l);
+        },
+        "TFormFortschrittAnzeige");
+    // The worker's messages wait in this thread's bus queue; they are handled while the GUI
+    // thread runs its event loop (the window's modal loop).
+    pump_ = new QTimer(this);
+    pump_->setInterval(1);
+    connect(pump_, &QTimer::timeout, this, [] { platform::ProcessPendingMessages(); });
+    pump_->start();
+}
+
+TFormFortschrittAnzeige::~TFormFortschrittAnzeige() {
+    pump_->stop();
+    if (handle_) platform::DestroyBusWindow(handle_);
+}
+
+void TFormFortschrittAnzeige::ButtonAbbruchClick() {
+    abort_ = true;
+    ButtonAbbruch->hide();
+    Text0->clear();
+    Text1->clear();
+    Text2->clear();
+    LabelProzent->clear();
+}
+
+platform::LRESULT TFormFortschrittAnzeige::Message(platform::UINT msg, platform::WPARAM wParam,
+                                                   platform::LPARAM lParam) {
+    auto text = [lParam] { return lParam ? platform::qt::FromCp1252(reinterpret_cast<const char*>(lParam)) : QString(); };
+    switch (msg) {
+    case WM_FORTSCHRITT_PROZENT: {
+        const int percent = int(platform::LPARAM(wParam));
+        LabelProzent->setText(QString::number(percent) + "%");
+        ProgressBar->setValue(std::clamp(percent, ProgressBar->minimum(), ProgressBar->maximum()));
+        return 0;
+    }
+    case WM_FORTSCHRITT_TEXT0: Text0->setText(text()); return 0;
+    case WM_FORTSCHRITT_TEXT1: Text1->setText(text()); return 0;
+    case WM_FORTSCHRITT_TEXT2: Text2->setText(text()); return 0;
+    case WM_FORTSCHRITT_BALKEN:
+        ProgressBar->setVisible(wParam != 0);
+        LabelProzent->setVisible(wParam != 0);
+        return 0;
+    case WM_FORTSCHRITT_FERTIG: done(QDialog::Accepted); return 0;
+    case WM_FORTSCHRITT_ABBRUCH: return abort_ ? 1 : 0;
+    default: return platform::DefWindowProcA(handle_, msg, wParam, lParam);
+    }
+}
+
+} // namespace istren

@@ -1,0 +1,86 @@
+#pragma once
+// The download progress window and the messages through which the worker thread fills it.
+//
+// The worker never touches the window: TWmFortschritt sends window messages (platform bus) to
+// the window's handle and waits until the GUI thread has handled them; the window's abort flag
+// travels back as the answer to WM_FORTSCHRITT_ABBRUCH.
+//
+//   2024 percent (wParam)   2025..2027 text line 1..3 (lParam: zero-terminated Windows-1252 text)
+//   3021 bar on/off         3022 done: closes the window   3023 abort query: 1 after the abort button
+#include <cstdint>
+#include <string>
+
+#include <QDialog>
+
+#include "platform/bus/MessageBus.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace istren {
+
+enum : platform::UINT {
+    WM_FORTSCHRITT_PROZENT = 2024,
+    WM_FORTSCHRITT_TEXT0 = 2025,
+    WM_FORTSCHRITT_TEXT1 = 2026,
+    WM_FORTSCHRITT_TEXT2 = 2027,
+    WM_FORTSCHRITT_BALKEN = 3021,
+    WM_FORTSCHRITT_FERTIG = 3022,
+    WM_FORTSCHRITT_ABBRUCH = 3023,
+};
+
+// The progress sender of the worker thread.
+class TWmFortschritt {
+public:
+    explicit TWmFortschritt(platform::HWND window) : hWnd(window) {}
+
+    void SetProzent(int percent);
+    void SetText0(const std::string& text);
+    void SetText1(const std::string& text);
+    void SetText2(const std::string& text);
+    void ShowBalken(bool on);
+    void Fertig(bool result);
+    // True when the user pressed the abort button.
+    bool Abbruch();
+    // Waits ms from now, or from dwMarke, or until Abbruch says true. The waits poll with a short
+    // sleep; a wait whose end has come already asks nothing.
+    void Warten(uint32_t ms);
+    void WartenSeitMarke(uint32_t ms);
+
+    platform::HWND hWnd;
+    uint32_t dwMarke = 0;
+
+private:
+    void WaitUntil(uint32_t start, uint32_t ms);
+};
+
+// The progress window, shown modally by the job on the GUI thread while the worker runs.
+class TFormFortschrittAnzeige : public QDialog {
+public:
+    explicit TFormFortschrittAnzeige(QWidget* owner = nullptr);
+    ~TFormFortschrittAnzeige() override;
+
+    // The handle the worker sends to.
+    platform::HWND Handle() const { return handle_; }
+    bool AbortFlag() const { return abort_; }
+
+    QLabel* Text0;
+    QLabel* Text1;
+    QLabel* Text2;
+    QLabel* LabelProzent;
+    QProgressBar* ProgressBar;
+    QPushButton* ButtonAbbruch;
+
+    void ButtonAbbruchClick();
+
+private:
+    platform::LRESULT Message(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam);
+
+    bool abort_ = false;
+    platform::HWND handle_ = 0;
+    QTimer* pump_;
+};
+
+} // namespace istren

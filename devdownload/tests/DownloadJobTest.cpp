@@ -1,0 +1,142 @@
+// The exported job end to end: port search over a sysfs fixture, the progress window on this
+// (GUI) thread, the worker on its own, the fake device on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <filesystem>
+#include <map>
+
+#include "devdownload/DownloadRS232.h"
+#include "devdownload/Exceptions.h"
+#include "devdownload/ThreadDownload.h"
+#include "platform/MessageBox.h"
+#include "platform/Stream.h"
+#include "platform/serial/SerialPort.h"
+#include "testing/fakeserial/DyraCommands.h"
+#include "testing/fakeserial/FakeSerial.h"
+#include "testing/support/HexText.h"
+#include "testing/support/QtTestApp.h"
+#include "testing/support/Sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using istren::TDyraDownloadRS232;
+
+class DownloadJob : public testsupport::Sandbox {
+protected:
+    void SetUp() override {
+        Sandbox::SetUp();
+        testsupport::QtApp();
+        auto c = std::make_unique<fakeserial::TDyraCommands>();
+        commands = c.get();
+        commands->hardwareId = 0x0042;
+        commands->firmwareVersion = 0x0105;
+        device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
+        fs::create_directories(root + "/commondocs/Torvin/Olvane/Default");
+        fs::create_directories(root + "/common/Torvin/Olvane/Default");
+        // No [Version] anywhere: every key comes from Global2.ini.
+        WriteFile(root + "/common/Torvin/Olvane/Default/Global2.ini",
+                  "[Setup RS232 Default]\r\nDelayAfterDTR=0\r\nVid=4292\r\nPid=60000\r\n"
+                  "[Download]\r\nDelayShow=0\r\nMaxRepeat=2\r\n[DownloadRS232]\r\nDelayAfterError=1\r\n"
+                  "RxTimeout=300\r\n[Zielsystem]\r\nHardwareId1=66\r\n");
+        // One bridge with the configured ids; its tty leads to the fake device.
+        const std::string sys = root + "/sys", usb = sys + "/devices/pci0000:00/usb1/1-2";
+        fs::create_directories(usb + "/1-2:1.0/ttyUSB0/tty/ttyUSB0");
+        WriteFile(usb + "/idVendor", "10c4\n");
+        WriteFile(usb + "/idProduct", "ea60\n");
+        WriteFile(usb + "/serial", "0001\n");
+        fs::create_directories(sys + "/class/tty/ttyUSB0");
+        fs::create_directory_symlink("../../../devices/pci0000:00/usb1/1-2/1-2:1.0/ttyUSB0",
+                                     sys + "/class/tty/ttyUSB0/device");
+        fs::create_directories(root + "/dev");
+        fs::create_symlink(device->SlavePath(), root + "/dev/ttyUSB0");
+        Set("ANVIRA_SYSFS_ROOT", sys);
+        Set("ANVIRA_DEV_ROOT", root + "/dev");
+    }
+    void TearDown() override {
+        device.reset();
+        Sandbox::TearDown();
+    }
+    platform::TMemoryStream Document(const std::map<uint32_t, uint8_t>& bytes) {
+        return platform::TMemoryStream("<" + std::string(istren::TThreadDownload::kFlashBlock) + ">\r\n" +
+                                       testsupport::IntelHex(bytes));
+    }
+
+    fakeserial::TDyraCommands* commands = nullptr;
+    std::unique_ptr<fakeserial::TFakeSerialDevice> device;
+    platform::RecordingMessageBox boxes;
+};
+
+TEST_F(DownloadJob, ProjectDownloadOverTheFoundBridge) {
+    TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
+    ASSERT_FALSE(job.bNoDevice);
+    EXPECT_EQ(job.ProgramFolder(), root + "/program");
+    EXPECT_EQ(job.DocumentsFolder(), root + "/commondocs/Torvin/Olvane/Default");
+    platform::TMemoryStream empty;
+    auto project = Document({{0x20056E, 0x05}, {0x20056F, 0x01}, {0x250000, 0x77}});
+    EXPECT_TRUE(job.Execute(&empty, &project, true, false, false, root + "/project.dat"));
+    EXPECT_TRUE(boxes.calls.empty()) << boxes.calls[0].text;
+    EXPECT_EQ(commands->At(0x250000), 0x77);
+    EXPECT_EQ(commands->starts, 1);
+    // The found port is remembered for the next job.
+    const std::string local = ReadFile(root + "/local/Torvin/Olvane/Default/Local.ini");
+    EXPECT_NE(local.find("ComX="), std::string::npos) << local;
+    EXPECT_TRUE(Exists(root + "/commondocs/Torvin/Olvane/Default/ProtokollDatei.log"));
+}
+
+TEST_F(DownloadJob, NoBridgeMeansNoDevice) {
+    Set("ANVIRA_SYSFS_ROOT", root + "/nosys");
+    TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
+    EXPECT_TRUE(job.bNoDevice);
+    platform::TMemoryStream empty, project = Document({{0x200000, 1}});
+    EXPECT_FALSE(job.Execute(&empty, &project, true, false, false, ""));
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[0].text, "Kein Ger\xE4t gefunden");
+    EXPECT_EQ(boxes.calls[1].text, "Es wurde kein Ger\xE4t korrekt erkannt");
+    EXPECT_EQ(device->FrameCount(), 0u);
+}
+
+TEST_F(DownloadJob, MissingDocumentsFolder) {
+    Set("ANVIRA_COMMON_DOCUMENTS", root + "/none");
+    try {
+        TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
+        FAIL() << "no exception";
+    } catch (const istren::EConfigDataDyraCl& e) {
+        EXPECT_EQ(e.Message(), "Common-Directory not found:\n " + root + "/none");
+    }
+}
+
+TEST_F(DownloadJob, IdentifySystemAndTheRestartAtTheEnd) {
+    {
+        TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
+        uint16_t hw = 0, fw = 0;
+        EXPECT_TRUE(job.IdentifySystem(&hw, &fw));
+        EXPECT_EQ(hw, 0x0042);
+        EXPECT_EQ(fw, 0x0105);
+        EXPECT_EQ(commands->stops, 1);
+        uint8_t b[2] = {};
+        EXPECT_TRUE(job.GetMemoryData(0x200000, 2, b));
+        EXPECT_EQ(b[0], 0xFF);
+    }
+    EXPECT_EQ(commands->starts, 1);   // the destructor restarts the application
+}
+
+// An unanswered query is no identification, even when the stop behind it is acknowledged.
+TEST_F(DownloadJob, IdentifySystemNeedsTheAnswer) {
+    const std::string global = root + "/common/Torvin/Olvane/Default/Global2.ini";
+    std::string text = ReadFile(global);
+    text.replace(text.find("[Download]\r\n"), 12, "[Download]\r\nErrorStop=0\r\n");
+    WriteFile(global, text);
+    TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
+    commands->refuseCode = 0x40;
+    commands->refuseCount = 2;
+    uint16_t hw = 7, fw = 8;
+    EXPECT_FALSE(job.IdentifySystem(&hw, &fw));
+    EXPECT_EQ(hw, 7);
+    EXPECT_EQ(fw, 8);
+    EXPECT_EQ(commands->stops, 1);
+}
+
+} // namespace

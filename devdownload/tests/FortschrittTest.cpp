@@ -1,0 +1,119 @@
+// The progress messages between the worker thread and the progress window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#include "devdownload/Fortschritt.h"
+#include "platform/Tick.h"
+#include "testing/support/QtTestApp.h"
+
+namespace {
+
+using istren::TFormFortschrittAnzeige;
+using istren::TWmFortschritt;
+
+// A window on this thread that counts the abort queries and says "abort" from the n-th on.
+struct AbortWindow {
+    explicit AbortWindow(int abortFrom) {
+        handle = platform::CreateBusWindow([this, abortFrom](platform::HWND, platform::UINT msg, platform::WPARAM,
+                                                             platform::LPARAM) -> platform::LRESULT {
+            if (msg != istren::WM_FORTSCHRITT_ABBRUCH) return 0;
+            ++asked;
+            return abortFrom > 0 && asked >= abortFrom ? 1 : 0;
+        });
+    }
+    ~AbortWindow() { platform::DestroyBusWindow(handle); }
+    platform::HWND handle = 0;
+    int asked = 0;
+};
+
+TEST(Fortschritt, WaitsAskForTheAbortOnlyWhileTimeIsLeft) {
+    platform::ManualTickSource ticks(5000);
+    {
+        AbortWindow w(0);
+        TWmFortschritt sender(w.handle);
+        sender.Warten(0);
+        EXPECT_EQ(w.asked, 0);
+        sender.dwMarke = 1000;   // long past
+        sender.WartenSeitMarke(500);
+        EXPECT_EQ(w.asked, 0);
+        const uint32_t before = platform::GetTickCount();
+        sender.Warten(20);
+        EXPECT_GE(platform::GetTickCount() - before, 20u);
+        EXPECT_GT(w.asked, 0);
+    }
+    {
+        AbortWindow w(3);
+        TWmFortschritt sender(w.handle);
+        const uint32_t before = platform::GetTickCount();
+        sender.Warten(60000);   // ends at the third query
+        EXPECT_EQ(w.asked, 3);
+        EXPECT_LT(platform::GetTickCount() - before, 60000u);
+        EXPECT_TRUE(sender.Abbruch());
+    }
+}
+
+// The worker fills the window from its thread; the abort button travels back; message 3022
+// closes the window whatever result it carries.
+TEST(Fortschritt, WindowShowsTheWorkersMessagesAndReportsTheAbort) {
+    testsupport::QtApp();
+    TFormFortschrittAnzeige window;
+    EXPECT_EQ(window.windowTitle(), "Download - USB");
+    EXPECT_EQ(window.ButtonAbbruch->text(), "&Abbrechen");
+    const platform::HWND handle = window.Handle();
+    ASSERT_NE(handle, 0u);
+
+    std::atomic<bool> filled{false}, sawAbort{false};
+    std::thread worker([&] {
+        TWmFortschritt sender(handle);
+        sender.SetText0("Download - Software");
+        sender.SetText1("Download-Mode: Normal");
+        sender.SetText2("\xDC" "bertragen");
+        sender.ShowBalken(true);
+        sender.SetProzent(150);
+        filled = true;
+        const platform::Deadline deadline(20000);
+        while (!sender.Abbruch() && !deadline.Expired()) platform::Sleep(1);
+        sawAbort = !deadline.Expired();
+        sender.Fertig(false);
+    });
+
+    QString text0, text2, percent;
+    int bar = -1;
+    bool barVisible = false;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!filled || window.AbortFlag()) return;
+        text0 = window.Text0->text();
+        text2 = window.Text2->text();
+        percent = window.LabelProzent->text();
+        bar = window.ProgressBar->value();
+        barVisible = !window.ProgressBar->isHidden();
+        window.ButtonAbbruch->click();
+    });
+    poll.start();
+    window.exec();
+    poll.stop();
+    worker.join();
+
+    EXPECT_TRUE(sawAbort);
+    EXPECT_EQ(text0, "Download - Software");
+    EXPECT_EQ(text2, QString::fromUtf8("Übertragen"));
+    EXPECT_EQ(percent, "150%");   // as sent; the bar stops at its maximum
+    EXPECT_EQ(bar, 100);
+    EXPECT_TRUE(barVisible);
+    // After the abort the window keeps no texts and no button.
+    EXPECT_TRUE(window.ButtonAbbruch->isHidden());
+    EXPECT_TRUE(window.Text0->text().isEmpty());
+    EXPECT_TRUE(window.LabelProzent->text().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+// The download worker's run against the fake device, its thread body run on the test thread
+// with a recording progress window on the same thread.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "app/include/HexFileData.h"
+#include "devdownload/Settings.h"
+#include "devdownload/ThreadDownload.h"
+#include "devdownload/tests/Fixture.h"
+#include "platform/MessageBox.h"
+#include "platform/Stream.h"
+#include "testing/support/HexText.h"
+
+namespace {
+
+using istren::TLoaderResult;
+using istren::TThreadDownload;
+
+// The progress window: records the messages; abort never requested.
+struct ProgressRecorder {
+    ProgressRecorder() {
+        handle = platform::CreateBusWindow([this](platform::HWND, platform::UINT msg, platform::WPARAM w,
+                                                  platform::LPARAM l) -> platform::LRESULT {
+            if (msg == istren::WM_FORTSCHRITT_FERTIG) done.push_back(w != 0);
+            if (msg >= istren::WM_FORTSCHRITT_TEXT0 && msg <= istren::WM_FORTSCHRITT_TEXT2)
+                texts.push_back(std::to_string(msg - istren::WM_FORTSCHRITT_TEXT0 + 1) + ":" +
+                                reinterpret_cast<const char*>(l));
+            return 0;
+        });
+    }
+    ~ProgressRecorder() { platform::DestroyBusWindow(handle); }
+    platform::HWND handle = 0;
+    std::vector<bool> done;
+    std::vector<std::string> texts;
+};
+
+std::string Document(const std::map<uint32_t, uint8_t>& bytes) {
+    return "[Kopf]\r\n<" + std::string(TThreadDownload::kFlashBlock) + ">\r\n" + testsupport::IntelHex(bytes);
+}
+
+class Worker : public istrentest::DeviceFixture {
+protected:
+    void SetUp() override {
+        DeviceFixture::SetUp();
+        docs = root + "/commondocs";
+        settings.Set("DownloadRS232", "DelayAfterError", "1");
+        settings.Set("DownloadRS232", "RxTimeout", "300");
+        settings.Set("Download", "DelayShow", "0");
+        settings.Set("Download", "DelayAfterFirmwareDownload", "0");
+        settings.Set("Download", "MaxRepeat", "1");
+        settings.Set("Zielsystem", "HardwareId1", "4660");   // 0x1234
+        commands->hardwareId = 0x1234;
+        commands->firmwareVersion = 0x0203;
+        image = {{0x20056E, 0x03}, {0x20056F, 0x02}, {0x200100, 0x42}, {0x3F0000, 0x17}};
+    }
+    std::unique_ptr<TThreadDownload> Make(bool software, bool firmware, bool fromFile, const std::string& file = {}) {
+        newData = std::make_unique<platform::TMemoryStream>(Document(image));
+        auto w = std::make_unique<TThreadDownload>(&settings, docs, root + "/program", progress.handle, port.get(),
+                                                   &oldData, newData.get(), software, firmware, fromFile, file);
+        w->SetDetailBox([this](const std::string& message, const std::string&, const std::string& details,
+                               const std::string&, const std::string&, const std::string&, int) {
+            details_.push_back(message + "|" + details);
+        });
+        w->SetMessageBox([this](const std::string& text, const std::string& caption, unsigned style) {
+            boxes.push_back(caption + "|" + text);
+            return platform::DefaultButton(style) == platform::IDYES ? answerYesNo : platform::DefaultButton(style);
+        });
+        w->SetLoader([this](istren::TComDrv&, const std::string& fw, const std::string& boot, const std::string& flash) {
+            loads.push_back(fw + "|" + boot + "|" + flash);
+            return loaderResult;
+        });
+        return w;
+    }
+    size_t Count(uint8_t code) const {
+        size_t n = 0;
+        for (const auto& p : Payloads()) n += !p.empty() && p[0] == code;
+        return n;
+    }
+
+    istren::TMapDyraSettings settings;
+    std::string docs;
+    std::map<uint32_t, uint8_t> image;
+    platform::TMemoryStream oldData;
+    std::unique_ptr<platform::TMemoryStream> newData;
+    ProgressRecorder progress;
+    std::vector<std::string> details_, boxes, loads;
+    TLoaderResult loaderResult = TLoaderResult::Done;
+    int answerYesNo = platform::IDNO;
+};
+
+TEST_F(Worker, ProjectDownloadInNormalMode) {
+    auto w = Make(true, false, false);
+    w->Execute();
+    EXPECT_TRUE(w->bResult);
+    EXPECT_EQ(progress.done, std::vector<bool>{true});
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    EXPECT_EQ(commands->At(0x200100), 0x42);
+    EXPECT_EQ(commands->At(0x3F0000), 0x17);
+    EXPECT_EQ(commands->stops, 1);
+    EXPECT_EQ(commands->starts, 1);
+    EXPECT_EQ(commands->blockStarts, 96);   // Normal: every block is started
+    EXPECT_TRUE(commands->applicationRunning);
+    EXPECT_EQ(lines.log, "D+R+" "D+R+R-D-");   // the port's open, then the run
+    EXPECT_NE(std::find(progress.texts.begin(), progress.texts.end(), "2:Download-Mode: Normal"),
+              progress.texts.end());
+    EXPECT_TRUE(loads.empty());
+}
+
+// A download after which the device application does not run again is no success.
+TEST_F(Worker, ARefusedApplicationStartFailsTheDownload) {
+    settings.Set("Download", "ErrorStop", "0");
+    commands->refuseCode = 0x42;
+    commands->refuseCount = 1;
+    auto w = Make(true, false, false);
+    w->Execute();
+    EXPECT_FALSE(w->bResult);
+    EXPECT_EQ(progress.done, std::vector<bool>{false});
+    EXPECT_EQ(commands->At(0x200100), 0x42);
+}
+
+TEST_F(Worker, VersionMismatchLeavesTheDeviceRunning) {
+    commands->firmwareVersion = 0x0204;
+    auto w = Make(true, false, false);
+    w->Execute();
+    EXPECT_FALSE(w->bResult);
+    EXPECT_EQ(progress.done, std::vector<bool>{false});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+              "Download Dyra|Die Projektdaten konnten nicht ins Ger\xE4t geladen werden\r\n\r\n"
+              "Es ist eine falsche Firmware im Ger\xE4t.\n\nIm Ger\xE4t vorhandene Version: 2.4 (516)\n"
+              "Von der Projektierung ben\xF6tigte Version: 2.3 (515)");
+    EXPECT_EQ(Count(0x41), 0u);
+    EXPECT_TRUE(commands->applicationRunning);
+}
+
+TEST_F(Worker, WrongHardwareEndsTheRun) {
+    commands->hardwareId = 0x9999;
+    auto w = Make(true, false, false);
+    w->Execute();
+    EXPECT_FALSE(w->bResult);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Download|falsches Zielsystem, unbekannte Hardware\nFile: ThreadDownload\nLine: ", 0), 0u);
+    EXPECT_EQ(Count(0x41), 0u);
+}
+
+// A firmware download from the main program still asks the device first; a silent device with
+// ErrorStop on ends the run there, without the loader.
+TEST_F(Worker, FirmwareFromFileNeedsTheSystemQuery) {
+    device->Script(fakeserial::TFault::Silence, 1);
+    auto w = Make(false, true, true, root + "/fw.hex");
+    w->Execute();
+    EXPECT_FALSE(w->bResult);
+    EXPECT_TRUE(loads.empty());
+    EXPECT_EQ(details_.size(), 1u);   // the command set's box
+    EXPECT_EQ(progress.done, std::vector<bool>{false});
+}
+
+TEST_F(Worker, FirmwareFromFileReportsTheLoadersResult) {
+    settings.Set("Download", "FlashFile", "flash.hex");
+    settings.Set("Download", "BootFile", "boot.hex");
+    struct Case {
+        TLoaderResult loader;
+        bool result;
+    };
+    for (const Case c : {Case{TLoaderResult::Done, true}, Case{TLoaderResult::Failed, false},
+                         Case{TLoaderResult::Aborted, false}}) {
+        loads.clear();
+        progress.done.clear();
+        loaderResult = c.loader;
+        auto w = Make(false, true, true, root + "/fw.hex");
+        w->Execute();
+        EXPECT_EQ(w->bResult, c.result);
+        EXPECT_EQ(progress.done, std::vector<bool>{c.result});
+        ASSERT_EQ(loads.size(), 1u);
+        EXPECT_EQ(loads[0], root + "/fw.hex|" + root + "/program/boot.hex|" + root + "/program/flash.hex");
+    }
+}
+
+// "Download everything": used up at once and loads the firmware from the settings; the firmware
+// download erased the device, so the old image is dropped and the download runs in Normal mode.
+TEST_F(Worker, UserMemAllesIsUsedUpAndLoadsTheFirmware) {
+    settings.Set("Download", "UserMemAlles", "1");
+    settings.Set("Download", "FlashFile", "flash.hex");
+    settings.Set("Download", "BootFile", "boot.hex");
+    settings.Set("Zielsystem", "System.Soll.wFirmware", "V23");
+    settings.Set("UserFirmware", "V23", "firmware23.hex");
+    auto w = Make(true, false, false);
+    EXPECT_EQ(*settings.Get("Download", "UserMemAlles"), "0");
+    w->Execute();
+    EXPECT_TRUE(w->bResult);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0], docs + "/firmware23.hex|" + docs + "/boot.hex|" + docs + "/flash.hex");
+    EXPECT_NE(std::find(progress.texts.begin(), progress.texts.end(), "2:Download-Mode: Normal"), progress.texts.end());
+    EXPECT_EQ(w->OldSoftware(), nullptr);
+    EXPECT_EQ(commands->At(0x200100), 0x42);
+}
+
+// File names from the settings stay inside their folder.
+TEST_F(Worker, FirmwareFilesMustBePlainNames) {
+    settings.Set("Download", "FlashFile", "flash.hex");
+    settings.Set("Download", "BootFile", "boot.hex");
+    settings.Set("Zielsystem", "System.Soll.wFirmware", "V23");
+    for (const char* bad : {"../../etc/passwd", "/etc/passwd", "a/b.hex", ".."}) {
+        settings.Set("UserFirmware", "V23", bad);
+        boxes.clear();
+        auto w = Make(true, true, false);
+        w->Execute();
+        EXPECT_FALSE(w->bResult) << bad;
+        EXPECT_TRUE(loads.empty()) << bad;
+        ASSERT_EQ(boxes.size(), 1u) << bad;
+        EXPECT_EQ(boxes[0].rfind("Download|Download Error: \nFehler: Download Firmware\n\nFunction: "
+                                 "TThreadDownload::FirmwareDownload()\nFile: ThreadDownload\nLine: ", 0),
+                  0u)
+            << boxes[0];
+    }
+}
+
+TEST_F(Worker, UndefinedFirmwareSettings) {
+    struct Case {
+        const char* flash;
+        const char* boot;
+        const char* detail;
+    };
+    for (const Case c : {Case{"<Leer>", "b", "Keine Flash-Datei definiert!"}, Case{"f", "<Leer>", "Keine Boot-Datei definiert!"},
+                         Case{"f", "b", "Keine Firrmware-Version definiert!"}}) {
+        settings.Set("Download", "FlashFile", c.flash);
+        settings.Set("Download", "BootFile", c.boot);
+        commands->firmwareVersion = 0;   // without a new image the wanted version is 0
+        details_.clear();
+        auto w = Make(false, true, false);
+        w->Execute();
+        EXPECT_FALSE(w->bResult);
+        EXPECT_EQ(details_, std::vector<std::string>{std::string("Fehler: Download Firmware|") + c.detail});
+    }
+}
+
+TEST_F(Worker, AnEmptyNewStreamIsAnError) {
+    image.clear();
+    auto w = Make(true, false, false);
+    newData->Clear();
+    w->Execute();
+    EXPECT_FALSE(w->bResult);
+    EXPECT_EQ(details_, std::vector<std::string>{"Fehler USB Download|keine Daten vorhanden"});
+    EXPECT_EQ(device->FrameCount(), 0u);
+}
+
+TEST(DownloadInfo, LogLine) {
+    istren::TDownloadInfo info;
+    const uint8_t b[12] = {0x78, 0x56, 0x34, 0x12, 0x0C, 0x00, 7, 0xE4, 13, 45, 30, 5};
+    std::copy(b, b + 12, info.bytes);
+    EXPECT_EQ(info.Format("ZielDownloadInfo"), "ZielDownloadInfo: 0x12345678 12.07.0228 13:45:30/5");
+}
+
+} // namespace
