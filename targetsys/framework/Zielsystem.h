@@ -9,6 +9,7 @@
 // bus when one is set, else to the tool's progress dialog (created on the first EIB use).
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 namespace holmar {
 
 class IEtsClient;
+class THexFileData;
 class TEtsClientCdi;
 class TZielsystemEib;
 class TZielsystemRS232;
@@ -137,6 +139,13 @@ public:
 
     void ggfInitEIB();
     void ggfInitRS232();
+
+    // Sends the present bytes of one segment's image over the medium, in clusters of pages;
+    // false or an exception is a failed attempt. Until the medium's own downloader is built
+    // in, the transfer goes to BlockDownloader (a host's or a test's), and without one the
+    // call fails.
+    bool DownloadBlock(THexFileData* pData, uint32_t dwPagesPerCluster, uint32_t dwPageSize, TEnumDownloadInit eInit);
+    std::function<bool(THexFileData*, uint32_t, uint32_t, TEnumDownloadInit)> BlockDownloader;
 
     // Public members read and written by the framework's classes.
     void* WndSupport = nullptr;

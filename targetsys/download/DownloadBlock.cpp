@@ -1,0 +1,21 @@
+// The block download of the target system: the medium dispatch in front of the medium's
+// downloader.
+#include "targetsys/download/HexFileData.h"
+#include "targetsys/framework/Exceptions.h"
+#include "targetsys/framework/Texts.h"
+#include "targetsys/framework/Zielsystem.h"
+
+namespace holmar {
+
+bool TZielsystem::DownloadBlock(THexFileData* pData, uint32_t dwPagesPerCluster, uint32_t dwPageSize,
+                                TEnumDownloadInit eInit) {
+    CheckMedium("TZielsystem::DownloadBlock");
+    if (Medium == medEib) ggfInitEIB();
+    else ggfInitRS232();
+    if (!BlockDownloader)
+        ZS_THROW(Text(TXT_ZIELSYSTEM), "DownloadBlock: no downloader for the medium", "",
+                 "TZielsystem::DownloadBlock");
+    return BlockDownloader(pData, dwPagesPerCluster, dwPageSize, eInit);
+}
+
+} // namespace holmar
