@@ -1,5 +1,6 @@
 // The block download of the target system: the medium dispatch in front of the medium's
 // downloader.
+#include "targetsys/download/DownloadEib.h"
 #include "targetsys/download/HexFileData.h"
 #include "targetsys/framework/Exceptions.h"
 #include "targetsys/framework/Texts.h"
@@ -12,10 +13,14 @@ bool TZielsystem::DownloadBlock(THexFileData* pData, uint32_t dwPagesPerCluster,
     CheckMedium("TZielsystem::DownloadBlock");
     if (Medium == medEib) ggfInitEIB();
     else ggfInitRS232();
-    if (!BlockDownloader)
-        ZS_THROW(Text(TXT_ZIELSYSTEM), "DownloadBlock: no downloader for the medium", "",
-                 "TZielsystem::DownloadBlock");
-    return BlockDownloader(pData, dwPagesPerCluster, dwPageSize, eInit);
+    if (BlockDownloader) return BlockDownloader(pData, dwPagesPerCluster, dwPageSize, eInit);
+    if (Medium == medEib) {
+        auto* d = new TDownloadEib(this);
+        delete pDownloadEib;
+        pDownloadEib = d;
+        return pDownloadEib->Download(pData, dwPagesPerCluster, dwPageSize, eInit);
+    }
+    ZS_THROW(Text(TXT_ZIELSYSTEM), "DownloadBlock: no downloader for the medium", "", "TZielsystem::DownloadBlock");
 }
 
 } // namespace holmar

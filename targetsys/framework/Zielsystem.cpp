@@ -5,6 +5,7 @@
 
 #include "platform/Tick.h"
 #include "platform/profile/ShellFolders.h"
+#include "targetsys/download/DownloadEib.h"
 #include "targetsys/framework/BootloaderProtokollQuor1Eib.h"
 #include "targetsys/framework/BootloaderProtokollQuor1RS232.h"
 #include "targetsys/framework/EtsClientCdi.h"
@@ -59,6 +60,7 @@ void TZielsystem::Init() {
 }
 
 TZielsystem::~TZielsystem() {
+    delete pDownloadEib;
     delete pStream;
     delete pEtsProgressDialog;
     delete pZielsystemRS232;

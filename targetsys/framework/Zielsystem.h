@@ -27,6 +27,7 @@ namespace holmar {
 
 class IEtsClient;
 class THexFileData;
+class TDownloadEib;
 class TEtsClientCdi;
 class TZielsystemEib;
 class TZielsystemRS232;
@@ -141,11 +142,12 @@ public:
     void ggfInitRS232();
 
     // Sends the present bytes of one segment's image over the medium, in clusters of pages;
-    // false or an exception is a failed attempt. Until the medium's own downloader is built
-    // in, the transfer goes to BlockDownloader (a host's or a test's), and without one the
-    // call fails.
+    // false or an exception is a failed attempt. Over EIB the EIB downloader sends it; a
+    // BlockDownloader set by a host (or a test) takes its place, and is the only one over RS232
+    // until that medium's downloader is built in.
     bool DownloadBlock(THexFileData* pData, uint32_t dwPagesPerCluster, uint32_t dwPageSize, TEnumDownloadInit eInit);
     std::function<bool(THexFileData*, uint32_t, uint32_t, TEnumDownloadInit)> BlockDownloader;
+    TDownloadEib* pDownloadEib = nullptr;  // the downloader of the last EIB block download
 
     // Public members read and written by the framework's classes.
     void* WndSupport = nullptr;

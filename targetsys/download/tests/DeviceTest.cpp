@@ -455,3 +455,28 @@ TEST_F(Target, AFailedSaveKeepsThePreviousOldData) {
     EXPECT_ANY_THROW(target->DatenWriteToFile());
     EXPECT_EQ(OldDataFile(0x0000ABCD), "previous");
 }
+
+TEST_F(Target, WholeTargetOverTheEibDownloader) {
+    TZielsystem& z = MakeTarget();
+    z.dwProjektId = 0x12345678;
+    client->checksumFromMemory = true;
+    target->Einlesen();
+    target->DatenErfassen();
+    target->DoNotHandleSegment(0, smtProperty, 0);
+    target->Download(dlmNormal);
+    EXPECT_EQ(client->Peek(0x100), 0x12);
+    EXPECT_EQ(client->Peek(0x101), 0x34);
+    EXPECT_EQ(client->Peek(0x1F2), 0x05);
+    EXPECT_EQ(client->Peek(0x8001), 0xBB);
+    EXPECT_EQ(ProjectIds(), (std::vector<uint32_t>{0xFFFFFFFF, 0x12345678, 0xFFFFFFFF, 0x12345678}));
+    EXPECT_NE(z.pDownloadEib, nullptr);
+
+    // A device whose sums never match: every mode is tried once, then the download fails and the
+    // device keeps the invalid id.
+    client->user.clear();
+    client->checksumFromMemory = false;
+    client->checksum = 0x1234;
+    EXPECT_EQ(TextOf([&] { target->Download(dlmFast); }), "Download konnte nicht korrekt beendet werden!|");
+    EXPECT_EQ(ProjectIds(), (std::vector<uint32_t>{0xFFFFFFFF}));
+    EXPECT_EQ(client->downloadStarts.size(), 2u + 2u);
+}
