@@ -1,6 +1,7 @@
 #include "targetsys/download/Speicher.h"
 
 #include "platform/Tick.h"
+#include "targetsys/download/DownloadEibBcu.h"
 #include "targetsys/download/SpeicherBeschreibung.h"
 #include "targetsys/framework/EtsClient.h"
 #include "targetsys/framework/Exceptions.h"
@@ -13,6 +14,11 @@ constexpr int TXT_DATEN_ERFASSEN = 2216;
 constexpr int TXT_ALTE_DATEN_LESEN = 2251;
 constexpr int TXT_SPEICHERN = 2260;
 constexpr int TXT_ALLES = 2202;
+constexpr int TXT_ADRESSTABELLE = 2200;
+constexpr int TXT_OBJEKTTABELLE = 2203;
+constexpr int TXT_VERBINDUNGSTABELLE = 2204;
+constexpr int TXT_AUFBEREITUNG = 2205;
+constexpr int TXT_UEBERTRAGUNG = 2261;
 constexpr int TXT_DOWNLOAD = 2223;
 constexpr int TXT_FAST = 2236;
 constexpr int TXT_DOWNLOAD_NICHT_BEENDET = 2241;
@@ -312,12 +318,31 @@ void TSpeicher::Download(TEnumDownloadMode eMode) {
 }
 
 bool TSpeicher::DataForBcu() {
-    // The BCU1 transfer is not built in yet: the segment fails rather than pass unsent.
-    ZS_THROW(Text(TXT_ZIELSYSTEM), "BCU1 download not available", "", "TSpeicher::DataForBcu");
+    if (!NewData) ZS_THROW(Text(TXT_ZIELSYSTEM), InternalError(), "!NewData", "TSpeicher::DataForBcu");
+    pZs->MeterText2(Text(TXT_AUFBEREITUNG));
+    pZs->ggfBenutzerAbbruch("Benutzer-Abbruch");
+    if (!pZs->pDownloadEibBcu1) pZs->pDownloadEibBcu1 = new TDownloadEibBcu1(pZs);
+    pZs->pDownloadEibBcu1->Aufbereitung(NewData.get());
+    pZs->MeterText2(Text(TXT_UEBERTRAGUNG));
+    pZs->ggfBenutzerAbbruch("Benutzer-Abbruch");
+    return pZs->pDownloadEibBcu1->Uebertragung();
 }
 
 void TSpeicher::PropertyForBcu() {
-    ZS_THROW(Text(TXT_ZIELSYSTEM), "property download not available", "", "TSpeicher::PropertyForBcu");
+    if (!NewData) ZS_THROW(Text(TXT_ZIELSYSTEM), InternalError(), "!NewData", "TSpeicher::PropertyForBcu");
+    std::string table;
+    if (wPid == 1) table = " " + Text(TXT_ADRESSTABELLE);
+    else if (wPid == 2) table = " " + Text(TXT_VERBINDUNGSTABELLE);
+    else if (wPid == 3) table = " " + Text(TXT_OBJEKTTABELLE);
+    pZs->MeterText2(Text(TXT_AUFBEREITUNG) + table);
+    pZs->ggfBenutzerAbbruch("Benutzer-Abbruch");
+    if (!pZs->pDownloadEibProperty)
+        pZs->pDownloadEibProperty = new TDownloadEibProperty(pZs, pZs->dwRamStart, pZs->dwRamSize, pZs->dwEepromStart,
+                                                             pZs->dwEepromSize);
+    pZs->pDownloadEibProperty->Aufbereitung(NewData.get(), wPid);
+    pZs->MeterText2(Text(TXT_UEBERTRAGUNG) + table);
+    pZs->ggfBenutzerAbbruch("Benutzer-Abbruch");
+    pZs->pDownloadEibProperty->Uebertragung();
 }
 
 void TSpeicher::DownloadUser(TEnumDownloadMode eMode) {

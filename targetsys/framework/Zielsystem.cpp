@@ -6,6 +6,7 @@
 #include "platform/Tick.h"
 #include "platform/profile/ShellFolders.h"
 #include "targetsys/download/DownloadEib.h"
+#include "targetsys/download/DownloadEibBcu.h"
 #include "targetsys/framework/BootloaderProtokollQuor1Eib.h"
 #include "targetsys/framework/BootloaderProtokollQuor1RS232.h"
 #include "targetsys/framework/EtsClientCdi.h"
@@ -61,6 +62,8 @@ void TZielsystem::Init() {
 
 TZielsystem::~TZielsystem() {
     delete pDownloadEib;
+    delete pDownloadEibBcu1;
+    delete pDownloadEibProperty;
     delete pStream;
     delete pEtsProgressDialog;
     delete pZielsystemRS232;

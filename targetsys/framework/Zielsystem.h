@@ -28,6 +28,8 @@ namespace holmar {
 class IEtsClient;
 class THexFileData;
 class TDownloadEib;
+class TDownloadEibBcu1;
+class TDownloadEibProperty;
 class TEtsClientCdi;
 class TZielsystemEib;
 class TZielsystemRS232;
@@ -148,6 +150,9 @@ public:
     bool DownloadBlock(THexFileData* pData, uint32_t dwPagesPerCluster, uint32_t dwPageSize, TEnumDownloadInit eInit);
     std::function<bool(THexFileData*, uint32_t, uint32_t, TEnumDownloadInit)> BlockDownloader;
     TDownloadEib* pDownloadEib = nullptr;  // the downloader of the last EIB block download
+    // The BCU1 and property downloaders, made on first use.
+    TDownloadEibBcu1* pDownloadEibBcu1 = nullptr;
+    TDownloadEibProperty* pDownloadEibProperty = nullptr;
 
     // Public members read and written by the framework's classes.
     void* WndSupport = nullptr;

@@ -118,6 +118,7 @@ public:
     }
     int EibWriteEibCtrlProperty(uint8_t* b, uint16_t obj, uint16_t prop, uint8_t) override {
         log.push_back("WriteCtrl " + std::to_string(b[0]));
+        ctrl.push_back({obj, prop, std::vector<uint8_t>(b, b + 10)});
         int r = Next("WriteCtrl");
         if (r == 0) props[{obj, prop}] = {runStateAfterSet >= 0 ? uint8_t(runStateAfterSet) : b[0]};
         return r;
@@ -236,6 +237,11 @@ public:
     std::map<std::string, std::deque<int>> results;
     std::vector<std::string> log;
     std::vector<TUserMemCall> user;
+    struct TCtrlCall {
+        uint16_t obj, prop;
+        std::vector<uint8_t> frame;
+    };
+    std::vector<TCtrlCall> ctrl;  // the load-control frames sent
 };
 
 } // namespace holmartest

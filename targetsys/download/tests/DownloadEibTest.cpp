@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 
+#include "targetsys/download/DownloadEibBcu.h"
+#include "targetsys/download/Speicher.h"
 #include "targetsys/download/ZielsystemADM1.h"
 #include "targetsys/framework/BootloaderProtokollQuor1Eib.h"
 #include "targetsys/framework/Exceptions.h"
@@ -321,4 +323,107 @@ TEST_F(EibDownload, ProgressLineWithNothingToWrite) {
     z.dwAktAddr = 0x4000;
     TDownloadEib::Anzeige(&z);
     EXPECT_NE(Trace().find("ANZEIGE: Adresse=0x04000: Daten=0/0 - 0.0%"), std::string::npos);
+}
+
+TEST_F(EibDownload, Bcu1ImageInOneProgram) {
+    TZielsystem& z = MakeEib();
+    std::map<uint32_t, uint8_t> bytes;
+    for (uint32_t a : {0x101u, 0x102u, 0x103u, 0x104u, 0x117u, 0x118u, 0x120u}) bytes[a] = 0x55;
+    auto img = Image(0x100, 0x1FF, bytes);
+    TDownloadEibBcu1 bcu(&z);
+    bcu.Aufbereitung(img.get());
+    const TADM1& p = *bcu.pADM1;
+    EXPECT_EQ(p.Step(1), Step({0x0E}));
+    EXPECT_EQ(p.Step(2), Step({0x09, 0x01, 0x0D, 0x01, 0x0D}));
+    EXPECT_EQ(p.Step(3), Step({0x09, 0x01, 0x16, 0x01, 0x16}));
+    EXPECT_EQ(p.Step(4), Step({0x09, 0x01, 0x00, 0x01, 0xFF}));
+    EXPECT_EQ(p.Step(5), Step({0x0A, 0x01, 0x0D, 0x01, 0x0D, 0xFF})) << "0x10D is set to 0xFF last";
+    EXPECT_EQ(p.Step(6), Step({0xFF}));
+    const auto* r = p.FirstSegment()->Record();
+    EXPECT_EQ(r->reserved[0], 2);
+    for (uint32_t a : {0x101u, 0x102u, 0x103u, 0x104u, 0x117u, 0x118u}) EXPECT_EQ(r->mask[a - 0x100], 0) << a;
+    EXPECT_EQ(r->mask[0x20], 0xFF);
+    EXPECT_EQ(r->data[0x0D], 0x00);
+    EXPECT_EQ(r->data[0x16], 0x01);
+    EXPECT_TRUE(bcu.Uebertragung());
+    client->results["ExecuteProcedure"] = {5};
+    EXPECT_FALSE(bcu.Uebertragung());
+}
+
+TEST_F(EibDownload, AFailedBcu1TransferFailsTheSegment) {
+    TZielsystem& z = MakeEib();
+    TSpeicher s(&z, "Device/0/Bcu/0/Eeprom/0", 0, smtBcu, 0, mtEeprom, 0);
+    s.SetMemoryTyp(0, smtBcu, mtEeprom, 0x100, 0x1FF, 0, 0xFF, 0, edmInit, 1, 0x100);
+    s.NewData->Insert(0x120, uint8_t(1));
+    s.Download(dlmNormal);
+    EXPECT_EQ(client->procedures.size(), 1u);
+    client->results["ExecuteProcedure"] = {71};
+    try {
+        s.Download(dlmNormal);
+        ADD_FAILURE() << "a broken-off transfer passed";
+    } catch (const EZielsystem& e) {
+        EXPECT_EQ(e.sText, "Download konnte nicht korrekt beendet werden!");
+    }
+}
+
+TEST_F(EibDownload, PropertyDownloadRecords) {
+    using Frame = std::pair<uint16_t, Bytes>;  // property, frame
+    auto frames = [&] {
+        std::vector<Frame> f;
+        for (const auto& c : client->ctrl) f.push_back({c.prop, c.frame});
+        return f;
+    };
+    TZielsystem& z = MakeEib();
+    TDownloadEibProperty prop(&z, 0x700, 0x1C0, 0x468C, 0x74);
+
+    auto table = Image(0x4000, 0x4192, {{0x4000, 3}, {0x4001, 0x11}, {0x4002, 0x22}, {0x4003, 0x33}});
+    prop.Aufbereitung(table.get(), 1);
+    prop.Uebertragung();
+    EXPECT_EQ(frames(), (std::vector<Frame>{{5, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+                                            {5, {3, 0, 0x40, 0, 0x01, 0x93, 0xF2, 0x03, 0x80, 0}},
+                                            {5, {3, 2, 0x40, 0, 0, 0, 0, 0, 0, 0}},
+                                            {5, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}));
+    // The two address bytes after the table's first byte are not written.
+    EXPECT_NE(client->bcu[0x4001], 0x11);
+    EXPECT_NE(client->bcu[0x4002], 0x22);
+    EXPECT_EQ(client->bcu[0x4000], 3);
+    EXPECT_EQ(client->bcu[0x4003], 0x33);
+
+    client->ctrl.clear();
+    WriteFile(ini, ReadFile(ini) + "[Applikationsdaten]\r\nAppNr=4660\r\nDBVersion=7\r\n");
+    auto app = Image(0x4100, 0x410F, {{0x4100, 1}});
+    prop.Aufbereitung(app.get(), 3);
+    prop.Uebertragung();
+    const auto f = frames();
+    ASSERT_EQ(f.size(), 8u);
+    EXPECT_EQ(f[1].second, (Bytes{3, 0, 0x07, 0x00, 0x01, 0xC0, 0xF1, 0x02, 0, 0}));
+    EXPECT_EQ(f[2].second, (Bytes{3, 0, 0x46, 0x8C, 0x00, 0x74, 0xF1, 0x03, 0, 0}));
+    EXPECT_EQ(f[3].second, (Bytes{3, 0, 0x41, 0x00, 0x00, 0x10, 0xF1, 0x03, 0x80, 0}));
+    EXPECT_EQ(Bytes(f[4].second.begin(), f[4].second.begin() + 4), (Bytes{3, 2, 0x46, 0x47}));
+    EXPECT_EQ(f[4].second[7], 0x12);
+    EXPECT_EQ(f[4].second[8], 0x34);
+    EXPECT_EQ(f[4].second[9], 7);
+    EXPECT_EQ(f[5].second, (Bytes{3, 4, 0x46, 0x4F, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(f[7], (Frame{6, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}})) << "the restart";
+
+    client->ctrl.clear();
+    prop.Aufbereitung(app.get(), 4);
+    try {
+        prop.Uebertragung();
+        ADD_FAILURE();
+    } catch (const EZielsystem& e) {
+        EXPECT_EQ(e.sText, "Ung\xFC" "ltige ObjectID!");
+    }
+    EXPECT_EQ(client->ctrl.size(), 1u) << "after the start-loading request";
+
+    client->ctrl.clear();
+    client->ProfileWrite("ProtokollProperty", "MaxRepeat", "0");
+    prop.Aufbereitung(table.get(), 1);
+    try {
+        prop.Uebertragung();
+        ADD_FAILURE();
+    } catch (const EZielsystem& e) {
+        EXPECT_EQ(e.sText, "EibWriteEibCtrlProperty() fehlgeschlagen!");
+    }
+    EXPECT_TRUE(client->ctrl.empty());
 }
