@@ -1,6 +1,7 @@
 // The block download of the target system: the medium dispatch in front of the medium's
 // downloader.
 #include "targetsys/download/DownloadEib.h"
+#include "targetsys/download/DownloadRS232.h"
 #include "targetsys/download/HexFileData.h"
 #include "targetsys/framework/Exceptions.h"
 #include "targetsys/framework/Texts.h"
@@ -20,7 +21,10 @@ bool TZielsystem::DownloadBlock(THexFileData* pData, uint32_t dwPagesPerCluster,
         pDownloadEib = d;
         return pDownloadEib->Download(pData, dwPagesPerCluster, dwPageSize, eInit);
     }
-    ZS_THROW(Text(TXT_ZIELSYSTEM), "DownloadBlock: no downloader for the medium", "", "TZielsystem::DownloadBlock");
+    auto* d = new TDownloadRS232(this);
+    delete pDownloadRS232;
+    pDownloadRS232 = d;
+    return pDownloadRS232->Download(pData, dwPagesPerCluster, dwPageSize, eInit);
 }
 
 } // namespace holmar

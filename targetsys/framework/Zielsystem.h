@@ -29,6 +29,7 @@ class IEtsClient;
 class THexFileData;
 class TDownloadEib;
 class TDownloadEibBcu1;
+class TDownloadRS232;
 class TDownloadEibProperty;
 class TEtsClientCdi;
 class TZielsystemEib;
@@ -144,12 +145,12 @@ public:
     void ggfInitRS232();
 
     // Sends the present bytes of one segment's image over the medium, in clusters of pages;
-    // false or an exception is a failed attempt. Over EIB the EIB downloader sends it; a
-    // BlockDownloader set by a host (or a test) takes its place, and is the only one over RS232
-    // until that medium's downloader is built in.
+    // false or an exception is a failed attempt. The medium's downloader sends it; a
+    // BlockDownloader set by a host (or a test) takes its place.
     bool DownloadBlock(THexFileData* pData, uint32_t dwPagesPerCluster, uint32_t dwPageSize, TEnumDownloadInit eInit);
     std::function<bool(THexFileData*, uint32_t, uint32_t, TEnumDownloadInit)> BlockDownloader;
     TDownloadEib* pDownloadEib = nullptr;  // the downloader of the last EIB block download
+    TDownloadRS232* pDownloadRS232 = nullptr;  // the same over RS232
     // The BCU1 and property downloaders, made on first use.
     TDownloadEibBcu1* pDownloadEibBcu1 = nullptr;
     TDownloadEibProperty* pDownloadEibProperty = nullptr;
