@@ -45,6 +45,9 @@ struct Client : holmar::IEtsClient {
     int EibWriteUserMemBlock(uint8_t*, uint32_t, uint32_t, uint32_t, uint8_t*) override { return -100; }
     int EibReadEibProperty(uint8_t*, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) override { return -100; }
     int EibWriteEibCtrlProperty(uint8_t*, uint16_t, uint16_t, uint8_t) override { return -100; }
+    int EibExecuteProcedure(void*, uint16_t, int, const uint8_t*, const esmund::EIB_DOWNLOAD_IMAGE_SEGMENT*) override {
+        return -100;
+    }
     int EibDbDoDownload2(void*, long, uint16_t, uint16_t, void*, uint16_t) override { return -100; }
 };
 

@@ -176,6 +176,19 @@ std::string THexFileData::CheckPatchUndDaten(const std::string& sText) {
     return {};
 }
 
+void THexFileData::MakeSegmentDataUndMask(esmund::EIB_DOWNLOAD_IMAGE_SEGMENT* pSegment) const {
+    pSegment->first = dwAddrStart;
+    pSegment->last = dwAddrEnd;
+    auto* data = new uint8_t[cbBufferSize ? cbBufferSize : 1];
+    auto* mask = new uint8_t[cbBufferSize ? cbBufferSize : 1];
+    for (uint32_t i = 0; i < cbBufferSize; ++i) {
+        data[i] = pDaten[i];
+        mask[i] = pPatch[i] ? 0xFF : 0x00;
+    }
+    pSegment->data = data;
+    pSegment->mask = mask;
+}
+
 std::unique_ptr<THexFileData> THexFileData::Dup() const {
     auto d = std::make_unique<THexFileData>(bPatchDataAlsByte, dwOrgStart, dwOrgEnd, dwOffset, bInit, bChecksumme);
     d->Name = "Dup: " + Name;

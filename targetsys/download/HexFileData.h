@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "etsclient/Ets2Cdi.h"
 #include "platform/Stream.h"
 
 namespace holmar {
@@ -68,6 +69,10 @@ public:
     bool PatchAbgleich(THexFileData* old);
     // The first absent byte whose data are not 0xFF, as a finding text; empty when there is none.
     std::string CheckPatchUndDaten(const std::string& sText);
+
+    // Fills the tool's image segment with the window, a new copy of the data and a new mask
+    // (0xFF present, 0x00 absent); the caller owns both arrays and frees them with delete[].
+    void MakeSegmentDataUndMask(esmund::EIB_DOWNLOAD_IMAGE_SEGMENT* pSegment) const;
 
     std::unique_ptr<THexFileData> Dup() const;
     // Copies size bytes of both arrays; a size larger than the image copies only the image's size.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "etsclient/Ets2Cdi.h"
+
 namespace holmar {
 
 class IEtsClient {
@@ -39,6 +41,9 @@ public:
                                    uint16_t cElements, uint16_t cbElement) = 0;
     virtual int EibWriteEibCtrlProperty(uint8_t* pBuffer, uint16_t wObjectIdx, uint16_t wPropertyID,
                                         uint8_t bExpected) = 0;
+    // Runs a download procedure (head, steps of 16 bytes) on the chain of image segments.
+    virtual int EibExecuteProcedure(void* hWnd, uint16_t wPa, int bLocal, const uint8_t* pProc,
+                                    const esmund::EIB_DOWNLOAD_IMAGE_SEGMENT* pImage) = 0;
     virtual int EibDbDoDownload2(void* hWnd, long lDeviceId, uint16_t wNewPhysAddr, uint16_t wOldPhysAddr,
                                  void* pProg, uint16_t wMode) = 0;
 };

@@ -45,6 +45,11 @@ int TEtsClientCdi::EibReadEibProperty(uint8_t* p, uint16_t o, uint16_t id, uint1
 int TEtsClientCdi::EibWriteEibCtrlProperty(uint8_t* p, uint16_t o, uint16_t id, uint8_t e) {
     return cdi_ ? cdi_->EibWriteEibCtrlProperty(p, o, id, e) : kNoClient;
 }
+int TEtsClientCdi::EibExecuteProcedure(void* hWnd, uint16_t wPa, int bLocal, const uint8_t* pProc,
+                                       const esmund::EIB_DOWNLOAD_IMAGE_SEGMENT* pImage) {
+    if (!cdi_) return kNoClient;
+    return cdi_->EibExecuteProcedure(platform::HWND(reinterpret_cast<uintptr_t>(hWnd)), wPa, bLocal, pProc, pImage);
+}
 int TEtsClientCdi::EibDbDoDownload2(void* hWnd, long id, uint16_t n, uint16_t o, void* prog, uint16_t mode) {
     if (!cdi_) return kNoClient;
     return cdi_->EibDbDoDownload2(platform::HWND(reinterpret_cast<uintptr_t>(hWnd)), int32_t(id), n, o,

@@ -29,6 +29,8 @@ public:
     int EibReadEibProperty(uint8_t* pBuffer, uint16_t wObjectIdx, uint16_t wPropertyID, uint16_t wStartIndex,
                            uint16_t cElements, uint16_t cbElement) override;
     int EibWriteEibCtrlProperty(uint8_t* pBuffer, uint16_t wObjectIdx, uint16_t wPropertyID, uint8_t bExpected) override;
+    int EibExecuteProcedure(void* hWnd, uint16_t wPa, int bLocal, const uint8_t* pProc,
+                            const esmund::EIB_DOWNLOAD_IMAGE_SEGMENT* pImage) override;
     int EibDbDoDownload2(void* hWnd, long lDeviceId, uint16_t wNewPhysAddr, uint16_t wOldPhysAddr, void* pProg,
                          uint16_t wMode) override;
 

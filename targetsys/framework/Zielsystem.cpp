@@ -5,6 +5,9 @@
 
 #include "platform/Tick.h"
 #include "platform/profile/ShellFolders.h"
+#include "targetsys/download/DownloadEib.h"
+#include "targetsys/download/DownloadEibBcu.h"
+#include "targetsys/download/DownloadRS232.h"
 #include "targetsys/framework/BootloaderProtokollQuor1Eib.h"
 #include "targetsys/framework/BootloaderProtokollQuor1RS232.h"
 #include "targetsys/framework/EtsClientCdi.h"
@@ -59,6 +62,10 @@ void TZielsystem::Init() {
 }
 
 TZielsystem::~TZielsystem() {
+    delete pDownloadEib;
+    delete pDownloadRS232;
+    delete pDownloadEibBcu1;
+    delete pDownloadEibProperty;
     delete pStream;
     delete pEtsProgressDialog;
     delete pZielsystemRS232;

@@ -9,6 +9,7 @@
 // bus when one is set, else to the tool's progress dialog (created on the first EIB use).
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@
 namespace holmar {
 
 class IEtsClient;
+class THexFileData;
+class TDownloadEib;
+class TDownloadEibBcu1;
+class TDownloadRS232;
+class TDownloadEibProperty;
 class TEtsClientCdi;
 class TZielsystemEib;
 class TZielsystemRS232;
@@ -137,6 +143,17 @@ public:
 
     void ggfInitEIB();
     void ggfInitRS232();
+
+    // Sends the present bytes of one segment's image over the medium, in clusters of pages;
+    // false or an exception is a failed attempt. The medium's downloader sends it; a
+    // BlockDownloader set by a host (or a test) takes its place.
+    bool DownloadBlock(THexFileData* pData, uint32_t dwPagesPerCluster, uint32_t dwPageSize, TEnumDownloadInit eInit);
+    std::function<bool(THexFileData*, uint32_t, uint32_t, TEnumDownloadInit)> BlockDownloader;
+    TDownloadEib* pDownloadEib = nullptr;  // the downloader of the last EIB block download
+    TDownloadRS232* pDownloadRS232 = nullptr;  // the same over RS232
+    // The BCU1 and property downloaders, made on first use.
+    TDownloadEibBcu1* pDownloadEibBcu1 = nullptr;
+    TDownloadEibProperty* pDownloadEibProperty = nullptr;
 
     // Public members read and written by the framework's classes.
     void* WndSupport = nullptr;

@@ -7,6 +7,8 @@
 
 namespace holmar {
 
+class THexFileData;
+
 class TZielsystemLog {
 public:
     TZielsystemLog(std::string sFile, bool bEnabled);
@@ -28,6 +30,11 @@ public:
     // Rows of 16 bytes from dwAddr on, with '+'/'-' patch flags or without.
     void Dump(const uint8_t* pData, const uint8_t* pPatch, unsigned cbCount, uint32_t dwAddr);
     void Dump(const uint8_t* pData, unsigned cbCount, uint32_t dwAddr);
+    // An image: a header line with its name, then rows of its bytes with their patch flags and
+    // the bytes as characters; wPageSize bytes from dwAddrStart, or the whole image. Addresses
+    // outside the image raise the image's range error.
+    void Dump(THexFileData* pData, uint32_t dwAddrStart, uint16_t wPageSize);
+    void Dump(THexFileData* pData);
 
     void EibLibResult(int r);
     void EibResult(int r);
@@ -56,6 +63,7 @@ private:
     // Writes one line with the indent extended by two blanks.
     void Indented(const std::string& sText);
     void DumpRows(const uint8_t* pData, const uint8_t* pPatch, unsigned cbCount, uint32_t dwAddr);
+    void DumpImage(THexFileData* pData, uint32_t dwAddrStart, uint32_t cbCount);
     std::string Header() const;
 };
 

@@ -16,7 +16,7 @@
 #include "targetsys/framework/ZielsystemLog.h"
 #include "targetsys/framework/ZielsystemProfile.h"
 #include "testing/support/Sandbox.h"
-#include "FakeEtsClient.h"
+#include "targetsys/tests/FakeEtsClient.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "targetsys/framework/ZielsystemEib.h"
 #include "testing/fakeserial/FakeSerial.h"
 #include "testing/faketool/FakeTool.h"
-#include "Fixture.h"
+#include "targetsys/tests/ZielsystemFixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "targetsys/framework/Texts.h"
 #include "targetsys/framework/ZielsystemRS232.h"
 #include "testing/support/QtTestApp.h"
-#include "Fixture.h"
+#include "targetsys/tests/ZielsystemFixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "targetsys/framework/ComDrv.h"
 #include "targetsys/framework/ZielsystemRS232.h"
 #include "testing/fakeserial/FakeSerial.h"
-#include "Fixture.h"
+#include "targetsys/tests/ZielsystemFixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The common set-up of the facade tests: a sandbox with the module settings file, a fake tool
+// The common set-up of the target-system tests: a sandbox with the module settings file, a fake tool
 // client, the manual tick source and a recording message box.
 #include <memory>
 #include <string>
@@ -9,7 +9,7 @@
 #include "targetsys/framework/Pelvane.h"
 #include "targetsys/framework/Zielsystem.h"
 #include "testing/support/Sandbox.h"
-#include "FakeEtsClient.h"
+#include "targetsys/tests/FakeEtsClient.h"
 
 namespace holmartest {
 

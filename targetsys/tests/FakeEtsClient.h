@@ -118,10 +118,53 @@ public:
     }
     int EibWriteEibCtrlProperty(uint8_t* b, uint16_t obj, uint16_t prop, uint8_t) override {
         log.push_back("WriteCtrl " + std::to_string(b[0]));
+        ctrl.push_back({obj, prop, std::vector<uint8_t>(b, b + 10)});
         int r = Next("WriteCtrl");
         if (r == 0) props[{obj, prop}] = {runStateAfterSet >= 0 ? uint8_t(runStateAfterSet) : b[0]};
         return r;
     }
+    // A download procedure: its steps and segments are kept; with the result 0 the direct
+    // user-memory writes go into the memory and the segments' masked bytes too.
+    int EibExecuteProcedure(void*, uint16_t wPa, int, const uint8_t* pProc,
+                            const esmund::EIB_DOWNLOAD_IMAGE_SEGMENT* pImage) override {
+        TProcedure p;
+        p.wPa = wPa;
+        for (size_t i = 0;; ++i) {
+            std::vector<uint8_t> step(pProc + 16 * i, pProc + 16 * i + 16);
+            p.steps.push_back(step);
+            if (i > 0 && step[0] == 0xFF) break;
+        }
+        for (auto* s = pImage; s; s = s->next) {
+            TProcedure::Segment seg{s->first, s->last, {}, {}};
+            for (uint32_t a = s->first; a <= s->last; ++a) {
+                seg.data.push_back(s->data[a - s->first]);
+                seg.mask.push_back(s->mask[a - s->first]);
+            }
+            p.segments.push_back(seg);
+        }
+        procedures.push_back(p);
+        log.push_back("ExecuteProcedure");
+        int r = Next("ExecuteProcedure");
+        if (r != 0) return r;
+        for (const auto& step : p.steps) {
+            if (step[0] != 0x3A) continue;
+            const uint32_t first = uint32_t(step[1]) << 8 | step[2], last = uint32_t(step[3]) << 8 | step[4];
+            for (uint32_t a = first; a <= last && a - first < 11; ++a) mem[procedureBase + a] = step[5 + (a - first)];
+        }
+        return 0;
+    }
+    struct TProcedure {
+        struct Segment {
+            uint32_t first, last;
+            std::vector<uint8_t> data, mask;
+        };
+        uint16_t wPa = 0;
+        std::vector<std::vector<uint8_t>> steps;
+        std::vector<Segment> segments;
+    };
+    std::vector<TProcedure> procedures;
+    uint32_t procedureBase = 0;  // where the direct writes of a procedure land (the open cluster)
+
     int EibDbDoDownload2(void*, long, uint16_t wNew, uint16_t, void*, uint16_t) override {
         log.push_back("DbDoDownload2 " + std::to_string(wNew));
         return Next("DbDoDownload2");
@@ -135,7 +178,27 @@ public:
         };
         switch (req[1]) {
         case '@': put({uint8_t(ids[0] >> 8), uint8_t(ids[0]), uint8_t(ids[1] >> 8), uint8_t(ids[1]), uint8_t(ids[2] >> 8), uint8_t(ids[2])}); break;
-        case 'D': put({uint8_t(checksum >> 8), uint8_t(checksum)}); break;
+        case 'D': {
+            uint16_t sum = checksum;
+            if (checksumFromMemory && req.size() >= 8) {
+                // 0xFFFF minus the byte sum of the range, as the device's loader computes it.
+                const uint32_t a = uint32_t(req[2]) << 16 | uint32_t(req[3]) << 8 | req[4];
+                const uint32_t n = uint32_t(req[5]) << 16 | uint32_t(req[6]) << 8 | req[7];
+                sum = 0xFFFF;
+                for (uint32_t i = 0; i < n; ++i) sum = uint16_t(sum - Peek(a + i));
+            }
+            put({uint8_t(sum >> 8), uint8_t(sum)});
+            break;
+        }
+        case 'E':
+            if (req.size() >= 10) {
+                procedureBase = uint32_t(req[2]) << 16 | uint32_t(req[3]) << 8 | req[4];
+                downloadStarts.push_back({procedureBase, uint32_t(req[5]) << 16 | uint32_t(req[6]) << 8 | req[7], req[8], req[9]});
+                // An initialising start fills the range with the fill byte.
+                if (req[8] == 1)
+                    for (uint32_t i = 0; i < downloadStarts.back().size; ++i) mem[procedureBase + i] = req[9];
+            }
+            break;
         case 'N': put({uint8_t(projectId >> 24), uint8_t(projectId >> 16), uint8_t(projectId >> 8), uint8_t(projectId)}); break;
         default: break;
         }
@@ -163,11 +226,22 @@ public:
     int runStateAfterSet = -1;
     uint16_t ids[3] = {0, 0, 0};
     uint16_t checksum = 0;
+    bool checksumFromMemory = false;
+    struct TDownloadStart {
+        uint32_t addr, size;
+        uint8_t init, fill;
+    };
+    std::vector<TDownloadStart> downloadStarts;
     uint32_t projectId = 0;
     int unhandledReads = 0;
     std::map<std::string, std::deque<int>> results;
     std::vector<std::string> log;
     std::vector<TUserMemCall> user;
+    struct TCtrlCall {
+        uint16_t obj, prop;
+        std::vector<uint8_t> frame;
+    };
+    std::vector<TCtrlCall> ctrl;  // the load-control frames sent
 };
 
 } // namespace holmartest

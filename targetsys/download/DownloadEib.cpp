@@ -1,0 +1,297 @@
+#include "targetsys/download/DownloadEib.h"
+
+#include <algorithm>
+
+#include "platform/Tick.h"
+#include "targetsys/framework/BootloaderProtokollQuor1Eib.h"
+#include "targetsys/framework/Exceptions.h"
+#include "targetsys/framework/Texts.h"
+#include "targetsys/framework/ZielsystemEib.h"
+
+namespace holmar {
+
+namespace {
+constexpr int TXT_ADRESSE = 2201;
+constexpr int TXT_CHECKSUMME_PRUEFEN = 2213;
+constexpr int TXT_CLUSTER_ERSTELLEN = 2214;
+constexpr int TXT_DATEN = 2215;
+constexpr int TXT_DOWNLOAD_EIB = 2224;
+constexpr unsigned kRunBytes = 11;
+constexpr unsigned kChecksumRetries = 11;
+
+void Trace(TZielsystem* z, const std::string& s) { z->pLog->Write(s); }
+void Indented(TZielsystem* z, const std::string& s) {
+    TLogIndent indent(z->pLog);
+    z->pLog->Write(s);
+}
+
+// The part of [addr, addr + size - 1] inside the image window; false when nothing is.
+bool Clamp(const THexFileData* d, uint64_t addr, uint64_t size, uint32_t& start, uint32_t& end) {
+    const uint64_t last = addr + size - 1;
+    if (size == 0 || last < d->AddrStart() || addr > d->AddrEnd()) return false;
+    start = uint32_t(std::max<uint64_t>(addr, d->AddrStart()));
+    end = uint32_t(std::min<uint64_t>(last, d->AddrEnd()));
+    return true;
+}
+} // namespace
+
+// ---- progress ----
+
+void TDownloadEib::Anzeige(TZielsystem* z) {
+    z->dwTickNow = platform::GetTickCount();
+    const double percent = z->dwToWrite ? double(z->dwWritten) * 100.0 / double(z->dwToWrite) : 0.0;
+    const std::string line =
+        Format("%s=0x%05lX: %s=%lu/%lu  - %5.1f%%", Text(TXT_ADRESSE).c_str(), (unsigned long)z->dwAktAddr,
+               Text(TXT_DATEN).c_str(), (unsigned long)z->dwWritten, (unsigned long)z->dwToWrite, percent);
+    z->ggfBenutzerAbbruch("Benutzer-Abbruch");
+    z->MeterText2(line);
+    Trace(z, "ANZEIGE: " + line);
+    Indented(z, Format("Addr=0x%06X ToWrite=0x%06X Written=0x%06X Runtime= %.3fs Start=%lu Now=%lu", z->dwAktAddr,
+                       z->dwToWrite, z->dwWritten, platform::TicksSince(z->dwTickStart, z->dwTickNow) * 0.001,
+                       (unsigned long)z->dwTickStart, (unsigned long)z->dwTickNow));
+}
+
+bool TDownloadEib::Download(THexFileData* pData, uint32_t dwPageAnzahl, uint32_t dwPageSize, TEnumDownloadInit eInit) {
+    Trace(pZs, "*** TDownloadEib::Download(THexFileData)");
+    TDownloadEibClusterPool pool(pZs, pData, dwPageAnzahl, dwPageSize, eInit);
+    pool.Erstellen();
+    pool.Uebertragung();
+    return true;
+}
+
+// ---- pool ----
+
+TDownloadEibClusterPool::TDownloadEibClusterPool(TZielsystem* z, THexFileData* d, uint32_t pages, uint32_t size,
+                                                 TEnumDownloadInit init)
+    : pZs(z), pData(d), dwPageAnzahl(pages), dwPageSize(size), eInit(init) {
+    Trace(pZs, "*** TDownloadEibClusterPool::TDownloadEibClusterPool");
+}
+
+TDownloadEibClusterPool::~TDownloadEibClusterPool() {
+    Trace(pZs, "*** TDownloadEibClusterPool::~TDownloadEibClusterPool");
+    FreeListCluster();
+}
+
+void TDownloadEibClusterPool::FreeListCluster() {
+    Trace(pZs, "*** TDownloadEibClusterPool::FreeListCluster");
+    Cluster.clear();
+}
+
+void TDownloadEibClusterPool::Erstellen() {
+    const char* F = "TDownloadEibClusterPool::Erstellen";
+    Trace(pZs, std::string("*** ") + F);
+    // Sizes come from files; a zero or a cluster beyond 32 bits would divide by zero or wrap.
+    const uint64_t cluster = uint64_t(dwPageAnzahl) * dwPageSize;
+    // Each page of a cluster has its own checksum byte in the mailbox: at most 256 pages.
+    if (!pData || cluster == 0 || cluster > 0x80000000ull || dwPageAnzahl > 256)
+        ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_DOWNLOAD_EIB),
+                 Format("dwPageAnzahl=0x%X dwPageSize=0x%X invalid", dwPageAnzahl, dwPageSize), F);
+    const uint64_t start = pData->AddrStart() / cluster * cluster;
+    const uint64_t end = pData->AddrEnd() / cluster * cluster + cluster - 1;
+    dwStart = uint32_t(start);
+    dwEnd = uint32_t(std::min<uint64_t>(end, 0xFFFFFFFFull));
+    {
+        TLogIndent indent(pZs->pLog);
+        Trace(pZs, Format("Data: dwAddrStart=0x%06X dwAddrEnd=0x%06X ", pData->AddrStart(), pData->AddrEnd()));
+        Trace(pZs, Format("dwClusterSize=0x%06X dwPageAnzahl=0x%06X dwPageSize=0x%06X dwStart=0x%06X dwEnd=0x%06X",
+                          uint32_t(cluster), dwPageAnzahl, dwPageSize, dwStart, dwEnd));
+    }
+    FreeListCluster();
+    for (uint64_t a = start; a < end; a += cluster) {
+        Indented(pZs, Format("new TDownloadEibCluster: dwAddr=0x%06X dwPageAnzahl=0x%06X  dwPageSize=0x%06X",
+                             uint32_t(a), dwPageAnzahl, dwPageSize));
+        Cluster.push_back(
+            std::make_unique<TDownloadEibCluster>(pZs, pData, uint32_t(a), dwPageAnzahl, dwPageSize, eInit));
+    }
+    dwDataToWrite = 0;
+    for (auto& c : Cluster) {
+        c->Erstellung();
+        dwDataToWrite += c->dwDataToWrite;
+        pZs->ggfBenutzerAbbruch(F);
+        pZs->MeterText2(Format("%s 0x%06X..0x%06X", Text(TXT_CLUSTER_ERSTELLEN).c_str(), c->dwAddr,
+                               uint32_t(c->dwAddr + cluster - 1)));
+    }
+}
+
+void TDownloadEibClusterPool::Uebertragung() {
+    Trace(pZs, "*** TDownloadEibClusterPool::Uebertragung");
+    for (auto& c : Cluster) c->Uebertragung();
+}
+
+// ---- cluster ----
+
+TDownloadEibCluster::TDownloadEibCluster(TZielsystem* z, THexFileData* d, uint32_t addr, uint32_t pages, uint32_t size,
+                                         TEnumDownloadInit init)
+    : pZs(z), pData(d), dwAddr(addr), dwPageAnzahl(pages), dwPageSize(size), eInit(init), dwStart(0), dwEnd(0),
+      dwSize(0), dwDataToWrite(0) {
+    Trace(pZs, "*** TDownloadEibCluster::TDownloadEibCluster");
+    if (Clamp(pData, addr, uint64_t(pages) * size, dwStart, dwEnd)) {
+        dwSize = dwEnd - dwStart + 1;
+        dwDataToWrite = pData->PatchAnzahl(dwStart, dwSize);
+    }
+}
+
+TDownloadEibCluster::~TDownloadEibCluster() {
+    Trace(pZs, "*** TDownloadEibCluster::~TDownloadEibCluster");
+    FreeListPage();
+}
+
+void TDownloadEibCluster::FreeListPage() {
+    Trace(pZs, "*** TDownloadEibCluster::FreeListPage");
+    Pages.clear();
+}
+
+void TDownloadEibCluster::Erstellung() {
+    Trace(pZs, "*** TDownloadEibCluster::Erstellung");
+    FreeListPage();
+    const uint64_t cluster = uint64_t(dwPageAnzahl) * dwPageSize;
+    uint8_t nr = 0;
+    for (uint64_t a = dwAddr; a <= dwAddr + cluster - 1; a += dwPageSize, ++nr) {
+        Indented(pZs, Format("new TDownloadEibPage: dwAddr=0x%06X dwPageSize=0x%06X bPageNr=0x%02X", uint32_t(a),
+                             dwPageSize, nr));
+        Pages.push_back(std::make_unique<TDownloadEibPage>(pZs, pData, uint32_t(a), dwPageSize, nr));
+    }
+    dwDataToWrite = 0;
+    for (auto& p : Pages) {
+        p->Erstellung();
+        dwDataToWrite += p->dwDataToWrite;
+    }
+    Indented(pZs, Format("dwAddrStart=0x%06X dwAddrEnd=0x%06X dwClusterSize=0x%06X dwDataToWrite=0x%06X", dwAddr,
+                         uint32_t(dwAddr + cluster - 1), uint32_t(cluster), dwDataToWrite));
+}
+
+void TDownloadEibCluster::DownloadStart() {
+    Trace(pZs, "*** TDownloadEibCluster::DownloadStart");
+    pZs->DownloadStart(dwStart, dwSize, eInit, pData->Init(), "");
+}
+
+void TDownloadEibCluster::DownloadStop() {
+    Trace(pZs, "*** TDownloadEibCluster::DownloadStop");
+    pZs->ggfInitEIB();
+    pZs->pZielsystemEib->EibStartComm();
+    pZs->DownloadStop("");
+}
+
+void TDownloadEibCluster::ChecksummenPruefung() {
+    const char* F = "TDownloadEibCluster::ChecksummenPruefung";
+    Trace(pZs, std::string("*** ") + F);
+    pZs->ggfBenutzerAbbruch("Benutzer-Abbruch");
+    pZs->MeterText2(Text(TXT_CHECKSUMME_PRUEFEN));
+    const uint16_t image = pData->Checksumme16Bit(dwStart, dwSize, 0xFFFF);
+    for (unsigned retry = 0;; ++retry) {
+        uint16_t device = 0;
+        pZs->ChecksummeGet(&device, dwStart, dwSize, "");
+        if (device == image) return;
+        const std::string detail = Format("16-Bit-Checksummen: ETS=0x%04X  Device=0x%04X", image, device);
+        Trace(pZs, "ERROR: " + detail);
+        // 0xAA44 is the request itself, still unanswered: ask again.
+        if (device == 0xAA44 && retry < kChecksumRetries) continue;
+        ThrowZielsystem(Text(TXT_ZIELSYSTEM), Text(TXT_DOWNLOAD_EIB), detail, "DownloadEibCluster.cpp", __LINE__, F);
+    }
+}
+
+void TDownloadEibCluster::Uebertragung() {
+    Trace(pZs, "*** TDownloadEibCluster::Uebertragung");
+    if (dwDataToWrite == 0) return;
+    DownloadStart();
+    for (auto& p : Pages) p->Uebertragung();
+    DownloadStop();
+    ChecksummenPruefung();
+}
+
+// ---- page ----
+
+TDownloadEibPage::TDownloadEibPage(TZielsystem* z, THexFileData* d, uint32_t addr, uint32_t size, uint8_t nr)
+    : pZs(z), pData(d), dwAddr(addr), dwPageSize(size), bPageNr(nr), dwStart(0), dwEnd(0), dwSize(0),
+      dwDataToWrite(0), dwPageMaske(size - 1), dwClusterAddr(addr - uint32_t(nr) * size) {
+    Trace(pZs, "*** TDownloadEibPage::TDownloadEibPage");
+    DelayAfter0x100Block = pZs->pProfile->ProfileRW("Zielsystem", "DelayAfter0x100Block", uint32_t(100));
+    DelayAfterEibError = pZs->pProfile->ProfileRW("Zielsystem", "DelayAfterEibError", uint32_t(2500));
+    // A page wholly outside the window (a window that starts or ends inside its clusters) has
+    // nothing to write.
+    if (Clamp(pData, addr, size, dwStart, dwEnd)) {
+        dwSize = dwEnd - dwStart + 1;
+        dwDataToWrite = pData->PatchAnzahl(dwStart, dwSize);
+    }
+}
+
+TDownloadEibPage::~TDownloadEibPage() { Trace(pZs, "*** TDownloadEibPage::~TDownloadEibPage"); }
+
+void TDownloadEibPage::Erstellung() {
+    const char* F = "TDownloadEibPage::Erstellung";
+    Trace(pZs, std::string("*** ") + F);
+    if (dwDataToWrite == 0) return;
+    {
+        TLogIndent indent(pZs->pLog);
+        Trace(pZs, Format("theroretisch: dwAddrStart=0x%06X dwPageSize=0x%06X dwPageMaske=0x%06X", dwAddr, dwPageSize,
+                          dwPageMaske));
+        Trace(pZs, Format("aktuell: dwStart=0x%06X dwSize=0x%06X dwDataToWrite=0x%06X bPageNr=0x%02X ", dwStart, dwSize,
+                          dwDataToWrite, bPageNr));
+    }
+    try {
+        pZs->pLog->Dump(pData, dwStart, uint16_t(std::min<uint32_t>(dwSize, 0xFFFF)));
+    } catch (const platform::Exception& e) {
+        Trace(pZs, Format("Fehler in LOG_Dump(%s) = '%s'", pData->Name.c_str(), e.what()));
+        ThrowZielsystem("DOWNLOAD", e.what(), e.what(), "DownloadEibPage.cpp", __LINE__, F);
+    }
+    Buffer.assign(dwSize, 0);
+    pADM1 = std::make_unique<TADM1>(4000);
+    pADM1->Connect();
+    for (uint64_t a = dwStart; a <= dwEnd;) {
+        if (!pData->GetPatch(uint32_t(a))) {
+            ++a;
+            continue;
+        }
+        const uint32_t runStart = uint32_t(a);
+        unsigned n = 0;
+        while (a <= dwEnd && n < kRunBytes && pData->GetPatch(uint32_t(a))) {
+            Buffer[n++] = pData->GetData(uint32_t(a));
+            ++a;
+        }
+        const uint32_t offset = runStart - dwClusterAddr;
+        pADM1->WriteDirectUserMem(offset, n, Buffer.data());
+        std::string line = Format("ADM1_WriteDirectUserMem 0x%05lX:", (unsigned long)offset);
+        for (unsigned i = 0; i < n; ++i) line += Format(" %02X", Buffer[i]);
+        Indented(pZs, line);
+    }
+    const uint8_t sum = pData->Checksumme8Bit(dwStart, dwSize, 0xFF);
+    Indented(pZs, Format("Checksummen-Berechung dwStart=0x%06X dwSize=0x%06X bChecksumme=0x%02X", dwStart, dwSize, sum));
+    const uint32_t csAddr = TBootloaderProtokollQuor1Eib::kChecksumArea + bPageNr;
+    auto seg = std::make_unique<TADM1_Segment>(3, csAddr, csAddr + 1);
+    seg->Add(csAddr, uint8_t(0xAA));
+    seg->Add(csAddr + 1, sum);
+    pADM1->AddSegment(std::move(seg));
+    pADM1->WriteVerifyUserMem(csAddr, 2);
+    Indented(pZs, Format("ADM1_WriteVerifyUserMem 0x%05lX: %02X %02X <-- Checksumme (8-Bit)", (unsigned long)csAddr,
+                         0xAA, sum));
+    pADM1->End();
+}
+
+void TDownloadEibPage::Uebertragung() {
+    const char* F = "TDownloadEibPage::Uebertragung";
+    Trace(pZs, std::string("*** ") + F);
+    if (dwDataToWrite == 0) return;
+    pZs->dwAktAddr = dwStart;
+    TDownloadEib::Anzeige(pZs);
+    pZs->ggfInitEIB();
+    const unsigned tries = pZs->pProtokollEib->MaxRepeat;
+    bool ok = false;
+    for (unsigned t = 0; t < tries && !ok; ++t) {
+        pZs->ggfBenutzerAbbruch("Benutzer-Abbruch");
+        try {
+            ok = pADM1->Ausfuehrung(pZs);
+        } catch (const EBenutzerAbbruch&) {
+            throw;
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok) pZs->Delay(DelayAfterEibError);
+    }
+    if (!ok) throw EPageChkSum(F);
+    pZs->dwWritten += dwDataToWrite;
+    pZs->dwAktAddr = dwStart;
+    TDownloadEib::Anzeige(pZs);
+    pZs->Delay(DelayAfter0x100Block);
+}
+
+} // namespace holmar

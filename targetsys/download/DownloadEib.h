@@ -1,0 +1,87 @@
+#pragma once
+// The EIB download of one image: the window is split into clusters of whole pages; a cluster
+// is opened with DownloadStart, each page is written by an ADM1 program of direct user-memory
+// writes closed by a verified write of the page's checksum, and the cluster is closed with
+// DownloadStop and checked against the device's 16-bit checksum.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "targetsys/download/HexFileData.h"
+#include "targetsys/download/ZielsystemADM1.h"
+#include "targetsys/framework/Zielsystem.h"
+
+namespace holmar {
+
+class TDownloadEibPage {
+public:
+    TDownloadEibPage(TZielsystem* pZs, THexFileData* pData, uint32_t dwAddr, uint32_t dwPageSize, uint8_t bPageNr);
+    ~TDownloadEibPage();
+    void Erstellung();
+    void Uebertragung();
+
+    TZielsystem* pZs;
+    THexFileData* pData;
+    uint32_t dwAddr, dwPageSize;
+    uint8_t bPageNr;
+    uint32_t DelayAfter0x100Block, DelayAfterEibError;
+    std::vector<uint8_t> Buffer;
+    uint32_t dwStart, dwEnd, dwSize;
+    uint32_t dwDataToWrite;
+    uint32_t dwPageMaske;
+    uint32_t dwClusterAddr;  // the device receives the page's bytes at offsets from here
+    std::unique_ptr<TADM1> pADM1;
+};
+
+class TDownloadEibCluster {
+public:
+    TDownloadEibCluster(TZielsystem* pZs, THexFileData* pData, uint32_t dwAddr, uint32_t dwPageAnzahl,
+                        uint32_t dwPageSize, TEnumDownloadInit eInit);
+    ~TDownloadEibCluster();
+    void Erstellung();
+    void DownloadStart();
+    void DownloadStop();
+    void ChecksummenPruefung();
+    void Uebertragung();
+    void FreeListPage();
+
+    TZielsystem* pZs;
+    THexFileData* pData;
+    uint32_t dwAddr, dwPageAnzahl, dwPageSize;
+    TEnumDownloadInit eInit;
+    uint32_t dwStart, dwEnd, dwSize;
+    uint32_t dwDataToWrite;
+    std::vector<std::unique_ptr<TDownloadEibPage>> Pages;
+};
+
+class TDownloadEibClusterPool {
+public:
+    TDownloadEibClusterPool(TZielsystem* pZs, THexFileData* pData, uint32_t dwPageAnzahl, uint32_t dwPageSize,
+                            TEnumDownloadInit eInit);
+    ~TDownloadEibClusterPool();
+    void Erstellen();
+    void Uebertragung();
+    void FreeListCluster();
+
+    TZielsystem* pZs;
+    THexFileData* pData;
+    uint32_t dwPageAnzahl, dwPageSize;
+    TEnumDownloadInit eInit;
+    uint32_t dwStart = 0, dwEnd = 0;
+    uint32_t dwDataToWrite = 0;
+    std::vector<std::unique_ptr<TDownloadEibCluster>> Cluster;
+};
+
+class TDownloadEib {
+public:
+    explicit TDownloadEib(TZielsystem* pZs) : pZs(pZs) {}
+    // True when every page and cluster went through; every failure is raised.
+    bool Download(THexFileData* pData, uint32_t dwPageAnzahl, uint32_t dwPageSize, TEnumDownloadInit eInit);
+    // The progress line of the download counters of the target system.
+    static void Anzeige(TZielsystem* pZs);
+
+    TZielsystem* pZs;
+};
+
+} // namespace holmar

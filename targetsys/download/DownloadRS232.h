@@ -1,0 +1,99 @@
+#pragma once
+// The serial download of one image: clusters of whole pages as over EIB, each page a list of
+// DataWrite commands of at most the client buffer size, each cluster opened with
+// DownloadStart, closed with DownloadStop and checked by the device's 16-bit checksum.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "targetsys/download/HexFileData.h"
+#include "targetsys/framework/Zielsystem.h"
+
+namespace holmar {
+
+class TRS232TxDataBlock {
+public:
+    explicit TRS232TxDataBlock(TZielsystem* pZs) : pZs(pZs) {}
+    ~TRS232TxDataBlock();
+    void Add(const uint8_t* pData, uint32_t dwAddr, uint32_t dwLength);
+    // Sends every block; false when there is none.
+    bool Ausfuehrung();
+    void FreeList();
+
+    struct TBlock {
+        std::vector<uint8_t> data;
+        uint32_t dwAddr;
+    };
+    std::vector<TBlock> Blocks;
+    TZielsystem* pZs;
+};
+
+class TDownloadRS232Page {
+public:
+    TDownloadRS232Page(TZielsystem* pZs, THexFileData* pData, uint32_t dwAddr, uint32_t dwPageSize, uint8_t bPageNr);
+    ~TDownloadRS232Page();
+    void Erstellung();
+    void Uebertragung();
+
+    TZielsystem* pZs;
+    THexFileData* pData;
+    uint32_t dwAddr, dwPageSize;
+    uint8_t bPageNr;
+    uint32_t DelayAfter0x100Block, DelayAfterRS232Error;
+    std::vector<uint8_t> Buffer;
+    uint32_t dwStart, dwEnd, dwSize;
+    uint32_t dwDataToWrite;
+    uint32_t dwPageMaske;
+    uint32_t dwClusterAddr;
+    std::unique_ptr<TRS232TxDataBlock> pTxData;
+};
+
+class TDownloadRS232Cluster {
+public:
+    TDownloadRS232Cluster(TZielsystem* pZs, THexFileData* pData, uint32_t dwAddr, uint32_t dwPageAnzahl,
+                          uint32_t dwPageSize, TEnumDownloadInit eInit);
+    ~TDownloadRS232Cluster();
+    void Erstellung();
+    void DownloadStart();
+    void DownloadStop();
+    void ChecksummenPruefung();
+    void Uebertragung();
+    void FreeListPage();
+
+    TZielsystem* pZs;
+    THexFileData* pData;
+    uint32_t dwAddr, dwPageAnzahl, dwPageSize;
+    TEnumDownloadInit eInit;
+    uint32_t dwStart, dwEnd, dwSize;
+    uint32_t dwDataToWrite;
+    std::vector<std::unique_ptr<TDownloadRS232Page>> Pages;
+};
+
+class TDownloadRS232ClusterPool {
+public:
+    TDownloadRS232ClusterPool(TZielsystem* pZs, THexFileData* pData, uint32_t dwPageAnzahl, uint32_t dwPageSize,
+                              TEnumDownloadInit eInit);
+    ~TDownloadRS232ClusterPool();
+    void Erstellen();
+    void Uebertragung();
+    void FreeListCluster();
+
+    TZielsystem* pZs;
+    THexFileData* pData;
+    uint32_t dwPageAnzahl, dwPageSize;
+    TEnumDownloadInit eInit;
+    uint32_t dwStart = 0, dwEnd = 0;
+    uint32_t dwDataToWrite = 0;
+    std::vector<std::unique_ptr<TDownloadRS232Cluster>> Cluster;
+};
+
+class TDownloadRS232 {
+public:
+    explicit TDownloadRS232(TZielsystem* pZs) : pZs(pZs) {}
+    bool Download(THexFileData* pData, uint32_t dwPageAnzahl, uint32_t dwPageSize, TEnumDownloadInit eInit);
+    static void Anzeige(TZielsystem* pZs);
+
+    TZielsystem* pZs;
+};
+
+} // namespace holmar

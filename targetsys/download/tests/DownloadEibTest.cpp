@@ -1,0 +1,429 @@
+// ADM1 programs and segments, their run through the tool, and the EIB download of an image by
+// clusters and pages against the fake tool client's device memory.
+#include "targetsys/download/DownloadEib.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "targetsys/download/DownloadEibBcu.h"
+#include "targetsys/download/Speicher.h"
+#include "targetsys/download/ZielsystemADM1.h"
+#include "targetsys/framework/BootloaderProtokollQuor1Eib.h"
+#include "targetsys/framework/Exceptions.h"
+#include "targetsys/tests/ZielsystemFixture.h"
+
+using namespace holmar;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+std::string TextOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EZielsystem& e) {
+        EXPECT_EQ(e.sText, e.sDetail);
+        EXPECT_EQ(e.sFile, "ZielsystemADM1");
+        return e.sText;
+    }
+    return "no error";
+}
+
+Bytes Step(std::initializer_list<uint8_t> head) {
+    Bytes b(head);
+    b.resize(16, 0);
+    return b;
+}
+
+} // namespace
+
+TEST(ADM1, StepsOfTheProgram) {
+    TADM1 p(3);
+    EXPECT_EQ(p.Step(0), (Bytes{0xE0, 0xAD, 0x08, 0xA7, 0x6F, 0xC7, 0xD3, 0x11, 0xB2, 0x61, 0x00, 0x10, 0x4B, 0x09,
+                               0x1E, 0x6B}));
+    p.Connect();
+    const uint8_t d[] = {1, 2, 3};
+    p.WriteDirectUserMem(0x1234, 3, d);
+    p.End();
+    EXPECT_EQ(p.Step(1), Step({0x0E}));
+    EXPECT_EQ(p.Step(2), Step({0x3A, 0x12, 0x34, 0x12, 0x36, 1, 2, 3}));
+    EXPECT_EQ(p.Step(3), Step({0xFF}));
+    EXPECT_EQ(TextOf([&] { p.Connect(); }), "Programm-Array Overrrun");
+    EXPECT_EQ(p.Index(), 3u);
+
+    struct Case {
+        std::function<void(TADM1&)> build;
+        Bytes step;
+        std::string error;
+    } cases[] = {
+        {[](TADM1& a) { a.WriteVerifyUserMem(0xFFC02, 2); }, Step({0x39, 0xFC, 0x02, 0xFC, 0x03, 0xFF}), ""},
+        {[](TADM1& a) { a.WriteVerifyUserMem(0x0FFFF, 2); }, Step({0x39, 0xFF, 0xFF, 0x00, 0x00, 0x01}), ""},
+        {[](TADM1& a) { a.WriteVerify(0x1000, 0x10); }, Step({0x09, 0x10, 0x00, 0x10, 0x0F}), ""},
+        {[](TADM1& a) { a.WriteDirect(0x20, uint8_t(0x5A)); }, Step({0x0A, 0x00, 0x20, 0x00, 0x20, 0x5A}), ""},
+        {[](TADM1& a) { a.WriteVerify(0xFFFF, 2); }, {}, "dwAddress: 0x00010000 > 0x0000FFFF"},
+        {[](TADM1& a) { a.WriteVerify(0x10000, 1); }, {}, "dwAddress: 0x00010000 > 0x0000FFFF"},
+        {[](TADM1& a) { a.WriteVerifyUserMem(0x100000, 1); }, {}, "START dwAddress: 0x00100000 > 0x000FFFFF"},
+        {[](TADM1& a) { a.WriteVerifyUserMem(0xFFFFF, 2); }, {}, "END dwAddress: 0x00100000 > 0x000FFFFF"},
+        {[](TADM1& a) {
+             uint8_t twelve[12] = {};
+             a.WriteDirect(0, 12, twelve);
+         },
+         {}, "cbData: 12 > 11"},
+    };
+    for (const auto& c : cases) {
+        TADM1 a(2);
+        a.Connect();
+        const std::string text = TextOf([&] { c.build(a); });
+        if (c.error.empty()) {
+            EXPECT_EQ(text, "no error");
+            EXPECT_EQ(a.Step(2), c.step);
+        } else {
+            EXPECT_EQ(text, c.error);
+            EXPECT_EQ(a.sError, c.error);
+        }
+    }
+    TADM1 a(2);
+    uint8_t twelve[12] = {};
+    TextOf([&] { a.WriteDirect(0, 12, twelve); });
+    EXPECT_EQ(a.Index(), 0u) << "an over-long direct write takes no step";
+}
+
+TEST(ADM1, Segments) {
+    TADM1_Segment s(3, 0x100, 0x1FF);
+    EXPECT_EQ(s.Add(0x10D, uint8_t(0x42)), 0x10Eu);
+    const auto* r = s.Record();
+    EXPECT_EQ(r->first, 0x100u);
+    EXPECT_EQ(r->last, 0x1FFu);
+    EXPECT_EQ(r->reserved[0], 3);
+    for (unsigned i = 0; i < 256; ++i) {
+        EXPECT_EQ(r->data[i], i == 0x0D ? 0x42 : 0xFF) << i;
+        EXPECT_EQ(r->mask[i], i == 0x0D ? 0xFF : 0x00) << i;
+    }
+    const uint8_t data[] = {1, 2}, mask[] = {0x0F, 0xF0};
+    s.Add(0x10D, 2, data, mask);
+    EXPECT_EQ(r->data[0x0D], 1) << "the later value";
+    EXPECT_EQ(r->mask[0x0E], 0xF0);
+
+    struct Case {
+        std::function<void()> f;
+        std::string error;
+    } cases[] = {
+        {[] { TADM1_Segment(2, 0x200, 0x1FF); }, "dwStartAddr: 0x00000200  > dwEndAddr: 0x000001FF"},
+        {[] { TADM1_Segment(2, 0x100000, 0x100001); }, "dwStartAddr: 0x00100000 > 0x000FFFFF"},
+        {[] { TADM1_Segment(2, 0xFFFFF, 0x100000); }, "dwEndAddr: 0x00100000 > 0x000FFFFF"},
+        {[&] { s.Add(0x100, 0, data, nullptr); }, "no Data, cbData == 0"},
+        {[&] { s.Add(0xFF, uint8_t(1)); }, "dwAddress: 0x000000FF > dwStartAddr: 0x00000100"},
+        {[&] { s.Add(0x1FF, 2, data, nullptr); }, "dwAddress: 0x00000200 > dwEndAddr: 0x000001FF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextOf(c.f), c.error);
+}
+
+class Adm1Run : public holmartest::ZielsystemFixture {
+protected:
+    TZielsystem& MakeEib() {
+        TZielsystem& z = Make();
+        z.SetMedium(medEib);
+        z.SetNewPhysAddr(0x1105);
+        return z;
+    }
+    static std::unique_ptr<TADM1> Program() {
+        auto p = std::make_unique<TADM1>(4);
+        p->Connect();
+        p->WriteVerifyUserMem(0xFFC00, 2);
+        p->End();
+        auto a = std::make_unique<TADM1_Segment>(3, 0xFFC00, 0xFFC01);
+        a->Add(0xFFC00, uint8_t(0xAA));
+        p->AddSegment(std::move(a));
+        p->AddSegment(std::make_unique<TADM1_Segment>(2, 0x10, 0x1F));
+        return p;
+    }
+    int Count(const std::string& what) const {
+        int n = 0;
+        for (const auto& l : client->log) n += l == what;
+        return n;
+    }
+};
+
+TEST_F(Adm1Run, ResultsOfTheTool) {
+    TZielsystem& z = MakeEib();
+    auto p = Program();
+    EXPECT_TRUE(p->Ausfuehrung(&z));
+    ASSERT_EQ(client->procedures.size(), 1u);
+    const auto& proc = client->procedures[0];
+    EXPECT_EQ(proc.wPa, 0x1105);
+    EXPECT_EQ(proc.steps.size(), 4u);
+    ASSERT_EQ(proc.segments.size(), 2u) << "in the order added";
+    EXPECT_EQ(proc.segments[0].first, 0xFFC00u);
+    EXPECT_EQ(proc.segments[1].first, 0x10u);
+    EXPECT_EQ(Count("StartComm"), 0);
+
+    client->results["ExecuteProcedure"] = {5};
+    const uint32_t before = platform::GetTickCount();
+    EXPECT_FALSE(p->Ausfuehrung(&z));
+    EXPECT_GE(platform::TicksSince(before, platform::GetTickCount()), 5000u);
+    EXPECT_EQ(Count("StartComm"), 1);
+
+    client->results["ExecuteProcedure"] = {-100};
+    EXPECT_EQ(TextOf([&] { p->Ausfuehrung(&z); }), "Ets2Cdi->EibExecuteProcedure() = -100");
+    EXPECT_EQ(Count("StartComm"), 2);
+
+    client->results["ExecuteProcedure"] = {3};
+    client->results["StartComm"] = {-100};
+    try {
+        p->Ausfuehrung(&z);
+        ADD_FAILURE() << "no E_ADM1";
+    } catch (const E_ADM1& e) {
+        EXPECT_EQ(e.sText, "ETS2-Treiber-Fehler!\n\nEts2Cdi->EibStartComm()\n");
+    }
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "TADM1::AfterEibErrorProcedure");
+    EXPECT_EQ(boxes.calls[0].style, 0x10040u);
+
+    TADM1 empty(2);
+    EXPECT_EQ(TextOf([&] { empty.Ausfuehrung(&z); }), "no Segment defined");
+}
+
+class EibDownload : public Adm1Run {
+protected:
+    // An image of the window with the given bytes present.
+    static std::unique_ptr<THexFileData> Image(uint32_t start, uint32_t end, const std::map<uint32_t, uint8_t>& bytes) {
+        auto d = std::make_unique<THexFileData>(true, start, end, 0, 0xFF, 0);
+        d->Name = "Image";
+        for (const auto& [a, v] : bytes) d->Insert(a, v);
+        return d;
+    }
+    // The direct writes of every procedure sent: (offset, bytes).
+    std::vector<std::pair<uint32_t, Bytes>> DirectWrites() const {
+        std::vector<std::pair<uint32_t, Bytes>> w;
+        for (const auto& p : client->procedures)
+            for (const auto& s : p.steps)
+                if (s[0] == 0x3A) {
+                    const uint32_t first = uint32_t(s[1]) << 8 | s[2], last = uint32_t(s[3]) << 8 | s[4];
+                    w.push_back({first, Bytes(s.begin() + 5, s.begin() + 5 + (last - first + 1))});
+                }
+        return w;
+    }
+};
+
+TEST_F(EibDownload, ClustersAndPagesOfTheWindow) {
+    TZielsystem& z = MakeEib();
+    auto img = Image(0x4000, 0x477F, {{0x4710, 1}});
+    TDownloadEibClusterPool pool(&z, img.get(), 4, 0x100, edmInit);
+    pool.Erstellen();
+    EXPECT_EQ(pool.dwStart, 0x4000u);
+    EXPECT_EQ(pool.dwEnd, 0x47FFu);
+    ASSERT_EQ(pool.Cluster.size(), 2u);
+    const auto& c = *pool.Cluster[1];
+    EXPECT_EQ(c.dwAddr, 0x4400u);
+    EXPECT_EQ(c.dwStart, 0x4400u);
+    EXPECT_EQ(c.dwEnd, 0x477Fu);
+    ASSERT_EQ(c.Pages.size(), 4u);
+    EXPECT_EQ(c.Pages[3]->dwAddr, 0x4700u);
+    EXPECT_EQ(c.Pages[3]->dwStart, 0x4700u);
+    EXPECT_EQ(c.Pages[3]->dwEnd, 0x477Fu);
+    EXPECT_EQ(pool.Cluster[0]->dwDataToWrite, 0u);
+    EXPECT_EQ(pool.dwDataToWrite, 1u);
+
+    // A window that starts inside its cluster: the pages before it have nothing to write.
+    auto inner = Image(0x4280, 0x42FF, {{0x4280, 7}});
+    TDownloadEibClusterPool p2(&z, inner.get(), 4, 0x100, edmInit);
+    p2.Erstellen();
+    ASSERT_EQ(p2.Cluster.size(), 1u);
+    EXPECT_EQ(p2.Cluster[0]->Pages[0]->dwDataToWrite, 0u);
+    EXPECT_EQ(p2.Cluster[0]->Pages[2]->dwDataToWrite, 1u);
+
+    for (auto [pages, size] : {std::pair<uint32_t, uint32_t>{0, 0x100}, {4, 0}, {0x10000, 0x10000}, {257, 1}}) {
+        TDownloadEibClusterPool bad(&z, img.get(), pages, size, edmInit);
+        EXPECT_THROW(bad.Erstellen(), EZielsystem) << pages << " x " << size;
+    }
+}
+
+TEST_F(EibDownload, WritesRunsOfElevenAndThePageChecksums) {
+    TZielsystem& z = MakeEib();
+    client->checksumFromMemory = true;
+    std::map<uint32_t, uint8_t> bytes;
+    for (uint32_t a = 0x4400; a < 0x4410; ++a) bytes[a] = uint8_t(a);
+    bytes[0x4605] = 0x66;
+    auto img = Image(0x4000, 0x47FF, bytes);
+    z.dwToWrite = img->PatchAnzahl();
+    TDownloadEib eib(&z);
+    ASSERT_TRUE(eib.Download(img.get(), 4, 0x100, edmInit));
+
+    // The first cluster has nothing to write: not even its download start goes out.
+    ASSERT_EQ(client->downloadStarts.size(), 1u);
+    EXPECT_EQ(client->downloadStarts[0].addr, 0x4400u);
+    EXPECT_EQ(client->downloadStarts[0].size, 0x400u);
+    EXPECT_EQ(client->downloadStarts[0].init, 1);
+    const auto w = DirectWrites();
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w[0].first, 0u);
+    EXPECT_EQ(w[0].second.size(), 11u);
+    EXPECT_EQ(w[1].first, 11u);
+    EXPECT_EQ(w[1].second, (Bytes{0x0B, 0x0C, 0x0D, 0x0E, 0x0F}));
+    EXPECT_EQ(w[2].first, 0x205u) << "page 2: offsets from the cluster";
+    ASSERT_EQ(client->procedures.size(), 2u);
+    // Each page's checksum goes to the mailbox of its page number.
+    uint8_t sum0 = 0xFF;
+    for (uint32_t a = 0x4400; a < 0x4500; ++a) sum0 = uint8_t(sum0 - img->GetData(a));
+    EXPECT_EQ(client->procedures[0].segments[0].first, 0xFFC00u);
+    EXPECT_EQ(client->procedures[0].segments[0].data, (Bytes{0xAA, sum0}));
+    EXPECT_EQ(client->procedures[1].segments[0].first, 0xFFC02u);
+    EXPECT_EQ(client->procedures[1].steps[client->procedures[1].steps.size() - 2],
+              Step({0x39, 0xFC, 0x02, 0xFC, 0x03, 0xFF}));
+    EXPECT_EQ(client->Peek(0x440A), 0x0A);
+    EXPECT_EQ(client->Peek(0x4605), 0x66);
+    EXPECT_EQ(z.dwWritten, 17u);
+    EXPECT_NE(Trace().find("Daten=17/17 - 100.0%"), std::string::npos);
+}
+
+TEST_F(EibDownload, PageAndClusterFailures) {
+    struct Case {
+        const char* name;
+        const char* maxRepeat;
+        std::deque<int> procedureResults;
+        int checksumMismatches;  // -1: the device reports a wrong sum
+        std::string expected;
+        size_t procedures;
+    } cases[] = {
+        {"no try at all", "0", {}, 0, "EPageChkSum", 0},
+        {"every try fails", "3", {5, 5, 5}, 0, "EPageChkSum", 3},
+        {"second try passes", "3", {10, 0}, 0, "ok", 2},
+        {"wrong device sum", "3", {}, -1, "16-Bit-Checksummen", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client->ProfileWrite("ProtokollQuor1", "MaxRepeat", c.maxRepeat);
+        TZielsystem& z = MakeEib();
+        client->procedures.clear();
+        client->results["ExecuteProcedure"] = c.procedureResults;
+        auto img = Image(0x100, 0x1FF, {{0x100, 0x12}});
+        const uint16_t good = img->Checksumme16Bit(0x100, 0x100, 0xFFFF);
+        client->checksum = c.checksumMismatches == -1 ? uint16_t(good + 1) : good;
+        std::string result = "ok";
+        try {
+            TDownloadEib(&z).Download(img.get(), 1, 0x100, edmInit);
+        } catch (const EPageChkSum&) {
+            result = "EPageChkSum";
+        } catch (const EZielsystem& e) {
+            result = e.sDetail.substr(0, 18);
+            EXPECT_EQ(e.sText, "Download-EIB");
+        }
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(client->procedures.size(), c.procedures);
+        zs.reset();
+    }
+}
+
+TEST_F(EibDownload, ProgressLineWithNothingToWrite) {
+    TZielsystem& z = MakeEib();
+    z.dwToWrite = 0;
+    z.dwWritten = 0;
+    z.dwAktAddr = 0x4000;
+    TDownloadEib::Anzeige(&z);
+    EXPECT_NE(Trace().find("ANZEIGE: Adresse=0x04000: Daten=0/0 - 0.0%"), std::string::npos);
+}
+
+TEST_F(EibDownload, Bcu1ImageInOneProgram) {
+    TZielsystem& z = MakeEib();
+    std::map<uint32_t, uint8_t> bytes;
+    for (uint32_t a : {0x101u, 0x102u, 0x103u, 0x104u, 0x117u, 0x118u, 0x120u}) bytes[a] = 0x55;
+    auto img = Image(0x100, 0x1FF, bytes);
+    TDownloadEibBcu1 bcu(&z);
+    bcu.Aufbereitung(img.get());
+    const TADM1& p = *bcu.pADM1;
+    EXPECT_EQ(p.Step(1), Step({0x0E}));
+    EXPECT_EQ(p.Step(2), Step({0x09, 0x01, 0x0D, 0x01, 0x0D}));
+    EXPECT_EQ(p.Step(3), Step({0x09, 0x01, 0x16, 0x01, 0x16}));
+    EXPECT_EQ(p.Step(4), Step({0x09, 0x01, 0x00, 0x01, 0xFF}));
+    EXPECT_EQ(p.Step(5), Step({0x0A, 0x01, 0x0D, 0x01, 0x0D, 0xFF})) << "0x10D is set to 0xFF last";
+    EXPECT_EQ(p.Step(6), Step({0xFF}));
+    const auto* r = p.FirstSegment()->Record();
+    EXPECT_EQ(r->reserved[0], 2);
+    for (uint32_t a : {0x101u, 0x102u, 0x103u, 0x104u, 0x117u, 0x118u}) EXPECT_EQ(r->mask[a - 0x100], 0) << a;
+    EXPECT_EQ(r->mask[0x20], 0xFF);
+    EXPECT_EQ(r->data[0x0D], 0x00);
+    EXPECT_EQ(r->data[0x16], 0x01);
+    EXPECT_TRUE(bcu.Uebertragung());
+    client->results["ExecuteProcedure"] = {5};
+    EXPECT_FALSE(bcu.Uebertragung());
+}
+
+TEST_F(EibDownload, AFailedBcu1TransferFailsTheSegment) {
+    TZielsystem& z = MakeEib();
+    TSpeicher s(&z, "Device/0/Bcu/0/Eeprom/0", 0, smtBcu, 0, mtEeprom, 0);
+    s.SetMemoryTyp(0, smtBcu, mtEeprom, 0x100, 0x1FF, 0, 0xFF, 0, edmInit, 1, 0x100);
+    s.NewData->Insert(0x120, uint8_t(1));
+    s.Download(dlmNormal);
+    EXPECT_EQ(client->procedures.size(), 1u);
+    client->results["ExecuteProcedure"] = {71};
+    try {
+        s.Download(dlmNormal);
+        ADD_FAILURE() << "a broken-off transfer passed";
+    } catch (const EZielsystem& e) {
+        EXPECT_EQ(e.sText, "Download konnte nicht korrekt beendet werden!");
+    }
+}
+
+TEST_F(EibDownload, PropertyDownloadRecords) {
+    using Frame = std::pair<uint16_t, Bytes>;  // property, frame
+    auto frames = [&] {
+        std::vector<Frame> f;
+        for (const auto& c : client->ctrl) f.push_back({c.prop, c.frame});
+        return f;
+    };
+    TZielsystem& z = MakeEib();
+    TDownloadEibProperty prop(&z, 0x700, 0x1C0, 0x468C, 0x74);
+
+    auto table = Image(0x4000, 0x4192, {{0x4000, 3}, {0x4001, 0x11}, {0x4002, 0x22}, {0x4003, 0x33}});
+    prop.Aufbereitung(table.get(), 1);
+    prop.Uebertragung();
+    EXPECT_EQ(frames(), (std::vector<Frame>{{5, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+                                            {5, {3, 0, 0x40, 0, 0x01, 0x93, 0xF2, 0x03, 0x80, 0}},
+                                            {5, {3, 2, 0x40, 0, 0, 0, 0, 0, 0, 0}},
+                                            {5, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}));
+    // The two address bytes after the table's first byte are not written.
+    EXPECT_NE(client->bcu[0x4001], 0x11);
+    EXPECT_NE(client->bcu[0x4002], 0x22);
+    EXPECT_EQ(client->bcu[0x4000], 3);
+    EXPECT_EQ(client->bcu[0x4003], 0x33);
+
+    client->ctrl.clear();
+    WriteFile(ini, ReadFile(ini) + "[Applikationsdaten]\r\nAppNr=4660\r\nDBVersion=7\r\n");
+    auto app = Image(0x4100, 0x410F, {{0x4100, 1}});
+    prop.Aufbereitung(app.get(), 3);
+    prop.Uebertragung();
+    const auto f = frames();
+    ASSERT_EQ(f.size(), 8u);
+    EXPECT_EQ(f[1].second, (Bytes{3, 0, 0x07, 0x00, 0x01, 0xC0, 0xF1, 0x02, 0, 0}));
+    EXPECT_EQ(f[2].second, (Bytes{3, 0, 0x46, 0x8C, 0x00, 0x74, 0xF1, 0x03, 0, 0}));
+    EXPECT_EQ(f[3].second, (Bytes{3, 0, 0x41, 0x00, 0x00, 0x10, 0xF1, 0x03, 0x80, 0}));
+    EXPECT_EQ(Bytes(f[4].second.begin(), f[4].second.begin() + 4), (Bytes{3, 2, 0x46, 0x47}));
+    EXPECT_EQ(f[4].second[7], 0x12);
+    EXPECT_EQ(f[4].second[8], 0x34);
+    EXPECT_EQ(f[4].second[9], 7);
+    EXPECT_EQ(f[5].second, (Bytes{3, 4, 0x46, 0x4F, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(f[7], (Frame{6, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}})) << "the restart";
+
+    client->ctrl.clear();
+    prop.Aufbereitung(app.get(), 4);
+    try {
+        prop.Uebertragung();
+        ADD_FAILURE();
+    } catch (const EZielsystem& e) {
+        EXPECT_EQ(e.sText, "Ung\xFC" "ltige ObjectID!");
+    }
+    EXPECT_EQ(client->ctrl.size(), 1u) << "after the start-loading request";
+
+    client->ctrl.clear();
+    client->ProfileWrite("ProtokollProperty", "MaxRepeat", "0");
+    prop.Aufbereitung(table.get(), 1);
+    try {
+        prop.Uebertragung();
+        ADD_FAILURE();
+    } catch (const EZielsystem& e) {
+        EXPECT_EQ(e.sText, "EibWriteEibCtrlProperty() fehlgeschlagen!");
+    }
+    EXPECT_TRUE(client->ctrl.empty());
+}

@@ -1,0 +1,161 @@
+// The serial download of an image against the fake serial device: the DataWrite runs of a
+// page by client buffer size, the cluster checksum with its echo answer, and a failing page.
+#include "targetsys/download/DownloadRS232.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/serial/SerialPort.h"
+#include "targetsys/framework/Exceptions.h"
+#include "targetsys/tests/ZielsystemFixture.h"
+#include "testing/fakeserial/FakeSerial.h"
+
+using namespace holmar;
+using fakeserial::Bytes;
+using fakeserial::TFault;
+
+namespace {
+
+// The download command set with scripted checksum echoes and unanswered data writes.
+struct Commands : fakeserial::TQuor1Commands {
+    Commands() : TQuor1Commands(0, 0x2000) {}
+    fakeserial::TAnswer Handle(const Bytes& p) override {
+        if (!p.empty() && p[0] == 'D') {
+            ++checksumRequests;
+            if (echoes > 0) {
+                --echoes;
+                return fakeserial::TAnswer::Frame({0xC4, 0xAA, 0x44});
+            }
+        }
+        if (!p.empty() && p[0] == 'H' && silentWrites) return fakeserial::TAnswer::Nothing();
+        return TQuor1Commands::Handle(p);
+    }
+    int echoes = 0;
+    int checksumRequests = 0;
+    bool silentWrites = false;
+};
+
+class Rs232Download : public holmartest::ZielsystemFixture {
+protected:
+    void SetUp() override {
+        ZielsystemFixture::SetUp();
+        auto c = std::make_unique<Commands>();
+        commands = c.get();
+        device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
+        ASSERT_TRUE(platform::SetSerialDevicePath(1, device->SlavePath()));
+    }
+    void TearDown() override {
+        zs.reset();
+        device.reset();
+        ZielsystemFixture::TearDown();
+    }
+    TZielsystem& MakeRs232(uint32_t bufferSize) {
+        TZielsystem& z = Make();
+        z.SetMedium(medRS232);
+        z.SetClientBufferSize(bufferSize);
+        return z;
+    }
+    static std::unique_ptr<THexFileData> Image(uint32_t start, uint32_t end, const std::map<uint32_t, uint8_t>& bytes) {
+        auto d = std::make_unique<THexFileData>(true, start, end, 0, 0xFF, 0);
+        for (const auto& [a, v] : bytes) d->Insert(a, v);
+        return d;
+    }
+    // The (address, length) of every DataWrite sent.
+    std::vector<std::pair<uint32_t, size_t>> Sent() const {
+        std::vector<std::pair<uint32_t, size_t>> w;
+        for (const auto& f : device->Frames())
+            if (!f.payload.empty() && f.payload[0] == 'H')
+                w.push_back({uint32_t(f.payload[1]) << 16 | uint32_t(f.payload[2]) << 8 | f.payload[3],
+                             f.payload.size() - 4});
+        return w;
+    }
+    Commands* commands = nullptr;
+    std::unique_ptr<fakeserial::TFakeSerialDevice> device;
+};
+
+using WriteList = std::vector<std::pair<uint32_t, size_t>>;
+
+} // namespace
+
+TEST_F(Rs232Download, RunsOfThePagesByClientBufferSize) {
+    struct Case {
+        uint32_t buffer;
+        std::map<uint32_t, uint8_t> bytes;
+        WriteList blocks;  // (offset in the cluster, length)
+    } cases[] = {
+        {1, {{0x110, 1}, {0x111, 2}, {0x112, 3}}, {{0x110, 1}, {0x111, 1}, {0x112, 1}}},
+        {16, {{0x100, 1}, {0x101, 2}, {0x102, 3}, {0x103, 4}, {0x108, 5}}, {{0x100, 4}, {0x108, 1}}},
+        {0, {{0x120, 1}, {0x121, 2}}, {{0x120, 1}, {0x121, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buffer);
+        TZielsystem& z = MakeRs232(c.buffer);
+        auto img = Image(0x1000, 0x11FF, {});
+        for (const auto& [a, v] : c.bytes) img->Insert(0x1000 + a, v);
+        {
+            TDownloadRS232ClusterPool pool(&z, img.get(), 2, 0x100, edmInit);
+            pool.Erstellen();
+            ASSERT_EQ(pool.Cluster.size(), 1u);
+            WriteList blocks;
+            for (const auto& p : pool.Cluster[0]->Pages)
+                if (p->pTxData)
+                    for (const auto& b : p->pTxData->Blocks) blocks.push_back({b.dwAddr, b.data.size()});
+            EXPECT_EQ(blocks, c.blocks);
+        }
+        zs.reset();
+    }
+}
+
+TEST_F(Rs232Download, ImageIntoTheDeviceMemory) {
+    // 100 present bytes with room for 64 a block; the empty second cluster sends nothing.
+    TZielsystem& z = MakeRs232(64);
+    auto img = Image(0, 0x3FF, {});
+    for (uint32_t a = 0; a < 100; ++a) img->Insert(a, uint8_t(a + 1));
+    z.dwToWrite = img->PatchAnzahl();
+    ASSERT_TRUE(TDownloadRS232(&z).Download(img.get(), 2, 0x100, edmInit));
+    for (uint32_t a = 0; a < 100; ++a) ASSERT_EQ(commands->memory[a], a + 1) << a;
+    EXPECT_EQ(commands->memory[100], 0xFF);
+    EXPECT_EQ(commands->downloadStarts, 1);
+    EXPECT_EQ(commands->downloadStops, 1);
+    EXPECT_EQ(z.dwWritten, 100u);
+    size_t bytes = 0;
+    for (const auto& w : Sent()) bytes += w.second;
+    EXPECT_EQ(bytes, 100u);
+}
+
+TEST_F(Rs232Download, ClusterChecksum) {
+    struct Case {
+        int echoes;
+        bool ok;
+    } cases[] = {{0, true}, {1, true}, {11, true}, {12, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.echoes);
+        TZielsystem& z = MakeRs232(16);
+        commands->echoes = c.echoes;
+        auto img = Image(0, 0xFF, {{0x10, 0x42}});
+        try {
+            TDownloadRS232(&z).Download(img.get(), 1, 0x100, edmInit);
+            EXPECT_TRUE(c.ok);
+        } catch (const EZielsystem& e) {
+            EXPECT_FALSE(c.ok) << e.what();
+            EXPECT_EQ(e.sText, "Download-RS232");
+            EXPECT_EQ(e.sDetail, "16-Bit-Checksummen: ETS=0x01BC  Device=0xAA44");
+            EXPECT_EQ(e.sFile, "DownloadRS232Cluster");
+        }
+        EXPECT_EQ(commands->checksumRequests, std::min(c.echoes, 11) + 1);
+        commands->checksumRequests = 0;
+        zs.reset();
+    }
+}
+
+TEST_F(Rs232Download, APageThatFailsOnEveryTry) {
+    TZielsystem& z = MakeRs232(16);
+    auto img = Image(0, 0xFF, {{0x10, 0x42}});
+    commands->silentWrites = true;
+    const uint32_t before = platform::GetTickCount();
+    EXPECT_THROW(TDownloadRS232(&z).Download(img.get(), 1, 0x100, edmInit), EPageChkSum);
+    EXPECT_GE(platform::TicksSince(before, platform::GetTickCount()), 300u) << "three pauses after the failed tries";
+    EXPECT_EQ(commands->downloadStops, 0) << "the cluster stays open";
+}
