@@ -428,6 +428,8 @@ const std::array<uint8_t, CENDRA_KEYBOARD_MAP>& TPreviewManagerDyra::KeyboardMap
 TPreviewManagerDyra::~TPreviewManagerDyra() {
     ShowStartPage(0, true, true);
     cdi_.DispDone();
+    // The library keeps the addresses of this manager's log buffer: they go with it.
+    cdi_.DispSetLogFunction(nullptr, nullptr, nullptr, 0);
     if (control_) {
         if (auto* area = qobject_cast<QScrollArea*>(host_); area && area->widget() == control_.get())
             area->takeWidget();

@@ -154,6 +154,11 @@ TEST_F(SimControlTest, PaintsOnlyTheExposedRectangle) {
     ASSERT_TRUE(WaitFor([&] { return !recorder.regions.empty(); }));
     // The first paint has shown the whole control; nothing else is pending.
     ASSERT_TRUE(WaitFor([&] { return recorder.regions.back().boundingRect() == control->rect(); }));
+    // Whatever the showing still has queued is handled before the change is reported.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     const size_t paints = recorder.regions.size();
     const auto before = SimPaintStatistics();
     SimRect changed{2, 1, 4, 3};
