@@ -148,7 +148,7 @@ protected:
     void WriteStartPictures() {
         const std::string folder = main->ConfigData->GetPathImages();
         std::error_code ec;
-        if (folder.empty() || !std::filesystem::create_directories(folder, ec) && ec)
+        if (folder.empty() || (!std::filesystem::create_directories(folder, ec) && ec))
             return;  // no settings folder: the preview reports the missing picture
         for (auto [name, w, h] : {std::tuple{"Landscape.bmp", 320, 240}, std::tuple{"Portrait.bmp", 240, 320}}) {
             QImage picture(w, h, QImage::Format_RGB32);
