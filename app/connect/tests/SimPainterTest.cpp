@@ -113,7 +113,8 @@ TEST_F(SimPainting, NullHandlesPaintNothing) {
     ShowMainLayer();
     SimDrawBitmap(nullptr, 0, 0);
     SimStretchBitmap(nullptr, 0, 0, 10, 10);
-    static int errors = 0;
+    static int errors;
+    errors = 0;  // counted afresh on each run of the case
     SimInstallErrorCallback([](const char*) { ++errors; });
     SimImportBackground(nullptr, nullptr, 8, 4);
     SimInstallErrorCallback(nullptr);
