@@ -138,17 +138,21 @@ TEts2Cdi::TEts2Cdi(void* Owner, const std::string& ModulName, bool Show)
     hWndClient_ = form_->Handle();
 }
 
+void TEts2Cdi::ShutDown() {
+    if (!form_ || form_->closing)
+        return;
+    const HWND own = hWndClient_.load();
+    if (own)
+        platform::SendMessageA(own, TEts2CdiWmUser::WM_USER_CL_STOP, own, 0);
+    form_->StopTimer();
+    form_->closing = true;
+    // Workers may still use the client: they end before any part of it goes.
+    form_->StopThreads();
+}
+
 TEts2Cdi::~TEts2Cdi() {
-    if (form_) {
-        const HWND own = hWndClient_.load();
-        if (own)
-            platform::SendMessageA(own, TEts2CdiWmUser::WM_USER_CL_STOP, own, 0);
-        form_->StopTimer();
-        form_->closing = true;
-        // Workers may still use the client: they end before the form goes.
-        form_->StopThreads();
-        form_.reset();
-    }
+    ShutDown();
+    form_.reset();
 }
 
 bool TEts2Cdi::Betriebsbereit() const { return form_ && form_->ready && !form_->closing; }
@@ -322,6 +326,11 @@ TEts2Cdi_Extended1::TEts2Cdi_Extended1(void* Owner, const std::string& ModulName
     : TEts2Cdi(Owner, ModulName, Show) {
     if (Form())
         Form()->extended = this;
+}
+
+TEts2Cdi_Extended1::~TEts2Cdi_Extended1() {
+    // The workers may use the extended requests: they end while those are still there.
+    ShutDown();
 }
 
 } // namespace esmund

@@ -401,8 +401,11 @@ protected:
         std::shared_ptr<const TEts2CdiCds> reply;
     };
     Exchange Run(std::uint16_t code, std::vector<std::uint8_t> block, std::uint32_t replyTimeout);
-    // The error box of the client: caption "Esmund-Error", condition, source file and line.
-    static void ErrorBox(const std::string& condition, const char* file, int line);
+    // The stop exchange with the tool and the end of the workers; once, at destruction.
+    void ShutDown();
+    // The error box of the client: caption "Esmund-Error", condition, source file and line. A
+    // worker's box is shown by the window thread.
+    void ErrorBox(const std::string& condition, const char* file, int line);
     // The database read of one record kind (Ets2CdiDal.cpp).
     int DalRead(std::uint16_t code, int nValue, std::initializer_list<std::int32_t> longs, void* record,
                 std::size_t size);
@@ -458,6 +461,7 @@ private:
 class TEts2Cdi_Extended1 : public TEts2Cdi {
 public:
     TEts2Cdi_Extended1(void* Owner, const std::string& ModulName, bool Show);
+    ~TEts2Cdi_Extended1() override;
 
     DoReconstructHandler OnDoReconstruct;
 
