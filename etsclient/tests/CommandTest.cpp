@@ -50,6 +50,17 @@ protected:
         return true;
     }
     void WaitIdle() { ASSERT_TRUE(PumpUntil([&] { return WorkersIdle(); })); }
+    // Runs its action and waits for the workers when a test leaves its scope, also by a failed
+    // assertion, so that no worker outlives what its handler refers to.
+    struct AtExit {
+        CommandTest& t;
+        std::function<void()> action;
+        ~AtExit() {
+            if (action)
+                action();
+            PumpUntil([&] { return t.WorkersIdle(); });
+        }
+    };
     void SendAndWait(std::uint16_t code, const Bytes& b) {
         const unsigned sent = tool.CommandsSent();
         tool.SendCommand(code, b);
@@ -279,6 +290,12 @@ TEST_F(CommandTest, AllSlotsBusyAndARepeatedKindWaits) {
         cv.wait(lock, [&] { return open; });
         order.push_back(name + " out");
     };
+    const AtExit release{*this, [&] {
+                             client->OnLog = nullptr;
+                             std::lock_guard<std::mutex> lock(m);
+                             open = true;
+                             cv.notify_all();
+                         }};
     auto& c = *client;
     c.OnCreateDevice = [&](bool&, int&, int, std::uint32_t, std::uint32_t, const std::string&) { gate("1100"); };
     c.OnDeviceId1101 = [&](bool&, int&, int, std::uint32_t) { gate("1101"); };
@@ -361,6 +378,7 @@ TEST_F(CommandTest, WorkersRequestAtTheSameTime) {
         }
         r = 1;
     };
+    const AtExit idle{*this, {}};
     client->OnCheckDevice = busy;
     client->OnDoUnload = busy;
     client->OnDoReset = busy;
