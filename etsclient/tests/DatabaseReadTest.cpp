@@ -203,11 +203,11 @@ TEST_F(ClientTest, AReadOfAClientNotReadySendsNothing) {
     tool.ClearRecords();
     client->Form()->closing = true;
     RecordBuffer rec(386);
-    const platform::Deadline soon(5000);
+    platform::ManualTickSource ticks(0);  // moves only when a wait sleeps
     RecordBuffer project(840);
     EXPECT_EQ(client->DalGetProjectData(1, 2, As<DAL_PROJECT>(project.data())), -100);
     EXPECT_EQ(client->DalGetAreaData(1, 2, 3, As<DAL_AREA>(rec.data())), -100);
-    EXPECT_FALSE(soon.Expired());
+    EXPECT_EQ(platform::GetTickCount(), 0u);  // nothing waited
     client->Form()->closing = false;
     EXPECT_EQ(rec.bytes(), RecordBuffer(386).bytes());
     EXPECT_EQ(tool.BlockCount(), 0u);

@@ -241,11 +241,24 @@ LRESULT FakeTool::Proc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
 void FakeTool::SendReply(std::uint16_t code, const std::vector<std::uint8_t>& bytes) {
     platform::COPYDATASTRUCT cds{code, static_cast<platform::DWORD>(bytes.size()),
                                  bytes.empty() ? nullptr : const_cast<std::uint8_t*>(bytes.data())};
+    ++repliesBegun_;
     platform::SendMessageA(client_.load(), platform::WM_COPYDATA, hwnd_, reinterpret_cast<LPARAM>(&cds));
     ++repliesSent_;
 }
 
+void FakeTool::HoldAnswers(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hold_ = hold;
+    }
+    holdChanged_.notify_all();
+}
+
 void FakeTool::Answer(const Block& request) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        holdChanged_.wait(lock, [&] { return !hold_; });
+    }
     if (delayMs_)
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_.load()));
     if (silent_)

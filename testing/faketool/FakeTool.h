@@ -4,6 +4,7 @@
 // from a device model (tool information, mask version, 16-bit and 20-bit memories with the
 // loader mailbox, properties, procedures, blobs). Its window lives on a thread of its own.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -126,6 +127,8 @@ public:
     void FailTimes(std::uint16_t code, int n, std::int16_t result);
     // Answers each request only after this many ms of real time (0: at once).
     void SetAnswerDelay(unsigned ms) { delayMs_ = ms; }
+    // While held, a received request waits to be answered until the hold is let go.
+    void HoldAnswers(bool hold);
     // Stops answering anything (no acknowledgement, no reply).
     void SetSilent(bool silent) { silent_ = silent; }
 
@@ -141,6 +144,9 @@ public:
     std::size_t BlockCount() const;
     // Replies the tool has handed over so far (each one taken by the client's window).
     unsigned RepliesSent() const { return repliesSent_.load(); }
+    // Replies the tool has begun to hand over: a reply that the client has already taken is
+    // counted here, while RepliesSent may not have counted it yet.
+    unsigned RepliesBegun() const { return repliesBegun_.load(); }
     std::vector<Note> Notes() const;
     std::size_t NoteCount() const;
     void ClearRecords();
@@ -173,7 +179,10 @@ private:
     std::atomic<HWND> client_{0};
     std::atomic<unsigned> delayMs_{0};
     std::atomic<unsigned> repliesSent_{0};
+    std::atomic<unsigned> repliesBegun_{0};
     std::atomic<bool> silent_{false};
+    std::condition_variable holdChanged_;
+    bool hold_ = false;
     HWND hwnd_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
