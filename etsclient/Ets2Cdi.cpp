@@ -5,11 +5,28 @@
 #include <ctime>
 #include <sys/time.h>
 
+#include "etsclient/Ets2CdiThread.h"
+#include "platform/MessageBox.h"
 #include "platform/Tick.h"
 
 namespace esmund {
 
 std::atomic<TFormEts2Cdi*> FormEts2Cdi{nullptr};
+
+namespace {
+
+// Messages by which a worker hands the window thread a log line or a box (lParam: the
+// record, valid for the duration of the synchronous send).
+constexpr UINT kWmWorkerLog = platform::WM_USER + 0x7E0;
+constexpr UINT kWmWorkerBox = platform::WM_USER + 0x7E1;
+
+struct WorkerBox {
+    std::string text;
+    std::string caption;
+    unsigned style;
+};
+
+} // namespace
 
 // ---- copy-data holder ----
 
@@ -68,6 +85,7 @@ TFormEts2Cdi::TFormEts2Cdi(TEts2Cdi* client, void* owner)
 
 TFormEts2Cdi::~TFormEts2Cdi() {
     closing = true;
+    StopThreads();
     if (hwnd_)
         platform::DestroyBusWindow(hwnd_);
     TFormEts2Cdi* self = this;
@@ -93,6 +111,14 @@ LRESULT TFormEts2Cdi::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         return platform::DefWindowProcA(hwnd, msg, wParam, lParam);
     if (client_->WmUser().IsMember(msg))
         return client_->OnToolMessage(msg, wParam, lParam);
+    if (msg == kWmWorkerLog) {
+        client_->Log(*reinterpret_cast<const std::string*>(lParam));
+        return 1;
+    }
+    if (msg == kWmWorkerBox) {
+        const auto* box = reinterpret_cast<const WorkerBox*>(lParam);
+        return platform::ShowMessageBox(box->text, box->caption, box->style);
+    }
     if (msg == platform::WM_COPYDATA) {
         client_->OnCopyData(wParam, reinterpret_cast<const platform::COPYDATASTRUCT*>(lParam));
         return 1;
@@ -112,15 +138,21 @@ TEts2Cdi::TEts2Cdi(void* Owner, const std::string& ModulName, bool Show)
     hWndClient_ = form_->Handle();
 }
 
+void TEts2Cdi::ShutDown() {
+    if (!form_ || form_->closing)
+        return;
+    const HWND own = hWndClient_.load();
+    if (own)
+        platform::SendMessageA(own, TEts2CdiWmUser::WM_USER_CL_STOP, own, 0);
+    form_->StopTimer();
+    form_->closing = true;
+    // Workers may still use the client: they end before any part of it goes.
+    form_->StopThreads();
+}
+
 TEts2Cdi::~TEts2Cdi() {
-    if (form_) {
-        const HWND own = hWndClient_.load();
-        if (own)
-            platform::SendMessageA(own, TEts2CdiWmUser::WM_USER_CL_STOP, own, 0);
-        form_->StopTimer();
-        form_->closing = true;
-        form_.reset();
-    }
+    ShutDown();
+    form_.reset();
 }
 
 bool TEts2Cdi::Betriebsbereit() const { return form_ && form_->ready && !form_->closing; }
@@ -128,6 +160,7 @@ bool TEts2Cdi::Betriebsbereit() const { return form_ && form_->ready && !form_->
 int TEts2Cdi::GetRunTime() const { return Betriebsbereit() ? form_->RunTime() : 0; }
 
 bool TEts2Cdi::ReturnToEts(int nResult) {
+    tAnsweredByHandler = true;
     const HWND server = hWndServer_.exchange(0);
     if (server)
         platform::PostMessageA(server, TEts2CdiWmUser::WM_USER_CL_RETURN, hWndClient_.load() & 0xFFFFu,
@@ -153,6 +186,23 @@ void TEts2Cdi::Log(const std::string& line) {
         int result = 0;
         OnLog(answer, result, GetRunTime(), line);
     }
+}
+
+void TEts2Cdi::LogFromAnyThread(const std::string& line) {
+    const HWND own = form_ ? form_->Handle() : 0;
+    if (own && platform::GetWindowThreadProcessId(own) != platform::GetCurrentThreadId())
+        platform::SendMessageA(own, kWmWorkerLog, 0, reinterpret_cast<LPARAM>(&line));
+    else
+        Log(line);
+}
+
+int TEts2Cdi::BoxFromAnyThread(const std::string& text, const std::string& caption, unsigned style) {
+    const HWND own = form_ ? form_->Handle() : 0;
+    if (own && platform::GetWindowThreadProcessId(own) != platform::GetCurrentThreadId()) {
+        const WorkerBox box{text, caption, style};
+        return static_cast<int>(platform::SendMessageA(own, kWmWorkerBox, 0, reinterpret_cast<LPARAM>(&box)));
+    }
+    return platform::ShowMessageBox(text, caption, style);
 }
 
 void TEts2Cdi::CallEvent(const EventHandler& handler) {
@@ -249,8 +299,15 @@ LRESULT TEts2Cdi::OnCopyData(WPARAM wParam, const platform::COPYDATASTRUCT* cds)
                   static_cast<long>(reinterpret_cast<std::intptr_t>(cds->lpData)));
     Log(MakeTimeString() + ": rxWM_COPYDATA" + line);
     const auto code = static_cast<std::uint16_t>(cds->dwData & 0xFFFF);
-    if (IsToolCommand(code))
-        return 0;  // the tool's commands are not taken for replies
+    if (IsToolCommand(code)) {
+        // The tool's commands run in their workers; they are not taken for replies.
+        std::vector<std::uint8_t> bytes;
+        if (cds->lpData && cds->cbData) {
+            const auto* p = static_cast<const std::uint8_t*>(cds->lpData);
+            bytes.assign(p, p + cds->cbData);
+        }
+        return StartCommand(code, bytes) ? 1 : 0;
+    }
     auto block = std::make_shared<const TEts2CdiCds>(*cds);
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -269,6 +326,11 @@ TEts2Cdi_Extended1::TEts2Cdi_Extended1(void* Owner, const std::string& ModulName
     : TEts2Cdi(Owner, ModulName, Show) {
     if (Form())
         Form()->extended = this;
+}
+
+TEts2Cdi_Extended1::~TEts2Cdi_Extended1() {
+    // The workers may use the extended requests: they end while those are still there.
+    ShutDown();
 }
 
 } // namespace esmund

@@ -6,8 +6,10 @@
 // block of the same code; the waits keep the calling thread's messages moving.
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -105,8 +107,58 @@ inline constexpr std::uint8_t ADM1_Connect = 14;
 inline constexpr std::uint8_t ADM1_End = 255;
 inline constexpr std::size_t kProcedureEntrySize = 16;
 
+// A record of the tool's project database. Its first field holds its size; the client reads
+// no other field and copies the record whole.
+template <std::size_t Size>
+struct DalRecord {
+    static constexpr std::size_t kSize = Size;
+    std::int16_t snMaxBytes = static_cast<std::int16_t>(Size);
+    std::array<std::uint8_t, Size - 2> abData{};
+};
+struct DAL_DEVICE : DalRecord<2436> {};
+struct DAL_DEVICE_OBJECT : DalRecord<2138> {};
+struct DAL_DEVICE_PARAM : DalRecord<1032> {};
+struct DAL_DEVICE_PROG : DalRecord<3224> {};
+struct DAL_COMM_OBJECT : DalRecord<400> {};
+struct DAL_PARAMETER : DalRecord<1524> {};
+struct DAL_SUB_TO_OBJECT : DalRecord<18> {};
+struct DAL_LINE : DalRecord<394> {};
+struct DAL_AREA : DalRecord<386> {};
+struct DAL_MAINGROUP : DalRecord<384> {};
+struct DAL_MIDDLEGROUP : DalRecord<382> {};
+struct DAL_SUBGROUP : DalRecord<384> {};
+struct DAL_PROJECT : DalRecord<840> {};
+struct DAL_PROGRAM_DESCRIPTION : DalRecord<1016> {};
+static_assert(sizeof(DAL_DEVICE) == 2436);
+static_assert(sizeof(DAL_DEVICE_OBJECT) == 2138);
+static_assert(sizeof(DAL_DEVICE_PARAM) == 1032);
+static_assert(sizeof(DAL_DEVICE_PROG) == 3224);
+static_assert(sizeof(DAL_COMM_OBJECT) == 400);
+static_assert(sizeof(DAL_PARAMETER) == 1524);
+static_assert(sizeof(DAL_SUB_TO_OBJECT) == 18);
+static_assert(sizeof(DAL_LINE) == 394);
+static_assert(sizeof(DAL_AREA) == 386);
+static_assert(sizeof(DAL_MAINGROUP) == 384);
+static_assert(sizeof(DAL_MIDDLEGROUP) == 382);
+static_assert(sizeof(DAL_SUBGROUP) == 384);
+static_assert(sizeof(DAL_PROJECT) == 840);
+static_assert(sizeof(DAL_PROGRAM_DESCRIPTION) == 1016);
+
+// The fields of a project-change request block: the object id, five parameter slots (16-bit
+// values in their low half) and text 1.
+struct TEts2CdiCoRequest {
+    std::uint32_t id = 0;
+    std::array<std::uint32_t, 5> slots{};
+    bool textArea = false;       // the request carries the six texts and their area
+    const char* text = nullptr;  // text 1; null: absent
+};
+// The block of such a request, little-endian: 48 bytes of head, then with a text area the
+// text with its zero byte and one zero byte for each further text slot.
+std::vector<std::uint8_t> EncodeCoRequest(const TEts2CdiCoRequest& r);
+
 class TEts2Cdi;
 class TEts2Cdi_Extended1;
+class TEts2CdiThread;
 
 // The status form: the client's window on the bus and its display. Its procedure runs on the
 // thread that created the client.
@@ -135,6 +187,13 @@ public:
     std::atomic<bool> closing{false};
     TEts2Cdi_Extended1* extended = nullptr;
 
+    // The worker thread of each command kind; touched by the window thread only.
+    static constexpr std::size_t kThreadKinds = 19;
+    std::array<std::unique_ptr<TEts2CdiThread>, kThreadKinds> threads;
+    // Asks every worker to stop, waits for each (keeping the window's messages moving) and
+    // deletes it. Window thread only.
+    void StopThreads();
+
 private:
     LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -162,12 +221,62 @@ public:
     TEts2Cdi(const TEts2Cdi&) = delete;
     TEts2Cdi& operator=(const TEts2Cdi&) = delete;
 
-    // Handler slots, filled by the host.
+    // Handlers of the tool's commands, called on the command's worker thread with bAnswer
+    // (true), nResult (0) and nRunTime first. A handler that clears bAnswer answers later itself
+    // with ReturnToEts.
+    using DeviceIdHandler = std::function<void(bool&, int&, int, std::uint32_t dwValue0)>;
+    using CreateDeviceHandler = std::function<void(bool&, int&, int, std::uint32_t dwValue12, std::uint32_t dwValue0,
+                                                   const std::string& text)>;
+    using ExportDeviceHandler = std::function<void(bool&, int&, int, std::uint32_t hWnd, std::int32_t lDeviceId,
+                                                   std::vector<std::string>& files)>;
+    using DeviceHandler = std::function<void(bool&, int&, int, std::uint32_t hWnd, std::int32_t lDeviceId)>;
+    using EditDeviceHandler = std::function<void(bool&, int&, int, std::uint32_t hWnd, std::int32_t lDeviceId,
+                                                 const std::string& text)>;
+    using LinkGroupHandler = std::function<void(bool&, int&, int, std::uint32_t hWnd, std::int32_t lDeviceId,
+                                                std::uint16_t wValue6, std::uint32_t dwValue8)>;
+    using CheckDeviceHandler = std::function<void(bool&, int&, int, std::uint32_t hWnd, std::int32_t lDeviceId,
+                                                  std::uint16_t wValue6, std::uint16_t wValue8, std::uint16_t wValue10)>;
+    using DoDownload2Handler = std::function<void(bool&, int&, int, std::uint32_t hWnd, std::int32_t lDeviceId,
+                                                  std::uint16_t wNewPhysAddr, std::uint16_t wOldPhysAddr,
+                                                  tagEIB_BASE_PROGRAMMING prog, std::uint16_t wMode)>;
+    using SwitchLedHandler = std::function<void(bool&, int&, int, std::uint32_t hWnd, std::int32_t lDeviceId,
+                                                std::uint16_t wValue6, std::uint16_t wValue8, std::uint16_t wValue10,
+                                                std::uint16_t wValue12, std::uint16_t wValue14)>;
+    using CopyDeviceHandler = std::function<void(bool&, int&, int, std::uint32_t hWnd, std::int32_t lDeviceId,
+                                                 std::uint32_t dwValue6, bool flag)>;
+    using DoReconstructHandler = std::function<void(bool&, int&, int, std::uint32_t hWnd, std::int32_t lDeviceId,
+                                                    std::uint32_t dwValue8, std::uint32_t dwValue16,
+                                                    const std::string& text)>;
+
+    // Handler slots, filled by the host before the tool gives its commands.
     LogHandler OnLog;
     EventHandler OnAskAlive;
     EventHandler OnAck;
     EventHandler OnFind;
     EventHandler OnStop;
+    DeviceIdHandler OnDeviceId1201;
+    CreateDeviceHandler OnCreateDevice;
+    DeviceIdHandler OnDeviceId1101;
+    DoDownload2Handler OnDoDownload2;
+    LinkGroupHandler OnLinkGroup1300;
+    LinkGroupHandler OnLinkGroup1301;
+    EditDeviceHandler OnEditDevice;
+    DeviceHandler OnEditObject;
+    DeviceHandler OnImportDevice;
+    ExportDeviceHandler OnExportDevice;
+    CopyDeviceHandler OnCopyDevice;
+    CheckDeviceHandler OnCheckDevice;
+    DeviceHandler OnCheckTableSizes;
+    CheckDeviceHandler OnDoUnload;
+    CheckDeviceHandler OnDoReset;
+    CheckDeviceHandler OnShowDeviceInfo;
+    CheckDeviceHandler OnShowDeviceMemory;
+    SwitchLedHandler OnSwitchLED;
+    EventHandler OnReserved;  // never called
+    DeviceHandler OnDoPrint;
+
+    // True once the client shuts down: handlers still running may read it and end early.
+    bool StopRequested() const;
 
     bool Betriebsbereit() const;
     int GetRunTime() const;
@@ -226,6 +335,63 @@ public:
     // The settings file of a module: the folder text immediately followed by the name and ".ini".
     static std::string ModuleSettingsFile(const std::string& folder, const std::string& modulName);
 
+    // Project database reads: the tool's result, kEibFailed (-100) when the read failed (the
+    // record is then left as it was). The int goes out as its low 16 bits.
+    int DalGetDeviceData(int nValue, std::int32_t l1, std::int32_t l2, std::int32_t l3, std::int32_t l4,
+                         std::int32_t l5, DAL_DEVICE* pRecord);
+    int DalGetDeviceObjectData(int nValue, std::int32_t l1, std::int32_t l2, DAL_DEVICE_OBJECT* pRecord);
+    int DalGetDeviceParamData(int nValue, std::int32_t l1, std::int32_t l2, DAL_DEVICE_PARAM* pRecord);
+    int DalGetDeviceProgData(int nValue, std::int32_t l1, DAL_DEVICE_PROG* pRecord);
+    int DalGetCommunicationObjectData(int nValue, std::int32_t l1, std::int32_t l2, std::int32_t l3,
+                                      DAL_COMM_OBJECT* pRecord);
+    int DalGetParameterData(int nValue, std::int32_t l1, std::int32_t l2, std::int32_t l3, DAL_PARAMETER* pRecord);
+    int DalGetSubgroupToObjectData(int nValue, std::int32_t l1, std::int32_t l2, std::int32_t l3,
+                                   DAL_SUB_TO_OBJECT* pRecord);
+    int DalGetLineData(int nValue, std::int32_t l1, std::int32_t l2, DAL_LINE* pRecord);
+    int DalGetAreaData(int nValue, std::int32_t l1, std::int32_t l2, DAL_AREA* pRecord);
+    int DalGetMaingroupData(int nValue, std::int32_t l1, std::int32_t l2, DAL_MAINGROUP* pRecord);
+    int DalGetMiddlegroupData(int nValue, std::int32_t l1, std::int32_t l2, DAL_MIDDLEGROUP* pRecord);
+    int DalGetSubgroupData(int nValue, std::int32_t l1, std::int32_t l2, DAL_SUBGROUP* pRecord);
+    int DalGetProjectData(int nValue, std::int32_t l1, DAL_PROJECT* pRecord);
+    int DalGetProgramDescriptionData(int nValue, std::int32_t l1, std::int32_t l2, DAL_PROGRAM_DESCRIPTION* pRecord);
+
+    // Project changes: the tool's result, kCoFailed (-1) when the request failed (false for the
+    // unlink). Texts are sent byte for byte up to their zero byte.
+    int CoSetDeviceParameterValueLong(std::int32_t l1, std::int32_t l2, bool b3, bool b4);
+    int CoLinkObjectToSubGroup(std::int32_t l1, std::int32_t l2, std::int16_t s3, bool b4, bool b5, bool b6);
+    bool CoUnlinkObjectFromSubGroup(std::int32_t l1, std::int32_t l2, bool b3);
+    int CoCreateGroupAddress(std::int32_t l1, std::int16_t s2, std::int16_t s3, std::int16_t s4, std::string s5,
+                             bool b6, bool b7);
+    int CoSetDeviceParameterValueString(std::int32_t l1, std::string s2, bool b3, bool b4);
+
+    // The tool's progress meter. The handle goes out as its low 16 bits; a null text is sent as
+    // absent. Only the opening waits for a reply (0 on failure); SetText2 shows its failures.
+    unsigned CoMeterDlgOpen(void* hHandle, std::uint32_t nNumber);
+    void CoMeterDlgClose(void* hHandle);
+    void CoMeterSetPosition(void* hHandle, std::uint16_t wPosition);
+    void CoMeterSetCaption(void* hHandle, const char* pText);
+    void CoMeterSetText(void* hHandle, const char* pText);
+    void CoMeterSetText1(void* hHandle, const char* pText);
+    void CoMeterSetText2(void* hHandle, const char* pText);
+
+    // Field updates of the project database: the tool's result, kCoFailed (-1) on failure.
+    // Numbers go out as their low 16 bits, flags as 1 or 0, a null text as absent.
+    int SqlSetCommObjectFunction(std::int32_t lId, const char* pText);
+    int SqlSetCommObjectName(std::int32_t lId, const char* pText);
+    int SqlSetCommObjectNumber(std::int32_t lId, std::int32_t nNumber);
+    int SqlSetDeviceObjectCommFlag(std::int32_t lId, bool bFlag);
+    int SqlSetDeviceObjectNumber(std::int32_t lId, std::int32_t nNumber);
+    int SqlSetDeviceObjectReadFlag(std::int32_t lId, bool bFlag);
+    int SqlSetDeviceObjectTransFlag(std::int32_t lId, bool bFlag);
+    int SqlSetDeviceObjectType(std::int32_t lId, std::int32_t nNumber);
+    int SqlSetDeviceObjectUpdateFlag(std::int32_t lId, bool bFlag);
+    int SqlSetDeviceObjectVisible(std::int32_t lId, bool bFlag);
+    int SqlSetDeviceObjectWriteFlag(std::int32_t lId, bool bFlag);
+    int SqlSetMainGroupName(std::int32_t lId, const char* pText);
+    int SqlSetMiddleGroupName(std::int32_t lId, const char* pText);
+    int SqlSetSubGroupName(std::int32_t lId, const char* pText);
+    int SqlSetSubGroupToObjectSendFlag(std::int32_t lId, bool bFlag);
+
 protected:
     // One exchange: sends code with block, waits for acknowledgement and (when replyTimeout is not
     // 0) the reply. Empty on failure, with the failure text in failure (when not null).
@@ -235,11 +401,32 @@ protected:
         std::shared_ptr<const TEts2CdiCds> reply;
     };
     Exchange Run(std::uint16_t code, std::vector<std::uint8_t> block, std::uint32_t replyTimeout);
-    // The error box of the client: caption "Esmund-Error", condition, source file and line.
-    static void ErrorBox(const std::string& condition, const char* file, int line);
+    // The stop exchange with the tool and the end of the workers; once, at destruction.
+    void ShutDown();
+    // The error box of the client: caption "Esmund-Error", condition, source file and line. A
+    // worker's box is shown by the window thread.
+    void ErrorBox(const std::string& condition, const char* file, int line);
+    // The database read of one record kind (Ets2CdiDal.cpp).
+    int DalRead(std::uint16_t code, int nValue, std::initializer_list<std::int32_t> longs, void* record,
+                std::size_t size);
+    // One request of the project-change block family (Ets2CdiCo.cpp); the result as the code's
+    // reply rule reads it.
+    using CoRequest = TEts2CdiCoRequest;
+    int RunCo(std::uint16_t code, const CoRequest& request, std::string* failure = nullptr);
+    // One field update: the value as its code's kind places it (a number, a flag or the text).
+    int SqlSet(std::uint16_t code, std::int32_t lId, std::int32_t value, const char* text);
 
 private:
     friend class TFormEts2Cdi;
+    friend class TEts2CdiThread;
+    // Starts the worker of a tool command (window thread); false for a block of the wrong length.
+    bool StartCommand(std::uint16_t code, const std::vector<std::uint8_t>& bytes);
+    // A log line or a box from a worker: carried to the window thread by a synchronous send.
+    void LogFromAnyThread(const std::string& line);
+    int BoxFromAnyThread(const std::string& text, const std::string& caption, unsigned style);
+    // Sends the tool the end of a command (WM_USER_CL_RETURN) or the export reply.
+    void SendReturn(int nResult);
+    void SendExportReply(const std::vector<std::uint8_t>& block);
     // Handling of the tool's messages by the status form (window thread).
     LRESULT OnToolMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT OnCopyData(WPARAM wParam, const platform::COPYDATASTRUCT* cds);
@@ -274,6 +461,9 @@ private:
 class TEts2Cdi_Extended1 : public TEts2Cdi {
 public:
     TEts2Cdi_Extended1(void* Owner, const std::string& ModulName, bool Show);
+    ~TEts2Cdi_Extended1() override;
+
+    DoReconstructHandler OnDoReconstruct;
 
     // Property access; the tool's result, kEibFailed (-100) when the client failed, with a box.
     int EibReadEibProperty(std::uint8_t* Buffer, std::uint16_t wObjectIdx, std::uint16_t wPropertyID,

@@ -2,29 +2,83 @@
 
 namespace esmund {
 
+namespace {
+
+struct NamedCode {
+    std::uint16_t code;
+    const char* name;
+};
+
+constexpr NamedCode kNames[] = {
+    {FKT_GetEtsInfo, "FKT_GetEtsInfo"},
+    {FKT_ClBlobWrite, "FKT_ClBlobWrite"},
+    {FKT_ClBlobRead, "FKT_ClBlobRead"},
+    {FKT_EibExecuteProcedure, "FKT_EibExecuteProcedure"},
+    {FKT_EibDbDoDownload2, "FKT_EibDbDoDownload2"},
+    {FKT_EibGetRomMask, "FKT_EibGetRomMask"},
+    {FKT_EibSetAddress, "FKT_EibSetAddress"},
+    {FKT_EibStartComm, "FKT_EibStartComm"},
+    {FKT_EibStopComm, "FKT_EibStopComm"},
+    {FKT_EibResetEibBcu, "FKT_EibResetEibBcu"},
+    {FKT_EibWriteMem, "FKT_EibWriteMem"},
+    {FKT_EibReadMem, "FKT_EibReadMem"},
+    {FKT_EibWriteMemBlock, "FKT_EibWriteMemBlock"},
+    {FKT_EibReadMemBlock, "FKT_EibReadMemBlock"},
+    {FKT_EibWriteUserMemBlock, "FKT_EibWriteUserMemBlock"},
+    {FKT_EibReadUserMemBlock, "FKT_EibReadUserMemBlock"},
+    {FKT_EibWriteEibProperty, "FKT_EibWriteEibProperty"},
+    {FKT_EibWriteEibCtrlProperty, "FKT_EibWriteEibCtrlProperty"},
+    {FKT_EibReadEibProperty, "FKT_EibReadEibProperty"},
+    {FKT_DalGetDeviceData, "FKT_DalGetDeviceData"},
+    {FKT_DalGetDeviceObjectData, "FKT_DalGetDeviceObjectData"},
+    {FKT_DalGetDeviceParamData, "FKT_DalGetDeviceParamData"},
+    {FKT_DalGetDeviceProgData, "FKT_DalGetDeviceProgData"},
+    {FKT_DalGetCommunicationObjectData, "FKT_DalGetCommunicationObjectData"},
+    {FKT_DalGetParameterData, "FKT_DalGetParameterData"},
+    {FKT_DalGetSubGroupToObjectData, "FKT_DalGetSubGroupToObjectData"},
+    {FKT_DalGetLineData, "FKT_DalGetLineData"},
+    {FKT_DalGetAreaData, "FKT_DalGetAreaData"},
+    {FKT_DalGetMainGroupData, "FKT_DalGetMainGroupData"},
+    {FKT_DalGetMiddleGroupData, "FKT_DalGetMiddleGroupData"},
+    {FKT_DalGetSubGroupData, "FKT_DalGetSubGroupData"},
+    {FKT_DalGetProjectData, "FKT_DalGetProjectData"},
+    {FKT_DalGetProgramDescriptionData, "FKT_DalGetProgramDescriptionData"},
+    {FKT_CoSetDeviceParameterValueLong, "FKT_CoSetDeviceParameterValueLong"},
+    {FKT_CoLinkObjectToSubGroup, "FKT_CoLinkObjectToSubGroup"},
+    {FKT_CoUnlinkObjectFromSubGroup, "FKT_CoUnlinkObjectFromSubGroup"},
+    {FKT_CoCreateGroupAddress, "FKT_CoCreateGroupAddress"},
+    {FKT_CoSetDeviceParameterValueString, "FKT_CoSetDeviceParameterValueString"},
+    {FKT_CoMeterDlgOpen, "FKT_CoMeterDlgOpen"},
+    {FKT_CoMeterDlgClose, "FKT_CoMeterDlgClose"},
+    {FKT_CoMeterSetPosition, "FKT_CoMeterSetPosition"},
+    {FKT_CoMeterSetCaption, "FKT_CoMeterSetCaption"},
+    {FKT_CoMeterSetText, "FKT_CoMeterSetText"},
+    {FKT_CoMeterSetText1, "FKT_CoMeterSetText1"},
+    {FKT_CoMeterSetText2, "FKT_CoMeterSetText2"},
+    {FKT_SqlSetCommObjectFunction, "FKT_SqlSetCommObjectFunction"},
+    {FKT_SqlSetCommObjectName, "FKT_SqlSetCommObjectName"},
+    {FKT_SqlSetCommObjectNumber, "FKT_SqlSetCommObjectNumber"},
+    {FKT_SqlSetDeviceObjectCommFlag, "FKT_SqlSetDeviceObjectCommFlag"},
+    {FKT_SqlSetDeviceObjectNumber, "FKT_SqlSetDeviceObjectNumber"},
+    {FKT_SqlSetDeviceObjectReadFlag, "FKT_SqlSetDeviceObjectReadFlag"},
+    {FKT_SqlSetDeviceObjectTransFlag, "FKT_SqlSetDeviceObjectTransFlag"},
+    {FKT_SqlSetDeviceObjectType, "FKT_SqlSetDeviceObjectType"},
+    {FKT_SqlSetDeviceObjectUpdateFlag, "FKT_SqlSetDeviceObjectUpdateFlag"},
+    {FKT_SqlSetDeviceObjectVisible, "FKT_SqlSetDeviceObjectVisible"},
+    {FKT_SqlSetDeviceObjectWriteFlag, "FKT_SqlSetDeviceObjectWriteFlag"},
+    {FKT_SqlSetMainGroupName, "FKT_SqlSetMainGroupName"},
+    {FKT_SqlSetMiddleGroupName, "FKT_SqlSetMiddleGroupName"},
+    {FKT_SqlSetSubGroupName, "FKT_SqlSetSubGroupName"},
+    {FKT_SqlSetSubGroupToObjectSendFlag, "FKT_SqlSetSubGroupToObjectSendFlag"},
+};
+
+} // namespace
+
 const char* FktName(std::uint16_t code) {
-    switch (code) {
-    case FKT_GetEtsInfo: return "FKT_GetEtsInfo";
-    case FKT_ClBlobWrite: return "FKT_ClBlobWrite";
-    case FKT_ClBlobRead: return "FKT_ClBlobRead";
-    case FKT_EibExecuteProcedure: return "FKT_EibExecuteProcedure";
-    case FKT_EibDbDoDownload2: return "FKT_EibDbDoDownload2";
-    case FKT_EibGetRomMask: return "FKT_EibGetRomMask";
-    case FKT_EibSetAddress: return "FKT_EibSetAddress";
-    case FKT_EibStartComm: return "FKT_EibStartComm";
-    case FKT_EibStopComm: return "FKT_EibStopComm";
-    case FKT_EibResetEibBcu: return "FKT_EibResetEibBcu";
-    case FKT_EibWriteMem: return "FKT_EibWriteMem";
-    case FKT_EibReadMem: return "FKT_EibReadMem";
-    case FKT_EibWriteMemBlock: return "FKT_EibWriteMemBlock";
-    case FKT_EibReadMemBlock: return "FKT_EibReadMemBlock";
-    case FKT_EibWriteUserMemBlock: return "FKT_EibWriteUserMemBlock";
-    case FKT_EibReadUserMemBlock: return "FKT_EibReadUserMemBlock";
-    case FKT_EibWriteEibProperty: return "FKT_EibWriteEibProperty";
-    case FKT_EibWriteEibCtrlProperty: return "FKT_EibWriteEibCtrlProperty";
-    case FKT_EibReadEibProperty: return "FKT_EibReadEibProperty";
-    default: return "FKT_?";
-    }
+    for (const auto& n : kNames)
+        if (n.code == code)
+            return n.name;
+    return "FKT_?";
 }
 
 std::uint32_t ReplyTimeout(std::uint16_t code) {

@@ -24,6 +24,55 @@ enum : std::uint16_t {
     FKT_EibWriteEibProperty = 5400,
     FKT_EibWriteEibCtrlProperty = 5401,
     FKT_EibReadEibProperty = 5402,
+
+    // Project database reads.
+    FKT_DalGetDeviceData = 3100,
+    FKT_DalGetDeviceObjectData = 3101,
+    FKT_DalGetDeviceParamData = 3102,
+    FKT_DalGetDeviceProgData = 3103,
+    FKT_DalGetCommunicationObjectData = 3200,
+    FKT_DalGetParameterData = 3201,
+    FKT_DalGetSubGroupToObjectData = 3202,
+    FKT_DalGetLineData = 3203,
+    FKT_DalGetAreaData = 3204,
+    FKT_DalGetMainGroupData = 3300,
+    FKT_DalGetMiddleGroupData = 3301,
+    FKT_DalGetSubGroupData = 3302,
+    FKT_DalGetProjectData = 3400,
+    FKT_DalGetProgramDescriptionData = 3401,
+
+    // Project changes.
+    FKT_CoSetDeviceParameterValueLong = 4100,
+    FKT_CoLinkObjectToSubGroup = 4101,
+    FKT_CoUnlinkObjectFromSubGroup = 4102,
+    FKT_CoCreateGroupAddress = 4103,
+    FKT_CoSetDeviceParameterValueString = 4104,
+
+    // The tool's progress meter.
+    FKT_CoMeterDlgOpen = 4200,
+    FKT_CoMeterDlgClose = 4201,
+    FKT_CoMeterSetPosition = 4202,
+    FKT_CoMeterSetCaption = 4203,
+    FKT_CoMeterSetText = 4204,
+    FKT_CoMeterSetText1 = 4205,
+    FKT_CoMeterSetText2 = 4206,
+
+    // Field updates of the project database.
+    FKT_SqlSetCommObjectFunction = 6000,
+    FKT_SqlSetCommObjectName = 6001,
+    FKT_SqlSetCommObjectNumber = 6002,
+    FKT_SqlSetDeviceObjectCommFlag = 6003,
+    FKT_SqlSetDeviceObjectNumber = 6004,
+    FKT_SqlSetDeviceObjectReadFlag = 6005,
+    FKT_SqlSetDeviceObjectTransFlag = 6006,
+    FKT_SqlSetDeviceObjectType = 6007,
+    FKT_SqlSetDeviceObjectUpdateFlag = 6008,
+    FKT_SqlSetDeviceObjectVisible = 6009,
+    FKT_SqlSetDeviceObjectWriteFlag = 6010,
+    FKT_SqlSetMainGroupName = 6011,
+    FKT_SqlSetMiddleGroupName = 6012,
+    FKT_SqlSetSubGroupName = 6013,
+    FKT_SqlSetSubGroupToObjectSendFlag = 6014,
 };
 
 // "FKT_" and the request's name; "FKT_?" for a code without name.
@@ -37,7 +86,9 @@ bool IsToolCommand(std::uint16_t code);
 // The acknowledge wait of every request, ms.
 inline constexpr std::uint32_t kAckTimeout = 10000;
 
-// The failure value of the bus, memory and property requests.
+// The failure value of the bus, memory and property requests and the database reads.
 inline constexpr int kEibFailed = -100;
+// The failure value of the project changes and the field updates.
+inline constexpr int kCoFailed = -1;
 
 } // namespace esmund

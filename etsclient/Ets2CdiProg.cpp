@@ -20,7 +20,7 @@ enum class WaitOutcome { Got, Wrong, TimedOut, NotReady };
 void TEts2Cdi::ErrorBox(const std::string& condition, const char* file, int line) {
     const std::string text =
         "Error: " + condition + "\n" + "File: " + file + "\n" + "Line: " + std::to_string(line) + "\n";
-    platform::ShowMessageBox(text, "Esmund-Error", platform::MB_ICONHAND | platform::MB_OK);
+    BoxFromAnyThread(text, "Esmund-Error", platform::MB_ICONHAND | platform::MB_OK);
 }
 
 std::uint16_t TEts2Cdi::GotSvAck() const {

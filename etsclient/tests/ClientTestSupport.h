@@ -55,3 +55,49 @@ protected:
 inline Bytes Le16(std::uint16_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
 
 } // namespace esmundtest
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+
+namespace esmundtest {
+
+// A block of n zero bytes with little-endian fields put in at given offsets.
+class Pack {
+public:
+    explicit Pack(std::size_t n) : b_(n, 0) {}
+    Pack& U16(std::size_t at, std::uint16_t v) {
+        b_.at(at) = static_cast<std::uint8_t>(v);
+        b_.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
+        return *this;
+    }
+    Pack& U32(std::size_t at, std::uint32_t v) {
+        U16(at, static_cast<std::uint16_t>(v));
+        return U16(at + 2, static_cast<std::uint16_t>(v >> 16));
+    }
+    Pack& Text(std::size_t at, const std::string& s) {
+        for (std::size_t i = 0; i < s.size(); ++i)
+            b_.at(at + i) = static_cast<std::uint8_t>(s[i]);
+        return *this;
+    }
+    operator Bytes() const { return b_; }
+    Bytes bytes() const { return b_; }
+
+private:
+    Bytes b_;
+};
+
+// Keeps the calling (window) thread's messages moving until done() holds or the real-time
+// limit has passed; false then.
+inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        platform::ProcessPendingMessages();
+        platform::WaitBusMessageRealTime(1000);
+    }
+    return true;
+}
+
+} // namespace esmundtest

@@ -68,9 +68,9 @@ TEST_F(ClientTest, AnAcknowledgementOfAnotherCodeFailsAtOnceWithItsBox) {
     Script s{AckMode::WrongCode, ReplyMode::Never};
     s.otherCode = FKT_EibStartComm;
     tool.ScriptFor(FKT_EibSetAddress, s);
-    const platform::Deadline soon(5000);
+    platform::ManualTickSource ticks(0);  // moves only while the client waits with nothing to do
     EXPECT_EQ(client->EibSetAddress(1, 0x1105), -100);
-    EXPECT_FALSE(soon.Expired());
+    EXPECT_LT(platform::GetTickCount(), 5000u);
     ASSERT_EQ(boxes.calls.size(), 1u);
     ExpectBox(boxes.calls[0], "TEts2Cdi::WaitSvAck: wFktAck != wFKT");
 }
@@ -137,11 +137,12 @@ TEST_F(ClientTest, StrayAnswersBetweenRequestsAreClearedBeforeTheNextSend) {
     EXPECT_TRUE(boxes.calls.empty());
     // A duplicate reply that comes after its request is done does not answer the next one.
     tool.ScriptFor(FKT_EibStopComm, Script{AckMode::Right, ReplyMode::Duplicate});
-    const unsigned before = tool.RepliesSent();
+    // The first reply has reached the client, but the tool may not have counted it as done yet.
+    const unsigned before = tool.RepliesBegun();
     EXPECT_EQ(client->EibStopComm(), 0);
     // The duplicate reaches the client between the two requests (one that came during the next
     // request could not be told from that request's own reply).
-    const platform::Deadline both(5000);
+    const platform::Deadline both(30000);
     while (tool.RepliesSent() < before + 2 && !both.Expired()) {
         platform::WaitBusMessage(5);
         platform::ProcessPendingMessages();
@@ -185,30 +186,24 @@ TEST_F(ClientTest, ARequestFromAWorkerThreadIsServedByTheWindowThread) {
         done = true;
     });
     // The window thread keeps its messages moving while the command runs.
-    const platform::Deadline d(10000);
-    while (!done && !d.Expired()) {
-        platform::ProcessPendingMessages();
-        platform::WaitBusMessage(10);
-    }
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(result.load(), 0);
 }
 
 TEST_F(ClientTest, OverlappingRequestsDoNotMixTheirAnswers) {
-    tool.SetAnswerDelay(50);
+    // The tool answers the first request only after the second has been tried; its time stands
+    // still meanwhile, so the first request waits however long that takes.
+    platform::ManualTickSource ticks(0);
+    tool.HoldAnswers(true);
     std::atomic<int> second{12345};
-    std::atomic<bool> done{false};
     std::thread worker([&] {
         while (tool.BlockCount() < 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         second = client->EibStopComm();  // while the first still waits
-        done = true;
+        tool.HoldAnswers(false);
     });
     EXPECT_EQ(client->EibStartComm(), 0);
-    while (!done) {
-        platform::ProcessPendingMessages();
-        platform::WaitBusMessage(10);
-    }
     worker.join();
     EXPECT_EQ(second.load(), -100);
     EXPECT_EQ(tool.BlockCount(), 1u);

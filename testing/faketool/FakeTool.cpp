@@ -13,6 +13,7 @@ namespace {
 
 using esmund::TEts2CdiWmUser;
 constexpr UINT kAnswerNow = platform::WM_USER + 0x100;
+constexpr UINT kSendCommandNow = platform::WM_USER + 0x101;
 
 std::uint16_t G16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return at + 2 <= b.size() ? static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)) : 0;
@@ -45,7 +46,38 @@ std::vector<std::uint8_t> Result2(std::int16_t r) {
     return b;
 }
 
+struct DalSize {
+    std::uint16_t code;
+    std::size_t size;
+};
+constexpr DalSize kDalSizes[] = {
+    {3100, 2436}, {3101, 2138}, {3102, 1032}, {3103, 3224}, {3200, 400}, {3201, 1524}, {3202, 18},
+    {3203, 394},  {3204, 386},  {3300, 384},  {3301, 382},  {3302, 384}, {3400, 840}, {3401, 1016},
+};
+
+bool IsCoWithReply(std::uint16_t code) {
+    return (code >= 4100 && code <= 4104) || code == 4200 || (code >= 6000 && code <= 6014);
+}
+
 } // namespace
+
+std::size_t DalRecordSize(std::uint16_t code) {
+    for (const auto& d : kDalSizes)
+        if (d.code == code)
+            return d.size;
+    return 0;
+}
+
+std::vector<std::uint8_t> DalRecord(std::uint16_t code) {
+    const std::size_t n = DalRecordSize(code);
+    std::vector<std::uint8_t> rec(n, 0);
+    if (n < 2)
+        return rec;
+    P16(rec, 0, static_cast<std::uint16_t>(n));
+    for (std::size_t i = 2; i < n; ++i)
+        rec[i] = static_cast<std::uint8_t>((i * 7 + code) & 0xFF);
+    return rec;
+}
 
 FakeTool::FakeTool() {
     std::promise<HWND> made;
@@ -118,6 +150,27 @@ std::size_t FakeTool::BlockCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return blocks_.size();
 }
+void FakeTool::SendCommand(std::uint16_t code, const std::vector<std::uint8_t>& bytes) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Block b;
+        b.code = code;
+        b.bytes = bytes;
+        toSend_.push_back(std::move(b));
+    }
+    platform::PostMessageA(hwnd_, kSendCommandNow, 0, 0);
+}
+
+std::vector<Block> FakeTool::CommandReplies() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commandReplies_;
+}
+
+std::size_t FakeTool::NoteCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return notes_.size();
+}
+
 std::vector<Note> FakeTool::Notes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return notes_;
@@ -126,6 +179,7 @@ void FakeTool::ClearRecords() {
     std::lock_guard<std::mutex> lock(mutex_);
     blocks_.clear();
     notes_.clear();
+    commandReplies_.clear();
 }
 
 LRESULT FakeTool::Proc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -137,6 +191,12 @@ LRESULT FakeTool::Proc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (cds->cbData && cds->lpData) {
             const auto* p = static_cast<const std::uint8_t*>(cds->lpData);
             b.bytes.assign(p, p + cds->cbData);
+        }
+        if (esmund::IsToolCommand(b.code)) {
+            // The client's answer to one of the tool's commands: kept, not answered.
+            std::lock_guard<std::mutex> lock(mutex_);
+            commandReplies_.push_back(std::move(b));
+            return 1;
         }
         // The client's manual time stands still until this block is answered.
         platform::HoldManualTime();
@@ -160,6 +220,19 @@ LRESULT FakeTool::Proc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
         platform::ReleaseManualTime();
         return 0;
     }
+    if (msg == kSendCommandNow) {
+        Block b;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (toSend_.empty())
+                return 0;
+            b = std::move(toSend_.front());
+            toSend_.pop_front();
+        }
+        SendCopyData(b.code, b.bytes);
+        ++commandsSent_;
+        return 0;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     notes_.push_back({msg, wParam, lParam});
     return 0;
@@ -168,11 +241,24 @@ LRESULT FakeTool::Proc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
 void FakeTool::SendReply(std::uint16_t code, const std::vector<std::uint8_t>& bytes) {
     platform::COPYDATASTRUCT cds{code, static_cast<platform::DWORD>(bytes.size()),
                                  bytes.empty() ? nullptr : const_cast<std::uint8_t*>(bytes.data())};
+    ++repliesBegun_;
     platform::SendMessageA(client_.load(), platform::WM_COPYDATA, hwnd_, reinterpret_cast<LPARAM>(&cds));
     ++repliesSent_;
 }
 
+void FakeTool::HoldAnswers(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hold_ = hold;
+    }
+    holdChanged_.notify_all();
+}
+
 void FakeTool::Answer(const Block& request) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        holdChanged_.wait(lock, [&] { return !hold_; });
+    }
     if (delayMs_)
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_.load()));
     if (silent_)
@@ -249,6 +335,27 @@ std::vector<std::uint8_t> FakeTool::EtsInfoBlock(const DeviceModel& d) {
 std::vector<std::uint8_t> FakeTool::Reply(const Block& r, bool& hasReply) {
     DeviceModel& d = device_;
     const auto& in = r.bytes;
+    if (r.code >= 4201 && r.code <= 4206) {
+        hasReply = false;  // the meter's settings are only acknowledged
+        return {};
+    }
+    auto scripted = d.replies.find(r.code);
+    if (scripted != d.replies.end() && !scripted->second.empty()) {
+        std::vector<std::uint8_t> b = std::move(scripted->second.front());
+        scripted->second.pop_front();
+        return b;
+    }
+    if (DalRecordSize(r.code) != 0) {
+        std::vector<std::uint8_t> b = Result2(NextResult(d, r.code));
+        const std::vector<std::uint8_t> rec = DalRecord(r.code);
+        b.insert(b.end(), rec.begin(), rec.end());
+        return b;
+    }
+    if (IsCoWithReply(r.code)) {
+        std::vector<std::uint8_t> b(4);
+        P32(b, 0, static_cast<std::uint32_t>(static_cast<std::int32_t>(NextResult(d, r.code))));
+        return b;
+    }
     switch (r.code) {
     case 1000: return EtsInfoBlock(d);
     case 2100: {

@@ -4,6 +4,8 @@
 // from a device model (tool information, mask version, 16-bit and 20-bit memories with the
 // loader mailbox, properties, procedures, blobs). Its window lives on a thread of its own.
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -85,9 +87,18 @@ struct DeviceModel {
     std::vector<std::uint8_t> procedure;
     std::vector<Segment> segments;
     std::map<std::int32_t, std::vector<std::uint8_t>> blobs;
-    // Results by code, one per request, then 0: "fail n times, then succeed".
+    // Results by code, one per request, then 0: "fail n times, then succeed". The project
+    // changes and field updates put theirs into all four reply bytes, sign-extended.
     std::map<std::uint16_t, std::deque<std::int16_t>> results;
+    // Replies given byte for byte to the next requests of a code, in place of the model's.
+    std::map<std::uint16_t, std::deque<std::vector<std::uint8_t>>> replies;
 };
+
+// The size of the record that a database read (3100 to 3401) returns; 0 for another code.
+std::size_t DalRecordSize(std::uint16_t code);
+// The record the fake tool returns for a database read: its size first, then a pattern of
+// the code and the byte's place.
+std::vector<std::uint8_t> DalRecord(std::uint16_t code);
 
 class FakeTool {
 public:
@@ -116,14 +127,28 @@ public:
     void FailTimes(std::uint16_t code, int n, std::int16_t result);
     // Answers each request only after this many ms of real time (0: at once).
     void SetAnswerDelay(unsigned ms) { delayMs_ = ms; }
+    // While held, a received request waits to be answered until the hold is let go.
+    void HoldAnswers(bool hold);
     // Stops answering anything (no acknowledgement, no reply).
     void SetSilent(bool silent) { silent_ = silent; }
 
+    // Sends a command (1100 to 1701) to the client from the tool's own thread, as the tool does;
+    // returns at once. CommandsSent counts the sends that have returned.
+    void SendCommand(std::uint16_t code, const std::vector<std::uint8_t>& bytes);
+    unsigned CommandsSent() const { return commandsSent_.load(); }
+    // The copy-data blocks of command codes that the client sent back (the export's reply).
+    std::vector<Block> CommandReplies() const;
+
+    // The requests received (copy-data blocks other than command replies).
     std::vector<Block> Blocks() const;
     std::size_t BlockCount() const;
     // Replies the tool has handed over so far (each one taken by the client's window).
     unsigned RepliesSent() const { return repliesSent_.load(); }
+    // Replies the tool has begun to hand over: a reply that the client has already taken is
+    // counted here, while RepliesSent may not have counted it yet.
+    unsigned RepliesBegun() const { return repliesBegun_.load(); }
     std::vector<Note> Notes() const;
+    std::size_t NoteCount() const;
     void ClearRecords();
 
     // The device model, under the tool's lock.
@@ -146,12 +171,18 @@ private:
     std::map<std::uint16_t, std::deque<Script>> scripts_;
     std::vector<Block> blocks_;
     std::vector<Note> notes_;
+    std::vector<Block> commandReplies_;
+    std::deque<Block> toSend_;
+    std::atomic<unsigned> commandsSent_{0};
     std::deque<Block> toAnswer_;
     std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> late_;
     std::atomic<HWND> client_{0};
     std::atomic<unsigned> delayMs_{0};
     std::atomic<unsigned> repliesSent_{0};
+    std::atomic<unsigned> repliesBegun_{0};
     std::atomic<bool> silent_{false};
+    std::condition_variable holdChanged_;
+    bool hold_ = false;
     HWND hwnd_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
