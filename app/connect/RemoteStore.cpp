@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/project/ProjectData.h"
+
 namespace anvira::connect {
 
 namespace {
@@ -43,6 +45,12 @@ int32_t TFlashBytes::GetFlashBuffer(uint32_t address, int32_t count, uint8_t* de
             break;
     }
     return n;
+}
+
+uint16_t TProjectFlash::GetFlashWord(uint32_t address) const { return project_().GetFlashWord(address); }
+
+int32_t TProjectFlash::GetFlashBuffer(uint32_t address, int32_t count, uint8_t* dest, bool stopAtZero) const {
+    return project_().GetFlashBuffer(address, count, dest, stopAtZero);
 }
 
 // ---- the store ----

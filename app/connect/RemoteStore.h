@@ -18,6 +18,10 @@
 
 #include "app/connect/RemoteRecords.h"
 
+namespace anvira {
+class TProjectData;
+}
+
 namespace anvira::connect {
 
 // The flash image the references point into (the project's device data).
@@ -43,6 +47,17 @@ public:
 private:
     uint8_t At(uint32_t address) const;
     std::vector<uint8_t> bytes_;
+};
+
+// The flash image of the open project's device data, the project taken afresh on every read.
+class TProjectFlash final : public IFlashImage {
+public:
+    explicit TProjectFlash(std::function<const TProjectData&()> project) : project_(std::move(project)) {}
+    uint16_t GetFlashWord(uint32_t address) const override;
+    int32_t GetFlashBuffer(uint32_t address, int32_t count, uint8_t* dest, bool stopAtZero) const override;
+
+private:
+    std::function<const TProjectData&()> project_;
 };
 
 namespace store {
