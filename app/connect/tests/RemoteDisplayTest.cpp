@@ -682,6 +682,7 @@ TEST(CommandLogOff, WritesNothing) {
 }
 
 TEST(CommandLogPin, NoDigitOfThePinReachesTheLogWindow) {
+    TCendraHost cendra;
     TStubHost host;
     host.logging = true;
     TView view;
@@ -693,6 +694,7 @@ TEST(CommandLogPin, NoDigitOfThePinReachesTheLogWindow) {
     Bytes r = Record(kDispStartEditPWMode);
     PutU32(r, 4, 987654);
     remote.Receive(kDispStartEditPWMode, r);
+    remote.Receive(kDispEndEditPWMode, Record(kDispEndEditPWMode));
     for (const std::string& line : host.log)
         EXPECT_EQ(line.find("987654"), std::string::npos) << line;
     EXPECT_FALSE(host.log.empty());
