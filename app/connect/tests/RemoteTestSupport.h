@@ -2,8 +2,6 @@
 // The remote display without a window: builders of the device's records in their wire
 // layout, a synthetic flash image, a manual clock for touch pacing, a view that records the
 // busy notice, and Cendra started on the simulator as the preview starts it.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -108,7 +106,11 @@ public:
         Raw(address, b);
     }
     void Raw(uint32_t address, const Bytes& b) {
-        std::copy(b.begin(), b.end(), image.Bytes().begin() + (address - kBase));
+        Bytes& bytes = image.Bytes();
+        const std::size_t at = address - kBase;
+        if (bytes.size() < at + b.size())
+            bytes.resize(at + b.size(), 0xFF);
+        std::copy(b.begin(), b.end(), bytes.begin() + std::ptrdiff_t(at));
     }
     anvira::connect::TFlashBytes image;
 };
