@@ -154,7 +154,7 @@ struct Channel {
     QTimer heartbeat;
     uint16_t busy = 0;
     int heartbeats = 0;
-    TTouchEcho echo = TTouchEcho::AtOnce;
+    TTouchEcho echo = TTouchEcho::Never;  // touches are only recorded
     std::deque<Bytes> heldEchoes;
     int echoes = 0;
 
@@ -481,7 +481,7 @@ struct TFakeDevice::Impl {
             c.silentNow = true;
         if (c.silent || c.silentNow)
             return;
-        if (c.id == TChannel::Remote && r.code == 0x50B0 && c.answers[r.code].empty()) {
+        if (c.id == TChannel::Remote && r.code == 0x50B0 && c.echo != TTouchEcho::Never && c.answers[r.code].empty()) {
             Touch(c, r);
             return;
         }

@@ -22,7 +22,7 @@
 // ScriptDisplay queues records that go out right after the next remote authorization answer,
 // StartHeartbeats sends DISP_HEARTBEAT with the busy state every interval, and SetTouchEcho
 // answers the PC's touches (0x50B0) with the echo DISP_TOUCH at once, when the test releases
-// them (Late) or never.
+// them (Late) or never (the default: touches are only recorded).
 //
 // EmulateDevice() makes it answer as the display device itself does, from a memory image of
 // its own: authorization with scripted results, system information, the project transfer
