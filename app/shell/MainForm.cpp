@@ -1,5 +1,7 @@
 #include "app/shell/MainForm.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -380,7 +382,7 @@ void TMain::closeEvent(QCloseEvent* event) {
 }
 
 void TMain::FormDestroy() {
-    // The preview manager arrives with the remote display; none exists before.
+    delete PreviewManager;
     PreviewManager = nullptr;
 }
 
@@ -515,12 +517,18 @@ void TMain::LocalizeDM() {
 }
 
 void TMain::ApplyZoom(int32_t factor) {
+    // The preview divides by the zoom: only 1 to 3 are taken (0 forces a new layout, see
+    // ReapplyZoom, and is never stored by this call).
+    factor = std::clamp<int32_t>(factor, 1, 3);
     if (factor == ConfigData->GetZoom())
         return;
     ConfigData->SetZoom(factor);
     int32_t w = 320;
     int32_t h = 240;
-    // A running preview sets the display size (it arrives with the remote display).
+    if (PreviewManager) {
+        PreviewManager->SetZoom(factor);
+        PreviewManager->GetDisplaySize(w, h);
+    }
     // The menu lies inside the client area of a Qt window; the display area keeps its size.
     int32_t height = h;
     if (!StatusBar1->isHidden())
@@ -600,23 +608,42 @@ void TMain::NewProject() {
 }
 
 void TMain::StartPreview() {
-    (void)ConfigData->GetShowLog();
+    const bool showLog = ConfigData->GetShowLog();
     if (PreviewManager)
         return;
-    // The preview manager, its start picture and the display library arrive with the remote
-    // display; until then the command only notes that it was asked for.
-    Log("TMain::StartPreview: no preview in this build");
+    PreviewManager = new connect::TPreviewManagerDyra(*this, this, 0, *ProjectData, ConfigData->GetPathImages(),
+                                                      ConfigData->GetZoom(), ScrollBox, showLog,
+                                                      uint32_t(std::max<int32_t>(ConfigData->GetWaitRemoteTouchTime(), 0)),
+                                                      XPortProtocol.get());
+    PreviewManager->Start(0, true);
+    PreviewManager->Refresh();
+    ReapplyZoom();
+    PreviewManager->SetWrapperState(2);
+    if (showLog && LogWindow) {
+        TFormDlgLog* log = LogWindow;
+        XPortProtocol->SetLog([log](const std::string& line) { log->AddLine(line); });
+    } else {
+        XPortProtocol->SetLog(nullptr);
+    }
 }
 
 void TMain::StopPreview() {
     if (!PreviewManager)
         return;
+    delete PreviewManager;
     PreviewManager = nullptr;
     if (DM && DM->AFullView->isChecked()) {
         DM->AFullView->setChecked(false);
         SetFullView(false);
     }
 }
+
+void TMain::ShowLogWindow() {
+    if (LogWindow && LogWindow->isHidden())
+        LogWindow->show();
+}
+
+void TMain::PreviewException(const std::exception& e) { ApplicationEventsException(e); }
 
 bool TMain::ApplicationEventsException(const std::exception& e) {
     int helpContext = 0;

@@ -15,6 +15,7 @@
 #include <QSize>
 
 #include "app/connect/Connections.h"
+#include "app/connect/PreviewManager.h"
 #include "app/shell/Configurationdata.h"
 #include "tcplink/XPortProtocol.h"
 
@@ -37,7 +38,6 @@ namespace anvira {
 class THexFileData;
 class TProjectData;
 class TFormDlgLog;
-class TPreviewManagerDyra;
 
 // Opens the new-project wizard on a fresh project record; returns 1 when the user finished it
 // (the wizard has filled the record), any other value when it was cancelled.
@@ -57,7 +57,7 @@ void SetConnectTimerService(connect::TTimerService* service);
 // The main window wires the device connections: it is their host (message box, log,
 // indicators, busy display, remote actions, preview, watchdog, settings, project) and routes
 // the driver's events to them. The state machines and jobs live in app/connect.
-class TMain : public QMainWindow, public connect::IConnectHost {
+class TMain : public QMainWindow, public connect::IConnectHost, public connect::IPreviewHost {
     Q_OBJECT
 public:
     // commandLine: the program's arguments after its own name; the first names the project
@@ -180,6 +180,10 @@ public:
     std::unique_ptr<platform::TMemoryStream> EncryptedPassword() const override;
     // StartPreview and StopPreview above serve the connections too.
 
+    // ---- host of the preview (message box and log as above) ----
+    void ShowLogWindow() override;
+    void PreviewException(const std::exception& e) override;
+
     // ---- members ----
     int32_t AlphaMin = 180;
     int32_t AlphaMax = 255;
@@ -202,7 +206,8 @@ public:
     std::unique_ptr<platform::TMemoryStream> TextViewStream;
     std::unique_ptr<lumard::TXPortAccess> XPortAccess;
     std::unique_ptr<lumard::TXPortProtocol> XPortProtocol;
-    TPreviewManagerDyra* PreviewManager = nullptr;
+    // The running preview, null while none runs.
+    connect::TPreviewManagerDyra* PreviewManager = nullptr;
     // While the full view is on: the window size of the normal view, restored when it ends.
     bool FullViewActive = false;
     QSize NormalSize;

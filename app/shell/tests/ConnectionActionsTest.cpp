@@ -7,11 +7,13 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
 
 #include "ShellTestSupport.h"
 #include "app/connect/ConnectTimers.h"
+#include "app/connect/SimControl.h"
 #include "app/include/HexFileData.h"
 #include "app/include/TextTable.h"
 #include "testing/fakedevice/FakeDevice.h"
@@ -87,6 +89,9 @@ protected:
         Bytes memory = Pattern(size, 9);
         for (int i = 0; i < 4; ++i)
             memory[0x36 + std::size_t(i)] = uint8_t(projectId >> (8 * i));
+        for (uint32_t a : shelltest::kPreviewSettings)
+            if (a - 0x200000 + 1 < size)
+                memory[a - 0x200000] = memory[a - 0x200000 + 1] = 0;
         device.SetProjectMemory(0x200000, memory);
         fakedevice::TSystemInfo info;
         info.firmwareId = kFirmwareId;
@@ -128,6 +133,7 @@ protected:
             bytes[0x200000 + i] = data[i];
         for (int i = 0; i < 4; ++i)
             bytes[0x200036 + uint32_t(i)] = uint8_t(projectId >> (8 * i));
+        shelltest::PutPreviewSettings(bytes);
         bytes[0x20056E] = uint8_t(kFirmwareId);
         bytes[0x20056F] = uint8_t(kFirmwareId >> 8);
         flash = bytes;
@@ -320,6 +326,9 @@ TEST_F(ConnectionActions, FilesThatCannotBeReadOrHoldNoRecordsStartNoJob) {
 TEST_F(ConnectionActions, RemoteStartAndStop) {
     StartWithDevice();
     dm->ARemoteStart->trigger();
+    // The preview runs first and shows the start page in the display area.
+    ASSERT_NE(main->PreviewManager, nullptr);
+    EXPECT_EQ(main->ScrollBox->widget(), main->PreviewManager->SimulatorControl());
     EXPECT_EQ(main->PanelRemote->text().toStdString(), Text(177));
     ASSERT_TRUE(PassPause(Remote().PauseTimer()));
     ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
@@ -334,6 +343,8 @@ TEST_F(ConnectionActions, RemoteStartAndStop) {
     EXPECT_EQ(Bytes(body.begin(), body.begin() + 4), (Bytes{0x0D, 0x0C, 0x0B, 0x0A}));
 
     dm->ARemoteStop->trigger();
+    EXPECT_EQ(main->PreviewManager, nullptr);
+    EXPECT_EQ(main->ScrollBox->widget(), nullptr);
     EXPECT_EQ(main->GetRemoteState(), 0x80);
     EXPECT_TRUE(dm->ARemoteStart->isEnabled());
     EXPECT_FALSE(dm->ARemoteStop->isEnabled());
@@ -379,7 +390,7 @@ TEST_F(ConnectionActions, RemoteStartWithoutDeviceDataAsksWhereTheyComeFrom) {
 
 TEST_F(ConnectionActions, RemoteStartFromTheDeviceUploadsTheDeviceDataFirst) {
     StartWithDevice(false);
-    DeviceHolds(0x01020304, 1000);
+    DeviceHolds(0x01020304, 0x600);
     anvira::SetDeviceDataSourceChooser([&](bool& fromFile) {
         fromFile = false;
         return 1;
@@ -388,6 +399,7 @@ TEST_F(ConnectionActions, RemoteStartFromTheDeviceUploadsTheDeviceDataFirst) {
     dm->ARemoteStart->trigger();
     // No preview and no remote connection before the upload has succeeded.
     EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+    EXPECT_EQ(main->PreviewManager, nullptr);
     EXPECT_TRUE(Firmware().RemoteStartAfterUpload);
     ASSERT_TRUE(RunToIdle());
     ASSERT_EQ(boxes.calls.size(), 1u);
@@ -395,6 +407,7 @@ TEST_F(ConnectionActions, RemoteStartFromTheDeviceUploadsTheDeviceDataFirst) {
     EXPECT_EQ(main->ProjectData->GetProjectId(), 0x01020304u);
     EXPECT_TRUE(dm->ASave->isEnabled() || main->ProjectData->GetModified());
     EXPECT_EQ(Remote().State(), TRemoteState::CSR_Connecting);
+    EXPECT_NE(main->PreviewManager, nullptr);
     EXPECT_FALSE(Firmware().RemoteStartAfterUpload);
 }
 

@@ -5,6 +5,10 @@
 // scripted file dialogs and wizard.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <filesystem>
+#include <tuple>
+
 #include "testing/support/Files.h"
 #include "testing/support/HexText.h"
 #include "testing/support/Sandbox.h"
@@ -52,6 +56,30 @@ inline std::string DeviceDataWithProjectId(uint32_t id) {
         bytes += static_cast<char>(id >> (8 * i));
     const std::string block(anvira::TProjectData::FlashBlockName);
     return "<Device>\r\n<Device/0/Application/0>\r\n<" + block + ">\r\n" + testsupport::IntelHex(0x200036, bytes) +
+           "</" + block + ">\r\n</Device>\r\n";
+}
+
+// Flash addresses of the display settings of the preview (orientation, scroll-bar mode,
+// character set, keyboard set, default colour scheme, status-bar height, scroll-bar width,
+// key-area height): device data written for a preview hold them as 0, so that the preview
+// starts without a message and the start picture fills the screen.
+inline constexpr uint32_t kPreviewSettings[] = {0x2000E2, 0x2000B6, 0x200530, 0x200532,
+                                                0x20052A, 0x200534, 0x200536, 0x200538};
+inline void PutPreviewSettings(std::map<uint32_t, uint8_t>& bytes) {
+    for (uint32_t a : kPreviewSettings) {
+        bytes[a] = 0;
+        bytes[a + 1] = 0;
+    }
+}
+
+// Device data with the project id and valid display settings.
+inline std::string DeviceDataForPreview(uint32_t id) {
+    std::map<uint32_t, uint8_t> bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes[0x200036 + uint32_t(i)] = static_cast<uint8_t>(id >> (8 * i));
+    PutPreviewSettings(bytes);
+    const std::string block(anvira::TProjectData::FlashBlockName);
+    return "<Device>\r\n<Device/0/Application/0>\r\n<" + block + ">\r\n" + testsupport::IntelHex(bytes) +
            "</" + block + ">\r\n</Device>\r\n";
 }
 
@@ -112,6 +140,22 @@ protected:
         dm = std::make_unique<anvira::TDM>();
         main = std::make_unique<anvira::TMain>(args);
         main->FormCreate();
+        WriteStartPictures();
+    }
+
+    // The start pictures of the preview in the program's image folder: left half red, right
+    // half blue.
+    void WriteStartPictures() {
+        const std::string folder = main->ConfigData->GetPathImages();
+        std::error_code ec;
+        if (folder.empty() || !std::filesystem::create_directories(folder, ec) && ec)
+            return;  // no settings folder: the preview reports the missing picture
+        for (auto [name, w, h] : {std::tuple{"Landscape.bmp", 320, 240}, std::tuple{"Portrait.bmp", 240, 320}}) {
+            QImage picture(w, h, QImage::Format_RGB32);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) picture.setPixel(x, y, x < w / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+            picture.save(QString::fromStdString(folder + name), "BMP");
+        }
     }
 
     void Stop() {
@@ -122,7 +166,7 @@ protected:
     // A project file with device data, written by the program's own writer.
     std::string WriteProject(const std::string& name, const std::string& deviceName) {
         anvira::TProjectData p;
-        platform::TMemoryStream data(DeviceDataWithProjectId(0x0A0B0C0D));
+        platform::TMemoryStream data(DeviceDataForPreview(0x0A0B0C0D));
         EXPECT_TRUE(p.SetDeviceData(&data));
         p.SetDeviceName(deviceName);
         p.SetDescription("Beschreibung " + deviceName);
