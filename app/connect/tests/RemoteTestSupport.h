@@ -133,7 +133,7 @@ public:
     uint64_t slept = 0;
 };
 
-class TView final : public anvira::connect::IRemoteView {
+class TView : public anvira::connect::IRemoteView {
 public:
     anvira::connect::TClientDisplayInterface* ClientDisplay() override { return display; }
     bool DisplayHostEnabled() const override { return enabled; }
