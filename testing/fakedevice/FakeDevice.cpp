@@ -78,6 +78,11 @@ Bytes Record(uint16_t code, const Bytes& data, std::size_t messageLength) {
     return out;
 }
 
+Bytes DisplayMessage(uint16_t code, const Bytes& record) {
+    const Bytes fields(record.size() > 4 ? record.begin() + 4 : record.end(), record.end());
+    return Message(code, 1, 1, fields, record.size() + 2);
+}
+
 Bytes SetupAnswer(uint16_t code, const Bytes& record) {
     Bytes m = {uint8_t(code), uint8_t(code >> 8)};
     m.insert(m.end(), record.begin(), record.end());
@@ -143,6 +148,16 @@ struct Channel {
     std::map<uint16_t, int> dropOn;     // code -> requests until the drop
     std::map<uint16_t, int> silentFrom; // code -> requests until the silence
     bool silentNow = false;
+    // The remote display.
+    std::vector<std::pair<uint16_t, Bytes>> script;
+    int displayPackets = 0;
+    QTimer heartbeat;
+    uint16_t busy = 0;
+    int heartbeats = 0;
+    TTouchEcho echo = TTouchEcho::Never;  // touches are only recorded
+    std::deque<Bytes> heldEchoes;
+    int echoes = 0;
+
     int holdFd = -1;    // the listening socket whose queue is full
     int fillerFd = -1;  // the connection that fills it
 };
@@ -340,6 +355,32 @@ struct TFakeDevice::Impl {
             c.server.listen(QHostAddress::LocalHost, ports[std::size_t(i)]);
             c.port = c.server.serverPort();
             QObject::connect(&c.server, &QTcpServer::newConnection, [this, &c] { NewConnection(c); });
+            QObject::connect(&c.heartbeat, &QTimer::timeout, [this, &c] {
+                if (!c.peer)
+                    return;
+                ++c.heartbeats;
+                Send(c, Message(0x5000, 1, 1, {uint8_t(c.busy), uint8_t(c.busy >> 8)}, 8));
+            });
+        }
+    }
+
+    void SendDisplay(Channel& c, uint16_t code, const Bytes& record) {
+        ++c.displayPackets;
+        Send(c, DisplayMessage(code, record));
+    }
+
+    // The PC's touch: its echo DISP_TOUCH carries the same x, y and kind.
+    void Touch(Channel& c, const TRequest& r) {
+        Bytes record(10, 0);
+        for (std::size_t i = 0; i < 6 && i < r.body.size(); ++i)
+            record[4 + i] = r.body[i];
+        switch (c.echo) {
+        case TTouchEcho::AtOnce:
+            ++c.echoes;
+            SendDisplay(c, 0x502C, record);
+            break;
+        case TTouchEcho::Late: c.heldEchoes.push_back(record); break;
+        case TTouchEcho::Never: break;
         }
     }
 
@@ -440,6 +481,11 @@ struct TFakeDevice::Impl {
             c.silentNow = true;
         if (c.silent || c.silentNow)
             return;
+        if (c.id == TChannel::Remote && r.code == 0x50B0 && c.echo != TTouchEcho::Never && c.answers[r.code].empty()) {
+            Touch(c, r);
+            return;
+        }
+        Answered answered(this, c, r.code);
         auto q = c.answers.find(r.code);
         if (q != c.answers.end() && !q->second.empty()) {
             Bytes a = q->second.front();
@@ -462,6 +508,22 @@ struct TFakeDevice::Impl {
             }
         }
     }
+
+    // Sends the scripted display records once the answer to a remote authorization went out.
+    struct Answered {
+        Impl* impl;
+        Channel& c;
+        bool authorize;
+        Answered(Impl* i, Channel& ch, uint16_t code) : impl(i), c(ch), authorize(ch.id == TChannel::Remote && code == 0x5010) {}
+        ~Answered() {
+            if (!authorize || c.script.empty() || !c.peer)
+                return;
+            const auto script = std::move(c.script);
+            c.script.clear();
+            for (const auto& [code, record] : script)
+                impl->SendDisplay(c, code, record);
+        }
+    };
 
     Bytes Emulated(Channel& c, const TRequest& r) {
         uint16_t ack = 0;
@@ -595,6 +657,29 @@ bool TFakeDevice::Accept(TChannel channel) {
         return true;
     return c.server.listen(QHostAddress::LocalHost, static_cast<quint16>(c.port));
 }
+void TFakeDevice::SendDisplayRecord(uint16_t code, const Bytes& record) {
+    d_->SendDisplay(d_->ch[int(TChannel::Remote)], code, record);
+}
+void TFakeDevice::ScriptDisplay(std::vector<std::pair<uint16_t, Bytes>> records) {
+    d_->ch[int(TChannel::Remote)].script = std::move(records);
+}
+int TFakeDevice::DisplayPacketsSent() const { return d_->ch[int(TChannel::Remote)].displayPackets; }
+void TFakeDevice::StartHeartbeats(int intervalMs) { d_->ch[int(TChannel::Remote)].heartbeat.start(intervalMs); }
+void TFakeDevice::StopHeartbeats() { d_->ch[int(TChannel::Remote)].heartbeat.stop(); }
+void TFakeDevice::SetBusy(uint16_t state) { d_->ch[int(TChannel::Remote)].busy = state; }
+int TFakeDevice::HeartbeatsSent() const { return d_->ch[int(TChannel::Remote)].heartbeats; }
+void TFakeDevice::SetTouchEcho(TTouchEcho mode) { d_->ch[int(TChannel::Remote)].echo = mode; }
+void TFakeDevice::ReleaseTouchEchoes() {
+    Channel& c = d_->ch[int(TChannel::Remote)];
+    while (!c.heldEchoes.empty()) {
+        const Bytes record = c.heldEchoes.front();
+        c.heldEchoes.pop_front();
+        ++c.echoes;
+        d_->SendDisplay(c, 0x502C, record);
+    }
+}
+int TFakeDevice::TouchEchoesSent() const { return d_->ch[int(TChannel::Remote)].echoes; }
+int TFakeDevice::TouchEchoesHeld() const { return int(d_->ch[int(TChannel::Remote)].heldEchoes.size()); }
 void TFakeDevice::SetRequestBodySize(uint16_t code, std::size_t bytes) { d_->bodySizes[code] = bytes; }
 
 std::vector<TRequest> TFakeDevice::Requests(TChannel channel) const { return d_->ch[int(channel)].requests; }

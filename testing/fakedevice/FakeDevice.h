@@ -17,6 +17,13 @@
 // device.Acknowledgements(...) counts the PC's 0x503F answers. SetSplits cuts what is sent;
 // SetSilent, Drop, DropAfterRequests and Refuse/Accept play a device that fails.
 //
+// The remote display: SendDisplayRecord sends a display record as the device does (one
+// message of the record's length; DisplayPacketsSent counts what needs an acknowledgement),
+// ScriptDisplay queues records that go out right after the next remote authorization answer,
+// StartHeartbeats sends DISP_HEARTBEAT with the busy state every interval, and SetTouchEcho
+// answers the PC's touches (0x50B0) with the echo DISP_TOUCH at once, when the test releases
+// them (Late) or never (the default: touches are only recorded).
+//
 // EmulateDevice() makes it answer as the display device itself does, from a memory image of
 // its own: authorization with scripted results, system information, the project transfer
 // (download start fills a page with its init value, data writes, data reads, page checksums),
@@ -31,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fakedevice {
@@ -64,6 +72,12 @@ Bytes Record(uint16_t code, const Bytes& data, std::size_t messageLength);
 // An answer of the network module itself: code and record, no packet header.
 Bytes SetupAnswer(uint16_t code, const Bytes& record);
 Bytes operator+(Bytes a, const Bytes& b);
+
+// A display record as the device sends it: the record (with its 4-byte packet header, whose
+// bytes are replaced by packet 1 of 1) as one message of the record's size plus 2.
+Bytes DisplayMessage(uint16_t code, const Bytes& record);
+
+enum class TTouchEcho { AtOnce, Late, Never };
 
 // Runs the event loop until cond holds or timeoutMs passed; returns cond's last value.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
@@ -119,6 +133,23 @@ public:
     int Acknowledgements(TChannel channel) const;           // 0x503F display acknowledgements
     std::vector<uint16_t> UnknownCodes(TChannel channel) const;
     void ClearLog();
+
+    // ---- the remote display ----
+    void SendDisplayRecord(uint16_t code, const Bytes& record);
+    // Records sent one after another right after the next answer to a remote authorization.
+    void ScriptDisplay(std::vector<std::pair<uint16_t, Bytes>> records);
+    // Display messages sent so far (heartbeats not counted: the PC does not acknowledge them).
+    int DisplayPacketsSent() const;
+    // Heartbeats every intervalMs while connected; the busy state they carry.
+    void StartHeartbeats(int intervalMs);
+    void StopHeartbeats();
+    void SetBusy(uint16_t state);
+    int HeartbeatsSent() const;
+    // How the PC's touches are echoed; Late holds them until ReleaseTouchEchoes.
+    void SetTouchEcho(TTouchEcho mode);
+    void ReleaseTouchEchoes();
+    int TouchEchoesSent() const;
+    int TouchEchoesHeld() const;
 
     // ---- the emulated device ----
     void EmulateDevice(bool on = true);

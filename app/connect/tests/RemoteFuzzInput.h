@@ -1,0 +1,14 @@
+#pragma once
+// One input of the remote-display fuzzer: a synthetic flash image of texts and pictures,
+// overwritten at its start by the input, then records taken from the input one after another
+// (a code chosen from the remote display's table, a length, the bytes), each fed through the
+// codec and the resolution into Cendra as the link delivers it.
+#include <cstddef>
+#include <cstdint>
+
+namespace remotefuzz {
+
+// Runs one input on a display started once per process.
+void RunOne(const uint8_t* data, std::size_t size);
+
+} // namespace remotefuzz

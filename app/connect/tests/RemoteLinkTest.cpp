@@ -1,0 +1,157 @@
+// The remote display against the emulated device: the device authorizes the PC and streams
+// its display records, each packet is acknowledged once and replayed into Cendra; touches go
+// out through the link and the device's echo releases the next one; a silent device ends
+// remote operation through the watchdog.
+#include "ConnectTestSupport.h"
+
+#include "app/connect/ConnectTexts.h"
+#include "app/connect/RemoteDisplay.h"
+#include "app/connect/RemoteWatchdog.h"
+#include "app/connect/tests/RemoteScreen.h"
+#include "app/connect/tests/RemoteTestSupport.h"
+#include "testing/support/Files.h"
+#include "testing/support/Golden.h"
+
+namespace connecttest {
+namespace {
+
+using namespace anvira::connect;
+using remotetest::PutElement;
+using remotetest::PutF32;
+using remotetest::PutText;
+using remotetest::PutU16;
+using remotetest::PutU32;
+using remotetest::Record;
+using remotetest::TDeviceScreen;
+using remotetest::TWireElement;
+
+class RemoteLink : public ConnectFixture {
+protected:
+    RemoteLink() {
+        TDeviceScreen::FillFlash(flash);
+        view.display = &ui;
+        ui.SetProtocol(&protocol);
+        remote.Attach(protocol, connections.Queue());
+    }
+
+    // Remote operation authorized, with the records the device sends right after.
+    void Authorize(std::vector<std::pair<uint16_t, Bytes>> script = {}) {
+        device.ScriptDisplay(std::move(script));
+        AuthorizeRemote();
+        ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
+    }
+    // Every display packet sent so far has been acknowledged.
+    bool AllAcknowledged() const { return device.Acknowledgements(TChannel::Remote) == device.DisplayPacketsSent(); }
+
+    void ExpectScreen(const std::string& name) {
+        const remotetest::TShot& shot = cendra.Paint();
+        ASSERT_EQ(shot.width, 320);
+        testsupport::ExpectMatchesGolden(testsupport::SourceFolder() + "/golden", name, shot.rgb.data(), shot.width,
+                                         shot.height, std::size_t(shot.width) * 3);
+    }
+
+    remotetest::TCendraHost cendra;
+    remotetest::TManualClock clock;
+    TClientDisplayInterface ui{clock};
+    remotetest::TView view;
+    remotetest::TFlash flash;
+    TRemoteDisplay remote{host, view, flash.image};
+};
+
+TEST_F(RemoteLink, DeviceScreenIsReplayedAndEveryPacketAcknowledgedOnce) {
+    Authorize(TDeviceScreen::Script());
+    ASSERT_TRUE(WaitUntil([&] { return device.DisplayPacketsSent() == 5 && AllAcknowledged(); }));
+    ASSERT_TRUE(WaitUntil([&] { return std::string(remote.Store().Labels[15].data()) == "Raum 16"; }));
+    EXPECT_STREQ(remote.Store().Heading.data(), "Erdgeschoss");
+    EXPECT_EQ(remote.Store().Symbols[2].Image.Width, 16);
+    ExpectScreen("remote_page16");
+
+    // One element's value changes: the bar of element 3 fills further.
+    device.SendDisplayRecord(kDispSetAnzeigeelementFuncPositionValue, TDeviceScreen::PositionValue(3, 90));
+    ASSERT_TRUE(WaitUntil([&] { return device.DisplayPacketsSent() == 6 && AllAcknowledged(); }));
+    Spin();
+    EXPECT_EQ(device.Acknowledgements(TChannel::Remote), 6) << "each packet once";
+    ExpectScreen("remote_page16_update");
+}
+
+TEST_F(RemoteLink, TouchesGoOutOneAtATimeAndTheEchoReleasesTheNext) {
+    device.SetTouchEcho(fakedevice::TTouchEcho::Late);
+    Authorize();
+    auto touches = [&] {
+        std::vector<std::array<uint16_t, 3>> out;
+        for (const auto& r : Requests(TChannel::Remote))
+            if (r.code == 0x50B0)
+                out.push_back({uint16_t(r.body[0] | r.body[1] << 8), uint16_t(r.body[2] | r.body[3] << 8),
+                               uint16_t(r.body[4] | r.body[5] << 8)});
+        return out;
+    };
+    ui.DispTouch(40, 30, DISP_TOUCH_DOWN, true);
+    ui.DispTouch(41, 30, DISP_TOUCH_MOVE, true);
+    ui.DispTouch(42, 30, DISP_TOUCH_UP, true);
+    ASSERT_TRUE(WaitUntil([&] { return device.TouchEchoesHeld() == 1; }));
+    Spin();
+    ASSERT_EQ(touches().size(), 1u) << "the others wait for the echo";
+    EXPECT_EQ(ui.QueuedTouches(), 2u);
+
+    device.ReleaseTouchEchoes();
+    ASSERT_TRUE(WaitUntil([&] { return touches().size() == 2 && device.TouchEchoesHeld() == 1; }));
+    device.ReleaseTouchEchoes();
+    ASSERT_TRUE(WaitUntil([&] { return touches().size() == 3 && device.TouchEchoesHeld() == 1; }));
+    device.ReleaseTouchEchoes();
+    ASSERT_TRUE(WaitUntil([&] { return !ui.TouchInFlight() && AllAcknowledged(); }));
+    EXPECT_EQ(touches(), (std::vector<std::array<uint16_t, 3>>{{40, 30, 2}, {41, 30, 4}, {42, 30, 5}}));
+}
+
+TEST_F(RemoteLink, ADeviceThatNeverEchoesCostsAtMostTheBacklog) {
+    device.SetTouchEcho(fakedevice::TTouchEcho::Never);
+    Authorize();
+    for (uint16_t i = 0; i < 19; ++i)
+        ui.DispTouch(i, 1, DISP_TOUCH_MOVE, true);
+    // The first went out, 16 waited, the 17th behind it flushed them and went out itself, and
+    // the last waits behind that one.
+    ASSERT_TRUE(WaitUntil([&] { return Codes(TChannel::Remote).size() == 3; }));
+    Spin();
+    EXPECT_EQ(Codes(TChannel::Remote).size(), 3u);
+    EXPECT_EQ(ui.QueuedTouches(), 1u);
+    EXPECT_EQ(Requests(TChannel::Remote)[2].body[0], 17);
+}
+
+TEST_F(RemoteLink, EchoAtOnceLetsEveryTouchThrough) {
+    device.SetTouchEcho(fakedevice::TTouchEcho::AtOnce);
+    Authorize();
+    for (uint16_t i = 0; i < 5; ++i) {
+        ui.DispTouch(i, 2, DISP_TOUCH_MOVE, true);
+        ASSERT_TRUE(WaitUntil([&] { return device.TouchEchoesSent() == i + 1 && AllAcknowledged(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !ui.TouchInFlight(); }));
+    }
+    EXPECT_EQ(Codes(TChannel::Remote).size(), 6u);  // the authorization and five touches
+}
+
+TEST_F(RemoteLink, HeartbeatsCarryTheBusyStateAndAreNotAcknowledged) {
+    host.settings.UseRemoteBusyFlag = true;
+    Authorize();
+    device.SetBusy(2);
+    device.StartHeartbeats(5);
+    ASSERT_TRUE(WaitUntil([&] { return view.notice == anvira::connect::Text(230); }));
+    device.SetBusy(0);
+    ASSERT_TRUE(WaitUntil([&] { return view.enabled; }));
+    device.StopHeartbeats();
+    EXPECT_EQ(device.Acknowledgements(TChannel::Remote), 0);
+}
+
+TEST_F(RemoteLink, SilentDeviceEndsRemoteOperationOnceThroughTheWatchdog) {
+    TRemoteWatchdog watchdog(host, timers, connections.Queue(), [this] { Remote().Stop(); }, 2000);
+    Authorize();
+    watchdog.Start();
+    timers.Advance(2000);
+    EXPECT_TRUE(Boxes().empty());
+    timers.Advance(2000);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], (Box{anvira::connect::Text(235), anvira::connect::Text(157)}));
+    ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Idle; }));
+    timers.Advance(10000);
+    EXPECT_EQ(Boxes().size(), 1u);
+}
+
+} // namespace
+} // namespace connecttest
