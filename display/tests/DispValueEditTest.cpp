@@ -10,6 +10,7 @@
 
 #include "DispFrameRig.h"
 #include "gdi/GdiWnd.h"
+#include "ui/DispTextEdit.h"
 #include "ui/DispValueEdit.h"
 
 namespace {
@@ -193,6 +194,31 @@ TEST_F(ValueHost, TimesPortsAddressesAndPins)
     EXPECT_EQ(2, CA_EditValueCursor());
     EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
     EXPECT_EQ(48765u, pin);
+}
+
+// An editor still open when the display ends goes with it: after a new start no mode is open
+// and nothing reaches the host's variables of before.
+TEST_F(ValueHost, AnOpenEditorEndsWithTheDisplay)
+{
+    uint32_t pin = 4711;
+    ASSERT_EQ(RET_OK, DispStartEditPWMode(&pin, 1));
+    Type("12");
+    char text[41] = "alt";
+    ASSERT_EQ(DISP_MODE_EDIT_PIN, DispModeWord());
+    ASSERT_EQ(RET_OK, DispDone());
+    ASSERT_NO_FATAL_FAILURE(Start(DisplaySetUp(0)));
+    EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+    EXPECT_EQ(0, CA_EditValueGetHidePW());
+    Type("345");
+    EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));
+    EXPECT_EQ(4711u, pin);
+
+    ASSERT_EQ(RET_OK, DispStartEditTextMode(text, 40));
+    ASSERT_EQ(RET_OK, DispDone());
+    ASSERT_NO_FATAL_FAILURE(Start(DisplaySetUp(0)));
+    EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+    EXPECT_EQ(RET_FALSE, CA_EditTextEndEditMode(EDIT_KEY_CONFIRM));
+    EXPECT_STREQ("alt", text);
 }
 
 TEST_F(ValueHost, NumbersWithTheHostsFormat)

@@ -226,6 +226,12 @@ CENDRA_RESULT CA_EditTextStartEditMode(char* text, int16_t maxLength)
     return DispSetLastResult(RET_OK);
 }
 
+void CA_EditTextForget()
+{
+    g_edit.host = nullptr;
+    g_edit.pressed = -1;
+}
+
 CENDRA_RESULT CA_EditTextEndEditMode(int16_t code)
 {
     if (DispModeWord() != DISP_MODE_EDIT_TEXT)

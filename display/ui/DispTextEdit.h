@@ -74,6 +74,8 @@ struct DispEditKey {
 void CA_EditTextInit();
 CENDRA_RESULT CA_EditTextStartEditMode(char* text, int16_t maxLength);
 CENDRA_RESULT CA_EditTextEndEditMode(int16_t code);
+// Drops the host's text field (the display ends): a later end writes nothing there.
+void CA_EditTextForget();
 CENDRA_RESULT CA_EditTextSetKeyboardPage(int16_t page);
 CENDRA_RESULT CA_EditTextAddCharacter(uint8_t character);
 CENDRA_RESULT CA_EditTextDeleteCharacter();

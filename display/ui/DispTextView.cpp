@@ -12,6 +12,8 @@
 #include "gdi/GdiRes.h"
 #include "gdi/GdiWnd.h"
 #include "ui/DispFrame.h"
+#include "ui/DispTextEdit.h"
+#include "ui/DispValueEdit.h"
 
 namespace {
 
@@ -226,6 +228,15 @@ void DispModesDone()
     g_view.viewer = g_view.splashViewer = nullptr;
     g_view.pictureWindow = g_view.splashWindow = 0;
     g_view.libraryStart = 0;
+    // A mode still open ends with the display: the host's page, item and variables need not
+    // outlive it, and a later start shows no editor of before.
+    g_view.page = nullptr;
+    g_view.item = nullptr;
+    g_view.continuation = nullptr;
+    g_view.pageFlag = 0;
+    CA_EditTextForget();
+    CA_EditValueForget();
+    DispSetModeWord(DISP_MODE_NORMAL);
 }
 
 // ---- Pages and lines ----------------------------------------------------------------------------

@@ -401,6 +401,18 @@ bool DispEditPrint(const char* format, double value, char* out, size_t size)
 
 // ---- Layout -----------------------------------------------------------------------------------
 
+void CA_EditValueForget()
+{
+    g_value.hostValue = nullptr;
+    g_value.day = g_value.month = g_value.year = nullptr;
+    g_value.hour = g_value.minute = nullptr;
+    g_value.pin = nullptr;
+    g_value.ip = nullptr;
+    g_value.port = nullptr;
+    g_value.masked = false;
+    g_value.pressed = -1;
+}
+
 void CA_EditValueInit()
 {
     const DispState& s = DispGetState();

@@ -35,6 +35,8 @@ CENDRA_RESULT CA_EditValueIPPortStart(int16_t* port);
 // Ends whichever value mode runs (flag 1 confirm, otherwise cancel): RET_FALSE with none
 // running, ERR_INVALID_ARG while the text edit mode or the text view runs.
 CENDRA_RESULT CA_EditValueEndEditMode(int16_t flag);
+// Drops the host's variables (the display ends): a later end writes nothing there.
+void CA_EditValueForget();
 CENDRA_RESULT CA_EditValueMakeKeyEvent(int16_t key);
 CENDRA_RESULT CA_EditValueSetCharacter(char character);
 CENDRA_RESULT CA_EditValueKeyClickEvent(int16_t key, int16_t keySet, int16_t kind);
