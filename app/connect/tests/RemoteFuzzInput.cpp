@@ -51,11 +51,14 @@ void RunOne(const uint8_t* data, std::size_t size) {
     TWorld& w = World();
     std::vector<uint8_t>& flash = w.flash.image.Bytes();
     std::copy(w.pristine.begin(), w.pristine.end(), flash.begin());
-    const std::size_t head = std::min<std::size_t>(size, 0x1000);
-    std::copy(data, data + head, flash.begin());
-    std::size_t at = head < size ? head : 0;
-    if (head == size)
-        at = size;  // short inputs: only the flash
+    // Two bytes give how many of the following bytes go over the flash's start (at most 0x1000),
+    // so that short inputs reach the records too.
+    if (size < 2)
+        return;
+    const std::size_t wanted = std::size_t(data[0] | data[1] << 8) % 0x1001;
+    const std::size_t head = std::min(wanted, size - 2);
+    std::copy(data + 2, data + 2 + head, flash.begin());
+    std::size_t at = 2 + head;
 
     const auto kinds = RecordKinds();
     for (int n = 0; n < 64 && at + 3 <= size; ++n) {

@@ -14,9 +14,11 @@ TEST(RemoteFuzzInputs, HostileRecordsRunCleanly) {
     std::mt19937 random(20261215);
     const auto kinds = anvira::connect::RecordKinds();
     for (int input = 0; input < 60; ++input) {
-        std::vector<uint8_t> data(0x1000);
+        std::vector<uint8_t> data(2 + 0x1000);
         for (uint8_t& b : data)
             b = uint8_t(random() % 4 == 0 ? random() : 0);
+        data[0] = 0x00;  // the whole flash head
+        data[1] = 0x10;
         // Records with references pointing into the flash's texts, pictures and the input.
         for (int r = 0; r < 24; ++r) {
             const uint8_t kind = uint8_t(random() % kinds.size());
