@@ -19,6 +19,12 @@ int HexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendHex(std::string& s, unsigned value, int digits) {
+    for (int d = digits - 1; d >= 0; --d) s += kHex[(value >> (4 * d)) & 0xF];
+}
 } // namespace
 
 void THexFileData::Fail(int line, const char* func, const std::string& info, const std::string& msg) const {
@@ -252,12 +258,22 @@ void THexFileData::Add(THexFileData* other, const std::string& sProgress, TZiels
 
 bool THexFileData::ReadZeile(platform::TStream* pStream, std::string& sZeile) {
     sZeile.clear();
-    uint8_t b;
-    while (pStream->ReadByte(b)) {
-        if (b == '\n') return true;
-        if (b != '\r') sZeile += char(b);
+    // Read in blocks and put the stream back right after the line's end, so that the position
+    // is the same as when reading byte by byte.
+    char buf[512];
+    for (;;) {
+        const int64_t got = pStream->Read(buf, sizeof buf);
+        if (got <= 0) return !sZeile.empty();
+        const char* end = static_cast<const char*>(std::memchr(buf, '\n', size_t(got)));
+        const int64_t n = end ? end - buf : got;
+        for (int64_t i = 0; i < n; ++i)
+            if (buf[i] != '\r') sZeile += buf[i];
+        if (end) {
+            const int64_t back = got - n - 1;
+            if (back > 0) pStream->Seek(-back, platform::SeekOrigin::Current);
+            return true;
+        }
     }
-    return !sZeile.empty();
 }
 
 bool THexFileData::Read(platform::TStream* pStream, const std::string& sSection, const std::string& sProgress,
@@ -345,16 +361,20 @@ uint8_t THexFileData::HexByte(const std::string& line, size_t pos, const char* f
 
 bool THexFileData::AuswertungIntelHex(const std::string& line, const std::string& sProgress) {
     const char* F = "AuswertungIntelHex";
-    const std::string tail = line + "!\n" + "Name=\"" + Name + "\"\n" + "Info=\"" + sProgress + "\"\n";
-    if (line.size() < 11) Fail(__LINE__, F, sProgress, "IntelHex-Record too short '" + tail);
+    // Built only for a message: most records are sound.
+    struct Tail {
+        const std::string &line, &name, &info;
+        operator std::string() const { return line + "!\n" + "Name=\"" + name + "\"\n" + "Info=\"" + info + "\"\n"; }
+    } tail{line, Name, sProgress};
+    if (line.size() < 11) Fail(__LINE__, F, sProgress, "IntelHex-Record too short '" + std::string(tail));
     const uint8_t count = HexByte(line, 1, F, sProgress);
-    if (line.size() != size_t(2) * count + 11) Fail(__LINE__, F, sProgress, "IntelHex-Record too short '" + tail);
+    if (line.size() != size_t(2) * count + 11) Fail(__LINE__, F, sProgress, "IntelHex-Record too short '" + std::string(tail));
     const uint8_t ah = HexByte(line, 3, F, sProgress), al = HexByte(line, 5, F, sProgress);
     const uint8_t type = HexByte(line, 7, F, sProgress);
     uint8_t sum = uint8_t(count + ah + al + type);
     auto checkSum = [&](size_t pos) {
         sum = uint8_t(sum + HexByte(line, pos, F, sProgress));
-        if (sum != bChecksumme) Fail(__LINE__, F, sProgress, "checksumme-error '" + tail);
+        if (sum != bChecksumme) Fail(__LINE__, F, sProgress, "checksumme-error '" + std::string(tail));
     };
     switch (type) {
     case 0x00: {
@@ -385,7 +405,7 @@ bool THexFileData::AuswertungIntelHex(const std::string& line, const std::string
         return false;
     case 0x02:
     case 0x04: {
-        if (count != 2) Fail(__LINE__, F, sProgress, "IntelHex-Record too short '" + tail);
+        if (count != 2) Fail(__LINE__, F, sProgress, "IntelHex-Record too short '" + std::string(tail));
         const uint8_t h = HexByte(line, 9, F, sProgress), l = HexByte(line, 11, F, sProgress);
         sum = uint8_t(sum + h + l);
         checkSum(13);
@@ -397,7 +417,7 @@ bool THexFileData::AuswertungIntelHex(const std::string& line, const std::string
     case 0x05:
         return true;
     default:
-        Fail(__LINE__, F, sProgress, "unknown code '" + tail);
+        Fail(__LINE__, F, sProgress, "unknown code '" + std::string(tail));
     }
 }
 
@@ -451,8 +471,15 @@ void THexFileData::WriteData(platform::TStream* pStream) {
     const unsigned count = unsigned(sRecText.size() / 2);
     const unsigned off = (dwRecAddr - dwBase) & 0xFFFF;
     const uint8_t cs = uint8_t(bRecSum - count - (off >> 8) - (off & 0xFF));
-    if (!WriteZeile(pStream, Format(":%02X%04X00%s%02X", count, off, sRecText.c_str(), cs)))
-        throw platform::EStreamError("WriteZeile");
+    std::string rec;
+    rec.reserve(sRecText.size() + 13);
+    rec += ':';
+    AppendHex(rec, count, 2);
+    AppendHex(rec, off, 4);
+    rec += "00";
+    rec += sRecText;
+    AppendHex(rec, cs, 2);
+    if (!WriteZeile(pStream, rec)) throw platform::EStreamError("WriteZeile");
     dwRecAddr += count;
     bRecSum = bChecksumme;
     sRecText.clear();
@@ -484,7 +511,7 @@ bool THexFileData::Write(platform::TStream* pStream, const std::string& sSection
                 dwRecAddr = addr;
                 bRecSum = bChecksumme;
             }
-            sRecText += Format("%02X", pDaten[i]);
+            AppendHex(sRecText, pDaten[i], 2);
             bRecSum = uint8_t(bRecSum - pDaten[i]);
             if (addr - dwRecAddr + 1 >= 16) WriteData(pStream);
         }

@@ -144,6 +144,7 @@ public:
         }
         procedures.push_back(p);
         log.push_back("ExecuteProcedure");
+        if (onExecuteProcedure) onExecuteProcedure(procedures.size());
         int r = Next("ExecuteProcedure");
         if (r != 0) return r;
         for (const auto& step : p.steps) {
@@ -163,6 +164,8 @@ public:
         std::vector<Segment> segments;
     };
     std::vector<TProcedure> procedures;
+    // Called with the number of procedures run so far, before the procedure's result is given.
+    std::function<void(size_t)> onExecuteProcedure;
     uint32_t procedureBase = 0;  // where the direct writes of a procedure land (the open cluster)
 
     int EibDbDoDownload2(void*, long, uint16_t wNew, uint16_t, void*, uint16_t) override {

@@ -424,6 +424,39 @@ TEST_F(Target, AUserAbortEndsTheDownloadWithoutFallback) {
     EXPECT_EQ(calls, 1);
 }
 
+// A failed attempt falls back to the next mode; a user break while that happens ends the whole
+// download: no later mode or device is tried and the device keeps the invalid project id.
+TEST_F(Target, AUserBreakDuringTheFallbackEndsTheWholeDownload) {
+    for (const bool inTheSecondAttempt : {false, true}) {
+        SCOPED_TRACE(inTheSecondAttempt ? "break inside the fallback's attempt" : "break before the fallback");
+        TZielsystem& z = MakeTarget();
+        z.dwProjektId = 0x12345678;
+        target->Einlesen();
+        target->DatenErfassen();
+        target->DoNotHandleSegment(0, smtProperty, 0);
+        App().OldData->Insert(0x100, uint8_t(0x12));
+        std::vector<TEnumDownloadInit> attempts;
+        z.BlockDownloader = [&](THexFileData*, uint32_t, uint32_t, TEnumDownloadInit init) {
+            attempts.push_back(init);
+            if (attempts.size() == 1) {
+                if (!inTheSecondAttempt) progress->abort = true;
+                return false;
+            }
+            progress->abort = true;
+            z.ggfBenutzerAbbruch("Benutzer-Abbruch");
+            return true;
+        };
+        EXPECT_THROW(target->Download(dlmFast), EBenutzerAbbruch);
+        EXPECT_EQ(attempts, inTheSecondAttempt ? (std::vector<TEnumDownloadInit>{edmCopy, edmInit})
+                                               : (std::vector<TEnumDownloadInit>{edmCopy}));
+        EXPECT_EQ(ProjectIds(), (std::vector<uint32_t>{0xFFFFFFFF})) << "no new id, device 1 untouched";
+        EXPECT_EQ(z.eDownloadMode, dlmNormal) << "the fallback had begun";
+        target.reset();
+        zs.reset();
+        client->user.clear();
+    }
+}
+
 TEST_F(Target, UnloadOfThePropertyObject) {
     TZielsystem& z = MakeTarget();
     target->Einlesen();

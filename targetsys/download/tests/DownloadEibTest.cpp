@@ -316,6 +316,34 @@ TEST_F(EibDownload, PageAndClusterFailures) {
     }
 }
 
+// The user's break while a failed page is being recovered (in the pause after the failure or
+// before the repeat) ends the download at once: no further try, nothing counted as written.
+TEST_F(EibDownload, AUserBreakDuringThePageRecoveryEndsTheDownload) {
+    client->ProfileWrite("ProtokollQuor1", "MaxRepeat", "3");
+    for (const bool inThePause : {true, false}) {
+        SCOPED_TRACE(inThePause ? "break in the pause of the failed procedure" : "break before the repeat");
+        TZielsystem& z = MakeEib();
+        z.ggfInitEIB();
+        ASSERT_NE(progress, nullptr);
+        client->procedures.clear();
+        // 5: the procedure failed and the tool asks for a pause; 10: failed without a pause.
+        client->results["ExecuteProcedure"] = {inThePause ? 5 : 10, 0, 0};
+        client->onExecuteProcedure = [&](size_t n) {
+            if (n == 1) progress->abort = true;
+        };
+        auto img = Image(0x100, 0x1FF, {{0x100, 0x12}});
+        client->checksum = img->Checksumme16Bit(0x100, 0x100, 0xFFFF);
+        z.dwToWrite = img->PatchAnzahl();
+        z.dwWritten = 0;
+        EXPECT_THROW(TDownloadEib(&z).Download(img.get(), 1, 0x100, edmInit), EBenutzerAbbruch);
+        EXPECT_EQ(client->procedures.size(), 1u) << "no repeat after the break";
+        EXPECT_EQ(z.dwWritten, 0u);
+        EXPECT_EQ(client->Peek(0x100), 0xFF) << "the failed procedure wrote nothing";
+        client->onExecuteProcedure = {};
+        zs.reset();
+    }
+}
+
 TEST_F(EibDownload, ProgressLineWithNothingToWrite) {
     TZielsystem& z = MakeEib();
     z.dwToWrite = 0;
