@@ -1,6 +1,10 @@
 // The bootstrap loader against the fake device's boot mode on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +13,7 @@
 #include "platform/Tick.h"
 #include "testing/support/Files.h"
 #include "testing/support/HexText.h"
+#include "testing/support/QtTestApp.h"
 #include "devdownload/tests/Fixture.h"
 
 using istren::TLoaderResult;
@@ -195,6 +200,24 @@ TEST_F(BootLoader, AbortStopsBetweenLines) {
     EXPECT_EQ(device->BootState().firmwareLines.size(), 2u);
     EXPECT_TRUE(view.errors.empty());
     EXPECT_EQ(view.lines.back(), T(22113));
+}
+
+// The loader window: a full run ends Done; its abort button ends the run Aborted, whether it is
+// pressed before the sequence starts (the window's abort result) or while it runs.
+TEST_F(BootLoader, WindowReportsDoneAndAbort) {
+    testsupport::QtApp();
+    device->EnterBootMode(mode);
+    EXPECT_EQ(istren::RunFormLoader(*port, firmware, boot, flash), TLoaderResult::Done);
+    EXPECT_EQ(device->BootState().firmwareLines.size(), 4u);
+
+    Reset();
+    device->EnterBootMode(mode);
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* button = w->findChild<QPushButton*>(); button && w->isVisible()) button->click();
+    });
+    EXPECT_EQ(istren::RunFormLoader(*port, firmware, boot, flash), TLoaderResult::Aborted);
+    EXPECT_TRUE(device->BootState().firmwareLines.empty());
 }
 
 } // namespace
