@@ -1,5 +1,7 @@
 #include "devdownload/ThreadDownload.h"
 
+#include "devdownload/BootLoader.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -113,7 +115,7 @@ TThreadDownload::TThreadDownload(IDyraSettings* settings, std::string documentsF
     : settings_(settings), documents_(std::move(documentsFolder)), program_(std::move(programFolder)), port_(port),
       oldData_(oldData), newData_(newData), software_(software), firmware_(firmware),
       firmwareFromFile_(firmwareFromFile), firmwareFile_(std::move(firmwareFile)), fortschritt_(progressWindow),
-      detailBox_(&ShowDetailBoxOnGuiThread), box_(&ShowBoxOnGuiThread) {
+      detailBox_(&ShowDetailBoxOnGuiThread), box_(&ShowBoxOnGuiThread), loader_(&RunFormLoader) {
     protokoll_ = std::make_unique<TDyraProtokollRS232>(settings_, documents_, port_);
     fortschritt_.ShowBalken(false);
     ReadDownloadSettings();

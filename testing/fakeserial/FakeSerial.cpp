@@ -192,7 +192,9 @@ void TFakeSerialDevice::Run() {
         for (ssize_t i = 0; i < n; ++i) {
             const char c = buf[i];
             received_ += c;
-            if (c == char(STX)) {
+            if (boot_) {
+                OnBootByte(c);
+            } else if (c == char(STX)) {
                 inFrame_ = true;
                 collecting_.clear();
             } else if (!inFrame_) {
@@ -319,6 +321,105 @@ void TFakeSerialDevice::ClearLog() {
     frames_.clear();
     received_.clear();
     sent_.clear();
+}
+
+} // namespace fakeserial
+
+namespace fakeserial {
+
+namespace {
+int HexValue(const std::string& text, size_t at) {
+    if (at + 2 > text.size()) return -1;
+    int v = 0;
+    for (size_t i = at; i < at + 2; ++i) {
+        const char c = text[i];
+        v <<= 4;
+        if (c >= '0' && c <= '9') v |= c - '0';
+        else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
+        else return -1;
+    }
+    return v;
+}
+} // namespace
+
+bool IntelHexLineOk(const std::string& line) {
+    std::string text = line;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.size() < 11 || text[0] != ':' || (text.size() - 1) % 2) return false;
+    const int count = HexValue(text, 1);
+    if (count < 0 || text.size() != size_t(11 + 2 * count)) return false;
+    unsigned sum = 0;
+    for (size_t i = 1; i < text.size(); i += 2) {
+        const int v = HexValue(text, i);
+        if (v < 0) return false;
+        sum += unsigned(v);
+    }
+    return (sum & 0xFF) == 0;
+}
+
+void TFakeSerialDevice::EnterBootMode(const TBootMode& mode) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    boot_ = std::make_unique<TBootMode>(mode);
+}
+
+TBootMode TFakeSerialDevice::BootState() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return boot_ ? *boot_ : TBootMode{};
+}
+
+bool TFakeSerialDevice::WaitFirmwareLines(size_t n, int ms) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(ms),
+                             [&] { return boot_ && boot_->firmwareLines.size() >= n; });
+}
+
+// Called with the lock held.
+void TFakeSerialDevice::OnBootByte(char c) {
+    TBootMode& b = *boot_;
+    using S = TBootMode::TState;
+    switch (b.state) {
+    case S::CpuId:
+        if (c != 0) return;
+        if (!b.cpuSilent) WriteAll(std::string(1, char(b.cpuId)));
+        b.state = b.bootBytes ? S::Boot : S::Flash;
+        return;
+    case S::Boot:
+        b.boot += c;
+        if (b.boot.size() >= b.bootBytes) b.state = S::Flash;
+        return;
+    case S::Flash:
+    case S::Firmware:
+        break;
+    }
+    if (c != '\n') {
+        b.line += c;
+        return;
+    }
+    std::string line;
+    line.swap(b.line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool ok = IntelHexLineOk(line);
+    if (b.state == S::Flash) {
+        b.flashLines.push_back(line);
+        if (!ok) {
+            WriteAll(std::string(1, char(b.badLineAnswer)));
+            return;
+        }
+        WriteAll(std::string(1, char(b.flashAnswer)));
+        if (line.compare(7, 2, "01") == 0) {
+            if (!b.eraseSilent) WriteAll(std::string(1, char(b.eraseAnswer)));
+            b.state = S::Firmware;
+        }
+        return;
+    }
+    b.firmwareLines.push_back(line);
+    const int number = int(b.firmwareLines.size());
+    if (number == b.silentFirmwareLine) return;
+    if (b.firmwareDelayMs > 0) ::poll(nullptr, 0, b.firmwareDelayMs);
+    if (!ok) WriteAll(std::string(1, char(b.badLineAnswer)));
+    else if (number == b.refusedFirmwareLine) WriteAll(std::string(1, char(b.refusedAnswer)));
+    else WriteAll(std::string(1, char(b.firmwareAnswer)));
 }
 
 } // namespace fakeserial

@@ -99,6 +99,40 @@ public:
     bool checksumAA44Once = false;   // set by the device for TFault::ChecksumAA44
 };
 
+// The display device's boot mode, a raw byte protocol without frames:
+//   the byte 0x00 -> the processor id (one byte)
+//   then bootBytes raw bytes of the boot program, no answer
+//   then flash-driver lines (text up to LF) -> flashAnswer per line; after the end-of-file
+//        record (type 01) the erase result eraseAnswer
+//   then firmware lines (text up to LF) -> firmwareAnswer per line
+// A line whose byte count does not match its length or whose checksum is wrong is answered
+// with badLineAnswer. Faults: silent (no answer) or refused (refusedAnswer) at a 1-based
+// firmware line, a real delay before each firmware answer.
+struct TBootMode {
+    uint8_t cpuId = 0xC5;
+    bool cpuSilent = false;
+    size_t bootBytes = 0;
+    uint8_t flashAnswer = 0x06;
+    uint8_t eraseAnswer = 0x01;
+    bool eraseSilent = false;
+    uint8_t firmwareAnswer = 0x02;
+    uint8_t badLineAnswer = 0x15;
+    int silentFirmwareLine = 0;
+    int refusedFirmwareLine = 0;
+    uint8_t refusedAnswer = 0x15;
+    int firmwareDelayMs = 0;
+
+    // What the device got.
+    enum class TState { CpuId, Boot, Flash, Firmware } state = TState::CpuId;
+    std::string boot;                          // the raw boot bytes
+    std::vector<std::string> flashLines, firmwareLines;  // without LF
+    std::string line;
+};
+
+// True when the Intel-HEX line (without LF) has a byte count matching its length and a right
+// checksum.
+bool IntelHexLineOk(const std::string& line);
+
 class TFakeSerialDevice {
 public:
     explicit TFakeSerialDevice(std::unique_ptr<ICommandSet> commands = std::make_unique<TQuor1Commands>());
@@ -117,6 +151,13 @@ public:
     size_t FrameCount() const;
     // Waits until n frames came in (at most ms); true when they did.
     bool WaitFrames(size_t n, int ms = 2000) const;
+    // Switches to the boot mode (or back to frames with nullptr).
+    void EnterBootMode(const TBootMode& mode);
+    // The boot mode's state under the device's lock.
+    TBootMode BootState() const;
+    // Waits until the boot mode got n firmware lines (at most ms).
+    bool WaitFirmwareLines(size_t n, int ms = 5000) const;
+
     // Every byte received and sent so far.
     std::string Received() const;
     std::string Sent() const;
@@ -139,6 +180,9 @@ private:
     void Run();
     void OnFrame(const std::string& text);
     void WriteAll(const std::string& bytes);
+    void OnBootByte(char c);
+
+    std::unique_ptr<TBootMode> boot_;
 
     int master_ = -1;
     int slaveHold_ = -1;   // keeps the line alive while the PC has the port closed
