@@ -1,7 +1,7 @@
 // The main window's side of the device connections: the binding of the driver's events and
 // the entry points of the connection jobs. The remote, the configuration and the firmware
-// connection run in app/connect; the remote display arrives later, and until then its
-// records are noted in the log.
+// connection run in app/connect. While remote operation runs the records of the remote
+// display go to the remote display; otherwise they are only noted in the log.
 #include "app/shell/MainForm.h"
 
 #include <string>
@@ -81,6 +81,18 @@ void TMain::UnbindProtocolEvents() {
 #undef ANVIRA_UNBIND_RECEIVER
 }
 
+void TMain::AttachRemoteDisplay() { RemoteDisplay->Attach(*XPortProtocol, Connections->Queue()); }
+
+void TMain::DetachRemoteDisplay() {
+    // The remote display's records back to the window's own handlers; the authorization
+    // answer stays with the remote connection throughout.
+#define ANVIRA_REBIND_REMOTE(name, record, code, check) \
+    if constexpr (code != 0x5011)                       \
+        XPortProtocol->On##name = [this](const lumard::record& rec) { Receive##name(rec); };
+    LUMARD_REMOTE_RECORDS(ANVIRA_REBIND_REMOTE)
+#undef ANVIRA_REBIND_REMOTE
+}
+
 int TMain::BoundEventCount() const {
     int n = 0;
     for (const auto* t : {XPortAccess->RemoteTunnel.get(), XPortAccess->ConfigTunnel.get(),
@@ -116,7 +128,7 @@ namespace {
 
 // Where a record of the device goes, by its code: the authorization answer of the remote
 // connection and every configuration and firmware-connection answer go to their connection;
-// the records of the remote display are noted in the log until their handlers arrive.
+// the records of the remote display are noted in the log while no remote display is attached.
 template <int Code>
 struct TRoute {
     template <class Record>

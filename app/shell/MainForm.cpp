@@ -128,8 +128,11 @@ TMain::TMain(const std::vector<std::string>& commandLine, QWidget* owner) : QMai
 
     ResetDownloadJob();
 
-    TextViewRecord.fill(0);
-    TextViewStream = std::make_unique<platform::TMemoryStream>();
+    RemoteFlash = std::make_unique<connect::TProjectFlash>([this]() -> const TProjectData& { return *ProjectData; });
+    RemoteDisplay = std::make_unique<connect::TRemoteDisplay>(*this, *this, *RemoteFlash);
+    // A silent device: the remote stop action, after the watchdog's own message.
+    RemoteWatchdog = std::make_unique<connect::TRemoteWatchdog>(*this, *timers, Connections->Queue(),
+                                                                [this] { Connections->Remote().Stop(); });
 
     XPortAccess = std::make_unique<lumard::TXPortAccess>(QCoreApplication::instance());
     BindTunnelEvents();
@@ -151,13 +154,11 @@ TMain::~TMain() {
     UnbindProtocolEvents();
     XPortProtocol.reset();
     XPortAccess.reset();
+    RemoteWatchdog.reset();
+    RemoteDisplay.reset();
+    RemoteFlash.reset();
     Connections.reset();
     ownTimers_.reset();
-    for (auto& block : MemoryBlocks)
-        if (block.second)
-            block.second->Clear();
-    MemoryBlocks.clear();
-    TextViewStream.reset();
     if (LogWindow) {
         LogWindow->hide();
         delete LogWindow;
@@ -260,7 +261,6 @@ void TMain::BuildComponents() {
         return t;
     };
     Timer1 = timer("Timer1", 1);
-    TimerRemoteWatchdog = timer("TimerRemoteWatchdog", 40000);
     connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
@@ -616,6 +616,8 @@ void TMain::StartPreview() {
                                                       uint32_t(std::max<int32_t>(ConfigData->GetWaitRemoteTouchTime(), 0)),
                                                       XPortProtocol.get());
     PreviewManager->Start(0, true);
+    // Remote start begins with the preview: from now on the device's records replay into it.
+    AttachRemoteDisplay();
     PreviewManager->Refresh();
     ReapplyZoom();
     PreviewManager->SetWrapperState(2);
@@ -630,6 +632,7 @@ void TMain::StartPreview() {
 void TMain::StopPreview() {
     if (!PreviewManager)
         return;
+    DetachRemoteDisplay();
     delete PreviewManager;
     PreviewManager = nullptr;
     if (DM && DM->AFullView->isChecked()) {
@@ -644,6 +647,27 @@ void TMain::ShowLogWindow() {
 }
 
 void TMain::PreviewException(const std::exception& e) { ApplicationEventsException(e); }
+
+// ---- view of the remote display ----
+
+connect::TClientDisplayInterface* TMain::ClientDisplay() {
+    return PreviewManager ? &PreviewManager->ClientDisplay() : nullptr;
+}
+
+bool TMain::DisplayHostEnabled() const { return ScrollBox->isEnabled(); }
+
+void TMain::ShowBusyNotice(const std::string& text) {
+    ScrollBox->setCursor(Qt::WaitCursor);
+    ScrollBox->setEnabled(false);
+    LabelBusy->setText(QCp(text));
+    PanelBusy->show();
+}
+
+void TMain::HideBusyNotice() {
+    ScrollBox->setCursor(Qt::PointingHandCursor);
+    ScrollBox->setEnabled(true);
+    PanelBusy->hide();
+}
 
 bool TMain::ApplicationEventsException(const std::exception& e) {
     int helpContext = 0;
@@ -691,16 +715,11 @@ void TMain::ShowBusy(bool on) {
     ButtonCancel->setVisible(on);
 }
 
-void TMain::StopRemoteWatchdog() {
-    TimerRemoteWatchdog->stop();
-}
+void TMain::StopRemoteWatchdog() { RemoteWatchdog->Stop(); }
 
-void TMain::StartRemoteWatchdog() {
-    RemoteAlive = 0;
-    TimerRemoteWatchdog->start();
-}
+void TMain::StartRemoteWatchdog() { RemoteWatchdog->Start(); }
 
-void TMain::RetriggerRemoteWatchdog() { RemoteAlive = 1; }
+void TMain::RetriggerRemoteWatchdog() { RemoteWatchdog->Retrigger(); }
 
 void TMain::ResetDownloadJob() { Connections->Firmware().ResetDownloadJob(); }
 

@@ -16,6 +16,8 @@
 
 #include "app/connect/Connections.h"
 #include "app/connect/PreviewManager.h"
+#include "app/connect/RemoteDisplay.h"
+#include "app/connect/RemoteWatchdog.h"
 #include "app/shell/Configurationdata.h"
 #include "tcplink/XPortProtocol.h"
 
@@ -57,7 +59,10 @@ void SetConnectTimerService(connect::TTimerService* service);
 // The main window wires the device connections: it is their host (message box, log,
 // indicators, busy display, remote actions, preview, watchdog, settings, project) and routes
 // the driver's events to them. The state machines and jobs live in app/connect.
-class TMain : public QMainWindow, public connect::IConnectHost, public connect::IPreviewHost {
+class TMain : public QMainWindow,
+              public connect::IConnectHost,
+              public connect::IPreviewHost,
+              public connect::IRemoteView {
     Q_OBJECT
 public:
     // commandLine: the program's arguments after its own name; the first names the project
@@ -184,12 +189,17 @@ public:
     void ShowLogWindow() override;
     void PreviewException(const std::exception& e) override;
 
+    // ---- view of the remote display ----
+    connect::TClientDisplayInterface* ClientDisplay() override;
+    bool DisplayHostEnabled() const override;
+    void ShowBusyNotice(const std::string& text) override;
+    void HideBusyNotice() override;
+
     // ---- members ----
     int32_t AlphaMin = 180;
     int32_t AlphaMax = 255;
     int32_t FadeIn = 0;
     TFormDlgLog* LogWindow = nullptr;
-    uint8_t RemoteAlive = 0;
     uint8_t NetworkInformation = 0;
     std::string ProjectFileArg;
     std::unique_ptr<TConfigData> ConfigData;
@@ -201,9 +211,13 @@ public:
     // The remote, the configuration and the firmware connection with their jobs and the
     // shared delivery queue.
     std::unique_ptr<connect::TConnections> Connections;
-    std::map<uint32_t, std::unique_ptr<platform::TMemoryStream>> MemoryBlocks;
-    std::array<uint8_t, 8> TextViewRecord{};
-    std::unique_ptr<platform::TMemoryStream> TextViewStream;
+    // The replay of the device's display records into the running preview, with the texts and
+    // pictures they refer to taken from the project's flash image; bound to the driver while
+    // remote operation runs.
+    std::unique_ptr<connect::TProjectFlash> RemoteFlash;
+    std::unique_ptr<connect::TRemoteDisplay> RemoteDisplay;
+    // Ends remote operation when the device stays silent for a whole period.
+    std::unique_ptr<connect::TRemoteWatchdog> RemoteWatchdog;
     std::unique_ptr<lumard::TXPortAccess> XPortAccess;
     std::unique_ptr<lumard::TXPortProtocol> XPortProtocol;
     // The running preview, null while none runs.
@@ -225,8 +239,8 @@ public:
     QFrame* PanelBusy = nullptr;
     QLabel* LabelBusy = nullptr;
     QTimer* Timer1 = nullptr;
-    // The time-outs of the three connections are timers of the connections (Connections).
-    QTimer* TimerRemoteWatchdog = nullptr;
+    // The time-outs of the three connections are timers of the connections (Connections), the
+    // remote watchdog's is RemoteWatchdog's.
 
     // Widths of the four status-bar panels.
     static constexpr int StatusPanelWidths[4] = {100, 100, 100, 70};
@@ -240,6 +254,9 @@ private:
     void UnbindTunnelEvents();
     void BindProtocolEvents();
     void UnbindProtocolEvents();
+    // The remote display records to the remote display, or back to the log only.
+    void AttachRemoteDisplay();
+    void DetachRemoteDisplay();
     void ShowException(const std::string& message);
     void ReapplyZoom();
     void SetIndicator(QLabel* panel, unsigned rgb, bool buttonFace, const std::string& text);

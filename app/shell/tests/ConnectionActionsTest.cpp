@@ -13,12 +13,15 @@
 
 #include "ShellTestSupport.h"
 #include "app/connect/ConnectTimers.h"
+#include "app/connect/RemoteWatchdog.h"
 #include "app/connect/SimControl.h"
+#include "app/connect/tests/RemoteScreen.h"
 #include "app/include/HexFileData.h"
 #include "app/include/TextTable.h"
 #include "testing/fakedevice/FakeDevice.h"
 #include "testing/fakeserial/DyraCommands.h"
 #include "testing/fakeserial/FakeSerial.h"
+#include "testing/support/QtTestApp.h"
 
 namespace {
 
@@ -375,7 +378,7 @@ TEST_F(ConnectionActions, RemoteStartAndStop) {
     EXPECT_EQ(main->PanelRemote->text().toStdString(), Text(176));
     EXPECT_FALSE(dm->ARemoteStart->isEnabled());
     EXPECT_TRUE(dm->ARemoteStop->isEnabled());
-    EXPECT_TRUE(main->TimerRemoteWatchdog->isActive());
+    EXPECT_TRUE(main->RemoteWatchdog->Running());
     // The request carried the project's id.
     ASSERT_EQ(device.Requests(TChannel::Remote).size(), 1u);
     const Bytes body = device.Requests(TChannel::Remote)[0].body;
@@ -387,9 +390,68 @@ TEST_F(ConnectionActions, RemoteStartAndStop) {
     EXPECT_EQ(main->GetRemoteState(), 0x80);
     EXPECT_TRUE(dm->ARemoteStart->isEnabled());
     EXPECT_FALSE(dm->ARemoteStop->isEnabled());
-    EXPECT_FALSE(main->TimerRemoteWatchdog->isActive());
+    EXPECT_FALSE(main->RemoteWatchdog->Running());
     timers.Advance(60000);
     EXPECT_TRUE(boxes.calls.empty());
+}
+
+// The device's screen in the main window: after the authorization the emulated device sends its
+// set-up, a start-up page and a page of 16 elements; the main window replays them into its
+// display area (reviewed reference picture; the project's display settings leave out the
+// status bar, so the page sits higher than in the remote display's own pictures). A device
+// that then falls silent ends remote operation once, through the watchdog, with its message.
+TEST_F(ConnectionActions, RemoteStartShowsTheDeviceScreenAndASilentDeviceEndsIt) {
+    StartWithDevice();
+    // Device data that hold the texts and the symbol the page refers to.
+    remotetest::TFlash screen;
+    remotetest::TDeviceScreen::FillFlash(screen);
+    std::map<uint32_t, uint8_t> bytes;
+    const Bytes& image = screen.image.Bytes();
+    for (std::size_t i = 0; i < image.size(); ++i)
+        if (image[i] != 0xFF)
+            bytes[uint32_t(remotetest::TFlash::kBase + i)] = image[i];
+    for (int i = 0; i < 4; ++i)
+        bytes[0x200036 + uint32_t(i)] = uint8_t(0x0A0B0C0Du >> (8 * i));
+    shelltest::PutPreviewSettings(bytes);
+    const std::string block(anvira::TProjectData::FlashBlockName);
+    platform::TMemoryStream data("<Device>\r\n<Device/0/Application/0>\r\n<" + block + ">\r\n" +
+                                 testsupport::IntelHex(bytes) + "</" + block + ">\r\n</Device>\r\n");
+    ASSERT_TRUE(main->ProjectData->SetDeviceData(&data));
+
+    const auto script = remotetest::TDeviceScreen::Script();
+    device.ScriptDisplay(script);
+    dm->ARemoteStart->trigger();
+    ASSERT_TRUE(PassPause(Remote().PauseTimer()));
+    ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
+    const int packets = int(script.size());
+    ASSERT_TRUE(WaitUntil([&] {
+        return device.DisplayPacketsSent() == packets && device.Acknowledgements(TChannel::Remote) == packets &&
+               std::string(main->RemoteDisplay->Store().Labels[15].data()) == "Raum 16";
+    }));
+    ASSERT_NE(main->PreviewManager, nullptr);
+    anvira::connect::TDisplaySimulatorControl* control = main->PreviewManager->SimulatorControl();
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(main->ScrollBox->widget(), control);
+    main->PreviewManager->SetZoom(1);
+    const QImage shot = control->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    testsupport::ExpectImageMatchesGolden(shot, "main_remote_page16", std::string(ANVIRA_SHELL_TEST_SOURCE_DIR) + "/golden");
+    EXPECT_TRUE(boxes.calls.empty());
+
+    // The records proved the device alive during the first period; the second finds none.
+    ASSERT_TRUE(main->RemoteWatchdog->Running());
+    timers.Advance(anvira::connect::kRemoteWatchdogMs);
+    EXPECT_TRUE(boxes.calls.empty());
+    timers.Advance(anvira::connect::kRemoteWatchdogMs);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(235));
+    EXPECT_EQ(boxes.calls[0].caption, Text(157));
+    EXPECT_FALSE(main->RemoteWatchdog->Running());
+    EXPECT_EQ(main->PreviewManager, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return main->GetRemoteState() == 0x80; }));
+    timers.Advance(3 * anvira::connect::kRemoteWatchdogMs);
+    Spin();
+    EXPECT_EQ(boxes.calls.size(), 1u) << "the watchdog ends remote operation once";
+    EXPECT_EQ(main->GetRemoteState(), 0x80);
 }
 
 TEST_F(ConnectionActions, RemoteStartWithoutDeviceDataAsksWhereTheyComeFrom) {

@@ -256,12 +256,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Closing, TheRemoteConnectionIsClosedWhenTheWindowCloses) {
     Start();
     main->SetRemoteState(0x20, "verbunden");
-    main->TimerRemoteWatchdog->start();
+    main->StartRemoteWatchdog();
     bool canClose = false;
     main->FormCloseQuery(canClose);
     EXPECT_TRUE(canClose);
     EXPECT_EQ(main->GetRemoteState(), 0x40);
-    EXPECT_FALSE(main->TimerRemoteWatchdog->isActive());
+    EXPECT_FALSE(main->RemoteWatchdog->Running());
     EXPECT_TRUE(boxes.calls.empty());
 }
 
@@ -546,11 +546,11 @@ TEST_F(Window, IndicatorsShowColourAndText) {
 
 TEST_F(Window, OnlyOtherRemoteCodesStopTheWatchdog) {
     Start();
-    main->TimerRemoteWatchdog->start();
+    main->StartRemoteWatchdog();
     main->SetRemoteState(0x80, "");
-    EXPECT_TRUE(main->TimerRemoteWatchdog->isActive());
+    EXPECT_TRUE(main->RemoteWatchdog->Running());
     main->SetRemoteState(0x40, "schliessen");
-    EXPECT_FALSE(main->TimerRemoteWatchdog->isActive());
+    EXPECT_FALSE(main->RemoteWatchdog->Running());
 }
 
 TEST_F(Window, FirmwareStatesSwitchTheBusyDisplay) {
