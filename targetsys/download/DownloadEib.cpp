@@ -13,26 +13,14 @@ namespace holmar {
 namespace {
 constexpr int TXT_ADRESSE = 2201;
 constexpr int TXT_CHECKSUMME_PRUEFEN = 2213;
-constexpr int TXT_CLUSTER_ERSTELLEN = 2214;
 constexpr int TXT_DATEN = 2215;
-constexpr int TXT_DOWNLOAD_EIB = 2224;
+constexpr int TXT_DOWNLOAD_EIB = TDownloadEibCluster::kCaption;
 constexpr unsigned kRunBytes = 11;
 constexpr unsigned kChecksumRetries = 11;
 
-void Trace(TZielsystem* z, const std::string& s) { z->pLog->Write(s); }
-void Indented(TZielsystem* z, const std::string& s) {
-    TLogIndent indent(z->pLog);
-    z->pLog->Write(s);
-}
-
-// The part of [addr, addr + size - 1] inside the image window; false when nothing is.
-bool Clamp(const THexFileData* d, uint64_t addr, uint64_t size, uint32_t& start, uint32_t& end) {
-    const uint64_t last = addr + size - 1;
-    if (size == 0 || last < d->AddrStart() || addr > d->AddrEnd()) return false;
-    start = uint32_t(std::max<uint64_t>(addr, d->AddrStart()));
-    end = uint32_t(std::min<uint64_t>(last, d->AddrEnd()));
-    return true;
-}
+using clusterdownload::Clamp;
+using clusterdownload::Indented;
+using clusterdownload::Trace;
 } // namespace
 
 // ---- progress ----
@@ -57,65 +45,6 @@ bool TDownloadEib::Download(THexFileData* pData, uint32_t dwPageAnzahl, uint32_t
     pool.Erstellen();
     pool.Uebertragung();
     return true;
-}
-
-// ---- pool ----
-
-TDownloadEibClusterPool::TDownloadEibClusterPool(TZielsystem* z, THexFileData* d, uint32_t pages, uint32_t size,
-                                                 TEnumDownloadInit init)
-    : pZs(z), pData(d), dwPageAnzahl(pages), dwPageSize(size), eInit(init) {
-    Trace(pZs, "*** TDownloadEibClusterPool::TDownloadEibClusterPool");
-}
-
-TDownloadEibClusterPool::~TDownloadEibClusterPool() {
-    Trace(pZs, "*** TDownloadEibClusterPool::~TDownloadEibClusterPool");
-    FreeListCluster();
-}
-
-void TDownloadEibClusterPool::FreeListCluster() {
-    Trace(pZs, "*** TDownloadEibClusterPool::FreeListCluster");
-    Cluster.clear();
-}
-
-void TDownloadEibClusterPool::Erstellen() {
-    const char* F = "TDownloadEibClusterPool::Erstellen";
-    Trace(pZs, std::string("*** ") + F);
-    // Sizes come from files; a zero or a cluster beyond 32 bits would divide by zero or wrap.
-    const uint64_t cluster = uint64_t(dwPageAnzahl) * dwPageSize;
-    // Each page of a cluster has its own checksum byte in the mailbox: at most 256 pages.
-    if (!pData || cluster == 0 || cluster > 0x80000000ull || dwPageAnzahl > 256)
-        ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_DOWNLOAD_EIB),
-                 Format("dwPageAnzahl=0x%X dwPageSize=0x%X invalid", dwPageAnzahl, dwPageSize), F);
-    const uint64_t start = pData->AddrStart() / cluster * cluster;
-    const uint64_t end = pData->AddrEnd() / cluster * cluster + cluster - 1;
-    dwStart = uint32_t(start);
-    dwEnd = uint32_t(std::min<uint64_t>(end, 0xFFFFFFFFull));
-    {
-        TLogIndent indent(pZs->pLog);
-        Trace(pZs, Format("Data: dwAddrStart=0x%06X dwAddrEnd=0x%06X ", pData->AddrStart(), pData->AddrEnd()));
-        Trace(pZs, Format("dwClusterSize=0x%06X dwPageAnzahl=0x%06X dwPageSize=0x%06X dwStart=0x%06X dwEnd=0x%06X",
-                          uint32_t(cluster), dwPageAnzahl, dwPageSize, dwStart, dwEnd));
-    }
-    FreeListCluster();
-    for (uint64_t a = start; a < end; a += cluster) {
-        Indented(pZs, Format("new TDownloadEibCluster: dwAddr=0x%06X dwPageAnzahl=0x%06X  dwPageSize=0x%06X",
-                             uint32_t(a), dwPageAnzahl, dwPageSize));
-        Cluster.push_back(
-            std::make_unique<TDownloadEibCluster>(pZs, pData, uint32_t(a), dwPageAnzahl, dwPageSize, eInit));
-    }
-    dwDataToWrite = 0;
-    for (auto& c : Cluster) {
-        c->Erstellung();
-        dwDataToWrite += c->dwDataToWrite;
-        pZs->ggfBenutzerAbbruch(F);
-        pZs->MeterText2(Format("%s 0x%06X..0x%06X", Text(TXT_CLUSTER_ERSTELLEN).c_str(), c->dwAddr,
-                               uint32_t(c->dwAddr + cluster - 1)));
-    }
-}
-
-void TDownloadEibClusterPool::Uebertragung() {
-    Trace(pZs, "*** TDownloadEibClusterPool::Uebertragung");
-    for (auto& c : Cluster) c->Uebertragung();
 }
 
 // ---- cluster ----

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "targetsys/download/DownloadClusterPool.h"
 #include "targetsys/download/HexFileData.h"
 #include "targetsys/download/ZielsystemADM1.h"
 #include "targetsys/framework/Zielsystem.h"
@@ -36,6 +37,10 @@ public:
 
 class TDownloadEibCluster {
 public:
+    static constexpr const char* kName = "TDownloadEibCluster";
+    static constexpr const char* kPoolName = "TDownloadEibClusterPool";
+    static constexpr int kCaption = 2224;  // the caption of the pool's errors
+
     TDownloadEibCluster(TZielsystem* pZs, THexFileData* pData, uint32_t dwAddr, uint32_t dwPageAnzahl,
                         uint32_t dwPageSize, TEnumDownloadInit eInit);
     ~TDownloadEibCluster();
@@ -55,23 +60,7 @@ public:
     std::vector<std::unique_ptr<TDownloadEibPage>> Pages;
 };
 
-class TDownloadEibClusterPool {
-public:
-    TDownloadEibClusterPool(TZielsystem* pZs, THexFileData* pData, uint32_t dwPageAnzahl, uint32_t dwPageSize,
-                            TEnumDownloadInit eInit);
-    ~TDownloadEibClusterPool();
-    void Erstellen();
-    void Uebertragung();
-    void FreeListCluster();
-
-    TZielsystem* pZs;
-    THexFileData* pData;
-    uint32_t dwPageAnzahl, dwPageSize;
-    TEnumDownloadInit eInit;
-    uint32_t dwStart = 0, dwEnd = 0;
-    uint32_t dwDataToWrite = 0;
-    std::vector<std::unique_ptr<TDownloadEibCluster>> Cluster;
-};
+using TDownloadEibClusterPool = TDownloadClusterPool<TDownloadEibCluster>;
 
 class TDownloadEib {
 public:

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "targetsys/download/DownloadClusterPool.h"
 #include "targetsys/download/HexFileData.h"
 #include "targetsys/framework/Zielsystem.h"
 
@@ -50,6 +51,10 @@ public:
 
 class TDownloadRS232Cluster {
 public:
+    static constexpr const char* kName = "TDownloadRS232Cluster";
+    static constexpr const char* kPoolName = "TDownloadRS232ClusterPool";
+    static constexpr int kCaption = 2225;  // the caption of the pool's errors
+
     TDownloadRS232Cluster(TZielsystem* pZs, THexFileData* pData, uint32_t dwAddr, uint32_t dwPageAnzahl,
                           uint32_t dwPageSize, TEnumDownloadInit eInit);
     ~TDownloadRS232Cluster();
@@ -69,23 +74,7 @@ public:
     std::vector<std::unique_ptr<TDownloadRS232Page>> Pages;
 };
 
-class TDownloadRS232ClusterPool {
-public:
-    TDownloadRS232ClusterPool(TZielsystem* pZs, THexFileData* pData, uint32_t dwPageAnzahl, uint32_t dwPageSize,
-                              TEnumDownloadInit eInit);
-    ~TDownloadRS232ClusterPool();
-    void Erstellen();
-    void Uebertragung();
-    void FreeListCluster();
-
-    TZielsystem* pZs;
-    THexFileData* pData;
-    uint32_t dwPageAnzahl, dwPageSize;
-    TEnumDownloadInit eInit;
-    uint32_t dwStart = 0, dwEnd = 0;
-    uint32_t dwDataToWrite = 0;
-    std::vector<std::unique_ptr<TDownloadRS232Cluster>> Cluster;
-};
+using TDownloadRS232ClusterPool = TDownloadClusterPool<TDownloadRS232Cluster>;
 
 class TDownloadRS232 {
 public:

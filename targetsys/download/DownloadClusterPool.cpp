@@ -1,0 +1,20 @@
+#include "targetsys/download/DownloadClusterPool.h"
+
+namespace holmar::clusterdownload {
+
+void Trace(TZielsystem* z, const std::string& s) { z->pLog->Write(s); }
+
+void Indented(TZielsystem* z, const std::string& s) {
+    TLogIndent indent(z->pLog);
+    z->pLog->Write(s);
+}
+
+bool Clamp(const THexFileData* d, uint64_t addr, uint64_t size, uint32_t& start, uint32_t& end) {
+    const uint64_t last = addr + size - 1;
+    if (size == 0 || last < d->AddrStart() || addr > d->AddrEnd()) return false;
+    start = uint32_t(std::max<uint64_t>(addr, d->AddrStart()));
+    end = uint32_t(std::min<uint64_t>(last, d->AddrEnd()));
+    return true;
+}
+
+} // namespace holmar::clusterdownload
