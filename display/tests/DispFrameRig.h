@@ -151,4 +151,20 @@ protected:
     int width = 320, height = 240;
 };
 
+// What the display hands the host's edit callback, in order.
+struct EditEvent {
+    int kind, result;
+    bool operator==(const EditEvent&) const = default;
+};
+inline std::vector<EditEvent>& EditEvents()
+{
+    static std::vector<EditEvent> v;
+    return v;
+}
+inline int32_t OnEdit(int32_t kind, int32_t result)
+{
+    EditEvents().push_back({kind, result});
+    return 0;
+}
+
 } // namespace disprig

@@ -16,19 +16,9 @@ namespace {
 using disprig::DisplayHost;
 using disprig::DisplaySetUp;
 
-struct EditEvent {
-    int kind, result;
-};
-std::vector<EditEvent>& EditEvents()
-{
-    static std::vector<EditEvent> v;
-    return v;
-}
-int32_t OnEdit(int32_t kind, int32_t result)
-{
-    EditEvents().push_back({kind, result});
-    return 0;
-}
+using disprig::EditEvent;
+using disprig::EditEvents;
+using disprig::OnEdit;
 
 // A display with the keyboard map and key labels a host hands, and a content window when the
 // content area made none.

@@ -18,20 +18,9 @@ namespace {
 using disprig::DisplayHost;
 using disprig::DisplaySetUp;
 
-struct EditEvent {
-    int kind, result;
-    bool operator==(const EditEvent&) const = default;
-};
-std::vector<EditEvent>& EditEvents()
-{
-    static std::vector<EditEvent> v;
-    return v;
-}
-int32_t OnEdit(int32_t kind, int32_t result)
-{
-    EditEvents().push_back({kind, result});
-    return 0;
-}
+using disprig::EditEvent;
+using disprig::EditEvents;
+using disprig::OnEdit;
 
 class ValueHost : public DisplayHost {
 protected:
