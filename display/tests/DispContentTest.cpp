@@ -229,6 +229,48 @@ TEST_F(Content, BarFillLengths)
     EXPECT_EQ(At(53, 70), C(18));
 }
 
+// A host may start the display on one set-up and get another before the first page (a preview
+// started from its own settings, then the device's set-up): the status bar and key area windows
+// take the new set-up's rectangles, so that element redraws are seen wherever the old, larger
+// rectangles covered the content window. The screens equal those of a start on the second
+// set-up.
+TEST_F(Content, ANewSetUpLaysTheFrameWindowsOutAgain)
+{
+    SDyraDisplay d = DisplaySetUp(0);
+    d.ScrollbarMode = 1;
+    SDyraPage p = ProbePage();
+    p.ShowStatusbar = 1;
+    auto screens = [&] {
+        std::vector<std::vector<uint8_t>> shots;
+        Show(p, 3);
+        Paint();
+        shots.push_back(Captured().pixels);
+        EXPECT_EQ(RET_OK, DispSetAnzeigeelementFuncPositionValue(4, 200));
+        Paint();
+        shots.push_back(Captured().pixels);
+        EXPECT_EQ(RET_OK, DispButtonPressed(0));   // the selection moves by direct redraws
+        EXPECT_EQ(Selected(), 2);
+        Paint();
+        shots.push_back(Captured().pixels);
+        return shots;
+    };
+    ASSERT_NO_FATAL_FAILURE(Start(d));
+    ASSERT_EQ(RET_OK, DispInitDisplayColors(Distinct(), 0));
+    const auto direct = screens();
+    EXPECT_EQ(At(205, 70), C(19)) << "the full bar";
+
+    SDyraDisplay whole = d;
+    whole.StatusbarHeight = whole.KeyAreaHeight = 0xFFFF;   // cut to the whole screen
+    ASSERT_NO_FATAL_FAILURE(Start(whole));
+    ASSERT_EQ(RET_OK, DispInitDisplayColors(Distinct(), 0));
+    ASSERT_EQ(RET_OK, DispInitDisplay(&d, nullptr, labels.data(), 0));
+    ASSERT_EQ(RET_OK, DispInitWindows());
+    const auto later = screens();
+    ASSERT_EQ(direct.size(), later.size());
+    for (std::size_t i = 0; i < direct.size(); ++i)
+        EXPECT_TRUE(direct[i] == later[i]) << "screen " << i;
+}
+
 TEST_F(Content, HeadingAtThirtyFiveWithStatusBarAndFiveWithout)
 {
     for (const uint16_t bar : {uint16_t(0), uint16_t(1)}) {

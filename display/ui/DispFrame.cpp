@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "base/DispLog.h"
 #include "gdi/GdiErr.h"
@@ -88,6 +89,20 @@ CENDRA_RESULT ApplyScrollbarMode()
     }
 }
 
+// A new set-up on windows that stand already: the status bar and the key area take the new
+// rectangles (the scroll bar is laid out whenever it is shown). Left at the rectangles of the
+// first set-up they could cover the content window and hide its direct redraws.
+void LayOutFrameWindows()
+{
+    const DispFrameState& f = Frame();
+    for (const auto& [w, r] : {std::pair{f.statusBar, f.statusRect}, std::pair{f.keyArea, f.keyRect}}) {
+        if (!w)
+            continue;
+        GdiWndMove(w, r.x, r.y);
+        GdiWndResize(w, r.width, r.height);
+    }
+}
+
 // Reports a failure of a part that handled a touch; the touch goes on.
 void ReportFailure(CENDRA_RESULT r, int line, const char* function)
 {
@@ -145,6 +160,8 @@ CENDRA_RESULT InitDisplay(const SDyraDisplay* display, const SDyraStatusBar* sta
     f.statusRect = GdiRect{0, 0, f.width, sbH};
     f.scrollRect = GdiRect{int16_t(f.width - sbW), 0, sbW, int16_t(f.height - kaH)};
     f.keyRect = GdiRect{0, int16_t(f.height - kaH), f.width, kaH};
+    if (live && f.root)
+        LayOutFrameWindows();
     DispLogReport(RET_OK, __LINE__, "InitDisplay");
 
     // 5. Fonts.

@@ -1,9 +1,9 @@
 // Remote operation end to end, offscreen: the emulated device authorizes the PC, sends its
 // start-up page and then a page of 16 elements; the preview's simulator control shows them at
-// zoom 1 and 2 as the reviewed reference pictures; one element's value changes; every display
-// packet was acknowledged once (the update's picture is compared on Cendra's own bitmap in
-// RemoteLinkTest); a press on the picture at zoom 2 reaches the device as a touch
-// in display pixels.
+// zoom 1 and 2 as the reviewed reference pictures; one element's value changes and the control
+// shows it; every display packet was acknowledged once; a press on the picture at zoom 2
+// reaches the device as a touch in display pixels. The project's flash holds no display
+// settings, so the preview starts on a set-up other than the device's.
 #include "ConnectTestSupport.h"
 
 #include <QScrollArea>
@@ -108,14 +108,17 @@ TEST_F(RemoteEndToEnd, DeviceScreenAtZoomOneAndTwoWithAnElementUpdate) {
     ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
     const int packets = int(remotetest::TDeviceScreen::Script().size());
     ASSERT_TRUE(WaitUntil([&] { return device.DisplayPacketsSent() == packets && AllAcknowledged(); }));
-    ExpectControl(1, "remote_e2e_zoom1");
+    ExpectControl(1, "remote_page16");   // the picture of Cendra's own start on the device's set-up
     ExpectControl(2, "remote_e2e_zoom2");
 
-
+    // One element's value changes: its bar fills further on the control.
+    const QImage before = manager->SimulatorControl()->grab().toImage();
     device.SendDisplayRecord(kDispSetAnzeigeelementFuncPositionValue,
                              remotetest::TDeviceScreen::PositionValue(3, 90));
     ASSERT_TRUE(WaitUntil([&] { return device.DisplayPacketsSent() == packets + 1 && AllAcknowledged(); }));
     Spin();
+    EXPECT_NE(manager->SimulatorControl()->grab().toImage(), before);
+    ExpectControl(1, "remote_page16_update");
     EXPECT_EQ(device.Acknowledgements(TChannel::Remote), packets + 1) << "every display packet once";
     EXPECT_TRUE(previewHost.exceptions.empty());
 }

@@ -397,9 +397,10 @@ TEST_F(ConnectionActions, RemoteStartAndStop) {
 
 // The device's screen in the main window: after the authorization the emulated device sends its
 // set-up, a start-up page and a page of 16 elements; the main window replays them into its
-// display area (reviewed reference picture; the project's display settings leave out the
-// status bar, so the page sits higher than in the remote display's own pictures). A device
-// that then falls silent ends remote operation once, through the watchdog, with its message.
+// display area (reviewed reference picture: the device's own screen, although the project's
+// display settings, which the preview starts on, leave out the status bar); an element update
+// changes the picture. A device that then falls silent ends remote operation once, through the
+// watchdog, with its message.
 TEST_F(ConnectionActions, RemoteStartShowsTheDeviceScreenAndASilentDeviceEndsIt) {
     StartWithDevice();
     // Device data that hold the texts and the symbol the page refers to.
@@ -435,6 +436,10 @@ TEST_F(ConnectionActions, RemoteStartShowsTheDeviceScreenAndASilentDeviceEndsIt)
     main->PreviewManager->SetZoom(1);
     const QImage shot = control->grab().toImage().convertToFormat(QImage::Format_RGB888);
     testsupport::ExpectImageMatchesGolden(shot, "main_remote_page16", std::string(ANVIRA_SHELL_TEST_SOURCE_DIR) + "/golden");
+    device.SendDisplayRecord(anvira::connect::kDispSetAnzeigeelementFuncPositionValue, remotetest::TDeviceScreen::PositionValue(3, 90));
+    ASSERT_TRUE(WaitUntil([&] { return device.Acknowledgements(TChannel::Remote) == packets + 1; }));
+    Spin();
+    EXPECT_NE(control->grab().toImage().convertToFormat(QImage::Format_RGB888), shot) << "the update is shown";
     EXPECT_TRUE(boxes.calls.empty());
 
     // The records proved the device alive during the first period; the second finds none.
