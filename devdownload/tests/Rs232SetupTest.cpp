@@ -229,6 +229,7 @@ TEST_F(PortDialog, TypedTexts) {
         {"COM0", 3, nullptr},
         {"COM-1", 3, nullptr},
     };
+    ASSERT_TRUE(platform::SetSerialDevicePath(12, dev + "/none12"));   // no real port is opened
     for (const Case& c : cases) {
         settings = istren::TMapDyraSettings();
         port->wComPort = 3;
