@@ -10,6 +10,7 @@
 #include "devdownload/Exceptions.h"
 #include "devdownload/Fortschritt.h"
 #include "devdownload/ProtokollRS232.h"
+#include "devdownload/Rs232Setup.h"
 #include "devdownload/Settings.h"
 #include "devdownload/Texts.h"
 #include "devdownload/ThreadDownload.h"
@@ -79,8 +80,8 @@ TDownloadRS232::~TDownloadRS232() {
 }
 
 bool TDownloadRS232::SetupRS232() {
-    // The port dialog is not part of this build: the configured port stays.
-    return true;
+    TCp210xWrapper wrapper;
+    return RunRs232Setup(owner_, *settings_, *port_, wrapper);
 }
 
 bool TDownloadRS232::SetupRS232ForUSB() {
