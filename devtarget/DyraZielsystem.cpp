@@ -147,9 +147,11 @@ bool TDyraZielsystem::Auslesen() {
             }
         }
         z.ApplicationStop(Text(TXT_APPLIKATION_ANHALTEN));
-        z.SystemInfo(Text(TXT_SYSTEMINFO_LESEN));
+        // The wanted firmware is read before the system information: the framework's request
+        // writes an absent key back as 0, which would hide that no firmware is wanted.
         const std::string soll = z.pProfile->ProfileRW("Zielsystem", "System.Soll.wFirmware", "");
         if (soll.empty()) ZS_THROW(titel, "Error", "[Zielsystem] System.Soll.wFirmware=''", f);
+        z.SystemInfo(Text(TXT_SYSTEMINFO_LESEN));
         const int64_t wanted = holmar::StrToInt(soll);
         // A version is 16 bits wide: a larger number would match a device by its low bits.
         if (wanted < 0 || wanted > 0xFFFF)

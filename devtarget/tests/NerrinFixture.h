@@ -60,6 +60,10 @@ protected:
         Ini("ProtokollEIB", "DelayAnswerPoll", "1");
         Ini("Zielsystem", "DelayAfterRunStateSet", "0");
         Ini("ProtokollProperty", "DelayAfterEibError", "1");
+        Ini("ZielsystemEIB", "BCU.Soll.wMaskversion", "1793");  // 0x0701, the BIM112
+        // What the host's settings give for the application program object.
+        Ini("Applikationsdaten", "AppNr", "4660");
+        Ini("Applikationsdaten", "DBVersion", "2");
     }
     void TearDown() override {
         zs.reset();
