@@ -124,9 +124,11 @@ void TDyraZielsystem::DownloadFirmware(platform::TMemoryStream* pNewFirmware, pl
         holmar::TZielsystem& z = *pZielsystem;
         TSpeicher s(&z, "", 0, holmar::smtFirmware, 0, holmar::mtFlash, 0);
         s.SetMemoryTyp(0, holmar::smtFirmware, holmar::mtFlash, 0, 0x1FFFFF, 0, 0xFF, 0, holmar::edmInit, 1, 256);
-        // A stream without records must not pass for a firmware that was sent.
+        // A stream without data bytes must not pass for a firmware that was sent.
         if (!s.NewData->ReadAdd(pNewFirmware, "", "", nullptr))
             ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_FIRMWARE_NICHT_GELESEN), "NewData->ReadAdd() = false", f);
+        if (s.NewData->PatchAnzahl() == 0)
+            ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_FIRMWARE_NICHT_GELESEN), "NewData->PatchAnzahl() == 0", f);
         if (pOldFirmware) {
             if (!s.OldData->ReadAdd(pOldFirmware, "", "", nullptr))
                 ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_FIRMWARE_NICHT_GELESEN), "OldData->ReadAdd() = false", f);

@@ -4,6 +4,7 @@
 // tick source, a recording progress dialog and message box, and the detail boxes recorded.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Tick.h"
 #include "platform/profile/PrivateProfile.h"
+#include "targetsys/framework/EtsClientCdi.h"
 #include "targetsys/framework/Pelvane.h"
 #include "testing/faketool/DyraTables.h"
 #include "testing/faketool/FakeTool.h"
@@ -27,6 +29,33 @@ struct Progress : holmar::IEtsProgressDialog {
     std::vector<std::string> lines;
     int abortAfter = -1;  // abort queries answered "no" before the first "yes"; -1 never
     int queries = 0;
+};
+
+// The tool's client with the module settings kept in memory after their first read: the
+// framework reads and writes back two settings for each page of a download, which over the
+// 8192 pages of the firmware window would cost seconds of file writes. Bus requests go to
+// the tool unchanged.
+class CachedSettingsClient : public holmar::TEtsClientCdi {
+public:
+    using holmar::TEtsClientCdi::TEtsClientCdi;
+    bool ProfileRead(const std::string& section, const std::string& key, const std::string& def,
+                     std::string& value) override {
+        auto it = cache_.find({section, key});
+        if (it == cache_.end()) {
+            std::string v;
+            if (!holmar::TEtsClientCdi::ProfileRead(section, key, def, v)) return false;
+            it = cache_.emplace(std::make_pair(section, key), v).first;
+        }
+        value = it->second;
+        return true;
+    }
+    bool ProfileWrite(const std::string& section, const std::string& key, const std::string& value) override {
+        cache_[{section, key}] = value;
+        return true;
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, std::string> cache_;
 };
 
 struct Box {
@@ -67,6 +96,7 @@ protected:
     }
     void TearDown() override {
         zs.reset();
+        cached.reset();
         cdi.reset();
         dyra.reset();
         tool.reset();
@@ -74,8 +104,14 @@ protected:
         ticks.reset();
         Sandbox::TearDown();
     }
-    nerrin::TDyraZielsystem& Make(holmar::TEnumMedium medium = holmar::medEib) {
-        zs = std::make_unique<nerrin::TDyraZielsystem>(cdi.get(), nullptr);
+    nerrin::TDyraZielsystem& Make(holmar::TEnumMedium medium = holmar::medEib, bool cachedSettings = false) {
+        zs.reset();
+        if (cachedSettings) {
+            cached = std::make_unique<CachedSettingsClient>(cdi.get());
+            zs = std::make_unique<nerrin::TDyraZielsystem>(cached.get(), nullptr);
+        } else {
+            zs = std::make_unique<nerrin::TDyraZielsystem>(cdi.get(), nullptr);
+        }
         zs->SetMedium(medium);
         zs->SetNewPhysAddr(0x1105);
         zs->DetailBox = [this](const std::string& m, const std::string& c, const std::string& d, const std::string& f,
@@ -108,6 +144,7 @@ protected:
     std::unique_ptr<faketool::FakeTool> tool;
     std::unique_ptr<faketool::DyraDevice> dyra;
     std::unique_ptr<esmund::TEts2Cdi_Extended1> cdi;
+    std::unique_ptr<CachedSettingsClient> cached;
     std::unique_ptr<nerrin::TDyraZielsystem> zs;
     std::string ini;
     Progress* progress = nullptr;
