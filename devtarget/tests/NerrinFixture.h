@@ -4,6 +4,7 @@
 // tick source, a recording progress dialog and message box, and the detail boxes recorded.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,10 +26,15 @@ namespace nerrintest {
 struct Progress : holmar::IEtsProgressDialog {
     void EtsMeterSetText1(const std::string& s) override { lines.push_back("1:" + s); }
     void EtsMeterSetText2(const std::string& s) override { lines.push_back("2:" + s); }
-    bool EtsGetAbortFlag() override { return abortAfter >= 0 && ++queries > abortAfter; }
+    bool EtsGetAbortFlag() override {
+        if (abortWhen && abortWhen(lines)) return true;
+        return abortAfter >= 0 && ++queries > abortAfter;
+    }
     std::vector<std::string> lines;
     int abortAfter = -1;  // abort queries answered "no" before the first "yes"; -1 never
     int queries = 0;
+    // The user aborts once the progress lines shown so far satisfy this.
+    std::function<bool(const std::vector<std::string>&)> abortWhen;
 };
 
 // The tool's client with the module settings kept in memory after their first read: the
@@ -72,6 +78,7 @@ protected:
             auto p = std::make_unique<Progress>();
             progress = p.get();
             p->abortAfter = abortAfter;
+            p->abortWhen = abortWhen;
             return p;
         });
         tool = std::make_unique<faketool::FakeTool>();
@@ -149,6 +156,7 @@ protected:
     std::string ini;
     Progress* progress = nullptr;
     int abortAfter = -1;
+    std::function<bool(const std::vector<std::string>&)> abortWhen;
     std::vector<Box> boxes;
 };
 
