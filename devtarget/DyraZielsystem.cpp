@@ -123,6 +123,7 @@ uint32_t TDyraZielsystem::KonfigWort(size_t at) const {
 bool TDyraZielsystem::Auslesen() {
     const std::string f = Qualified("Auslesen");
     Trace(f);
+    bAusgelesen = false;
     const bool ok = Report([&] {
         holmar::TZielsystem& z = *pZielsystem;
         const std::string titel = Text(TXT_ZIELSYSTEM);
@@ -132,7 +133,6 @@ bool TDyraZielsystem::Auslesen() {
         if (z.GetMedium() == holmar::medRS232)
             ZS_THROW(titel, "Auslesen \xFC" "ber RS232 nicht m\xF6glich",
                      "Der Run-State der Applikation in der BIM ist nur \xFC" "ber EIB erreichbar", f);
-        bAusgelesen = false;
         z.Connect();
         const uint8_t state = z.RunStateGet(Text(TXT_RUNSTATE_ERMITTELN));
         if (state >= 4) {

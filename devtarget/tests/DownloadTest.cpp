@@ -210,6 +210,20 @@ TEST_F(ProjectDownload, ADownloadWithoutReadingTheDeviceIsRefused) {
     EXPECT_EQ(Commands(), "");
 }
 
+TEST_F(ProjectDownload, AFailedReadingAfterASuccessfulOneRefusesTheDownloadToo) {
+    TDyraZielsystem& t = Ready();
+    dyra->With([](faketool::DyraState& s) {
+        s.firmware = 257;
+        return 0;
+    });
+    EXPECT_FALSE(t.Auslesen());
+    boxes.clear();
+    EXPECT_FALSE(t.Download());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Das Ger\xE4t wurde nicht ausgelesen");
+    EXPECT_TRUE(Written().empty());
+}
+
 TEST_F(ProjectDownload, ThePhysicalAddressIsProgrammedOnlyWhenAsked) {
     TDyraZielsystem& t = Make();
     t.SetMode(0);
