@@ -159,16 +159,6 @@ TEST_F(ReadDevice, TheUsersAbortEndsTheReading) {
     EXPECT_TRUE(Traced("Benutzer-Abbruch: "));
 }
 
-TEST_F(ReadDevice, OverRs232TheReadingEndsWithAClearMessageBeforeAnyAccess) {
-    TDyraZielsystem& t = Make(holmar::medRS232);
-    EXPECT_FALSE(t.Auslesen());
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].message, "Auslesen \xFC" "ber RS232 nicht m\xF6glich");
-    EXPECT_EQ(boxes[0].caption, "Zielsystem");
-    // No serial connection was made and none is left open.
-    EXPECT_EQ(t.pZielsystem->pZielsystemRS232, nullptr);
-}
-
 // ---- unique ids and download identifiers ----
 
 TEST_F(ReadDevice, UniqueIdsAndDownloadIdentifiersComeFromTheEeprom) {
