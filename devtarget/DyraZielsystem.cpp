@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <utility>
 
-#include "app/include/HexFileData.h"
 #include "dialogs/DetailMessageBox.h"
 #include "devtarget/DyraTexts.h"
 #include "platform/MessageBox.h"
 #include "targetsys/download/Device.h"
-#include "targetsys/download/Speicher.h"
-#include "targetsys/framework/EtsClient.h"
 #include "targetsys/framework/Exceptions.h"
 
 namespace nerrin {
@@ -20,7 +16,6 @@ using holmar::EBenutzerAbbruch;
 using holmar::EZielsystem;
 using holmar::Format;
 using holmar::TLogIndent;
-using holmar::TSpeicher;
 
 namespace {
 
