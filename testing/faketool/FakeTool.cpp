@@ -394,7 +394,10 @@ std::vector<std::uint8_t> FakeTool::Reply(const Block& r, bool& hasReply) {
                 at += 26 + 2 * n;
             }
         }
-        return Result2(NextResult(d, r.code));
+        const std::int16_t res = NextResult(d, r.code);
+        if (d.onProcedure)
+            d.onProcedure(d, res);
+        return Result2(res);
     }
     case 5101: return Result2(NextResult(d, r.code));
     case 5102: {

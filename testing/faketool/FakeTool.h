@@ -86,6 +86,8 @@ struct DeviceModel {
     // Procedure requests (5100): the entries and segments received.
     std::vector<std::uint8_t> procedure;
     std::vector<Segment> segments;
+    // Called under the lock once a procedure request is taken apart, with the result it gets.
+    std::function<void(DeviceModel&, std::int16_t)> onProcedure;
     std::map<std::int32_t, std::vector<std::uint8_t>> blobs;
     // Results by code, one per request, then 0: "fail n times, then succeed". The project
     // changes and field updates put theirs into all four reply bytes, sign-extended.

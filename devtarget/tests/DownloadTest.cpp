@@ -1,0 +1,241 @@
+// The project download against the fake tool's model of the display device: the modes, the
+// old-data file and its rebuilding from the firmware file, the debug abort, failures, and the
+// physical address. The flash's write log shows what was sent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "devtarget/tests/NerrinFixture.h"
+#include "targetsys/download/Filehandling.h"
+#include "testing/support/HexText.h"
+
+namespace {
+
+using namespace nerrin;
+using nerrintest::Nerrin;
+using testsupport::IntelHex;
+
+std::string Section(const std::string& name, const std::string& body) {
+    return "<" + name + ">\r\n" + body + "</" + name + ">\r\n";
+}
+
+// Device 0 with its firmware (0x0000..0x01FF) and its application (0x10000..0x101FF) in
+// flash, one page of 256 bytes per cluster.
+std::string DeviceData(const std::map<uint32_t, uint8_t>& firmware, const std::map<uint32_t, uint8_t>& application) {
+    const std::string fw = "Device/0/Firmware/0/Flash/0", app = "Device/0/Application/0/Flash/0";
+    return Section("Device", "Device/0\r\n") +
+           Section("Device/0", "Device/0/Firmware\r\nDevice/0/Application\r\n") +
+           Section("Device/0/Firmware", "Device/0/Firmware/0\r\n") +
+           Section("Device/0/Firmware/0", "Device/0/Firmware/0/Flash\r\n") +
+           Section("Device/0/Firmware/0/Flash", fw + "\r\n") +
+           Section(fw, "Data:  00000 001FF 00000 01 FF 0001 0100\r\n" + fw + "/Code\r\n") +
+           Section(fw + "/Code", IntelHex(firmware)) +
+           Section("Device/0/Application", "Device/0/Application/0\r\n") +
+           Section("Device/0/Application/0", "Device/0/Application/0/Flash\r\n") +
+           Section("Device/0/Application/0/Flash", app + "\r\n") +
+           Section(app, "Data:  10000 101FF 00000 01 FF 0001 0100\r\n" + app + "/Code\r\n") +
+           Section(app + "/Code", IntelHex(application));
+}
+
+class ProjectDownload : public Nerrin {
+protected:
+    void SetUp() override {
+        Nerrin::SetUp();
+        Ini("Zielsystem", "System.Soll.wFirmware", "258");
+        dyra->With([](faketool::DyraState& s) {
+            s.firmware = 258;
+            s.projectId = 0x11223344;
+            return 0;
+        });
+        application = {{0x10000, 0x12}, {0x10001, 0x34}, {0x10100, 0x56}};
+        firmware = {{0x0000, 0xA1}, {0x0001, 0xA2}};
+    }
+    TDyraZielsystem& Ready() {
+        TDyraZielsystem& t = Make();
+        *t.pZielsystem->pStream = platform::TMemoryStream(DeviceData(firmware, application));
+        EXPECT_TRUE(t.Auslesen());
+        dyra->With([](faketool::DyraState& s) {
+            s.writes.clear();
+            s.commands.clear();
+            return 0;
+        });
+        return t;
+    }
+    // The flash addresses written, each byte once per write.
+    std::map<uint32_t, uint8_t> Written() {
+        return dyra->With([](faketool::DyraState& s) {
+            std::map<uint32_t, uint8_t> out;
+            for (const auto& w : s.writes)
+                for (size_t i = 0; i < w.bytes.size(); ++i) out[w.addr + uint32_t(i)] = w.bytes[i];
+            return out;
+        });
+    }
+    std::string Commands() {
+        return dyra->With([](faketool::DyraState& s) { return s.commands; });
+    }
+    std::string OldDataFile(uint32_t id) const { return root + "/" + holmar::OldDataFileName(id); }
+    std::string FirmwareFile(const std::string& version, const std::map<uint32_t, uint8_t>& bytes) {
+        testsupport::WriteFile(root + "/fw" + version + ".h86", IntelHex(bytes));
+        Ini("UserBiosFirmware", version, "fw" + version + ".h86");
+        return root + "/fw" + version + ".h86";
+    }
+
+    std::map<uint32_t, uint8_t> application, firmware;
+};
+
+TEST_F(ProjectDownload, ANormalDownloadSendsEveryByteAndKeepsTheOldData) {
+    Ini("Download", "UserMemAlles", "1");
+    TDyraZielsystem& t = Ready();
+    ASSERT_TRUE(t.Download());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Get("Download", "UserMemAlles"), "0");
+    // The firmware is the wanted one: only the application goes.
+    EXPECT_EQ(Written(), application);
+    // Stop, the clusters (start, stop, checksum), start again.
+    const std::string c = Commands();
+    EXPECT_EQ(c.front(), 'A');
+    EXPECT_EQ(c.back(), 'B');
+    EXPECT_NE(c.find('E'), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(OldDataFile(t.pZielsystem->dwProjektId)));
+    EXPECT_FALSE(Traced("TDyraZielsystem::RebuildOldData"));
+    EXPECT_EQ(progress->lines.back(), "2:Speicher aufr\xE4umen");
+}
+
+TEST_F(ProjectDownload, AFastDownloadSendsOnlyWhatChangedSinceTheLastOne) {
+    TDyraZielsystem& first = Ready();
+    ASSERT_TRUE(first.Download());
+    const uint32_t id = first.pZielsystem->dwProjektId;
+    ASSERT_EQ(dyra->With([](faketool::DyraState& s) { return s.projectId; }), id);
+    zs.reset();
+    application[0x10001] = 0x35;
+    TDyraZielsystem& t = Ready();
+    ASSERT_TRUE(t.Download());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Written(), (std::map<uint32_t, uint8_t>{{0x10001, 0x35}}));
+    EXPECT_FALSE(Traced("TDyraZielsystem::RebuildOldData"));
+}
+
+TEST_F(ProjectDownload, WithoutOldDataTheOldFirmwareIsRebuiltFromItsFile) {
+    // The device runs 257 and 258 is wanted; the last download's data are gone.
+    FirmwareFile("257", {{0x0000, 0xA1}, {0x0001, 0x00}});
+    TDyraZielsystem& t = Ready();
+    t.pZielsystem->System.Ist.wFirmware = 257;
+    dyra->With([](faketool::DyraState& s) {
+        s.flash = {{0x0000, 0xA1}, {0x0001, 0x00}};  // what firmware 257 left in the flash
+        return 0;
+    });
+    ASSERT_TRUE(t.Download());
+    EXPECT_TRUE(Traced("TDyraZielsystem::RebuildOldData"));
+    EXPECT_TRUE(Traced("TDyraZielsystem::OldFirmwareLoadFromFile"));
+    // The firmware goes against the rebuilt image: its one changed byte, and the application.
+    std::map<uint32_t, uint8_t> expected = application;
+    expected[0x0001] = 0xA2;
+    EXPECT_EQ(Written(), expected);
+    EXPECT_FALSE(Traced("dlmFast => dlmNormal"));
+}
+
+TEST_F(ProjectDownload, WithoutOldDataOrFirmwareFileTheDownloadGoesOn) {
+    TDyraZielsystem& t = Ready();
+    t.pZielsystem->System.Ist.wFirmware = 257;
+    ASSERT_TRUE(t.Download());
+    EXPECT_TRUE(Traced("***** WARNUNG! *****"));
+    EXPECT_TRUE(Traced("No Path for: UserBiosFirmware = 257"));
+    std::map<uint32_t, uint8_t> expected = application;
+    expected.insert(firmware.begin(), firmware.end());
+    EXPECT_EQ(Written(), expected);
+}
+
+TEST_F(ProjectDownload, AMissingFirmwareFileEndsTheDownloadBeforeTheDevice) {
+    Ini("UserBiosFirmware", "257", "fehlt.h86");
+    TDyraZielsystem& t = Ready();
+    t.pZielsystem->System.Ist.wFirmware = 257;
+    EXPECT_FALSE(t.Download());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Keine Firmware-Datei vorhanden!");
+    EXPECT_EQ(boxes[0].details, "sHexPfad = \"" + root + "/fehlt.h86\"");
+    EXPECT_EQ(Commands(), "");
+    EXPECT_TRUE(Written().empty());
+}
+
+TEST_F(ProjectDownload, TheDebugAbortStopsBeforeTheDevice) {
+    Ini("Compiler", "DebugAbbruch1", "1");
+    TDyraZielsystem& t = Ready();
+    EXPECT_FALSE(t.Download());
+    ASSERT_EQ(messageBoxes.calls.size(), 1u);
+    const auto& m = messageBoxes.calls[0];
+    EXPECT_EQ(m.caption, "TDyraZielsystem::Download-Error");
+    EXPECT_EQ(m.style, platform::MB_ICONERROR | platform::MB_SETFOREGROUND);
+    EXPECT_EQ(m.text.rfind("Automatischer Debug-Abbruch vor Download!!!!!\nFile: DyraDownload\nLine: ", 0), 0u);
+    EXPECT_EQ(m.text.back(), '\n');
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "nicht spezifizierter Abbruch");
+    EXPECT_EQ(boxes[0].caption, "Dyra");
+    EXPECT_TRUE(Traced("Automatischer Debug-Abbruch vor Download!"));
+    EXPECT_TRUE(Traced("TEtsDevice::DatenReadFromFile"));
+    EXPECT_EQ(Commands(), "");
+    // The setting is read as it is, never written back.
+    EXPECT_EQ(Get("Compiler", "DebugAbbruch1"), "1");
+}
+
+TEST_F(ProjectDownload, AnyOtherDebugValueDoesNotAbort) {
+    for (const char* v : {"0", "11", " 1x"}) {
+        SCOPED_TRACE(v);
+        Ini("Compiler", "DebugAbbruch1", v);
+        TDyraZielsystem& t = Ready();
+        EXPECT_TRUE(t.Download());
+        EXPECT_TRUE(messageBoxes.calls.empty());
+        zs.reset();
+    }
+}
+
+TEST_F(ProjectDownload, AFailedTransferLeavesTheApplicationStoppedAndNoNewOldData) {
+    Ini("Download", "UserMemAlles", "1");
+    TDyraZielsystem& t = Ready();
+    tool->FailTimes(5100, 100, -1);
+    EXPECT_FALSE(t.Download());
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string c = Commands();
+    EXPECT_EQ(c.find('B'), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(OldDataFile(t.pZielsystem->dwProjektId)));
+}
+
+TEST_F(ProjectDownload, ADownloadWithoutReadingTheDeviceIsRefused) {
+    TDyraZielsystem& t = Make();
+    *t.pZielsystem->pStream = platform::TMemoryStream(DeviceData(firmware, application));
+    EXPECT_FALSE(t.Download());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Das Ger\xE4t wurde nicht ausgelesen");
+    EXPECT_TRUE(Written().empty());
+    EXPECT_EQ(Commands(), "");
+}
+
+TEST_F(ProjectDownload, AFailedReadingAfterASuccessfulOneRefusesTheDownloadToo) {
+    TDyraZielsystem& t = Ready();
+    dyra->With([](faketool::DyraState& s) {
+        s.firmware = 257;
+        return 0;
+    });
+    EXPECT_FALSE(t.Auslesen());
+    boxes.clear();
+    EXPECT_FALSE(t.Download());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Das Ger\xE4t wurde nicht ausgelesen");
+    EXPECT_TRUE(Written().empty());
+}
+
+TEST_F(ProjectDownload, ThePhysicalAddressIsProgrammedOnlyWhenAsked) {
+    TDyraZielsystem& t = Make();
+    t.SetMode(0);
+    tool->ClearRecords();
+    EXPECT_TRUE(t.ProgPhysAddress());
+    for (const auto& b : tool->Blocks()) EXPECT_EQ(b.code, 1000) << "a bus request";  // settings only
+    EXPECT_TRUE(Traced("TDyraZielsystem::ProgPhysAddress"));
+    t.SetMode(1);
+    t.SetMedium(holmar::medUndefined);
+    EXPECT_FALSE(t.ProgPhysAddress());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Das Medium ist nicht definiert!");
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// The firmware download into the device's flash (normal, and fast against the running
+// firmware) through the fake tool's write log, and the loaders of the firmware files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "devtarget/tests/NerrinFixture.h"
+#include "targetsys/framework/Exceptions.h"
+#include "testing/support/HexText.h"
+
+namespace {
+
+using namespace nerrin;
+using nerrintest::Nerrin;
+using testsupport::IntelHex;
+
+class Firmware : public Nerrin {
+protected:
+    // The downloads of the 8192 pages of the flash window run over the settings kept in
+    // memory (see CachedSettingsClient) and without the trace file, each of whose lines is a
+    // file opened, appended and closed.
+    TDyraZielsystem& MakeForDownload() {
+        Ini("Zielsystem", "Log", "0");
+        return Make(holmar::medEib, true);
+    }
+    std::map<uint32_t, uint8_t> Written() {
+        return dyra->With([](faketool::DyraState& s) {
+            std::map<uint32_t, uint8_t> out;
+            for (const auto& w : s.writes)
+                for (size_t i = 0; i < w.bytes.size(); ++i) out[w.addr + uint32_t(i)] = w.bytes[i];
+            return out;
+        });
+    }
+    std::vector<faketool::DyraDownloadStart> Starts() {
+        return dyra->With([](faketool::DyraState& s) { return s.starts; });
+    }
+    static std::unique_ptr<platform::TMemoryStream> Stream(const std::string& text) {
+        return std::make_unique<platform::TMemoryStream>(text);
+    }
+    template <class F>
+    holmar::EZielsystem Raises(F f) {
+        try {
+            f();
+        } catch (const holmar::EZielsystem& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no EZielsystem";
+        return holmar::EZielsystem("", "", "", "", "", "");
+    }
+};
+
+TEST_F(Firmware, WithoutANewFirmwareNothingHappens) {
+    TDyraZielsystem& t = Make();
+    auto old = Stream(IntelHex({{0, 1}}));
+    tool->ClearRecords();
+    t.DownloadFirmware(nullptr, old.get());
+    EXPECT_TRUE(Traced("TDyraZielsystem::DownloadFirmware"));
+    EXPECT_TRUE(BlocksOf(5304).empty());
+    EXPECT_TRUE(BlocksOf(5100).empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Firmware, ANewFirmwareAloneGoesNormally) {
+    const std::map<uint32_t, uint8_t> image = {{0x000000, 0x01}, {0x000001, 0x02}, {0x000100, 0x03},
+                                               {0x1FFFFF, 0x04}};
+    TDyraZielsystem& t = MakeForDownload();
+    auto fw = Stream(IntelHex(image));
+    t.DownloadFirmware(fw.get(), nullptr);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Written(), image);
+    // One initialising cluster of one 256-byte page per page that holds data.
+    const auto starts = Starts();
+    ASSERT_EQ(starts.size(), 3u);
+    const uint32_t pages[] = {0x000000, 0x000100, 0x1FFF00};
+    for (size_t i = 0; i < starts.size(); ++i) {
+        EXPECT_EQ(starts[i].addr, pages[i]);
+        EXPECT_EQ(starts[i].size, 0x100u);
+        EXPECT_EQ(starts[i].init, 1);
+        EXPECT_EQ(starts[i].fill, 0xFF);
+    }
+    EXPECT_NE(fw, nullptr);  // the stream stays the caller's
+}
+
+TEST_F(Firmware, WithTheOldFirmwareOnlyTheDifferencesGoFast) {
+    const std::map<uint32_t, uint8_t> old = {{0x10, 0xAA}, {0x11, 0xBB}, {0x200, 0xCC}};
+    const std::map<uint32_t, uint8_t> now = {{0x10, 0xAA}, {0x11, 0xBD}, {0x200, 0xCC}};
+    dyra->With([&](faketool::DyraState& s) {
+        s.flash = old;
+        return 0;
+    });
+    TDyraZielsystem& t = MakeForDownload();
+    auto n = Stream(IntelHex(now)), o = Stream(IntelHex(old));
+    t.DownloadFirmware(n.get(), o.get());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Written(), (std::map<uint32_t, uint8_t>{{0x11, 0xBD}}));
+    for (const auto& s : Starts()) EXPECT_EQ(s.init, 0);
+}
+
+TEST_F(Firmware, BytesBeyondTheFlashAreReportedAndNothingIsSent) {
+    TDyraZielsystem& t = MakeForDownload();
+    auto fw = Stream(IntelHex({{0x000000, 0x01}, {0x200000, 0x02}}));
+    t.DownloadFirmware(fw.get(), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, 16);
+    EXPECT_TRUE(Written().empty());
+    EXPECT_TRUE(Starts().empty());
+}
+
+TEST_F(Firmware, AStreamWithoutRecordsIsNoFirmware) {
+    TDyraZielsystem& t = MakeForDownload();
+    auto fw = Stream("");
+    t.DownloadFirmware(fw.get(), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Firmware konnte nicht gelesen werden!");
+    EXPECT_TRUE(Starts().empty());
+}
+
+// ---- firmware files ----
+
+TEST_F(Firmware, TheWantedFirmwareIsLoadedFromItsFile) {
+    Ini("Zielsystem", "System.Soll.wFirmware", "0x0102");
+    std::filesystem::create_directories(root + "/Firmware");
+    testsupport::WriteFile(root + "/Firmware/fw.h86", IntelHex({{0, 1}}));
+    // A name written with the tool's backslashes is the same relative path.
+    Ini("UserBiosFirmware", "0x0102", "Firmware\\fw.h86");
+    TDyraZielsystem& t = Make();
+    std::unique_ptr<platform::TMemoryStream> s(t.FirmwareLoadFromFile());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ToString(), IntelHex({{0, 1}}));
+    EXPECT_TRUE(Traced("TDyraZielsystem::FirmwareLoadFromFile"));
+}
+
+TEST_F(Firmware, TheLoaderRefusesWhatIsMissing) {
+    struct Case {
+        const char* name;
+        const char* wanted;    // nullptr: absent
+        const char* fileName;  // nullptr: absent
+        bool makeFile;
+        std::string text, detail;
+    };
+    const Case cases[] = {
+        {"no wanted version", nullptr, nullptr, false, "Error", "[Zielsystem] System.Soll.wFirmware=''"},
+        {"no file for the version", "258", nullptr, false, "Kein Firmware-Pfad definiert!", "UserFirmwareVersion =258"},
+        {"file missing", "258", "fw258.h86", false, "Keine Firmware-Datei vorhanden!",
+         "sHexPfad = \"" + root + "/fw258.h86\""},
+        {"a folder in its place", "258", "ordner", true, "Firmware konnte nicht gelesen werden!",
+         "sHexPfad = \"" + root + "/ordner\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::DeletePrivateProfileSection("Zielsystem", ini);
+        platform::DeletePrivateProfileSection("UserBiosFirmware", ini);
+        if (c.wanted) Ini("Zielsystem", "System.Soll.wFirmware", c.wanted);
+        if (c.fileName) Ini("UserBiosFirmware", c.wanted, c.fileName);
+        if (c.makeFile) std::filesystem::create_directories(root + "/" + c.fileName);
+        TDyraZielsystem& t = Make();
+        const holmar::EZielsystem e = Raises([&] { delete t.FirmwareLoadFromFile(); });
+        EXPECT_EQ(e.sTitel, "Zielsystem");
+        EXPECT_EQ(e.sText, c.text);
+        EXPECT_EQ(e.sDetail, c.detail);
+        EXPECT_EQ(e.sFunktion, "TDyraZielsystem::FirmwareLoadFromFile");
+        zs.reset();
+    }
+    // The keys read are in the file afterwards, empty where they were absent.
+    EXPECT_EQ(Get("UserBiosFirmware", "258"), "ordner");
+    platform::DeletePrivateProfileSection("UserBiosFirmware", ini);
+    Ini("Zielsystem", "System.Soll.wFirmware", "258");
+    TDyraZielsystem& t = Make();
+    EXPECT_THROW(delete t.FirmwareLoadFromFile(), holmar::EZielsystem);
+    EXPECT_EQ(Get("UserBiosFirmware", "258"), "");
+}
+
+TEST_F(Firmware, TheOldFirmwareIsLoadedForTheDevicesVersion) {
+    TDyraZielsystem& t = Make();
+    t.pZielsystem->System.Ist.wFirmware = 257;
+    std::unique_ptr<platform::TMemoryStream> none(t.OldFirmwareLoadFromFile());
+    EXPECT_EQ(none, nullptr);
+    EXPECT_TRUE(boxes.empty());
+    const std::string trace = Trace();
+    size_t at = 0;
+    for (const char* l : {"***** WARNUNG! *****", "No Path for: UserBiosFirmware = 257", "DyraDownload",
+                          "TDyraZielsystem::OldFirmwareLoadFromFile"}) {
+        at = trace.find(l, at);
+        EXPECT_NE(at, std::string::npos) << l;
+    }
+    EXPECT_EQ(Get("UserBiosFirmware", "257"), "");
+    testsupport::WriteFile(root + "/alt.h86", IntelHex({{5, 6}}));
+    Ini("UserBiosFirmware", "257", "alt.h86");
+    std::unique_ptr<platform::TMemoryStream> s(t.OldFirmwareLoadFromFile());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ToString(), IntelHex({{5, 6}}));
+    Ini("UserBiosFirmware", "257", "weg.h86");
+    const holmar::EZielsystem e = Raises([&] { delete t.OldFirmwareLoadFromFile(); });
+    EXPECT_EQ(e.sText, "Keine Firmware-Datei vorhanden!");
+    EXPECT_EQ(e.sFunktion, "TDyraZielsystem::OldFirmwareLoadFromFile");
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+#pragma once
+// The common set-up of Nerrin's tests: a sandbox with the module settings file, the fake
+// engineering tool with the display device's model, the ETS2 client on the bus, the manual
+// tick source, a recording progress dialog and message box, and the detail boxes recorded.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devtarget/DyraZielsystem.h"
+#include "etsclient/Ets2Cdi.h"
+#include "platform/MessageBox.h"
+#include "platform/Tick.h"
+#include "platform/profile/PrivateProfile.h"
+#include "targetsys/framework/EtsClientCdi.h"
+#include "targetsys/framework/Pelvane.h"
+#include "testing/faketool/DyraTables.h"
+#include "testing/faketool/FakeTool.h"
+#include "testing/support/Sandbox.h"
+
+namespace nerrintest {
+
+struct Progress : holmar::IEtsProgressDialog {
+    void EtsMeterSetText1(const std::string& s) override { lines.push_back("1:" + s); }
+    void EtsMeterSetText2(const std::string& s) override { lines.push_back("2:" + s); }
+    bool EtsGetAbortFlag() override {
+        if (abortWhen && abortWhen(lines)) return true;
+        return abortAfter >= 0 && ++queries > abortAfter;
+    }
+    std::vector<std::string> lines;
+    int abortAfter = -1;  // abort queries answered "no" before the first "yes"; -1 never
+    int queries = 0;
+    // The user aborts once the progress lines shown so far satisfy this.
+    std::function<bool(const std::vector<std::string>&)> abortWhen;
+};
+
+// The tool's client with the module settings kept in memory after their first read: the
+// framework reads and writes back two settings for each page of a download, which over the
+// 8192 pages of the firmware window would cost seconds of file writes. Bus requests go to
+// the tool unchanged.
+class CachedSettingsClient : public holmar::TEtsClientCdi {
+public:
+    using holmar::TEtsClientCdi::TEtsClientCdi;
+    bool ProfileRead(const std::string& section, const std::string& key, const std::string& def,
+                     std::string& value) override {
+        auto it = cache_.find({section, key});
+        if (it == cache_.end()) {
+            std::string v;
+            if (!holmar::TEtsClientCdi::ProfileRead(section, key, def, v)) return false;
+            it = cache_.emplace(std::make_pair(section, key), v).first;
+        }
+        value = it->second;
+        return true;
+    }
+    bool ProfileWrite(const std::string& section, const std::string& key, const std::string& value) override {
+        cache_[{section, key}] = value;
+        return true;
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, std::string> cache_;
+};
+
+struct Box {
+    std::string message, caption, details, file, line, function;
+    int icon = -1;
+};
+
+class Nerrin : public testsupport::Sandbox {
+protected:
+    void SetUp() override {
+        Sandbox::SetUp();
+        ticks = std::make_unique<platform::ManualTickSource>();
+        holmar::SetEtsProgressDialogFactory([this](holmar::IEtsClient*, void*) {
+            auto p = std::make_unique<Progress>();
+            progress = p.get();
+            p->abortAfter = abortAfter;
+            p->abortWhen = abortWhen;
+            return p;
+        });
+        tool = std::make_unique<faketool::FakeTool>();
+        dyra = std::make_unique<faketool::DyraDevice>(*tool);
+        cdi = std::make_unique<esmund::TEts2Cdi_Extended1>(nullptr, "083Dyra", false);
+        ASSERT_EQ(tool->Discover("083Dyra"), cdi->GethWndClient());
+        tool->WithDevice([this](faketool::DeviceModel& d) {
+            d.workFolder = root;
+            d.settingsFolder = root + "/";
+            return 0;
+        });
+        ini = root + "/083Dyra.ini";
+        // Quick retries: the waits run on the manual tick source anyway.
+        Ini("ProtokollEIB", "DelayAfterEibError", "1");
+        Ini("ProtokollEIB", "DelayAnswerPoll", "1");
+        Ini("Zielsystem", "DelayAfterRunStateSet", "0");
+        Ini("ProtokollProperty", "DelayAfterEibError", "1");
+        Ini("ZielsystemEIB", "BCU.Soll.wMaskversion", "1793");  // 0x0701, the BIM112
+        // What the host's settings give for the application program object.
+        Ini("Applikationsdaten", "AppNr", "4660");
+        Ini("Applikationsdaten", "DBVersion", "2");
+    }
+    void TearDown() override {
+        zs.reset();
+        cached.reset();
+        cdi.reset();
+        dyra.reset();
+        tool.reset();
+        holmar::SetEtsProgressDialogFactory({});
+        ticks.reset();
+        Sandbox::TearDown();
+    }
+    nerrin::TDyraZielsystem& Make(holmar::TEnumMedium medium = holmar::medEib, bool cachedSettings = false) {
+        zs.reset();
+        if (cachedSettings) {
+            cached = std::make_unique<CachedSettingsClient>(cdi.get());
+            zs = std::make_unique<nerrin::TDyraZielsystem>(cached.get(), nullptr);
+        } else {
+            zs = std::make_unique<nerrin::TDyraZielsystem>(cdi.get(), nullptr);
+        }
+        zs->SetMedium(medium);
+        zs->SetNewPhysAddr(0x1105);
+        zs->DetailBox = [this](const std::string& m, const std::string& c, const std::string& d, const std::string& f,
+                               const std::string& l, const std::string& fn, int icon) {
+            boxes.push_back({m, c, d, f, l, fn, icon});
+        };
+        return *zs;
+    }
+    void Ini(const std::string& section, const std::string& key, const std::string& value) {
+        platform::WritePrivateProfileString(section, key, value, ini);
+    }
+    std::string Get(const std::string& section, const std::string& key, const std::string& def = "<absent>") {
+        return platform::GetPrivateProfileString(section, key, def, 256, ini);
+    }
+    std::string Trace() const { return testsupport::ReadFile(root + "/Zielsystem.log"); }
+    // The trace lines after the time stamp, in order.
+    std::vector<std::string> TraceLines() const;
+    bool Traced(const std::string& text) const { return Trace().find(text) != std::string::npos; }
+    // The configuration-table record with the three addresses.
+    static std::unique_ptr<std::vector<uint8_t>> Record(uint32_t uidAddr, uint32_t driverAddr, uint32_t moduleAddr);
+    std::vector<faketool::Block> BlocksOf(uint16_t code) const {
+        std::vector<faketool::Block> out;
+        for (const auto& b : tool->Blocks())
+            if (b.code == code) out.push_back(b);
+        return out;
+    }
+
+    std::unique_ptr<platform::ManualTickSource> ticks;
+    platform::RecordingMessageBox messageBoxes;
+    std::unique_ptr<faketool::FakeTool> tool;
+    std::unique_ptr<faketool::DyraDevice> dyra;
+    std::unique_ptr<esmund::TEts2Cdi_Extended1> cdi;
+    std::unique_ptr<CachedSettingsClient> cached;
+    std::unique_ptr<nerrin::TDyraZielsystem> zs;
+    std::string ini;
+    Progress* progress = nullptr;
+    int abortAfter = -1;
+    std::function<bool(const std::vector<std::string>&)> abortWhen;
+    std::vector<Box> boxes;
+};
+
+inline std::vector<std::string> Nerrin::TraceLines() const {
+    std::vector<std::string> out;
+    const std::string t = Trace();
+    size_t at = 0;
+    while (at < t.size()) {
+        size_t end = t.find('\n', at);
+        if (end == std::string::npos) end = t.size();
+        std::string line = t.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t colon = line.find(": ");
+        out.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
+        at = end + 1;
+    }
+    return out;
+}
+
+inline std::unique_ptr<std::vector<uint8_t>> Nerrin::Record(uint32_t uidAddr, uint32_t driverAddr, uint32_t moduleAddr) {
+    auto r = std::make_unique<std::vector<uint8_t>>(40, 0);
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) (*r)[at + i] = uint8_t(v >> (8 * i));
+    };
+    put(4, uidAddr);
+    put(28, driverAddr);
+    put(32, moduleAddr);
+    return r;
+}
+
+} // namespace nerrintest

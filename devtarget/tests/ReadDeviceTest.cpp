@@ -1,0 +1,207 @@
+// Reading the device: the run state of the bus interface module and its repair, the system
+// information against the wanted firmware, the project id, the unique ids and the download
+// identifiers, against the fake tool's model of the display device.
+#include <gtest/gtest.h>
+
+#include "devtarget/tests/NerrinFixture.h"
+
+namespace {
+
+using namespace nerrin;
+using nerrintest::Nerrin;
+
+class ReadDevice : public Nerrin {
+protected:
+    void SetUp() override {
+        Nerrin::SetUp();
+        Ini("Zielsystem", "System.Soll.wFirmware", "258");
+        dyra->With([](faketool::DyraState& s) {
+            s.firmware = 258;
+            s.projectId = 0xCAFE0042;
+            return 0;
+        });
+    }
+    // The run-state writes (object 3, property 6) and the load controls (property 5).
+    int RunStateWrites() {
+        return dyra->With([](faketool::DyraState& s) {
+            int n = 0;
+            for (const auto& c : s.ctrl) n += c.obj == 3 && c.prop == 6;
+            return n;
+        });
+    }
+    int LoadControls() {
+        return dyra->With([](faketool::DyraState& s) {
+            int n = 0;
+            for (const auto& c : s.ctrl) n += c.prop == 5;
+            return n;
+        });
+    }
+    std::string Commands() {
+        return dyra->With([](faketool::DyraState& s) { return s.commands; });
+    }
+    void ExpectBox(const std::string& message) {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].message, message);
+        EXPECT_EQ(boxes[0].details, message);
+        EXPECT_EQ(boxes[0].caption, "Zielsystem");
+        EXPECT_EQ(boxes[0].function, "TDyraZielsystem::Auslesen");
+        EXPECT_EQ(boxes[0].icon, 16);
+    }
+};
+
+TEST_F(ReadDevice, ARunningApplicationIsStoppedAndTheDeviceRead) {
+    TDyraZielsystem& t = Make();
+    ASSERT_TRUE(t.Auslesen());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(RunStateWrites(), 0);
+    EXPECT_EQ(LoadControls(), 0);
+    // Stop, system information, project id; nothing is started again.
+    EXPECT_EQ(Commands(), "A@N");
+    EXPECT_EQ(t.pZielsystem->System.Ist.wFirmware, 258);
+    EXPECT_EQ(t.pZielsystem->System.Soll.wFirmware, 258);
+    EXPECT_EQ(t.pZielsystem->dwProjektIdIst, 0xCAFE0042u);
+    EXPECT_TRUE(Traced("TDyraZielsystem::Auslesen"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->lines.front(), "1:Zielsystem");
+    const std::vector<std::string> steps = {"2:Run-State der Applikation ermitteln", "2:Applikation anhalten",
+                                            "2:System-Info lesen", "2:Projekt-ID lesen"};
+    size_t at = 0;
+    for (const auto& l : progress->lines)
+        if (at < steps.size() && l == steps[at]) ++at;
+    EXPECT_EQ(at, steps.size());
+}
+
+TEST_F(ReadDevice, AStoppedApplicationIsSetRunningWithoutTheStandardApplication) {
+    dyra->SetRunState(2);
+    TDyraZielsystem& t = Make();
+    ASSERT_TRUE(t.Auslesen());
+    EXPECT_EQ(RunStateWrites(), 1);
+    EXPECT_EQ(LoadControls(), 0);
+}
+
+TEST_F(ReadDevice, TheStandardApplicationIsLoadedWhenTheApplicationDoesNotStart) {
+    dyra->SetRunState(0);
+    // The first write leaves the state at 0, the standard application's start runs it.
+    dyra->With([](faketool::DyraState& s) {
+        s.runStateAfterSet = {0};
+        return 0;
+    });
+    TDyraZielsystem& t = Make();
+    ASSERT_TRUE(t.Auslesen());
+    for (const auto& b : boxes) ADD_FAILURE() << b.message << " | " << b.details << " | " << b.function;
+    EXPECT_GT(LoadControls(), 0);
+    EXPECT_TRUE(Traced("TDyraZielsystem::DownloadDummyAppl"));
+}
+
+TEST_F(ReadDevice, AnApplicationThatNeverStartsFailsAfterTheStandardApplication) {
+    dyra->SetRunState(0);
+    // Both run-state writes and the standard application's own start leave the state at 0.
+    dyra->With([](faketool::DyraState& s) {
+        s.runStateAfterSet = {0, 0, 0};
+        return 0;
+    });
+    TDyraZielsystem& t = Make();
+    EXPECT_FALSE(t.Auslesen());
+    ExpectBox("Applikation in der BIM konnte nicht gestartet werden");
+    EXPECT_EQ(RunStateWrites(), 3);
+    EXPECT_GT(LoadControls(), 0);
+    EXPECT_EQ(Commands(), "");
+}
+
+TEST_F(ReadDevice, AnInvalidRunStateIsRefusedWithoutWriting) {
+    dyra->SetRunState(5);
+    TDyraZielsystem& t = Make();
+    EXPECT_FALSE(t.Auslesen());
+    ExpectBox("Ung\xFCltiger Run-State");
+    EXPECT_EQ(RunStateWrites(), 0);
+}
+
+TEST_F(ReadDevice, WithoutAWantedFirmwareTheKeyIsWrittenEmptyAndReadingFails) {
+    platform::DeletePrivateProfileKey("Zielsystem", "System.Soll.wFirmware", ini);
+    TDyraZielsystem& t = Make();
+    EXPECT_FALSE(t.Auslesen());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Error");
+    EXPECT_EQ(boxes[0].details, "[Zielsystem] System.Soll.wFirmware=''");
+    EXPECT_EQ(Get("Zielsystem", "System.Soll.wFirmware"), "");
+}
+
+TEST_F(ReadDevice, AnotherFirmwareFailsBeforeTheProjectId) {
+    dyra->With([](faketool::DyraState& s) {
+        s.firmware = 257;
+        return 0;
+    });
+    TDyraZielsystem& t = Make();
+    EXPECT_FALSE(t.Auslesen());
+    ExpectBox("Es konnte keine g\xFCltige Firmware geladen werden!");
+    EXPECT_EQ(Commands(), "A@");
+}
+
+TEST_F(ReadDevice, AWantedFirmwareWiderThanSixteenBitsIsRefused) {
+    // 65794 = 0x10102 would match the device's 258 by its low bits.
+    Ini("Zielsystem", "System.Soll.wFirmware", "65794");
+    TDyraZielsystem& t = Make();
+    EXPECT_FALSE(t.Auslesen());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].details, "[Zielsystem] System.Soll.wFirmware='65794'");
+    EXPECT_EQ(Commands(), "A@");
+}
+
+TEST_F(ReadDevice, TheUsersAbortEndsTheReading) {
+    abortAfter = 3;
+    TDyraZielsystem& t = Make();
+    EXPECT_FALSE(t.Auslesen());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Benutzer-Abbruch");
+    EXPECT_EQ(boxes[0].caption, "Dyra");
+    EXPECT_EQ(boxes[0].function, "TDyraZielsystem");
+    EXPECT_EQ(boxes[0].icon, 0);
+    EXPECT_TRUE(Traced("Benutzer-Abbruch: "));
+}
+
+// ---- unique ids and download identifiers ----
+
+TEST_F(ReadDevice, UniqueIdsAndDownloadIdentifiersComeFromTheEeprom) {
+    std::vector<uint8_t> eeprom(95);
+    for (size_t i = 0; i < eeprom.size(); ++i) eeprom[i] = uint8_t(i + 1);
+    dyra->Put(0x4800, eeprom);
+    TDyraZielsystem& t = Make();
+    t.pKonfigTabelle = Record(0x4800, 0xFFFFFFFF, 0xFFFFFFFF);
+    ASSERT_TRUE(t.ReadUniqueIds());
+    ASSERT_TRUE(t.ReadDownloadKennung());
+    for (size_t i = 0; i < 80; ++i) EXPECT_EQ(t.abUniqueIds[i], uint8_t(i + 1));
+    for (size_t i = 0; i < 15; ++i) EXPECT_EQ(t.abDownloadKennung[i], uint8_t(81 + i));
+    // Device 0 and the EEPROM are selected for each read.
+    EXPECT_EQ(Commands(), "IJIJ");
+    EXPECT_FALSE(Traced("TDyraZielsystem::ReadUniqueIds"));
+}
+
+TEST_F(ReadDevice, WithoutAValidEepromAddressNothingIsRead) {
+    for (bool withRecord : {true, false}) {
+        SCOPED_TRACE(withRecord);
+        TDyraZielsystem& t = Make();
+        if (withRecord) t.pKonfigTabelle = Record(0xFFFFFFFF, 0, 0);
+        t.abUniqueIds.fill(0);
+        t.abDownloadKennung.fill(0);
+        EXPECT_FALSE(t.ReadUniqueIds());
+        EXPECT_FALSE(t.ReadDownloadKennung());
+        for (uint8_t b : t.abUniqueIds) EXPECT_EQ(b, 0xFF);
+        for (uint8_t b : t.abDownloadKennung) EXPECT_EQ(b, 0xFF);
+        EXPECT_TRUE(Traced("##### Achtung EEPROM-Adresse ung\xFCltig, UIDs k\xF6nnen nicht gelesen werden"));
+        EXPECT_TRUE(Traced("##### Achtung EEPROM-Adresse ung\xFCltig, Downloadkennungen k\xF6nnen nicht gelesen werden"));
+        EXPECT_TRUE(BlocksOf(5304).empty());
+        EXPECT_TRUE(BlocksOf(5305).empty());
+    }
+}
+
+TEST_F(ReadDevice, AFailedReadLeavesTheBytesUnsetAndShowsNoBox) {
+    TDyraZielsystem& t = Make();
+    t.pKonfigTabelle = Record(0x4800, 0, 0);
+    tool->FailTimes(5305, 3, -1);
+    t.abUniqueIds.fill(0);
+    EXPECT_FALSE(t.ReadUniqueIds());
+    for (uint8_t b : t.abUniqueIds) EXPECT_EQ(b, 0xFF);
+    EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace
