@@ -76,6 +76,10 @@ struct DeviceModel {
     // goes to 0xFFD00. Without one the frame itself is the answer.
     std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&)> mailbox;
     std::vector<std::vector<std::uint8_t>> mailboxCommands;
+    // Called before a user-memory read (5305) copies start..end, so that a device model can
+    // fill the range first; and in place of the result of a procedure (5100) the tool accepted.
+    std::function<void(DeviceModel&, std::uint32_t start, std::uint32_t end)> beforeUserRead;
+    std::function<std::int16_t(DeviceModel&)> runProcedure;
     // Properties by (object index, property id): the elements' bytes, element size.
     struct Property {
         std::vector<std::uint8_t> bytes;
