@@ -25,8 +25,12 @@ using Bytes = std::vector<uint8_t>;
 
 // A progress dialog that records its lines and aborts once told to (or after n abort polls).
 struct EibProgress : holmar::IEtsProgressDialog {
-    void EtsMeterSetText1(const std::string& s) override { lines.push_back("1:" + s); }
-    void EtsMeterSetText2(const std::string& s) override { lines.push_back("2:" + s); }
+    void EtsMeterSetText1(const std::string& s) override { Line("1:" + s); }
+    void EtsMeterSetText2(const std::string& s) override { Line("2:" + s); }
+    void Line(const std::string& l) {
+        lines.push_back(l);
+        if (!abortOnLine.empty() && l == abortOnLine) abort = true;
+    }
     bool EtsGetAbortFlag() override {
         ++polls;
         if (abortAfterPolls >= 0 && polls > abortAfterPolls) abort = true;
@@ -36,6 +40,7 @@ struct EibProgress : holmar::IEtsProgressDialog {
     bool abort = false;
     int polls = 0;
     int abortAfterPolls = -1;
+    std::string abortOnLine;  // the user aborts when this line is shown
 };
 
 struct DetailCall {
