@@ -93,6 +93,7 @@ TDownloadEIB::TDownloadEIB(QWidget* owner_, IDyraSettings* settings, anvira::TPr
       OldPhysAddr(oldPhysAddr), Prog(prog), Mode(mode), Reserved(reserved) {
     ctx.settings = settings;
     ctx.log = log;
+    traceLog = log;
     ctx.ets2 = ets2;
     ctx.newPhysAddr = newPhysAddr;
     EibResult = std::make_unique<holmar::TEibResult>();

@@ -92,6 +92,8 @@ public:
     bool ProgressByAdress = false;
     // The pause before the tool's bus communication is started again after a refused block.
     uint32_t dwRestartPause = 5000;
+    // The download log for the destructor's line, which runs after the job's members are gone.
+    anvira::TProtokollDatei* traceLog = nullptr;
 
 private:
     [[noreturn]] void DetailError(const std::string& details, const char* method, int line);

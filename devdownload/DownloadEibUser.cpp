@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/include/HexFileData.h"
+#include "app/include/ProtokollDatei.h"
 #include "devdownload/DownloadEIB.h"
 #include "devdownload/Exceptions.h"
 #include "devdownload/Settings.h"
@@ -59,7 +60,9 @@ std::string Format(const char* fmt, ...) {
 
 } // namespace
 
-TDownloadEibUser::~TDownloadEibUser() { job_->Trace("TDownloadEibUser::~TDownloadEibUser()"); }
+TDownloadEibUser::~TDownloadEibUser() {
+    if (traceLog) traceLog->WriteLine("TDownloadEibUser::~TDownloadEibUser()");
+}
 
 void TDownloadEibUser::DetailError(const std::string& details, const char* method, int line) {
     job_->DetailThrow(details, kUnit, line, method);
