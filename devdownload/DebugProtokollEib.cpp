@@ -58,7 +58,9 @@ TDebugProtokollEibRunner& Runner() {
 
 TFormDebugProtokollEib::TFormDebugProtokollEib(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Debug: Protokoll EIB"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // A dialog border with only the system menu: no minimise or maximise buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(775, 274);
     ButtonOk = Button(this, "&Ok", 342, 236, 92, 31);
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
