@@ -53,9 +53,7 @@ std::vector<std::uint8_t> Loader(DyraState& s, const std::vector<std::uint8_t>& 
     }
 }
 
-void Procedure(DyraState& s, const DeviceModel& d, std::int16_t result) {
-    if (result != 0)
-        return;
+void Procedure(DyraState& s, const DeviceModel& d) {
     constexpr std::size_t kStep = 16;
     for (std::size_t at = kStep; at + kStep <= d.procedure.size(); at += kStep) {
         const std::uint8_t* step = d.procedure.data() + at;
@@ -101,7 +99,10 @@ DyraDevice::DyraDevice(FakeTool& tool) : tool_(tool), state_(std::make_shared<Dy
             model->properties[{3, 6}].bytes = {0, state->runState};
             return frame;
         };
-        d.onProcedure = [state](DeviceModel& m, std::int16_t result) { Procedure(*state, m, result); };
+        d.runProcedure = [state](DeviceModel& m) {
+            Procedure(*state, m);
+            return std::int16_t(0);
+        };
         return 0;
     });
 }

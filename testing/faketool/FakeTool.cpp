@@ -395,9 +395,7 @@ std::vector<std::uint8_t> FakeTool::Reply(const Block& r, bool& hasReply) {
             }
         }
         const std::int16_t res = NextResult(d, r.code);
-        if (d.onProcedure)
-            d.onProcedure(d, res);
-        return Result2(res);
+        return Result2(res == 0 && d.runProcedure ? d.runProcedure(d) : res);
     }
     case 5101: return Result2(NextResult(d, r.code));
     case 5102: {
@@ -467,6 +465,8 @@ std::vector<std::uint8_t> FakeTool::Reply(const Block& r, bool& hasReply) {
         const std::uint32_t start = G32(in, 4), end = G32(in, 8);
         const std::size_t n =
             end >= start && end < d.userMemory.size() ? static_cast<std::size_t>(end - start) + 1 : 0;
+        if (n && d.beforeUserRead)
+            d.beforeUserRead(d, start, end);
         std::vector<std::uint8_t> b(14 + n, 0);
         P16(b, 12, static_cast<std::uint16_t>(NextResult(d, r.code)));
         std::copy(d.userMemory.begin() + start, d.userMemory.begin() + start + n, b.begin() + 14);

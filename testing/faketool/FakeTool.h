@@ -76,6 +76,10 @@ struct DeviceModel {
     // goes to 0xFFD00. Without one the frame itself is the answer.
     std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&)> mailbox;
     std::vector<std::vector<std::uint8_t>> mailboxCommands;
+    // Called before a user-memory read (5305) copies start..end, so that a device model can
+    // fill the range first; and in place of the result of a procedure (5100) the tool accepted.
+    std::function<void(DeviceModel&, std::uint32_t start, std::uint32_t end)> beforeUserRead;
+    std::function<std::int16_t(DeviceModel&)> runProcedure;
     // Properties by (object index, property id): the elements' bytes, element size.
     struct Property {
         std::vector<std::uint8_t> bytes;
@@ -86,8 +90,6 @@ struct DeviceModel {
     // Procedure requests (5100): the entries and segments received.
     std::vector<std::uint8_t> procedure;
     std::vector<Segment> segments;
-    // Called under the lock once a procedure request is taken apart, with the result it gets.
-    std::function<void(DeviceModel&, std::int16_t)> onProcedure;
     std::map<std::int32_t, std::vector<std::uint8_t>> blobs;
     // Results by code, one per request, then 0: "fail n times, then succeed". The project
     // changes and field updates put theirs into all four reply bytes, sign-extended.

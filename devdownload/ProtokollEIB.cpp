@@ -1,0 +1,306 @@
+#include "devdownload/ProtokollEIB.h"
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "app/include/HexFileData.h"
+#include "app/include/ProtokollDatei.h"
+#include "devdownload/Settings.h"
+#include "devdownload/Texts.h"
+#include "etsclient/Ets2Cdi.h"  // before Qt, whose keyword macros clash with its field names
+#include "dialogs/DetailMessageBox.h"
+#include "platform/Tick.h"
+#include "targetsys/framework/Pelvane.h"
+
+namespace istren {
+namespace {
+
+constexpr const char* kUnit = "ProtokollEIB";
+constexpr const char* kAbbruch = "Abbruch durch Benutzer";
+constexpr int kIconHand = 0x10;
+constexpr uint32_t kPollSliceMs = 50;
+
+std::mutex detailMutex;
+TEibDetailBoxFn& DetailBox() {
+    static TEibDetailBoxFn fn;
+    return fn;
+}
+
+void Put24(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 16);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v);
+}
+
+std::string Hex(const char* fmt, unsigned a, unsigned b, unsigned c, unsigned d) {
+    char text[96];
+    std::snprintf(text, sizeof text, fmt, a, b, c, d);
+    return text;
+}
+
+} // namespace
+
+void ShowEibDetailBox(const std::string& message, const std::string& caption, const std::string& details,
+                      const std::string& file, int line, const std::string& function) {
+    TEibDetailBoxFn fn;
+    {
+        std::lock_guard<std::mutex> lock(detailMutex);
+        fn = DetailBox();
+    }
+    if (fn)
+        fn(message, caption, details, file, std::to_string(line), function, kIconHand);
+    else
+        dorvel::ShowDetailMessageBox(message, caption, details, file, std::to_string(line), function, kIconHand);
+}
+
+void SetEibDetailBox(TEibDetailBoxFn fn) {
+    std::lock_guard<std::mutex> lock(detailMutex);
+    DetailBox() = std::move(fn);
+}
+
+void TEibJobContext::Trace(const std::string& line) const {
+    if (log) log->WriteLine(line);
+}
+
+bool TEibJobContext::AbortFlag() const { return progress && progress->EtsGetAbortFlag(); }
+
+TDyraProtokollEIB::TDyraProtokollEIB(TEibJobContext* job) : job_(job) {
+    if (job_->settings) {
+        AfterEibErrorWait = uint32_t(job_->settings->ReadInteger("DownloadEIB", "AfterEibErrorWait", 10000));
+        MaxAnswerPolls = uint16_t(job_->settings->ReadInteger("DownloadEIB", "MaxAnswerPolls", 20));
+        DelayAnswerPoll = uint32_t(job_->settings->ReadInteger("DownloadEIB", "DelayAnswerPoll", 50));
+    }
+}
+
+TDyraProtokollEIB::~TDyraProtokollEIB() { Trace("TDyraProtokollEIB::~TDyraProtokollEIB"); }
+
+void TDyraProtokollEIB::Trace(const std::string& line) const { job_->Trace(line); }
+
+void TDyraProtokollEIB::SetMaxRepeat(uint16_t count) {
+    wMaxRepeat = count;
+    Trace("TDyraProtokollEIB::wMaxRepeat = " + std::to_string(count));
+}
+
+void TDyraProtokollEIB::Fail(const char* method, const std::string& reason, int line) const {
+    throw anvira::E_ErrorStr(std::string(method) + "\n" + reason + "\nFile: " + kUnit + "\nLine: " +
+                             std::to_string(line) + "\n");
+}
+
+void TDyraProtokollEIB::Request(const char* method, const std::function<int()>& call, const std::string& attemptTrace) {
+    for (uint16_t attempt = 0; attempt < wMaxRepeat; ++attempt) {
+        if (job_->AbortFlag()) {
+            Trace(std::string(method) + ": " + kAbbruch);
+            Fail(method, kAbbruch, __LINE__);
+        }
+        if (!attemptTrace.empty()) Trace(attemptTrace);
+        int result = -1;
+        try {
+            result = call();
+        } catch (...) {
+            result = -1;
+        }
+        if (result == 0) return;
+        AfterEibErrorProcedure();
+    }
+    Fail(method, "MaxRepeat", __LINE__);
+}
+
+void TDyraProtokollEIB::WriteFrame(const char* method, const uint8_t* frame, uint32_t length, bool traceAttempts) {
+    std::vector<uint8_t> image(frame, frame + length), mask(length, 0xFF);
+    const uint32_t end = kRequestArea + length - 1;
+    const std::string attempt =
+        traceAttempts ? Hex("EibWriteUserMemBlock(%02x, %02x, %08x, %08x)", frame[0], frame[1], kRequestArea, end) : "";
+    Request(method,
+            [&] { return job_->ets2->EibWriteUserMemBlock(image.data(), kRequestArea, kRequestArea, end, mask.data()); },
+            attempt);
+}
+
+void TDyraProtokollEIB::ReadAnswer(const char* method, uint8_t code, uint8_t* answer, uint32_t length,
+                                   bool traceAttempts) {
+    const uint32_t end = kAnswerArea + length - 1;
+    const std::string attempt =
+        traceAttempts ? Hex("EibReadUserMemBlock(%08x, %08x, %08x, %08x)", kAnswerArea, kAnswerArea, end, length) : "";
+    const unsigned polls = MaxAnswerPolls ? MaxAnswerPolls : 1;
+    for (unsigned poll = 0; poll < polls; ++poll) {
+        Request(method, [&] { return job_->ets2->EibReadUserMemBlock(answer, kAnswerArea, kAnswerArea, end); },
+                attempt);
+        // The request's own marker and code: the device has not placed its answer yet.
+        if (!(answer[0] == kMarker && answer[1] == code)) return;
+        Trace(std::string(method) + Hex(": Antwort noch nicht bereit (0x%02X%02X)", answer[0], answer[1], 0, 0));
+        if (poll + 1 < polls) {
+            const uint32_t start = platform::GetTickCount();
+            while (platform::TicksSince(start, platform::GetTickCount()) < DelayAnswerPoll) {
+                if (job_->AbortFlag()) {
+                    Trace(std::string(method) + ": " + kAbbruch);
+                    Fail(method, kAbbruch, __LINE__);
+                }
+                platform::Sleep(kPollSliceMs);
+            }
+        }
+    }
+    Fail(method, "Keine Antwort", __LINE__);
+}
+
+bool TDyraProtokollEIB::Command(const char* method, const std::function<void()>& body, bool traceName) {
+    if (traceName) Trace(method);
+    bool result = false;
+    try {
+        body();
+        result = true;
+    } catch (const anvira::E_ErrorStr& e) {
+        Trace(e.ErrorText);
+    } catch (...) {
+        // any failure ends the command with false
+    }
+    Trace(std::string(method) + ": return = " + (result ? "true" : "false"));
+    return result;
+}
+
+bool TDyraProtokollEIB::StartComm() {
+    const char* m = "TDyraProtokollEIB::StartComm()";
+    Trace(m);
+    int set = -1;
+    try {
+        set = job_->ets2->EibSetAddress(1, job_->newPhysAddr);
+    } catch (...) {
+        set = -1;
+    }
+    if (set != 0) {
+        ShowEibDetailBox(Text(TXT_EIB_PROTOKOLL_FEHLER), Text(TXT_DOWNLOAD_FEHLER), "Ets2Cdi->EibSetAddress()", kUnit,
+                         __LINE__, m);
+        return false;
+    }
+    try {
+        Request(m, [&] { return job_->ets2->EibStartComm(); });
+        return true;
+    } catch (const anvira::E_ErrorStr& e) {
+        Trace(e.ErrorText);
+    } catch (...) {
+    }
+    return false;
+}
+
+bool TDyraProtokollEIB::StopComm() {
+    Trace("TDyraProtokollEIB::StopComm()");
+    try {
+        return job_->ets2->EibStopComm() == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TDyraProtokollEIB::SystemAbfrage() {
+    const char* m = "TDyraProtokollEIB::SystemAbfrage()";
+    return Command(m, [&] {
+        const uint8_t frame[2] = {kMarker, 0x40};
+        WriteFrame(m, frame, 2, true);
+        uint8_t a[5] = {};
+        ReadAnswer(m, 0x40, a, 5, true);
+        wHardwareId = uint16_t(a[1] << 8 | a[2]);
+        wFirmwareVersion = uint16_t(a[3] << 8 | a[4]);
+        Trace(Hex("wHardwareId=0x%04X, wFirmwareVersion=0x%04X", wHardwareId, wFirmwareVersion, 0, 0));
+    });
+}
+
+bool TDyraProtokollEIB::ApplikationStop() {
+    const char* m = "TDyraProtokollEIB::ApplikationStop()";
+    return Command(m, [&] {
+        const uint8_t frame[2] = {kMarker, 0x41};
+        WriteFrame(m, frame, 2);
+    });
+}
+
+bool TDyraProtokollEIB::ApplikationStart() {
+    const char* m = "TDyraProtokollEIB::ApplikationStart()";
+    return Command(m, [&] {
+        const uint8_t frame[2] = {kMarker, 0x42};
+        WriteFrame(m, frame, 2);
+    });
+}
+
+bool TDyraProtokollEIB::WatchdogRetrigger(uint8_t bTime) {
+    const char* m = "TDyraProtokollEIB::WatchdogRetrigger()";
+    char text[96];
+    std::snprintf(text, sizeof text, "%s: bTime=0x%02X", m, unsigned(bTime));
+    job_->trace = text;
+    Trace(job_->trace);
+    return Command(
+        m,
+        [&] {
+            const uint8_t frame[3] = {kMarker, 0x43, bTime};
+            WriteFrame(m, frame, 3);
+        },
+        false);
+}
+
+bool TDyraProtokollEIB::ChecksummeAbfrage(uint32_t dwStart, uint32_t dwSize, uint16_t* pwChecksum) {
+    const char* m = "TDyraProtokollEIB::ChecksummeAbfrage()";
+    return Command(m, [&] {
+        uint8_t frame[8] = {kMarker, 0x44};
+        Put24(frame + 2, dwStart);
+        Put24(frame + 5, dwSize);
+        WriteFrame(m, frame, 8);
+        uint8_t a[3] = {};
+        ReadAnswer(m, 0x44, a, 3);
+        if (pwChecksum) *pwChecksum = uint16_t(a[1] << 8 | a[2]);
+    });
+}
+
+bool TDyraProtokollEIB::DownloadStart(uint32_t dwStart, uint32_t dwSize, uint8_t bMode, uint8_t bInit) {
+    const char* m = "TDyraProtokollEIB::DownloadStart()";
+    return Command(m, [&] {
+        uint8_t frame[10] = {kMarker, 0x45};
+        Put24(frame + 2, dwStart);
+        Put24(frame + 5, dwSize);
+        frame[8] = bMode;
+        frame[9] = bInit;
+        WriteFrame(m, frame, 10);
+    });
+}
+
+bool TDyraProtokollEIB::DownloadStop() {
+    const char* m = "TDyraProtokollEIB::DownloadStop()";
+    return Command(m, [&] {
+        const uint8_t frame[2] = {kMarker, 0x46};
+        WriteFrame(m, frame, 2);
+    });
+}
+
+bool TDyraProtokollEIB::AddrAccessOffset(uint32_t dwOffset) {
+    const char* m = "TDyraProtokollEIB::AddrAccessOffset()";
+    return Command(m, [&] {
+        uint8_t frame[5] = {kMarker, 0x51};
+        Put24(frame + 2, dwOffset);
+        WriteFrame(m, frame, 5);
+    });
+}
+
+bool TDyraProtokollEIB::DataRead(uint32_t dwAddr, uint8_t count, uint8_t* pBuffer) {
+    const char* m = "TDyraProtokollEIB::DataRead()";
+    return Command(m, [&] {
+        // Nothing to read is no request: the tool refuses an end below the start.
+        if (count == 0 || !pBuffer) Fail(m, "count == 0", __LINE__);
+        Request(m, [&] { return job_->ets2->EibReadUserMemBlock(pBuffer, dwAddr, dwAddr, dwAddr + count - 1u); });
+    });
+}
+
+void TDyraProtokollEIB::AfterEibErrorProcedure() {
+    const char* m = "TDyraProtokollEIB::AfterEibErrorProcedure";
+    const uint32_t start = platform::GetTickCount();
+    Trace(m);
+    while (platform::TicksSince(start, platform::GetTickCount()) < AfterEibErrorWait) {
+        if (job_->AbortFlag()) {
+            Trace(std::string(m) + ": " + kAbbruch);
+            Fail(m, kAbbruch, __LINE__);
+        }
+        platform::Sleep(kPollSliceMs);
+    }
+    try {
+        job_->ets2->EibStartComm();
+    } catch (...) {
+        // the next try shows whether the communication is back
+    }
+}
+
+} // namespace istren

@@ -1,0 +1,218 @@
+// The EIB command set through the user-memory mailbox, against the fake tool's display device.
+#include <functional>
+
+#include "EibFixture.h"
+#include "app/include/HexFileData.h"
+
+namespace istrentest {
+namespace {
+
+using istren::TDyraProtokollEIB;
+
+class ProtokollEib : public EibFixture {
+protected:
+    void SetUp() override {
+        EibFixture::SetUp();
+        settings.Set("DownloadEIB", "AfterEibErrorWait", "10000");
+        eib = std::make_unique<TDyraProtokollEIB>(&job);
+    }
+    void TearDown() override {
+        eib.reset();
+        EibFixture::TearDown();
+    }
+    std::unique_ptr<TDyraProtokollEIB> eib;
+};
+
+TEST_F(ProtokollEib, EachCommandWritesItsFrameToTheRequestArea) {
+    uint16_t sum = 0;
+    struct Case {
+        const char* name;
+        std::function<bool()> run;
+        Bytes frame;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"SystemAbfrage", [&] { return eib->SystemAbfrage(); }, {0xAA, 0x40}, true},
+        {"ApplikationStop", [&] { return eib->ApplikationStop(); }, {0xAA, 0x41}, false},
+        {"ApplikationStart", [&] { return eib->ApplikationStart(); }, {0xAA, 0x42}, false},
+        {"WatchdogRetrigger", [&] { return eib->WatchdogRetrigger(0x12); }, {0xAA, 0x43, 0x12}, false},
+        {"ChecksummeAbfrage", [&] { return eib->ChecksummeAbfrage(0x12345, 16, &sum); },
+         {0xAA, 0x44, 0x01, 0x23, 0x45, 0x00, 0x00, 0x10}, true},
+        {"DownloadStart", [&] { return eib->DownloadStart(0x200000, 0x10000, 1, 0xFF); },
+         {0xAA, 0x45, 0x20, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0xFF}, false},
+        {"DownloadStart above 24 bits", [&] { return eib->DownloadStart(0x81234567, 0x1000005, 0, 0x5A); },
+         {0xAA, 0x45, 0x23, 0x45, 0x67, 0x00, 0x00, 0x05, 0x00, 0x5A}, false},
+        {"DownloadStop", [&] { return eib->DownloadStop(); }, {0xAA, 0x46}, false},
+        {"AddrAccessOffset", [&] { return eib->AddrAccessOffset(0x200000); }, {0xAA, 0x51, 0x20, 0x00, 0x00}, false},
+    };
+    for (const auto& c : cases) {
+        tool->ClearRecords();
+        EXPECT_TRUE(c.run()) << c.name;
+        const auto calls = UserCalls();
+        ASSERT_EQ(calls.size(), c.answered ? 2u : 1u) << c.name;
+        EXPECT_TRUE(calls[0].write) << c.name;
+        EXPECT_EQ(calls[0].start, 0xFFB00u) << c.name;
+        EXPECT_EQ(calls[0].end, 0xFFB00u + c.frame.size() - 1) << c.name;
+        EXPECT_EQ(calls[0].data, c.frame) << c.name;
+        if (c.answered) {
+            EXPECT_FALSE(calls[1].write) << c.name;
+            EXPECT_EQ(calls[1].start, 0xFFD00u) << c.name;
+        }
+    }
+    // Each write carried a mask of 0xFF bytes.
+    for (const auto& b : tool->Blocks()) {
+        if (b.code != 5304) continue;
+        for (size_t i = 12 + (b.bytes.size() - 12) / 2; i < b.bytes.size(); ++i) EXPECT_EQ(b.bytes[i], 0xFF);
+    }
+    EXPECT_TRUE(details.empty());
+}
+
+TEST_F(ProtokollEib, AnswersGiveIdsAndChecksumWhateverByteZeroHolds) {
+    device->With([](faketool::DyraState& s) {
+        s.hardwareId = 0x1234;
+        s.firmware = 0x5678;
+        s.answerByte0 = 0x00;
+        return 0;
+    });
+    ASSERT_TRUE(eib->SystemAbfrage());
+    EXPECT_EQ(eib->wHardwareId, 0x1234);
+    EXPECT_EQ(eib->wFirmwareVersion, 0x5678);
+    auto calls = UserCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].end, 0xFFD04u);
+
+    // The checksum query: AA 44 01 23 45 00 00 10 to 0xFFB00..0xFFB07, answer from 0xFFD00..0xFFD02.
+    tool->ClearRecords();
+    uint16_t expected = 0;
+    device->With([&](faketool::DyraState& s) {
+        s.answerByte0 = 0x77;
+        expected = s.Checksum(0x12345, 16);
+        return 0;
+    });
+    uint16_t sum = 0;
+    ASSERT_TRUE(eib->ChecksummeAbfrage(0x12345, 16, &sum));
+    EXPECT_EQ(sum, expected);
+    EXPECT_EQ(sum, uint16_t(0xFFFF - 16 * 0xFF));
+    calls = UserCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].start, 0xFFB00u);
+    EXPECT_EQ(calls[0].end, 0xFFB07u);
+    EXPECT_EQ(calls[0].data, (Bytes{0xAA, 0x44, 0x01, 0x23, 0x45, 0x00, 0x00, 0x10}));
+    EXPECT_EQ(calls[1].start, 0xFFD00u);
+    EXPECT_EQ(calls[1].end, 0xFFD02u);
+    EXPECT_NE(Log().find("TDyraProtokollEIB::ChecksummeAbfrage(): return = true"), std::string::npos);
+    EXPECT_NE(Log().find("EibWriteUserMemBlock(aa, 40, 000ffb00, 000ffb01)"), std::string::npos);
+}
+
+TEST_F(ProtokollEib, AnAnswerIsTakenOnlyOnceTheDeviceHandledTheRequest) {
+    // Busy for two reads: the third read brings the answer.
+    device->With([](faketool::DyraState& s) {
+        s.busyReads = 2;
+        s.answerByte0 = 0x00;
+        return 0;
+    });
+    uint16_t sum = 0;
+    ASSERT_TRUE(eib->ChecksummeAbfrage(0x200000, 0x100, &sum));
+    EXPECT_EQ(sum, uint16_t(0xFFFF - 0x100 * 0xFF));
+    EXPECT_EQ(Count(5305), 3u);
+    EXPECT_NE(Log().find("Antwort noch nicht bereit (0xAA44)"), std::string::npos);
+
+    // A device that never answers: the answer area keeps the request; the command fails and
+    // leaves the checksum and the ids as they were.
+    device->With([](faketool::DyraState& s) {
+        s.busyReads = 0;
+        s.silent = true;
+        return 0;
+    });
+    tool->ClearRecords();
+    sum = 0x1111;
+    EXPECT_FALSE(eib->ChecksummeAbfrage(0x200000, 0x100, &sum));
+    EXPECT_EQ(sum, 0x1111);
+    EXPECT_EQ(Count(5305), size_t(eib->MaxAnswerPolls));
+    const uint16_t hw = eib->wHardwareId;
+    EXPECT_FALSE(eib->SystemAbfrage());
+    EXPECT_EQ(eib->wHardwareId, hw);
+    EXPECT_NE(Log().find("TDyraProtokollEIB::SystemAbfrage(): return = false"), std::string::npos);
+}
+
+TEST_F(ProtokollEib, FailedRequestsAreRetriedWithTheRecoveryAndThenFail) {
+    eib->SetMaxRepeat(3);
+    tool->FailTimes(5304, 3, 5);
+    const uint32_t start = platform::GetTickCount();
+    EXPECT_FALSE(eib->ApplikationStop());
+    EXPECT_GE(platform::TicksSince(start, platform::GetTickCount()), 3u * 10000u);
+    EXPECT_EQ(Count(5304), 3u);
+    EXPECT_EQ(Count(5201), 3u);  // one restart of the communication per failed try
+    EXPECT_NE(Log().find("TDyraProtokollEIB::wMaxRepeat = 3"), std::string::npos);
+
+    // One failure, then success: two tries, one recovery.
+    tool->ClearRecords();
+    tool->FailTimes(5304, 1, 5);
+    EXPECT_TRUE(eib->ApplikationStop());
+    EXPECT_EQ(Count(5304), 2u);
+    EXPECT_EQ(Count(5201), 1u);
+
+    // No tries at all.
+    tool->ClearRecords();
+    eib->SetMaxRepeat(0);
+    EXPECT_FALSE(eib->ApplikationStart());
+    EXPECT_EQ(tool->BlockCount(), 0u);
+}
+
+TEST_F(ProtokollEib, AnAbortEndsTheCommandWithoutABusRequest) {
+    progress.abort = true;
+    EXPECT_FALSE(eib->DownloadStop());
+    EXPECT_EQ(tool->BlockCount(), 0u);
+    EXPECT_NE(Log().find("TDyraProtokollEIB::DownloadStop(): Abbruch durch Benutzer"), std::string::npos);
+
+    // An abort during the recovery ends the command too, and the recovery alone throws.
+    progress.abort = false;
+    progress.abortAfterPolls = progress.polls + 1;  // the try's poll, then the recovery's
+    tool->FailTimes(5304, 1, 5);
+    eib->SetMaxRepeat(3);
+    EXPECT_FALSE(eib->DownloadStop());
+    EXPECT_EQ(Count(5304), 1u);
+    EXPECT_NE(Log().find("TDyraProtokollEIB::AfterEibErrorProcedure: Abbruch durch Benutzer"), std::string::npos);
+    EXPECT_THROW(eib->AfterEibErrorProcedure(), anvira::E_ErrorStr);
+}
+
+TEST_F(ProtokollEib, StartCommAddressesTheDeviceAndAReadReachesMemoryAboveTheOffset) {
+    ASSERT_TRUE(eib->StartComm());
+    EXPECT_EQ(Codes(), (std::vector<uint16_t>{5200, 5201}));
+    tool->WithDevice([](faketool::DeviceModel& d) {
+        EXPECT_EQ(d.setAddressMode, 1);
+        EXPECT_EQ(d.physicalAddress, 0x1105);
+        return 0;
+    });
+    EXPECT_TRUE(eib->StopComm());
+
+    device->With([](faketool::DyraState& s) {
+        for (int i = 0; i < 12; ++i) s.flash[0x36 + i] = uint8_t(0xC0 + i);
+        return 0;
+    });
+    tool->ClearRecords();
+    uint8_t info[12] = {};
+    ASSERT_TRUE(eib->AddrAccessOffset(0x200000));
+    ASSERT_TRUE(eib->DataRead(0x36, 12, info));
+    ASSERT_TRUE(eib->AddrAccessOffset(0));
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(info[i], 0xC0 + i);
+    const auto calls = UserCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].start, 0x36u);
+    EXPECT_EQ(calls[1].end, 0x41u);
+    EXPECT_FALSE(eib->DataRead(0x36, 0, info));
+
+    // A refused address: the detail box, no start of the communication.
+    tool->ClearRecords();
+    tool->FailTimes(5200, 1, 4);
+    EXPECT_FALSE(eib->StartComm());
+    EXPECT_EQ(Codes(), (std::vector<uint16_t>{5200}));
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].message, "EIB Protokoll-Fehler");
+    EXPECT_EQ(details[0].caption, "Dyra Download-Fehler");
+    EXPECT_EQ(details[0].details, "Ets2Cdi->EibSetAddress()");
+    EXPECT_EQ(details[0].function, "TDyraProtokollEIB::StartComm()");
+}
+
+} // namespace
+} // namespace istrentest

@@ -1,0 +1,80 @@
+#pragma once
+// The display device's loader behind the fake tool's user memory: it takes the command frames
+// written to the mailbox at 0xFFB00 (0xAA, code, parameters), answers the system and checksum
+// queries at 0xFFD00, runs the download procedures of the user-memory download (direct writes
+// into the open page, the block check bytes at 0xFFC00 + block) and maps user-memory reads onto
+// its flash through the access offset. Until it has handled a request the answer area shows
+// the request itself; a silent or busy device keeps it there.
+#include <cstdint>
+#include <vector>
+
+#include "testing/faketool/FakeTool.h"
+
+namespace faketool {
+
+struct DyraState {
+    static constexpr std::uint32_t kFlashStart = 0x200000;
+    static constexpr std::uint32_t kFlashEnd = 0x7FFFFF;
+
+    std::uint16_t hardwareId = 0x1234;
+    std::uint16_t firmware = 0x5678;
+    std::uint8_t answerByte0 = 0x00;  // byte 0 of the answers
+    bool running = true;              // the application
+    std::uint32_t offset = 0;         // AddrAccessOffset
+    // The page between DownloadStart and DownloadStop.
+    bool pageOpen = false;
+    std::uint32_t pageStart = 0, pageSize = 0;
+    std::uint8_t pageMode = 0, pageInit = 0;
+    std::uint8_t watchdog = 0;
+    std::vector<std::uint8_t> flash = std::vector<std::uint8_t>(kFlashEnd - kFlashStart + 1, 0xFF);
+
+    // Answer reads that still see the request after each command; a silent device never answers.
+    int busyReads = 0;
+    bool silent = false;
+
+    // What the device received.
+    std::vector<std::vector<std::uint8_t>> frames;
+    struct Write {
+        std::uint32_t address;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Write> directWrites;  // full addresses in the flash
+    std::vector<Write> checkWrites;   // at 0xFFC00 + block
+    struct Start {
+        std::uint32_t start, size;
+        std::uint8_t mode, init;
+    };
+    std::vector<Start> starts;
+    int procedures = 0;
+
+    // A byte of the device's address space (0xFF outside the flash).
+    std::uint8_t Peek(std::uint32_t address) const;
+    // 0xFFFF minus the byte sum of size bytes from start, as the device computes it.
+    std::uint16_t Checksum(std::uint32_t start, std::uint32_t size) const;
+};
+
+class DyraMailbox {
+public:
+    // Installs the device into the tool's model; the destructor removes it.
+    explicit DyraMailbox(FakeTool& tool);
+    ~DyraMailbox();
+    DyraMailbox(const DyraMailbox&) = delete;
+    DyraMailbox& operator=(const DyraMailbox&) = delete;
+
+    // The device's state, under the tool's lock.
+    template <class F> auto With(F&& f) {
+        return tool_.WithDevice([&](DeviceModel&) { return f(state_); });
+    }
+
+private:
+    std::vector<std::uint8_t> Handle(const std::vector<std::uint8_t>& frame);
+    void BeforeRead(DeviceModel& d, std::uint32_t start, std::uint32_t end);
+    std::int16_t RunProcedure(DeviceModel& d);
+
+    FakeTool& tool_;
+    DyraState state_;
+    std::vector<std::uint8_t> pending_;  // the answer not yet placed
+    int busyLeft_ = 0;
+};
+
+} // namespace faketool
