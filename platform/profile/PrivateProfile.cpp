@@ -278,12 +278,18 @@ int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const std::string& file) {
     ProfileDocument doc;
-    if (!doc.Load(file)) {
+    const bool loaded = doc.Load(file);
+    if (!loaded) {
         // A missing file is created; one that exists but cannot be read is never overwritten.
         struct stat st;
         if (::stat(file.c_str(), &st) == 0 || errno != ENOENT) return false;
     }
+    const std::string before = loaded ? doc.Serialize() : std::string();
     if (!doc.Set(section, key, value)) return false;
+    // Writing what the file holds already leaves it as it is: callers that write a setting
+    // back after every read (once per downloaded page) would otherwise rewrite and sync it
+    // thousands of times.
+    if (loaded && doc.Serialize() == before) return true;
     return doc.Save(file);
 }
 

@@ -215,6 +215,23 @@ TEST_F(ProfileFile, WriteReplacesTheFileByRename) {
     EXPECT_EQ(files, 1);
 }
 
+// Writing the value the file holds already changes nothing: the file stays the same inode.
+TEST_F(ProfileFile, WriteOfTheSameValueLeavesTheFileAlone) {
+    WriteFile(Path(), "[A]\r\nk=1\r\n");
+    struct stat first {};
+    ASSERT_EQ(::stat(Path().c_str(), &first), 0);
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", "1", Path()));
+    struct stat same {};
+    ASSERT_EQ(::stat(Path().c_str(), &same), 0);
+    EXPECT_EQ(first.st_ino, same.st_ino);
+    // A change is written.
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", Path()));
+    struct stat changed {};
+    ASSERT_EQ(::stat(Path().c_str(), &changed), 0);
+    EXPECT_NE(first.st_ino, changed.st_ino);
+    EXPECT_EQ(ReadFile(Path()), "[A]\r\nk=2\r\n");
+}
+
 TEST_F(ProfileFile, WriteNeverReplacesSomethingItCannotRead) {
     std::filesystem::create_directories(Path());
     EXPECT_FALSE(WritePrivateProfileString("A", "k", "v", Path()));
