@@ -148,7 +148,7 @@ static_assert(sizeof(DAL_PROGRAM_DESCRIPTION) == 1016);
 // values in their low half) and text 1.
 struct TEts2CdiCoRequest {
     std::uint32_t id = 0;
-    std::array<std::uint32_t, 5> slots{};
+    std::array<std::uint32_t, 5> params{};
     bool textArea = false;       // the request carries the six texts and their area
     const char* text = nullptr;  // text 1; null: absent
 };

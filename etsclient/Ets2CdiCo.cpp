@@ -99,8 +99,8 @@ std::vector<std::uint8_t> EncodeCoRequest(const TEts2CdiCoRequest& r) {
     const std::size_t n = r.text ? std::strlen(r.text) : 0;
     std::vector<std::uint8_t> b(kCoHead + (r.textArea ? n + kCoTexts : 0), 0);
     Put32(b, 0, r.id);
-    for (std::size_t i = 0; i < r.slots.size(); ++i)
-        Put32(b, 4 + 4 * i, r.slots[i]);
+    for (std::size_t i = 0; i < r.params.size(); ++i)
+        Put32(b, 4 + 4 * i, r.params[i]);
     if (r.textArea && r.text) {
         Put32(b, 24, static_cast<std::uint32_t>(n + 1));
         std::memcpy(b.data() + kCoHead, r.text, n);
@@ -151,21 +151,21 @@ int TEts2Cdi::RunCo(std::uint16_t code, const CoRequest& request, std::string* f
 int TEts2Cdi::CoSetDeviceParameterValueLong(std::int32_t l1, std::int32_t l2, bool b3, bool b4) {
     CoRequest r;
     r.id = static_cast<std::uint32_t>(l1);
-    r.slots = {static_cast<std::uint32_t>(l2), FlagOf(b3), FlagOf(b4), 0, 0};
+    r.params = {static_cast<std::uint32_t>(l2), FlagOf(b3), FlagOf(b4), 0, 0};
     return RunCo(FKT_CoSetDeviceParameterValueLong, r);
 }
 
 int TEts2Cdi::CoLinkObjectToSubGroup(std::int32_t l1, std::int32_t l2, std::int16_t s3, bool b4, bool b5, bool b6) {
     CoRequest r;
     r.id = static_cast<std::uint32_t>(l1);
-    r.slots = {static_cast<std::uint32_t>(l2), U16Of(s3), FlagOf(b4), FlagOf(b5), FlagOf(b6)};
+    r.params = {static_cast<std::uint32_t>(l2), U16Of(s3), FlagOf(b4), FlagOf(b5), FlagOf(b6)};
     return RunCo(FKT_CoLinkObjectToSubGroup, r);
 }
 
 bool TEts2Cdi::CoUnlinkObjectFromSubGroup(std::int32_t l1, std::int32_t l2, bool b3) {
     CoRequest r;
     r.id = static_cast<std::uint32_t>(l1);
-    r.slots = {static_cast<std::uint32_t>(l2), FlagOf(b3), 0, 0, 0};
+    r.params = {static_cast<std::uint32_t>(l2), FlagOf(b3), 0, 0, 0};
     return RunCo(FKT_CoUnlinkObjectFromSubGroup, r) != 0;
 }
 
@@ -173,7 +173,7 @@ int TEts2Cdi::CoCreateGroupAddress(std::int32_t l1, std::int16_t s2, std::int16_
                                    std::string s5, bool b6, bool b7) {
     CoRequest r;
     r.id = static_cast<std::uint32_t>(l1);
-    r.slots = {U16Of(s2), U16Of(s3), U16Of(s4), FlagOf(b6), FlagOf(b7)};
+    r.params = {U16Of(s2), U16Of(s3), U16Of(s4), FlagOf(b6), FlagOf(b7)};
     r.textArea = true;
     r.text = s5.c_str();
     return RunCo(FKT_CoCreateGroupAddress, r);
@@ -182,7 +182,7 @@ int TEts2Cdi::CoCreateGroupAddress(std::int32_t l1, std::int16_t s2, std::int16_
 int TEts2Cdi::CoSetDeviceParameterValueString(std::int32_t l1, std::string s2, bool b3, bool b4) {
     CoRequest r;
     r.id = static_cast<std::uint32_t>(l1);
-    r.slots = {FlagOf(b3), FlagOf(b4), 0, 0, 0};
+    r.params = {FlagOf(b3), FlagOf(b4), 0, 0, 0};
     r.textArea = true;
     r.text = s2.c_str();
     return RunCo(FKT_CoSetDeviceParameterValueString, r);
@@ -193,7 +193,7 @@ int TEts2Cdi::CoSetDeviceParameterValueString(std::int32_t l1, std::string s2, b
 unsigned TEts2Cdi::CoMeterDlgOpen(void* hHandle, std::uint32_t nNumber) {
     CoRequest r;
     r.id = HandleOf(hHandle);
-    r.slots[0] = U16Of(static_cast<std::int32_t>(nNumber));
+    r.params[0] = U16Of(static_cast<std::int32_t>(nNumber));
     return static_cast<unsigned>(RunCo(FKT_CoMeterDlgOpen, r));
 }
 
@@ -206,7 +206,7 @@ void TEts2Cdi::CoMeterDlgClose(void* hHandle) {
 void TEts2Cdi::CoMeterSetPosition(void* hHandle, std::uint16_t wPosition) {
     CoRequest r;
     r.id = HandleOf(hHandle);
-    r.slots[0] = wPosition;
+    r.params[0] = wPosition;
     RunCo(FKT_CoMeterSetPosition, r);
 }
 
@@ -262,8 +262,8 @@ int TEts2Cdi::SqlSet(std::uint16_t code, std::int32_t lId, std::int32_t value, c
         r.textArea = true;
         r.text = text;
         break;
-    case SqlValue::Number: r.slots[0] = U16Of(value); break;
-    case SqlValue::Flag: r.slots[0] = FlagOf(value != 0); break;
+    case SqlValue::Number: r.params[0] = U16Of(value); break;
+    case SqlValue::Flag: r.params[0] = FlagOf(value != 0); break;
     }
     return RunCo(code, r);
 }
