@@ -504,7 +504,8 @@ std::vector<std::uint8_t> FakeTool::Reply(const Block& r, bool& hasReply) {
         P16(b, 6, got);
         P16(b, 8, size);
         P16(b, 10, static_cast<std::uint16_t>(NextResult(d, r.code)));
-        std::copy(p.bytes.begin() + from, p.bytes.begin() + from + n, b.begin() + 12);
+        if (n > 0)  // then from + n lies within the property
+            std::copy_n(p.bytes.begin() + static_cast<std::ptrdiff_t>(from), n, b.begin() + 12);
         return b;
     }
     case 5401: {
