@@ -13,6 +13,7 @@
 #include "app/include/ProtokollDatei.h"
 #include "devdownload/ComDrv.h"
 #include "devdownload/Exceptions.h"
+#include "devdownload/RecordLines.h"
 #include "devdownload/Settings.h"
 #include "devdownload/Texts.h"
 #include "dialogs/DetailMessageBox.h"
@@ -63,25 +64,6 @@ std::string Position(int line) { return Where(line) + "\n"; }
 
 std::string VersionText(uint16_t v) {
     return std::to_string(v >> 8) + "." + std::to_string(v & 0xFF) + " (" + std::to_string(v) + ")";
-}
-
-// The text lines from the records' start up to and including the end record or the next tag.
-uint32_t RecordLines(const platform::TMemoryStream& stream, uint32_t from) {
-    const auto* p = stream.Memory();
-    const size_t size = size_t(stream.Size());
-    uint32_t lines = 0;
-    size_t at = from;
-    while (at < size) {
-        size_t end = at;
-        while (end < size && p[end] != '\n') ++end;
-        std::string line(reinterpret_cast<const char*>(p) + at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '<') break;
-        ++lines;
-        if (line.rfind(":00000001", 0) == 0 || line.rfind("S9", 0) == 0) break;
-        at = end + 1;
-    }
-    return lines;
 }
 
 void InfoFromImage(const anvira::THexFileData* image, TDownloadInfo& info) {
