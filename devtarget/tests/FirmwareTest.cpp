@@ -39,16 +39,6 @@ protected:
     static std::unique_ptr<platform::TMemoryStream> Stream(const std::string& text) {
         return std::make_unique<platform::TMemoryStream>(text);
     }
-    template <class F>
-    holmar::EZielsystem Raises(F f) {
-        try {
-            f();
-        } catch (const holmar::EZielsystem& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no EZielsystem";
-        return holmar::EZielsystem("", "", "", "", "", "");
-    }
 };
 
 TEST_F(Firmware, WithoutANewFirmwareNothingHappens) {

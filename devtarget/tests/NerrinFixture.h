@@ -137,6 +137,17 @@ protected:
     // The trace lines after the time stamp, in order.
     std::vector<std::string> TraceLines() const;
     bool Traced(const std::string& text) const { return Trace().find(text) != std::string::npos; }
+    // The target-system exception that f raises (a failure when it raises none).
+    template <class F>
+    holmar::EZielsystem Raises(F f) {
+        try {
+            f();
+        } catch (const holmar::EZielsystem& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no EZielsystem";
+        return holmar::EZielsystem("", "", "", "", "", "");
+    }
     // The configuration-table record with the three addresses.
     static std::unique_ptr<std::vector<uint8_t>> Record(uint32_t uidAddr, uint32_t driverAddr, uint32_t moduleAddr);
     std::vector<faketool::Block> BlocksOf(uint16_t code) const {

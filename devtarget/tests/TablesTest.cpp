@@ -31,16 +31,6 @@ protected:
         }
         return n;
     }
-    template <class F>
-    holmar::EZielsystem Raises(F f) {
-        try {
-            f();
-        } catch (const holmar::EZielsystem& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no EZielsystem";
-        return holmar::EZielsystem("", "", "", "", "", "");
-    }
     void Wanted(std::vector<std::string> entries) {
         Ini("SollModulTreiberDescriptor", "Anzahl", std::to_string(entries.size()));
         for (size_t i = 0; i < entries.size(); ++i) Ini("SollModulTreiberDescriptor", std::to_string(i), entries[i]);
