@@ -62,15 +62,6 @@ protected:
         });
         return t;
     }
-    // The flash addresses written, each byte once per write.
-    std::map<uint32_t, uint8_t> Written() {
-        return dyra->With([](faketool::DyraState& s) {
-            std::map<uint32_t, uint8_t> out;
-            for (const auto& w : s.writes)
-                for (size_t i = 0; i < w.bytes.size(); ++i) out[w.addr + uint32_t(i)] = w.bytes[i];
-            return out;
-        });
-    }
     std::string Commands() {
         return dyra->With([](faketool::DyraState& s) { return s.commands; });
     }

@@ -25,14 +25,6 @@ protected:
         Ini("Zielsystem", "Log", "0");
         return Make(holmar::medEib, true);
     }
-    std::map<uint32_t, uint8_t> Written() {
-        return dyra->With([](faketool::DyraState& s) {
-            std::map<uint32_t, uint8_t> out;
-            for (const auto& w : s.writes)
-                for (size_t i = 0; i < w.bytes.size(); ++i) out[w.addr + uint32_t(i)] = w.bytes[i];
-            return out;
-        });
-    }
     std::vector<faketool::DyraDownloadStart> Starts() {
         return dyra->With([](faketool::DyraState& s) { return s.starts; });
     }

@@ -137,6 +137,15 @@ protected:
     // The trace lines after the time stamp, in order.
     std::vector<std::string> TraceLines() const;
     bool Traced(const std::string& text) const { return Trace().find(text) != std::string::npos; }
+    // The flash addresses written, each byte once per write.
+    std::map<uint32_t, uint8_t> Written() {
+        return dyra->With([](faketool::DyraState& s) {
+            std::map<uint32_t, uint8_t> out;
+            for (const auto& w : s.writes)
+                for (size_t i = 0; i < w.bytes.size(); ++i) out[w.addr + uint32_t(i)] = w.bytes[i];
+            return out;
+        });
+    }
     // The target-system exception that f raises (a failure when it raises none).
     template <class F>
     holmar::EZielsystem Raises(F f) {
