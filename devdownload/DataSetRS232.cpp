@@ -12,6 +12,7 @@ namespace istren {
 namespace {
 
 constexpr const char* kEmpfang = "TDyraDataSetRS232::Empfang()";
+constexpr uint32_t kRxWaitSliceMs = 10;   // the deadline is checked at least this often
 constexpr const char* kAuswertung = "TDyraDataSetRS232::RxAuswertung()";
 constexpr const char* kNibble = "TDyraDataSetRS232::Nibble()";
 constexpr const char* kGet = "TDyraDataSetRS232::GetByte()";
@@ -74,8 +75,13 @@ void TDyraDataSetRS232::Empfang(uint8_t bFunktion, uint8_t bExpectData) {
     for (;;) {
         if (deadline.Expired()) break;
         if (!port_ || port_->RxCount() == 0) {
-            // Give the processor up for a moment instead of spinning on the queue count.
-            platform::Sleep(1);
+            // Wait for the next byte without spinning: on an open port the wait ends as soon as
+            // one arrives, so an answer is taken when it comes, not at the next poll. (Under a
+            // test's manual time the sleep moves the deadline on.)
+            if (platform::RealTime() && port_ && port_->IsOpen() && port_->Port().IsOpen())
+                port_->Port().WaitReadable(kRxWaitSliceMs);
+            else
+                platform::Sleep(1);
             continue;
         }
         uint8_t b = 0;

@@ -41,6 +41,8 @@ void SetTickSource(TickSource* source) {
     g_source.store(source == &g_system ? nullptr : source, std::memory_order_release);
 }
 
+bool RealTime() { return g_source.load(std::memory_order_acquire) == nullptr; }
+
 void HoldManualTime() { ++g_holds; }
 void ReleaseManualTime() { --g_holds; }
 

@@ -28,6 +28,9 @@ void SetTickSource(TickSource* source);
 // Shortcuts through the installed source.
 std::uint32_t GetTickCount();
 void Sleep(std::uint32_t ms);
+// True while the system's clock is the source: a wait may then block on a device (which wakes
+// it at once) instead of sleeping, since no test's manual time has to move by its sleeps.
+bool RealTime();
 
 // Milliseconds from start to now, right across a wrap of the counter.
 inline std::uint32_t TicksSince(std::uint32_t start, std::uint32_t now) { return now - start; }

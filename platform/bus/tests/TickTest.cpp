@@ -35,6 +35,17 @@ TEST(Tick, ManualSourceIsRemovedWithItsObject) {
     EXPECT_NE(platform::GetTickCount(), 7u);  // the system source again
 }
 
+// Waits that block on a device instead of sleeping do so only in real time: under a manual
+// source their deadline would never come.
+TEST(Tick, RealTimeOnlyWithTheSystemSource) {
+    EXPECT_TRUE(platform::RealTime());
+    {
+        ManualTickSource ticks;
+        EXPECT_FALSE(platform::RealTime());
+    }
+    EXPECT_TRUE(platform::RealTime());
+}
+
 // A deadline runs its full time whether or not the counter wraps inside it.
 TEST(Tick, DeadlineAcrossTheWrapNeitherSkipsNorExpiresAtOnce) {
     struct Case { std::uint32_t start; };
