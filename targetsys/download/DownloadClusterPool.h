@@ -1,8 +1,9 @@
 #pragma once
-// The pool of clusters both page downloads (EIB and RS232) share: the image's window split into
-// clusters of whole pages, each made and then sent in turn. A cluster kind gives its own name
-// and its pool's for the trace (`kName`, `kPoolName`) and the caption of the pool's errors
-// (`kCaption`).
+// The clusters and the pool of clusters both page downloads (EIB and RS232) share: the image's
+// window split into clusters of whole pages, each made and then sent in turn. A cluster kind
+// gives its own name, its pages' and its pool's for the trace (`kName`, `kPageName`,
+// `kPoolName`), the caption of its errors (`kCaption`), the unit its errors name (`kUnit`) and
+// how a cluster is closed (`DownloadStop`).
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -17,13 +18,104 @@
 namespace holmar {
 
 namespace clusterdownload {
+constexpr int TXT_CHECKSUMME_PRUEFEN = 2213;
 constexpr int TXT_CLUSTER_ERSTELLEN = 2214;
+constexpr unsigned kChecksumRetries = 11;
 
 void Trace(TZielsystem* z, const std::string& s);
 void Indented(TZielsystem* z, const std::string& s);
 // The part of [addr, addr + size - 1] inside the image window; false when nothing is.
 bool Clamp(const THexFileData* d, uint64_t addr, uint64_t size, uint32_t& start, uint32_t& end);
 } // namespace clusterdownload
+
+// One cluster of pages of the kind TPage; TKind derives from it and closes the cluster.
+template <class TKind, class TPage> class TDownloadCluster {
+public:
+    TDownloadCluster(TZielsystem* z, THexFileData* d, uint32_t addr, uint32_t pages, uint32_t size,
+                     TEnumDownloadInit init)
+        : pZs(z), pData(d), dwAddr(addr), dwPageAnzahl(pages), dwPageSize(size), eInit(init) {
+        clusterdownload::Trace(pZs, "*** " + Member(TKind::kName));
+        if (clusterdownload::Clamp(pData, addr, uint64_t(pages) * size, dwStart, dwEnd)) {
+            dwSize = dwEnd - dwStart + 1;
+            dwDataToWrite = pData->PatchAnzahl(dwStart, dwSize);
+        }
+    }
+    ~TDownloadCluster() {
+        clusterdownload::Trace(pZs, "*** " + Member(std::string("~") + TKind::kName));
+        FreeListPage();
+    }
+    TDownloadCluster(const TDownloadCluster&) = delete;
+    TDownloadCluster& operator=(const TDownloadCluster&) = delete;
+
+    void Erstellung();
+    void DownloadStart() {
+        clusterdownload::Trace(pZs, "*** " + Member("DownloadStart"));
+        pZs->DownloadStart(dwStart, dwSize, eInit, pData->Init(), "");
+    }
+    void ChecksummenPruefung();
+    void Uebertragung() {
+        clusterdownload::Trace(pZs, "*** " + Member("Uebertragung"));
+        if (dwDataToWrite == 0) return;
+        DownloadStart();
+        for (auto& p : Pages) p->Uebertragung();
+        static_cast<TKind*>(this)->DownloadStop();
+        ChecksummenPruefung();
+    }
+    void FreeListPage() {
+        clusterdownload::Trace(pZs, "*** " + Member("FreeListPage"));
+        Pages.clear();
+    }
+
+    TZielsystem* pZs;
+    THexFileData* pData;
+    uint32_t dwAddr, dwPageAnzahl, dwPageSize;
+    TEnumDownloadInit eInit;
+    uint32_t dwStart = 0, dwEnd = 0, dwSize = 0;
+    uint32_t dwDataToWrite = 0;
+    std::vector<std::unique_ptr<TPage>> Pages;
+
+protected:
+    static std::string Member(const std::string& name) { return std::string(TKind::kName) + "::" + name; }
+};
+
+template <class TKind, class TPage> void TDownloadCluster<TKind, TPage>::Erstellung() {
+    using namespace clusterdownload;
+    Trace(pZs, "*** " + Member("Erstellung"));
+    FreeListPage();
+    const uint64_t cluster = uint64_t(dwPageAnzahl) * dwPageSize;
+    uint8_t nr = 0;
+    for (uint64_t a = dwAddr; a <= dwAddr + cluster - 1; a += dwPageSize, ++nr) {
+        Indented(pZs, Format("new %s: dwAddr=0x%06X dwPageSize=0x%06X bPageNr=0x%02X", TKind::kPageName, uint32_t(a),
+                             dwPageSize, nr));
+        Pages.push_back(std::make_unique<TPage>(pZs, pData, uint32_t(a), dwPageSize, nr));
+    }
+    dwDataToWrite = 0;
+    for (auto& p : Pages) {
+        p->Erstellung();
+        dwDataToWrite += p->dwDataToWrite;
+    }
+    Indented(pZs, Format("dwAddrStart=0x%06X dwAddrEnd=0x%06X dwClusterSize=0x%06X dwDataToWrite=0x%06X", dwAddr,
+                         uint32_t(dwAddr + cluster - 1), uint32_t(cluster), dwDataToWrite));
+}
+
+template <class TKind, class TPage> void TDownloadCluster<TKind, TPage>::ChecksummenPruefung() {
+    using namespace clusterdownload;
+    const std::string F = Member("ChecksummenPruefung");
+    Trace(pZs, "*** " + F);
+    pZs->ggfBenutzerAbbruch("Benutzer-Abbruch");
+    pZs->MeterText2(Text(TXT_CHECKSUMME_PRUEFEN));
+    const uint16_t image = pData->Checksumme16Bit(dwStart, dwSize, 0xFFFF);
+    for (unsigned retry = 0;; ++retry) {
+        uint16_t device = 0;
+        pZs->ChecksummeGet(&device, dwStart, dwSize, "");
+        if (device == image) return;
+        const std::string detail = Format("16-Bit-Checksummen: ETS=0x%04X  Device=0x%04X", image, device);
+        Trace(pZs, "ERROR: " + detail);
+        // 0xAA44 is the request itself, still unanswered: ask again.
+        if (device == 0xAA44 && retry < kChecksumRetries) continue;
+        ThrowZielsystem(Text(TXT_ZIELSYSTEM), Text(TKind::kCaption), detail, TKind::kUnit, __LINE__, F);
+    }
+}
 
 template <class TCluster> class TDownloadClusterPool {
 public:

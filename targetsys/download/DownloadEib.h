@@ -35,29 +35,16 @@ public:
     std::unique_ptr<TADM1> pADM1;
 };
 
-class TDownloadEibCluster {
+class TDownloadEibCluster : public TDownloadCluster<TDownloadEibCluster, TDownloadEibPage> {
 public:
     static constexpr const char* kName = "TDownloadEibCluster";
+    static constexpr const char* kPageName = "TDownloadEibPage";
     static constexpr const char* kPoolName = "TDownloadEibClusterPool";
-    static constexpr int kCaption = 2224;  // the caption of the pool's errors
+    static constexpr int kCaption = 2224;  // the caption of its and the pool's errors
+    static constexpr const char* kUnit = "DownloadEibCluster.cpp";
 
-    TDownloadEibCluster(TZielsystem* pZs, THexFileData* pData, uint32_t dwAddr, uint32_t dwPageAnzahl,
-                        uint32_t dwPageSize, TEnumDownloadInit eInit);
-    ~TDownloadEibCluster();
-    void Erstellung();
-    void DownloadStart();
+    using TDownloadCluster::TDownloadCluster;
     void DownloadStop();
-    void ChecksummenPruefung();
-    void Uebertragung();
-    void FreeListPage();
-
-    TZielsystem* pZs;
-    THexFileData* pData;
-    uint32_t dwAddr, dwPageAnzahl, dwPageSize;
-    TEnumDownloadInit eInit;
-    uint32_t dwStart, dwEnd, dwSize;
-    uint32_t dwDataToWrite;
-    std::vector<std::unique_ptr<TDownloadEibPage>> Pages;
 };
 
 using TDownloadEibClusterPool = TDownloadClusterPool<TDownloadEibCluster>;

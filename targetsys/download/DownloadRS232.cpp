@@ -13,10 +13,7 @@ namespace holmar {
 
 namespace {
 constexpr int TXT_ADRESSE = 2201;
-constexpr int TXT_CHECKSUMME_PRUEFEN = 2213;
 constexpr int TXT_DATEN = 2215;
-constexpr int TXT_DOWNLOAD_RS232 = TDownloadRS232Cluster::kCaption;
-constexpr unsigned kChecksumRetries = 11;
 
 using clusterdownload::Clamp;
 using clusterdownload::Indented;
@@ -37,81 +34,9 @@ bool TDownloadRS232::Download(THexFileData* pData, uint32_t dwPageAnzahl, uint32
 
 // ---- cluster ----
 
-TDownloadRS232Cluster::TDownloadRS232Cluster(TZielsystem* z, THexFileData* d, uint32_t addr, uint32_t pages, uint32_t size,
-                                         TEnumDownloadInit init)
-    : pZs(z), pData(d), dwAddr(addr), dwPageAnzahl(pages), dwPageSize(size), eInit(init), dwStart(0), dwEnd(0),
-      dwSize(0), dwDataToWrite(0) {
-    Trace(pZs, "*** TDownloadRS232Cluster::TDownloadRS232Cluster");
-    if (Clamp(pData, addr, uint64_t(pages) * size, dwStart, dwEnd)) {
-        dwSize = dwEnd - dwStart + 1;
-        dwDataToWrite = pData->PatchAnzahl(dwStart, dwSize);
-    }
-}
-
-TDownloadRS232Cluster::~TDownloadRS232Cluster() {
-    Trace(pZs, "*** TDownloadRS232Cluster::~TDownloadRS232Cluster");
-    FreeListPage();
-}
-
-void TDownloadRS232Cluster::FreeListPage() {
-    Trace(pZs, "*** TDownloadRS232Cluster::FreeListPage");
-    Pages.clear();
-}
-
-void TDownloadRS232Cluster::Erstellung() {
-    Trace(pZs, "*** TDownloadRS232Cluster::Erstellung");
-    FreeListPage();
-    const uint64_t cluster = uint64_t(dwPageAnzahl) * dwPageSize;
-    uint8_t nr = 0;
-    for (uint64_t a = dwAddr; a <= dwAddr + cluster - 1; a += dwPageSize, ++nr) {
-        Indented(pZs, Format("new TDownloadRS232Page: dwAddr=0x%06X dwPageSize=0x%06X bPageNr=0x%02X", uint32_t(a),
-                             dwPageSize, nr));
-        Pages.push_back(std::make_unique<TDownloadRS232Page>(pZs, pData, uint32_t(a), dwPageSize, nr));
-    }
-    dwDataToWrite = 0;
-    for (auto& p : Pages) {
-        p->Erstellung();
-        dwDataToWrite += p->dwDataToWrite;
-    }
-    Indented(pZs, Format("dwAddrStart=0x%06X dwAddrEnd=0x%06X dwClusterSize=0x%06X dwDataToWrite=0x%06X", dwAddr,
-                         uint32_t(dwAddr + cluster - 1), uint32_t(cluster), dwDataToWrite));
-}
-
-void TDownloadRS232Cluster::DownloadStart() {
-    Trace(pZs, "*** TDownloadRS232Cluster::DownloadStart");
-    pZs->DownloadStart(dwStart, dwSize, eInit, pData->Init(), "");
-}
-
 void TDownloadRS232Cluster::DownloadStop() {
     Trace(pZs, "*** TDownloadRS232Cluster::DownloadStop");
     pZs->DownloadStop("");
-}
-
-void TDownloadRS232Cluster::ChecksummenPruefung() {
-    const char* F = "TDownloadRS232Cluster::ChecksummenPruefung";
-    Trace(pZs, std::string("*** ") + F);
-    pZs->ggfBenutzerAbbruch("Benutzer-Abbruch");
-    pZs->MeterText2(Text(TXT_CHECKSUMME_PRUEFEN));
-    const uint16_t image = pData->Checksumme16Bit(dwStart, dwSize, 0xFFFF);
-    for (unsigned retry = 0;; ++retry) {
-        uint16_t device = 0;
-        pZs->ChecksummeGet(&device, dwStart, dwSize, "");
-        if (device == image) return;
-        const std::string detail = Format("16-Bit-Checksummen: ETS=0x%04X  Device=0x%04X", image, device);
-        Trace(pZs, "ERROR: " + detail);
-        // 0xAA44 is the request itself, still unanswered: ask again.
-        if (device == 0xAA44 && retry < kChecksumRetries) continue;
-        ThrowZielsystem(Text(TXT_ZIELSYSTEM), Text(TXT_DOWNLOAD_RS232), detail, "DownloadRS232Cluster.cpp", __LINE__, F);
-    }
-}
-
-void TDownloadRS232Cluster::Uebertragung() {
-    Trace(pZs, "*** TDownloadRS232Cluster::Uebertragung");
-    if (dwDataToWrite == 0) return;
-    DownloadStart();
-    for (auto& p : Pages) p->Uebertragung();
-    DownloadStop();
-    ChecksummenPruefung();
 }
 
 // ---- page ----

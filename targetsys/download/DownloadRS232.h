@@ -49,29 +49,16 @@ public:
     std::unique_ptr<TRS232TxDataBlock> pTxData;
 };
 
-class TDownloadRS232Cluster {
+class TDownloadRS232Cluster : public TDownloadCluster<TDownloadRS232Cluster, TDownloadRS232Page> {
 public:
     static constexpr const char* kName = "TDownloadRS232Cluster";
+    static constexpr const char* kPageName = "TDownloadRS232Page";
     static constexpr const char* kPoolName = "TDownloadRS232ClusterPool";
-    static constexpr int kCaption = 2225;  // the caption of the pool's errors
+    static constexpr int kCaption = 2225;  // the caption of its and the pool's errors
+    static constexpr const char* kUnit = "DownloadRS232Cluster.cpp";
 
-    TDownloadRS232Cluster(TZielsystem* pZs, THexFileData* pData, uint32_t dwAddr, uint32_t dwPageAnzahl,
-                          uint32_t dwPageSize, TEnumDownloadInit eInit);
-    ~TDownloadRS232Cluster();
-    void Erstellung();
-    void DownloadStart();
+    using TDownloadCluster::TDownloadCluster;
     void DownloadStop();
-    void ChecksummenPruefung();
-    void Uebertragung();
-    void FreeListPage();
-
-    TZielsystem* pZs;
-    THexFileData* pData;
-    uint32_t dwAddr, dwPageAnzahl, dwPageSize;
-    TEnumDownloadInit eInit;
-    uint32_t dwStart, dwEnd, dwSize;
-    uint32_t dwDataToWrite;
-    std::vector<std::unique_ptr<TDownloadRS232Page>> Pages;
 };
 
 using TDownloadRS232ClusterPool = TDownloadClusterPool<TDownloadRS232Cluster>;
