@@ -191,6 +191,10 @@ private:
     void BeginRow(TDrawGridSE* grid, bool grow);
     void PutCaption(TDrawGridSE* grid, const AnsiString& caption, int tag, int help);
     void PutGlobalColumn(TDrawGridSE* grid, int tag, int help);
+    // A row's caption and its value cell, cleared and tagged, to fill.
+    void BeginValueRow(TDrawGridSE* grid, const AnsiString& caption, int tag, int help, bool grow, TCell& cell);
+    // The filled value cell into column 1 and, in global-parameter mode, the global column.
+    void PutValueCell(TDrawGridSE* grid, TCell& cell, int help);
     void AddFixedTwoValued(TDrawGridSE* grid, const AnsiString& caption, int tag, int value, int helpIndex, bool grow,
                            int text0, int text1);
     void AddValueList(TDrawGridSE* grid, const AnsiString& caption, int tag, int value, int helpIndex, bool grow,

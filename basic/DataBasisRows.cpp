@@ -59,6 +59,20 @@ void TDataBasis::PutCaption(TDrawGridSE* grid, const AnsiString& caption, int ta
     grid->PutCell(0, grid->RowCount() - 1, cell);
 }
 
+void TDataBasis::BeginValueRow(TDrawGridSE* grid, const AnsiString& caption, int tag, int help, bool grow,
+                               TCell& cell) {
+    BeginRow(grid, grow);
+    PutCaption(grid, caption, tag, help);
+    cell.Clear();
+    cell.Tag = tag;
+}
+
+void TDataBasis::PutValueCell(TDrawGridSE* grid, TCell& cell, int help) {
+    cell.HelpIndex = help;
+    grid->PutCell(1, grid->RowCount() - 1, cell);
+    PutGlobalColumn(grid, cell.Tag, help);
+}
+
 void TDataBasis::PutGlobalColumn(TDrawGridSE* grid, int tag, int help) {
     if (!fGlobalParameterMode)
         return;
@@ -75,11 +89,8 @@ void TDataBasis::PutGlobalColumn(TDrawGridSE* grid, int tag, int help) {
 void TDataBasis::AddRowComboBox(TDrawGridSE* grid, AnsiString caption, int tag, std::vector<TComboWert>& values,
                                 int selected, int helpIndex, bool grow) {
     int help = RowHelpIndex(helpIndex, tag);
-    BeginRow(grid, grow);
-    PutCaption(grid, caption, tag, help);
     TCell cell;
-    cell.Clear();
-    cell.Tag = tag;
+    BeginValueRow(grid, caption, tag, help, grow, cell);
     if (!fGlobalParameterMode) {
         cell.Kind = 2;
         for (const auto& v : values) {
@@ -94,9 +105,7 @@ void TDataBasis::AddRowComboBox(TDrawGridSE* grid, AnsiString caption, int tag, 
             if (v.Value == selected)
                 cell.Text = v.Text;
     }
-    cell.HelpIndex = help;
-    grid->PutCell(1, grid->RowCount() - 1, cell);
-    PutGlobalColumn(grid, tag, help);
+    PutValueCell(grid, cell, help);
 }
 
 void TDataBasis::AddRowComboBox(TDrawGridSE* grid, AnsiString caption, int tag, const std::vector<AnsiString>* texts,
@@ -105,11 +114,8 @@ void TDataBasis::AddRowComboBox(TDrawGridSE* grid, AnsiString caption, int tag, 
     const auto& list = texts ? *texts : none;
     int help = RowHelpIndex(helpIndex, tag);
     const AnsiString& selectedText = ListItem(list, selectedIndex); // before the grid changes
-    BeginRow(grid, grow);
-    PutCaption(grid, caption, tag, help);
     TCell cell;
-    cell.Clear();
-    cell.Tag = tag;
+    BeginValueRow(grid, caption, tag, help, grow, cell);
     if (!fGlobalParameterMode) {
         cell.Kind = 2;
         cell.Items = list;
@@ -118,9 +124,7 @@ void TDataBasis::AddRowComboBox(TDrawGridSE* grid, AnsiString caption, int tag, 
         cell.Kind = 6;
     }
     cell.Text = selectedText;
-    cell.HelpIndex = help;
-    grid->PutCell(1, grid->RowCount() - 1, cell);
-    PutGlobalColumn(grid, tag, help);
+    PutValueCell(grid, cell, help);
 }
 
 void TDataBasis::AddRowComboBoxImage(TDrawGridSE* grid, AnsiString caption, int tag, std::vector<TComboWert>& values,
@@ -130,11 +134,8 @@ void TDataBasis::AddRowComboBoxImage(TDrawGridSE* grid, AnsiString caption, int 
         return;
     }
     int help = RowHelpIndex(helpIndex, tag);
-    BeginRow(grid, grow);
-    PutCaption(grid, caption, tag, help);
     TCell cell;
-    cell.Clear();
-    cell.Tag = tag;
+    BeginValueRow(grid, caption, tag, help, grow, cell);
     cell.Kind = 8;
     if (pictures)
         cell.Images.AddCopies(*pictures);
@@ -144,8 +145,7 @@ void TDataBasis::AddRowComboBoxImage(TDrawGridSE* grid, AnsiString caption, int 
             cell.Text = v.Text;
     }
     cell.AddObjectItemIndex(selected);
-    cell.HelpIndex = help;
-    grid->PutCell(1, grid->RowCount() - 1, cell);
+    PutValueCell(grid, cell, help);
 }
 
 void TDataBasis::AddFixedTwoValued(TDrawGridSE* grid, const AnsiString& caption, int tag, int value, int helpIndex,
@@ -153,18 +153,13 @@ void TDataBasis::AddFixedTwoValued(TDrawGridSE* grid, const AnsiString& caption,
     const std::vector<AnsiString> items{LibraryText(text0), LibraryText(text1)};
     int help = RowHelpIndex(helpIndex, tag);
     const AnsiString& selectedText = ListItem(items, value);
-    BeginRow(grid, grow);
-    PutCaption(grid, caption, tag, help);
     TCell cell;
-    cell.Clear();
-    cell.Tag = tag;
+    BeginValueRow(grid, caption, tag, help, grow, cell);
     cell.Kind = fGlobalParameterMode ? 6 : 2;
     cell.Items = items;
     cell.ItemIndex = value;
     cell.Text = selectedText;
-    cell.HelpIndex = help;
-    grid->PutCell(1, grid->RowCount() - 1, cell);
-    PutGlobalColumn(grid, tag, help);
+    PutValueCell(grid, cell, help);
 }
 
 void TDataBasis::AddRowComboBoxYes(TDrawGridSE* grid, AnsiString caption, int tag,
@@ -228,11 +223,8 @@ void TDataBasis::AddRowComboBoxEnableList(TDrawGridSE* grid, AnsiString caption,
 void TDataBasis::AddRowEditFeld(TDrawGridSE* grid, AnsiString caption, int tag, AnsiString text, int helpIndex,
                                 bool grow, int editParameter) {
     int help = RowHelpIndex(helpIndex, tag);
-    BeginRow(grid, grow);
-    PutCaption(grid, caption, tag, help);
     TCell cell;
-    cell.Clear();
-    cell.Tag = tag;
+    BeginValueRow(grid, caption, tag, help, grow, cell);
     if (!fGlobalParameterMode) {
         cell.Kind = 1;
         cell.EditParameter = editParameter;
@@ -240,19 +232,14 @@ void TDataBasis::AddRowEditFeld(TDrawGridSE* grid, AnsiString caption, int tag, 
         cell.Kind = 6;
     }
     cell.Text = text;
-    cell.HelpIndex = help;
-    grid->PutCell(1, grid->RowCount() - 1, cell);
-    PutGlobalColumn(grid, tag, help);
+    PutValueCell(grid, cell, help);
 }
 
 void TDataBasis::AddRowEllipse(TDrawGridSE* grid, AnsiString caption, int tag, AnsiString text, int helpIndex,
                                bool grow) {
     int help = RowHelpIndex(helpIndex, tag);
-    BeginRow(grid, grow);
-    PutCaption(grid, caption, tag, help);
     TCell cell;
-    cell.Clear();
-    cell.Tag = tag;
+    BeginValueRow(grid, caption, tag, help, grow, cell);
     if (!fGlobalParameterMode) {
         cell.Kind = 3;
         cell.Owner = this;
@@ -261,19 +248,14 @@ void TDataBasis::AddRowEllipse(TDrawGridSE* grid, AnsiString caption, int tag, A
         cell.Kind = 6;
     }
     cell.Text = text;
-    cell.HelpIndex = help;
-    grid->PutCell(1, grid->RowCount() - 1, cell);
-    PutGlobalColumn(grid, tag, help);
+    PutValueCell(grid, cell, help);
 }
 
 void TDataBasis::AddRowSpinEdit(TDrawGridSE* grid, AnsiString caption, int tag, int minimum, int maximum,
                                 int increment, int value, int helpIndex, bool grow) {
     int help = RowHelpIndex(helpIndex, tag);
-    BeginRow(grid, grow);
-    PutCaption(grid, caption, tag, help);
     TCell cell;
-    cell.Clear();
-    cell.Tag = tag;
+    BeginValueRow(grid, caption, tag, help, grow, cell);
     if (!fGlobalParameterMode) {
         cell.Kind = 4;
         cell.SpinMin = static_cast<std::int16_t>(minimum);
@@ -285,19 +267,14 @@ void TDataBasis::AddRowSpinEdit(TDrawGridSE* grid, AnsiString caption, int tag, 
         cell.Kind = 6;
         cell.Text = std::to_string(value);
     }
-    cell.HelpIndex = help;
-    grid->PutCell(1, grid->RowCount() - 1, cell);
-    PutGlobalColumn(grid, tag, help);
+    PutValueCell(grid, cell, help);
 }
 
 void TDataBasis::AddRowSpinEditComma(TDrawGridSE* grid, AnsiString caption, int tag, double minimum, double maximum,
                                      int increment, double value, int decimals, int helpIndex, bool grow) {
     int help = RowHelpIndex(helpIndex, tag);
-    BeginRow(grid, grow);
-    PutCaption(grid, caption, tag, help);
     TCell cell;
-    cell.Clear();
-    cell.Tag = tag;
+    BeginValueRow(grid, caption, tag, help, grow, cell);
     if (!fGlobalParameterMode) {
         cell.Kind = 4;
         cell.Comma = true;
@@ -310,24 +287,17 @@ void TDataBasis::AddRowSpinEditComma(TDrawGridSE* grid, AnsiString caption, int 
         cell.Kind = 6;
     }
     cell.Text = GeneralFloat(value, decimals);
-    cell.HelpIndex = help;
-    grid->PutCell(1, grid->RowCount() - 1, cell);
-    PutGlobalColumn(grid, tag, help);
+    PutValueCell(grid, cell, help);
 }
 
 void TDataBasis::AddRowTextFeld(TDrawGridSE* grid, AnsiString caption, int tag, AnsiString text, int helpIndex,
                                 bool grow) {
     int help = RowHelpIndex(helpIndex, tag);
-    BeginRow(grid, grow);
-    PutCaption(grid, caption, tag, help);
     TCell cell;
-    cell.Clear();
-    cell.Tag = tag;
+    BeginValueRow(grid, caption, tag, help, grow, cell);
     cell.Kind = 6;
     cell.Text = text;
-    cell.HelpIndex = help;
-    grid->PutCell(1, grid->RowCount() - 1, cell);
-    PutGlobalColumn(grid, tag, help);
+    PutValueCell(grid, cell, help);
 }
 
 void TDataBasis::AddRowCaption(TDrawGridSE* grid, int tag, AnsiString caption, AnsiString text,
