@@ -128,18 +128,20 @@ void TDyraProtokollEIB::ReadAnswer(const char* method, uint8_t code, uint8_t* an
         // The request's own marker and code: the device has not placed its answer yet.
         if (!(answer[0] == kMarker && answer[1] == code)) return;
         Trace(std::string(method) + Hex(": Antwort noch nicht bereit (0x%02X%02X)", answer[0], answer[1], 0, 0));
-        if (poll + 1 < polls) {
-            const uint32_t start = platform::GetTickCount();
-            while (platform::TicksSince(start, platform::GetTickCount()) < DelayAnswerPoll) {
-                if (job_->AbortFlag()) {
-                    Trace(std::string(method) + ": " + kAbbruch);
-                    Fail(method, kAbbruch, __LINE__);
-                }
-                platform::Sleep(kPollSliceMs);
-            }
-        }
+        if (poll + 1 < polls) Pause(method, DelayAnswerPoll);
     }
     Fail(method, "Keine Antwort", __LINE__);
+}
+
+void TDyraProtokollEIB::Pause(const char* method, uint32_t ms) {
+    const uint32_t start = platform::GetTickCount();
+    while (platform::TicksSince(start, platform::GetTickCount()) < ms) {
+        if (job_->AbortFlag()) {
+            Trace(std::string(method) + ": " + kAbbruch);
+            Fail(method, kAbbruch, __LINE__);
+        }
+        platform::Sleep(kPollSliceMs);
+    }
 }
 
 bool TDyraProtokollEIB::Command(const char* method, const std::function<void()>& body, bool traceName) {
@@ -287,15 +289,8 @@ bool TDyraProtokollEIB::DataRead(uint32_t dwAddr, uint8_t count, uint8_t* pBuffe
 
 void TDyraProtokollEIB::AfterEibErrorProcedure() {
     const char* m = "TDyraProtokollEIB::AfterEibErrorProcedure";
-    const uint32_t start = platform::GetTickCount();
     Trace(m);
-    while (platform::TicksSince(start, platform::GetTickCount()) < AfterEibErrorWait) {
-        if (job_->AbortFlag()) {
-            Trace(std::string(m) + ": " + kAbbruch);
-            Fail(m, kAbbruch, __LINE__);
-        }
-        platform::Sleep(kPollSliceMs);
-    }
+    Pause(m, AfterEibErrorWait);
     try {
         job_->ets2->EibStartComm();
     } catch (...) {

@@ -94,6 +94,8 @@ private:
     void WriteFrame(const char* method, const uint8_t* frame, uint32_t length, bool traceAttempts = false);
     // Reads the answer of the command code once the device has handled it.
     void ReadAnswer(const char* method, uint8_t code, uint8_t* answer, uint32_t length, bool traceAttempts = false);
+    // Waits ms in short sleeps; a user abort ends the wait with the method's failure.
+    void Pause(const char* method, uint32_t ms);
     // Runs a command body; false when it threw.
     bool Command(const char* method, const std::function<void()>& body, bool traceName = true);
     [[noreturn]] void Fail(const char* method, const std::string& reason, int line) const;
