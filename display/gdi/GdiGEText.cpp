@@ -140,18 +140,40 @@ void DrawCell(const GridCell& g, const uint8_t* bits, int32_t glyphWidth, uint32
         source = work;
         base = 0x01807000;   // bytes through the palette registers, indexed
     }
-    const uint32_t words[5] = {ga::EncodePaletteRegister(0, reg0), ga::EncodePaletteRegister(1, reg1),
-                               ga::EncodeSource(GdiGEOffset(source)), ga::EncodeSteps(0, uint32_t(r.width - w)),
-                               ga::EncodeSize(uint32_t(w), uint32_t(rows))};
-    GdiGEWrite(words, 5);
-    if (clipping)
-        GdiGEClipWords(visible);
-    const uint32_t mode = base + (phase << 16) + (scale << 18) + (uint32_t(clipping ? 3 : 0) << 27) +
-                          (uint32_t(fourfold) << 30);
-    const uint32_t finish[2] = {mode, ga::EncodeDestination(GdiGETargetOffset(g.x, top), true)};
-    GdiGEWrite(finish, 2);
-    if (viaWork)
+    if (w > r.width) {
+        // Wider than the target: a destination step would go negative. The glyph is drawn with
+        // the transfers that cut a source to its visible columns.
+        const uint32_t registers[2] = {ga::EncodePaletteRegister(0, reg0), ga::EncodePaletteRegister(1, reg1)};
+        GdiGEWrite(registers, 2);
+        const GdiGERenderState saved = r;
+        r.clip = visible;
+        r.scale = scale;
+        r.fourfold = fourfold;
+        r.transparent = false;
+        r.blitMode = base + (phase << 16);
+        if (viaWork) {
+            GdiGESelectGlyph(source, 8, glyphWidth, 2 * g.fontHeight);
+            GdiGEBlitBytes(g.x, top, w, rows);
+        } else {
+            GdiGESelectGlyph(source, 1, glyphWidth, g.fontHeight);
+            GdiGEBlitScaledStrips(g.x, top, w, rows);
+        }
+        r = saved;
         GdiGEWrite(ga::EncodeWidthIn(1));
+    } else {
+        const uint32_t words[5] = {ga::EncodePaletteRegister(0, reg0), ga::EncodePaletteRegister(1, reg1),
+                                   ga::EncodeSource(GdiGEOffset(source)), ga::EncodeSteps(0, uint32_t(r.width - w)),
+                                   ga::EncodeSize(uint32_t(w), uint32_t(rows))};
+        GdiGEWrite(words, 5);
+        if (clipping)
+            GdiGEClipWords(visible);
+        const uint32_t mode = base + (phase << 16) + (scale << 18) + (uint32_t(clipping ? 3 : 0) << 27) +
+                              (uint32_t(fourfold) << 30);
+        const uint32_t finish[2] = {mode, ga::EncodeDestination(GdiGETargetOffset(g.x, top), true)};
+        GdiGEWrite(finish, 2);
+        if (viaWork)
+            GdiGEWrite(ga::EncodeWidthIn(1));
+    }
     // Underline over the cell's bottom rows, unless the cell shows a glyph's upper half.
     if ((attributes & GDI_CELL_UNDERLINE) && !(tall && !(attributes & GDI_CELL_LOWER_HALF))) {
         const int32_t t = g.recordFourfold ? 4 : g.recordDouble ? 2 : 1;
