@@ -139,7 +139,7 @@ TEST_F(NarrowTarget, BitmapsWiderThanTheTargetShowTheirVisibleColumns) {
         {1, 200, 20, GDI_GE_DOUBLE_WIDTH, -1, 0, 120, nullptr},
         {1, 200, 20, GDI_GE_DOUBLE_HEIGHT, 5, 0, 120, nullptr},
         {1, 90, 10, GDI_GE_FOURFOLD | GDI_GE_DOUBLE_WIDTH, -9, 0, 120, nullptr},
-        {1, 133, 20, GDI_GE_DOUBLE_HEIGHT, 0, 0, 100, nullptr},   // 133 % 12 = 1: the spec'd strips
+        {1, 133, 20, GDI_GE_DOUBLE_HEIGHT, 0, 0, 100, nullptr},   // 133 % 12 = 1: strips in any target
         {1, 61, 20, GDI_GE_TRANSPARENT, 0, 0, 60, nullptr},
         {1, 61, 20, GDI_GE_TRANSPARENT, 0, 0, 61, nullptr},       // as wide as the target
         {1, 61, 20, GDI_GE_TRANSPARENT | GDI_GE_DOUBLE_WIDTH, -4, 2, 60, &box},
