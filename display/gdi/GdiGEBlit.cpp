@@ -15,9 +15,9 @@ namespace {
 
 GdiGERenderState& R() { return g_geRender; }
 
-// The transfer registers' limits: 11 bits across, 10 bits down. Row bands of byte sources stay
-// at a multiple of 4 and column bands at an even width, so scaled sources split cleanly.
-constexpr int32_t kMaxWidth = 2047;
+// The transfer registers' limits: 11 bits across (no target is wider), 10 bits down. Row bands
+// of byte sources stay at a multiple of 4 and column bands at an even width, so scaled sources
+// split cleanly.
 constexpr int32_t kMaxHeight = 1023;
 constexpr int32_t kBandRows = 1020;
 constexpr int32_t kBandColumns = 2046;
@@ -104,6 +104,71 @@ void BytesPart(const GdiGEBox& box, const GdiGEBox& visible, int32_t column, int
     Finish16(box.left + r.slant, box.top, box.Width(), visible, !Same(box, visible), r.blitMode);
 }
 
+// Converts source lines k to k + n − 1 of the current bit-packed source into 16-bit pixels in the
+// work block, with the work block as clip area. The transfer starts at the first line, or with
+// `fromNearLine` at the nearest line at or above k that begins on a byte, so that a strip far down
+// a large source does not pass every line above it again.
+void ConvertStrip(int32_t k, int32_t n, bool fromNearLine)
+{
+    const GdiGERenderState& r = R();
+    const uint32_t lineBits = uint32_t(r.widthIn) * r.bpp;
+    int32_t from = 0;
+    if (fromNearLine) {
+        int32_t every = 1;
+        while ((uint32_t(every) * lineBits) % 8 != 0)
+            every *= 2;
+        from = k - k % every;
+    }
+    const int32_t lines = fromNearLine ? k + n - from : r.sourceHeight;
+    const int32_t workOffset = GdiGEOffset(GdiGEWorkBlock());
+    const uint32_t words[8] = {
+        ga::EncodeClipAddress(workOffset, 0),
+        ga::EncodeClipSize(uint32_t(r.widthIn), uint32_t(n), 0),
+        ga::EncodeSource(GdiGEOffset(r.source + size_t(from) * lineBits / 8)),
+        ga::EncodeWidthIn(uint32_t(r.widthIn)),
+        ga::EncodeSize(uint32_t(r.widthIn), uint32_t(lines)),
+        Steps(0, 0),
+        r.blitMode + kModeClipOn,
+        ga::EncodeDestination(workOffset - 2 * (k - from) * r.widthIn, true),
+    };
+    GdiGEWrite(words, 8);
+}
+
+// On an RGB565 target a direct transfer ignores transparency (bit 14 is a colour bit there), so a
+// transfer out of the work block ignores it as well while this guard lives.
+class WorkTransparency {
+public:
+    WorkTransparency() : saved_(R().transparent)
+    {
+        if (R().format == GDI_BMP_FORMAT_RGB565)
+            R().transparent = false;
+    }
+    ~WorkTransparency() { R().transparent = saved_; }
+    WorkTransparency(const WorkTransparency&) = delete;
+    WorkTransparency& operator=(const WorkTransparency&) = delete;
+
+private:
+    bool saved_;
+};
+
+// Draws a converted strip of n source lines from the work block at (x, y), destination size w ×
+// rows, as a word source: only the columns and rows that are visible are transferred.
+void DrawWorkStrip(int32_t x, int32_t y, int32_t w, int32_t rows, int32_t n)
+{
+    GdiGERenderState& r = R();
+    const GdiGERenderState saved = r;
+    r.source = GdiGEWorkBlock();
+    r.bpp = 16;
+    r.sourceHeight = n;
+    r.blitMode = kModeWords16;
+    r.slant = 0;
+    {
+        WorkTransparency guard;
+        GdiGEBlitBytes(x, y, w, rows);
+    }
+    r = saved;
+}
+
 }  // namespace
 
 void GdiGESelectBitmap(const uint8_t* resource)
@@ -166,12 +231,15 @@ void GdiGEBlit(int32_t x, int32_t y, int32_t w, int32_t h)
 void GdiGEBlitPacked(int32_t x, int32_t y, int32_t w, int32_t h)
 {
     const GdiGERenderState& r = R();
-    // A bit-packed line cannot be cut, so a transfer wider than the register holds is not drawn.
-    if (w <= 0 || h <= 0 || r.widthIn <= 0 || r.blitMode == 0 || w > kMaxWidth)
+    if (w <= 0 || h <= 0 || r.widthIn <= 0 || r.blitMode == 0)
         return;
     const bool sixteen = r.format != GDI_BMP_FORMAT_INDEX8;
     const bool tall = h > kMaxHeight;
-    if (!tall) {
+    // A bit-packed line cannot be cut into columns, and a transfer wider than its target would
+    // need a negative destination step: such a transfer goes through the work block, from which
+    // only its visible columns are drawn.
+    const bool wider = w > r.width;
+    if (!tall && !wider) {
         const uint32_t words[4] = {ga::EncodeSource(GdiGEOffset(r.source)), ga::EncodeWidthIn(uint32_t(r.widthIn)),
                                    ga::EncodeSize(uint32_t(w), uint32_t(h)), Steps(0, r.width - w)};
         GdiGEWrite(words, 4);
@@ -191,7 +259,7 @@ void GdiGEBlitPacked(int32_t x, int32_t y, int32_t w, int32_t h)
         return;
     }
     const bool scaledHeight = (r.scale & GDI_GE_DOUBLE_HEIGHT) || r.fourfold;
-    if (tall || (scaledHeight && r.widthIn % 12 == 1)) {
+    if (tall || wider || (scaledHeight && r.widthIn % 12 == 1)) {
         GdiGEBlitScaledStrips(x, y, w, h);
         return;
     }
@@ -226,19 +294,35 @@ void GdiGEBlitBytes(int32_t x, int32_t y, int32_t w, int32_t h)
     rounded.bottom = rounded.top + factor * ((rounded.Height() + factor - 1) / factor);
     const int32_t firstColumn = wide ? columnOffset / 2 : columnOffset;
     const int32_t firstRow = rowOffset / factor;
+    // No part may be wider than the target, or its destination step would go negative; doubled
+    // parts stay an even number of columns. A target one column wide takes its column from the
+    // source pixel under it, without doubling across.
+    const bool oneColumn = wide && r.width < 2;
+    int32_t bandColumns = kBandColumns;
+    if (oneColumn) {
+        rounded.left = visible.left;
+        rounded.right = visible.right;
+        bandColumns = 1;
+    } else if (wide) {
+        bandColumns = std::min(kBandColumns, r.width & ~1);
+    }
+    const uint32_t scale = r.scale;
+    if (oneColumn)
+        R().scale &= ~uint32_t(GDI_GE_DOUBLE_WIDTH);
     // Parts that the registers can hold; almost always one.
     for (int32_t top = rounded.top; top < rounded.bottom; top += kBandRows) {
-        for (int32_t left = rounded.left; left < rounded.right; left += kBandColumns) {
-            const GdiGEBox part{left, top, std::min(left + kBandColumns, rounded.right),
+        for (int32_t left = rounded.left; left < rounded.right; left += bandColumns) {
+            const GdiGEBox part{left, top, std::min(left + bandColumns, rounded.right),
                                 std::min(top + kBandRows, rounded.bottom)};
             const GdiGEBox partVisible = GdiGEIntersect(part, visible);
             if (partVisible.Empty())
                 continue;
-            const int32_t column = firstColumn + (wide ? (left - rounded.left) / 2 : left - rounded.left);
+            const int32_t column = firstColumn + (wide && !oneColumn ? (left - rounded.left) / 2 : left - rounded.left);
             const int32_t row = firstRow + (top - rounded.top) / factor;
             BytesPart(part, partVisible, column, row);
         }
     }
+    R().scale = scale;
 }
 
 void GdiGEBlitScaledStrips(int32_t x, int32_t y, int32_t w, int32_t h)
@@ -249,8 +333,9 @@ void GdiGEBlitScaledStrips(int32_t x, int32_t y, int32_t w, int32_t h)
     // Lines converted per strip: what the work block holds, and what one transfer can scale.
     const int32_t perStrip =
         std::max<int32_t>(1, std::min<int32_t>(int32_t(kGdiGEWorkBytes / 2) / r.widthIn, kBandRows / factor));
-    uint8_t* work = GdiGEWorkBlock();
-    const int32_t workOffset = GdiGEOffset(work);
+    // Wider than the target: each strip is drawn from the work block cut to its visible columns.
+    const bool cut = w > r.width;
+    const int32_t workOffset = GdiGEOffset(GdiGEWorkBlock());
     int32_t stripTop = y;
     for (int32_t k = 0; k < r.sourceHeight; k += perStrip) {
         const int32_t n = std::min(perStrip, r.sourceHeight - k);
@@ -258,23 +343,16 @@ void GdiGEBlitScaledStrips(int32_t x, int32_t y, int32_t w, int32_t h)
         const GdiGEBox box = GdiGEBoxOf(x + r.slant, stripTop, w, rows);
         const GdiGEBox visible = GdiGEIntersect(box, r.clip);
         if (!visible.Empty()) {
-            // The strip's source lines as 16-bit pixels into the work block: the whole bitmap is
-            // transferred with the work block as clip area.
-            const uint32_t convert[8] = {
-                ga::EncodeClipAddress(workOffset, 0),
-                ga::EncodeClipSize(uint32_t(r.widthIn), uint32_t(n), 0),
-                ga::EncodeSource(GdiGEOffset(r.source)),
-                ga::EncodeWidthIn(uint32_t(r.widthIn)),
-                ga::EncodeSize(uint32_t(r.widthIn), uint32_t(r.sourceHeight)),
-                Steps(0, 0),
-                r.blitMode + kModeClipOn,
-                ga::EncodeDestination(workOffset - 2 * k * r.widthIn, true),
-            };
-            GdiGEWrite(convert, 8);
-            const uint32_t draw[4] = {ga::EncodeSource(workOffset), ga::EncodeWidthIn(uint32_t(r.widthIn)),
-                                      ga::EncodeSize(uint32_t(w), uint32_t(rows)), Steps(0, r.width - w)};
-            GdiGEWrite(draw, 4);
-            Finish16(x + r.slant, stripTop, w, visible, !Same(box, visible), kModeWords16);
+            ConvertStrip(k, n, cut);
+            if (cut) {
+                DrawWorkStrip(x + r.slant, stripTop, w, rows, n);
+            } else {
+                const uint32_t draw[4] = {ga::EncodeSource(workOffset), ga::EncodeWidthIn(uint32_t(r.widthIn)),
+                                          ga::EncodeSize(uint32_t(w), uint32_t(rows)), Steps(0, r.width - w)};
+                GdiGEWrite(draw, 4);
+                WorkTransparency guard;
+                Finish16(x + r.slant, stripTop, w, visible, !Same(box, visible), kModeWords16);
+            }
         }
         stripTop += rows;
     }

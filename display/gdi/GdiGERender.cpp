@@ -308,12 +308,15 @@ void GdiGELoadPalette(GDI_HANDLE table, uint32_t bpp, uint16_t firstSlot, uint8_
     std::memcpy(&kind, pal, 4);
     const uint16_t capacity = Read16(pal + 4);
     GDI_CHECK(kind != GDI_PAL_INDEXMAP, GDI_ERR_INCOMPATIBLE_PALETTE);
-    if (kind == GDI_PAL_INDEXMAP || firstSlot >= capacity)
+    if (kind == GDI_PAL_INDEXMAP)
         return;
-    const uint32_t n = std::min<uint32_t>({1u << bpp, uint32_t(capacity - firstSlot), 256u - firstReg});
+    // Every register of the depth is loaded: slots beyond the table's entries read as 0, as in
+    // GdiGELoadColor, so no register keeps a colour of an earlier drawing.
+    const uint32_t n = std::min<uint32_t>(1u << bpp, 256u - firstReg);
     const GdiGERenderState& r = R();
     for (uint32_t i = 0; i < n; ++i) {
-        const uint16_t c = Read16(pal + kGdiPaletteHeader + 2u * (firstSlot + i));
+        const uint32_t slot = uint32_t(firstSlot) + i;
+        const uint16_t c = slot < capacity ? Read16(pal + kGdiPaletteHeader + 2u * slot) : 0;
         uint16_t value;
         if (r.format == GDI_BMP_FORMAT_INDEX8) {
             value = uint16_t(0x8000 + GdiColorLookup(c));

@@ -85,5 +85,7 @@ void GdiGERenderFormatted(const GdiGEPrimitive& p);
 // Item `index` of a list block (memory class 6); 0 for list 0 or an index beyond its count.
 GDI_HANDLE GdiGEListItem(GDI_HANDLE list, uint32_t index);
 // Puts a cached font's glyph into a slot, flushing the engine while the cache is full and the
-// buffer holds anything, and writes the slot's release entry. Null when it cannot be had.
-const uint8_t* GdiGECachedGlyph(GDI_HANDLE font, const GdiFontView& view, uint16_t character, int32_t* width);
+// buffer holds anything. Null when it cannot be had; otherwise `release` receives the slot's
+// release entry, which the caller writes once the glyph's words are in the buffer.
+const uint8_t* GdiGECachedGlyph(GDI_HANDLE font, const GdiFontView& view, uint16_t character, int32_t* width,
+                                uint32_t* release);

@@ -42,15 +42,27 @@ bool OpenFont(GDI_HANDLE font, GdiFontView* view)
     return true;
 }
 
-// The glyph bits of a character and its width; null when the font has none.
-const uint8_t* GlyphOf(GDI_HANDLE font, const GdiFontView& view, uint16_t character, int32_t* width)
+// The glyph bits of a character and its width; null when the font has none. A glyph of a cached
+// font sets `release` to its slot's release entry, which the caller writes after the glyph's
+// words (0 otherwise).
+const uint8_t* GlyphOf(GDI_HANDLE font, const GdiFontView& view, uint16_t character, int32_t* width,
+                       uint32_t* release)
 {
+    *release = 0;
     if (!GdiFontHas(view, character))
         return nullptr;
     if (view.info.kind == GDI_FONT_CACHED)
-        return GdiGECachedGlyph(font, view, character, width);
+        return GdiGECachedGlyph(font, view, character, width, release);
     *width = GdiFontWidthOf(view, character);
     return GdiFontBitsOf(view, character);
+}
+
+// The slot of a cached glyph stays in use until the words drawn from it have run: its release
+// entry goes in behind them, so a reset of the buffer between the two cannot free the slot early.
+void ReleaseGlyph(uint32_t release)
+{
+    if (release)
+        GdiGEAddRelease(release);
 }
 
 // ---- text grid ---------------------------------------------------------------------------
@@ -128,18 +140,40 @@ void DrawCell(const GridCell& g, const uint8_t* bits, int32_t glyphWidth, uint32
         source = work;
         base = 0x01807000;   // bytes through the palette registers, indexed
     }
-    const uint32_t words[5] = {ga::EncodePaletteRegister(0, reg0), ga::EncodePaletteRegister(1, reg1),
-                               ga::EncodeSource(GdiGEOffset(source)), ga::EncodeSteps(0, uint32_t(r.width - w)),
-                               ga::EncodeSize(uint32_t(w), uint32_t(rows))};
-    GdiGEWrite(words, 5);
-    if (clipping)
-        GdiGEClipWords(visible);
-    const uint32_t mode = base + (phase << 16) + (scale << 18) + (uint32_t(clipping ? 3 : 0) << 27) +
-                          (uint32_t(fourfold) << 30);
-    const uint32_t finish[2] = {mode, ga::EncodeDestination(GdiGETargetOffset(g.x, top), true)};
-    GdiGEWrite(finish, 2);
-    if (viaWork)
+    if (w > r.width) {
+        // Wider than the target: a destination step would go negative. The glyph is drawn with
+        // the transfers that cut a source to its visible columns.
+        const uint32_t registers[2] = {ga::EncodePaletteRegister(0, reg0), ga::EncodePaletteRegister(1, reg1)};
+        GdiGEWrite(registers, 2);
+        const GdiGERenderState saved = r;
+        r.clip = visible;
+        r.scale = scale;
+        r.fourfold = fourfold;
+        r.transparent = false;
+        r.blitMode = base + (phase << 16);
+        if (viaWork) {
+            GdiGESelectGlyph(source, 8, glyphWidth, 2 * g.fontHeight);
+            GdiGEBlitBytes(g.x, top, w, rows);
+        } else {
+            GdiGESelectGlyph(source, 1, glyphWidth, g.fontHeight);
+            GdiGEBlitScaledStrips(g.x, top, w, rows);
+        }
+        r = saved;
         GdiGEWrite(ga::EncodeWidthIn(1));
+    } else {
+        const uint32_t words[5] = {ga::EncodePaletteRegister(0, reg0), ga::EncodePaletteRegister(1, reg1),
+                                   ga::EncodeSource(GdiGEOffset(source)), ga::EncodeSteps(0, uint32_t(r.width - w)),
+                                   ga::EncodeSize(uint32_t(w), uint32_t(rows))};
+        GdiGEWrite(words, 5);
+        if (clipping)
+            GdiGEClipWords(visible);
+        const uint32_t mode = base + (phase << 16) + (scale << 18) + (uint32_t(clipping ? 3 : 0) << 27) +
+                              (uint32_t(fourfold) << 30);
+        const uint32_t finish[2] = {mode, ga::EncodeDestination(GdiGETargetOffset(g.x, top), true)};
+        GdiGEWrite(finish, 2);
+        if (viaWork)
+            GdiGEWrite(ga::EncodeWidthIn(1));
+    }
     // Underline over the cell's bottom rows, unless the cell shows a glyph's upper half.
     if ((attributes & GDI_CELL_UNDERLINE) && !(tall && !(attributes & GDI_CELL_LOWER_HALF))) {
         const int32_t t = g.recordFourfold ? 4 : g.recordDouble ? 2 : 1;
@@ -190,12 +224,14 @@ struct Formatted {
         if (runFont == 0)
             return;
         int32_t width = 0;
-        const uint8_t* bits = GlyphOf(runFont, view, character, &width);
+        uint32_t release = 0;
+        const uint8_t* bits = GlyphOf(runFont, view, character, &width, &release);
         if (!bits)
             return;
         GdiGESelectGlyph(bits, view.info.depth, width, view.info.height);
         const int32_t w = width * (wide ? 2 : 1);
         GdiGEBlitPacked(x, glyphTop, w, glyphHeight);
+        ReleaseGlyph(release);
         x = Advance(x, w);
     }
     void OpenRun()
@@ -299,7 +335,8 @@ struct Formatted {
 
 }  // namespace
 
-const uint8_t* GdiGECachedGlyph(GDI_HANDLE font, const GdiFontView& view, uint16_t character, int32_t* width)
+const uint8_t* GdiGECachedGlyph(GDI_HANDLE font, const GdiFontView& view, uint16_t character, int32_t* width,
+                                uint32_t* release)
 {
     uint16_t slot = 0;
     for (;;) {
@@ -315,7 +352,7 @@ const uint8_t* GdiGECachedGlyph(GDI_HANDLE font, const GdiFontView& view, uint16
     uint8_t* at = GdiFontSlotOf(view, slot);
     if (!at)
         return nullptr;
-    GdiGEAddRelease(kGdiGEReleaseGlyph | uint32_t(GdiGEOffset(at)));
+    *release = kGdiGEReleaseGlyph | uint32_t(GdiGEOffset(at));
     GdiFontSlot header;
     std::memcpy(&header, at, sizeof header);
     *width = header.width;
@@ -358,7 +395,8 @@ void GdiGERenderText(const GdiGEPrimitive& p)
         if (character == 0)
             break;
         int32_t width = 0;
-        const uint8_t* bits = GlyphOf(p.resource, view, character, &width);
+        uint32_t release = 0;
+        const uint8_t* bits = GlyphOf(p.resource, view, character, &width, &release);
         if (!bits)
             continue;
         const int32_t slant = r.slant;
@@ -366,6 +404,7 @@ void GdiGERenderText(const GdiGEPrimitive& p)
         r.slant = slant;
         const int32_t w = width * (wide ? 2 : 1);
         GdiGEBlitPacked(x, p.y, w, h);
+        ReleaseGlyph(release);
         x = Advance(x, w);
     }
     if ((p.flags & GDI_GE_UNDERLINE) && x > underlineLeft) {
@@ -426,11 +465,13 @@ void GdiGERenderTextGrid(const GdiGEPrimitive& p)
             if (y + boxHeight <= r.clip.top || x + 2 * kGdiFontMaxWidth <= r.clip.left)
                 continue;
             int32_t width = 0;
-            const uint8_t* bits = GlyphOf(style.fonts[slot], view, cell.character, &width);
+            uint32_t release = 0;
+            const uint8_t* bits = GlyphOf(style.fonts[slot], view, cell.character, &width, &release);
             if (!bits)
                 continue;
             DrawCell(GridCell{x, y, boxHeight, fontHeight, recordDouble, recordFourfold}, bits, width,
                      cell.attributes);
+            ReleaseGlyph(release);
         }
     }
     for (uint32_t s = 0; s < kGdiTtxFonts; ++s)

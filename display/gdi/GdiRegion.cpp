@@ -491,7 +491,9 @@ void GdiRegSetRect(GDI_HANDLE region, const GdiRect* rect)
     }
     Box b = BoxOf(*rect);
     if (rect->width < 1 || rect->height < 1 || b.Empty()) {
-        SetEmpty(region, rect->x, rect->y);
+        // The origin lies at the corner, moved into the coordinate square like every rectangle:
+        // an origin beyond it would fail the region's own check.
+        SetEmpty(region, Clamp(rect->x), Clamp(rect->y));
         return;
     }
     BandWriter w(b.x0, b.y0);

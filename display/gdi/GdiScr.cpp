@@ -170,8 +170,10 @@ GDI_HANDLE GdiScrSetLayerWindow(uint16_t layer, GDI_HANDLE wnd)
         GdiWndGetFlags(wnd);   // must be a window
     if (l.wnd) {
         const GDI_HANDLE old = l.wnd;
-        GdiWndSetLayer(old, false);
         Clear(l);
+        // A window that the other layer shows as well stays a layer window.
+        const Layer& other = layer == GDI_SCR_MAIN ? g_scr.add : g_scr.main;
+        GdiWndSetLayer(old, other.wnd == old);
         GdiWndDetachView(old);
     }
     GDI_HANDLE view = 0;

@@ -385,11 +385,18 @@ void CheckDestroyable(GDI_HANDLE h)
         CheckDestroyable(c);
 }
 
+// Messages that destroying one window posts at most.
+constexpr uint32_t kDestroyMessages = 4;
+
+// Destroys a window without children; one with a parent leaves its parent's child list first,
+// so the tree stays whole between two windows.
 void DestroyOne(GDI_HANDLE h)
 {
     GdiWndInfo w = *Ref(h);
-    if (w.parent)
+    if (w.parent) {
         Post(h, GDI_WM_REMOVE, w.parent);
+        Unlink(h);
+    }
     if (w.view) {
         Post(h, GDI_WM_DETACH, 0);
         GdiResRelease(w.view);
@@ -401,6 +408,9 @@ void DestroyOne(GDI_HANDLE h)
     Post(h, GDI_WM_DESTROY, 0);
     GdiMemFree(h);
 }
+
+// Whether a bitmap of the size can be made at all.
+bool ViewFits(int32_t width, int32_t height) { return width <= kGdiBmpMaxWidth && height <= kGdiBmpMaxHeight; }
 
 GDI_HANDLE MakeView(const GdiWndInfo& w)
 {
@@ -468,22 +478,24 @@ void GdiWndDestroy(GDI_HANDLE h)
     CheckDestroyable(h);
     if (Ref(h)->parent)
         RemoveFromParent(h);
-    // Children first: from the deepest top child on, each window is followed by its lower
-    // sibling's deepest top child, or by its parent when it has no lower sibling.
-    GDI_HANDLE d = DeepestTop(h);
+    // Children first: each destroyed window leaves its parent, so the deepest top child of what
+    // is left is the next one (the lower sibling's deepest top child, or the parent when there is
+    // no lower sibling). A subtree can post more messages than the queue holds: what is queued is
+    // then delivered between two windows, while the tree is whole. The window itself is held
+    // meanwhile, so no procedure can destroy it, insert it or change its view under this loop.
+    ++Ref(h)->lockCount;
     for (;;) {
-        GDI_HANDLE lower, parent;
-        {
-            Ref w(d);
-            lower = w->lower;
-            parent = w->parent;
-        }
-        const GDI_HANDLE next = d == h ? 0 : (lower ? DeepestTop(lower) : parent);
-        DestroyOne(d);
+        if (QueueRoom() < kDestroyMessages)
+            GdiWndDispatch();
+        const GDI_HANDLE d = DeepestTop(h);
         if (d == h)
             break;
-        d = next;
+        // What a procedure did in between is checked again.
+        CheckDestroyable(d);
+        DestroyOne(d);
     }
+    --Ref(h)->lockCount;
+    DestroyOne(h);
     GdiWndDispatch();
 }
 
@@ -661,6 +673,12 @@ void GdiWndResize(GDI_HANDLE h, int16_t width, int16_t height)
         height = 0;
     GdiWndInfo w = *Ref(h);
     if (w.width != width || w.height != height) {
+        // A window with a view cannot grow beyond what a bitmap can be: refused before anything
+        // changes, so it keeps its size and its view.
+        const bool fits = !w.view || ViewFits(width, height);
+        GDI_CHECK(fits, GDI_ERR_ILLEGAL_ARGUMENTS);
+        if (!fits)
+            return;
         {
             Ref r(h);
             r->width = width;
@@ -674,7 +692,10 @@ void GdiWndResize(GDI_HANDLE h, int16_t width, int16_t height)
             const GDI_HANDLE view = MakeView(*Ref(h));
             GDI_CHECK(view != 0, GDI_ERR_OUT_OF_MEMORY);
             Ref(h)->view = view;
-            Recompute(h, nullptr);
+            // The children are renewed over the old size too: one that lies outside the new
+            // size keeps nothing of what it saw before.
+            const Box own = Union(OwnBox(w), BoxOf(0, 0, width, height));
+            Recompute(h, &own);
             PaintPost(h, nullptr, w.topChild);
         }
         UpdateScreenFor(h);
@@ -706,14 +727,21 @@ GDI_HANDLE GdiWndAttachView(GDI_HANDLE h)
 {
     CheckWindow(h);
     GDI_HANDLE view;
-    bool first;
+    bool first, fits;
     {
         Ref w(h);
         GDI_CHECK(w->lockCount == 0, GDI_ERR_WINDOW_LOCKED);
         GDI_CHECK(uint16_t(w->viewCount) != 0xFFFF, GDI_ERR_COUNTER_OVERFLOW);
         first = w->viewCount == 0;
-        w->viewCount = int16_t(uint16_t(w->viewCount) + 1);
         view = w->view;
+        // A window larger than a bitmap can be gets no view, and its count stays.
+        fits = !first || ViewFits(w->width, w->height);
+        if (fits)
+            w->viewCount = int16_t(uint16_t(w->viewCount) + 1);
+    }
+    if (!fits) {
+        GdiWndDispatch();
+        return 0;
     }
     if (first) {
         view = MakeView(*Ref(h));

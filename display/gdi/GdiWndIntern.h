@@ -51,6 +51,8 @@ void CheckWindow(GDI_HANDLE h);
 
 // Message queue.
 void QueueInit();
+// Messages the queue can still take before its block is full.
+uint32_t QueueRoom();
 // Posts a message with the procedure and user data the window holds now.
 void Post(GDI_HANDLE wnd, uint32_t kind, int64_t param);
 void PostPaint(GDI_HANDLE wnd, const GdiRect& rect);

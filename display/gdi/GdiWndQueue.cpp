@@ -15,6 +15,8 @@ struct Msg {
     uint16_t padding;
 };
 constexpr uint32_t kMsgBytes = sizeof(Msg);
+// The queue block is page-bounded: it holds at most this many messages.
+constexpr uint32_t kMaxMessages = (kGdiMemPageUnits * kGdiMemUnit - kGdiMemHeader) / kMsgBytes;
 
 struct Queue {
     GDI_HANDLE block = 0;
@@ -36,7 +38,12 @@ void Append(const Msg& m)
             q.free = q.pending;
             q.next = 0;
         } else {
-            const uint32_t grown = q.capacity + kGdiWndQueueStep;
+            // The last step takes what is left of the page.
+            const uint32_t grown = q.capacity + kGdiWndQueueStep < kMaxMessages ? q.capacity + kGdiWndQueueStep
+                                                                                : kMaxMessages;
+            GDI_CHECK(grown > q.capacity, GDI_ERR_OUT_OF_MEMORY);
+            if (grown <= q.capacity)
+                return;
             const GDI_HANDLE h = GdiMemRealloc(q.block, grown * kMsgBytes);
             GDI_CHECK(h != 0, GDI_ERR_OUT_OF_MEMORY);
             if (h == 0)
@@ -71,6 +78,8 @@ void QueueInit()
     GDI_CHECK(g_queue.block != 0, GDI_ERR_OUT_OF_MEMORY);
     g_queue.capacity = g_queue.block ? kGdiWndQueueStep : 0;
 }
+
+uint32_t QueueRoom() { return kMaxMessages - g_queue.pending; }
 
 void Post(GDI_HANDLE wnd, uint32_t kind, int64_t param)
 {

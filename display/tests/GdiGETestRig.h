@@ -117,6 +117,51 @@ protected:
         return words;
     }
 
+    // A bitmap of the given depth whose pixel (x, y) has the value f(x, y) (an index, or a
+    // 16-bit colour word); indexed bitmaps get a palette of `colors` in order.
+    template <class F>
+    GDI_HANDLE MakeBitmap(int16_t w, int16_t h, uint16_t bpp, F f, const std::vector<GdiColorRec>& colors = {}) {
+        GDI_HANDLE bmp = GdiBmpCreate(w, h, bpp);
+        EXPECT_NE(bmp, 0);
+        uint8_t* res = GdiResLock(bmp);
+        GdiBitmapInfo info;
+        std::memcpy(&info, res + kGdiResHeader, sizeof info);
+        uint8_t* px = res + kGdiResHeader + kGdiBitmapHeader;
+        std::memset(px, 0, GdiBmpPixelBytes(w, h, bpp));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t v = f(x, y);
+                const size_t i = size_t(y) * size_t(w) + size_t(x);
+                if (bpp == 16) {
+                    px[2 * i] = uint8_t(v);
+                    px[2 * i + 1] = uint8_t(v >> 8);
+                } else if (bpp == 8) {
+                    px[i] = uint8_t(v);
+                } else {
+                    // One bit stream, most significant bits first.
+                    const size_t bit = i * bpp;
+                    px[bit / 8] |= uint8_t((v & ((1u << bpp) - 1)) << (8 - bpp - bit % 8));
+                }
+            }
+        GdiResUnlock(bmp);
+        for (size_t i = 0; i < colors.size(); ++i) GdiColorSetEntry(info.palette, uint8_t(i), &colors[i]);
+        return bmp;
+    }
+    static GDI_HANDLE PaletteOf(GDI_HANDLE bmp) {
+        GdiBitmapInfo info;
+        GdiBmpGetInfo(bmp, &info);
+        return info.palette;
+    }
+    GdiGEPrimitive BitmapPrim(GDI_HANDLE bmp, int x, int y, uint16_t flags = 0, const GdiRect* clip = nullptr) {
+        GdiBitmapInfo info;
+        GdiBmpGetInfo(bmp, &info);
+        GdiGEPrimitive p = Prim(GDI_PRIM_BITMAP, x, y, info.width, info.height);
+        p.resource = bmp;
+        p.colorTable = info.palette;
+        p.flags = flags;
+        p.clip = clip;
+        return p;
+    }
     // Target pixel (16-bit formats, or the byte of format 64).
     uint16_t Pixel(int32_t x, int32_t y) {
         GdiGEFlush();

@@ -270,7 +270,9 @@ TEST_F(WndRegionTest, RandomTreesMatchTheHitTestModel)
                     ASSERT_EQ(vis, Mask(i.visRgn)) << "round " << round << " step " << step << " window " << w2;
                 }
                 ASSERT_EQ(draw, Mask(i.drawRgn)) << "round " << round << " step " << step << " window " << w2;
-                EXPECT_EQ(Info(m.root).view, i.target == 0 ? Info(m.root).view : i.target);
+                // The root's view is the only view: every displayed window below it draws into it.
+                EXPECT_EQ(w2 == m.root ? 0 : Info(m.root).view, i.target)
+                    << "round " << round << " step " << step << " window " << w2;
             }
         }
         GdiWndDestroy(m.root);

@@ -1,7 +1,8 @@
 // Draws arbitrary formatted texts, plain texts and text-grid cells through the graphics engine
 // into the simulated accelerator. The first bytes pick the primitive, its flags and position;
 // the rest is the text (an exact copy, so reading past it is seen by the sanitizer) or the grid's
-// cells. No input may make the engine panic, read past the text, write outside the target or the
+// cells. Targets narrower than what they draw take the work-block transfers that cut a source to
+// its visible columns. No input may make the engine panic, read past the text, write outside the target or the
 // work block, or leave the heap inconsistent.
 #include "CendraSim.h"
 #include "gdi/GdiBmp.h"
@@ -26,7 +27,11 @@ alignas(64) uint8_t g_area[2 << 20];
 
 constexpr int16_t kW = 160, kH = 120;
 
+// Targets: the full one and narrow ones, narrower than many glyphs, cells and bitmaps.
+constexpr int16_t kTargetWidths[4] = {kW, 1, 7, 13};
+
 struct World {
+    GDI_HANDLE targets[4] = {};
     GDI_HANDLE target = 0, colors = 0, fixed = 0, cached = 0, variable = 0;
     GDI_HANDLE fonts = 0, bitmaps = 0, style = 0;
     std::vector<uint8_t> glyphBits;
@@ -49,7 +54,11 @@ bool Start()
         std::abort();
     SimInit();
     GdiInit(g_area, sizeof g_area);
-    g.target = GdiBmpCreate(kW, kH, 16);
+    for (int i = 0; i < 4; ++i) {
+        g.targets[i] = GdiBmpCreate(kTargetWidths[i], kH, 16);
+        Check(g.targets[i] != 0);
+    }
+    g.target = g.targets[0];
     g.colors = GdiColorCreatePalette(GDI_PAL_COLORS, 256);
     for (int i = 0; i < 256; ++i) {
         const GdiColorRec c{uint8_t(i), uint8_t(i >> 4), uint8_t(i * 3), uint8_t(i >> 6)};
@@ -112,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const GDI_HANDLE* kFonts[] = {&g.fixed, &g.cached, &g.variable};
 
     GdiGEPrimitive p{};
-    p.target = g.target;
+    p.target = g.targets[(h.font >> 4) & 3];
     p.colorTable = g.colors;
     p.x = h.x;
     p.y = h.y;
