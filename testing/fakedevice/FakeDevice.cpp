@@ -353,7 +353,12 @@ struct Device {
                 downloaded = true;
             return std(r.code);
         }
-        case 0x3055: std::fill(firmware.begin(), firmware.end(), 0xFF); return std(r.code);
+        case 0x3055:
+            // A firmware download deletes the project data: the project area is erased with it.
+            std::fill(firmware.begin(), firmware.end(), 0xFF);
+            std::fill(project.begin() + kProjectAreaStart, project.begin() + kProjectAreaEnd, 0xFF);
+            downloaded = true;
+            return std(r.code);
         case 0x3057: {
             const uint16_t cs = Checksum(Sum(firmware, 0, 0xF0000, faults));
             return Message(0x30C4, 1, 1, {uint8_t(cs >> 8), uint8_t(cs)}, 8);

@@ -716,6 +716,8 @@ TEST_F(ExampleWithDemoDevice, TheExampleFilesDownloadAndTheProjectUploadsAgain) 
     EXPECT_EQ(device.FirmwareMemory(0, 1024), shelltest::ExampleFirmwareBytes());
     EXPECT_EQ(device.FirmwareMemory(1024, 16), Bytes(16, 0xFF));
     EXPECT_EQ(device.Installs(), 1);
+    // The firmware download deleted the project data, as its warning says.
+    EXPECT_EQ(device.DataEnd(), 0x200000u);
 }
 
 } // namespace
