@@ -59,7 +59,7 @@ void PutElement(Bytes& b, std::size_t e, const TWireElement& w) {
     PutU16(b, e + 6, uint16_t(w.left));
     PutU16(b, e + 8, w.width);
     PutU16(b, e + 10, w.height);
-    PutU16(b, e + 12, 60);  // function offset
+    PutU16(b, e + 12, w.funcOffset);
     PutU16(b, e + 14, 2);   // indent
     PutU16(b, e + 16, 1);   // raised
     PutU32(b, e + 20, w.label);
@@ -128,6 +128,9 @@ TWireElement TDeviceScreen::Element(uint16_t i) {
     e.label = kLabels + 0x40 * i;
     e.funcKind = uint16_t(i % 3 == 0 ? 3 : i % 3 == 1 ? 1 : 2);
     e.symbol = e.funcKind == 2 ? kSymbol : 0;
+    // A bar takes the element's width beside a short indent, so that its value shows.
+    if (e.funcKind == 3)
+        e.funcOffset = 40;
     e.value = uint16_t(i * 6);
     return e;
 }

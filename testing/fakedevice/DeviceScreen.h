@@ -42,7 +42,7 @@ Bytes DisplayRecord(uint16_t code);
 struct TWireElement {
     uint16_t index = 0, used = 1;
     int16_t top = 0, left = 0;
-    uint16_t width = 100, height = 20, funcKind = 1;
+    uint16_t width = 100, height = 20, funcKind = 1, funcOffset = 60;
     uint32_t label = 0, symbol = 0, diagram = 0, background = 0;
     uint32_t line1[4] = {}, line2[4] = {};
     uint16_t value = 0, min = 0, max = 100;
