@@ -150,6 +150,8 @@ struct Channel {
     bool silentNow = false;
     // The remote display.
     std::vector<std::pair<uint16_t, Bytes>> script;
+    bool scriptEveryTime = false;  // the script goes out after every authorization answer
+    bool authorized = false;       // the emulated device accepted this connection's authorization
     int displayPackets = 0;
     QTimer heartbeat;
     uint16_t busy = 0;
@@ -162,10 +164,16 @@ struct Channel {
     int fillerFd = -1;  // the connection that fills it
 };
 
+constexpr uint32_t kProjectAreaStart = 0x200000;
+constexpr uint32_t kProjectAreaEnd = 0x7FFF00;  // one past the project area
+
 // The display device behind the three connections.
 struct Device {
     bool on = false;
     TSystemInfo info;
+    // A project download wrote into the project area since the system information was set: the
+    // end reported is then that of the data held (see DataEnd).
+    bool downloaded = false;
     int corruptChecksums = 0;
     int answerDelayMs = 0;
     Bytes project = Bytes(0x800000, 0xFF);
@@ -272,6 +280,18 @@ struct Device {
         return uint16_t(0xFFFF - sum);
     }
 
+    // The end of the project data the device holds: as set with the system information until a
+    // download writes into the project area, then one past the last byte of the area that is
+    // not erased (0xFF), at least the area's start.
+    uint32_t DataEnd() const {
+        if (!downloaded)
+            return info.dataEnd;
+        uint32_t end = kProjectAreaEnd;
+        while (end > kProjectAreaStart && project[end - 1] == 0xFF)
+            --end;
+        return end;
+    }
+
     uint16_t Checksum(uint16_t value) {
         if (corruptChecksums > 0) {
             --corruptChecksums;
@@ -287,7 +307,7 @@ struct Device {
         case 0x5010: case 0x2010: case 0x3053: case 0x3054:
             return {};  // the channel's scripted results answer these
         case 0x3040: {
-            const uint32_t e = info.dataEnd;
+            const uint32_t e = DataEnd();
             return Message(0x30C0, 1, 1,
                            {uint8_t(info.hardwareId >> 8), uint8_t(info.hardwareId), uint8_t(info.firmwareId >> 8),
                             uint8_t(info.firmwareId), uint8_t(e), uint8_t(e >> 8), uint8_t(e >> 16), uint8_t(e >> 24)},
@@ -307,6 +327,7 @@ struct Device {
                 faults.push_back("download start outside the memory");
             else
                 std::fill(project.begin() + a, project.begin() + a + n, init);
+            downloaded = true;
             return std(r.code);
         }
         case 0x3046: return std(r.code);
@@ -328,9 +349,16 @@ struct Device {
                 faults.push_back("data write outside the memory");
             else
                 std::copy(r.body.begin() + 3, r.body.end(), memory.begin() + a);
+            if (r.code == 0x3048)
+                downloaded = true;
             return std(r.code);
         }
-        case 0x3055: std::fill(firmware.begin(), firmware.end(), 0xFF); return std(r.code);
+        case 0x3055:
+            // A firmware download deletes the project data: the project area is erased with it.
+            std::fill(firmware.begin(), firmware.end(), 0xFF);
+            std::fill(project.begin() + kProjectAreaStart, project.begin() + kProjectAreaEnd, 0xFF);
+            downloaded = true;
+            return std(r.code);
         case 0x3057: {
             const uint16_t cs = Checksum(Sum(firmware, 0, 0xF0000, faults));
             return Message(0x30C4, 1, 1, {uint8_t(cs >> 8), uint8_t(cs)}, 8);
@@ -394,6 +422,7 @@ struct TFakeDevice::Impl {
             ++c.connections;
             c.connectedAt = Now();
             c.silentNow = false;
+            c.authorized = false;
             c.inbox.clear();
             c.outgoing.clear();
             c.joinBlocks = 0;
@@ -518,8 +547,9 @@ struct TFakeDevice::Impl {
         ~Answered() {
             if (!authorize || c.script.empty() || !c.peer)
                 return;
-            const auto script = std::move(c.script);
-            c.script.clear();
+            const auto script = c.script;
+            if (!c.scriptEveryTime)
+                c.script.clear();
             for (const auto& [code, record] : script)
                 impl->SendDisplay(c, code, record);
         }
@@ -538,6 +568,7 @@ struct TFakeDevice::Impl {
             result = c.authorizeResults.front();
             c.authorizeResults.pop_front();
         }
+        c.authorized = result >= 1 && result <= 3;
         return Message(ack, 1, 1, {result}, 7);
     }
 
@@ -660,8 +691,9 @@ bool TFakeDevice::Accept(TChannel channel) {
 void TFakeDevice::SendDisplayRecord(uint16_t code, const Bytes& record) {
     d_->SendDisplay(d_->ch[int(TChannel::Remote)], code, record);
 }
-void TFakeDevice::ScriptDisplay(std::vector<std::pair<uint16_t, Bytes>> records) {
+void TFakeDevice::ScriptDisplay(std::vector<std::pair<uint16_t, Bytes>> records, bool everyAuthorization) {
     d_->ch[int(TChannel::Remote)].script = std::move(records);
+    d_->ch[int(TChannel::Remote)].scriptEveryTime = everyAuthorization;
 }
 int TFakeDevice::DisplayPacketsSent() const { return d_->ch[int(TChannel::Remote)].displayPackets; }
 void TFakeDevice::StartHeartbeats(int intervalMs) { d_->ch[int(TChannel::Remote)].heartbeat.start(intervalMs); }
@@ -688,7 +720,15 @@ Bytes TFakeDevice::ReceivedBytes(TChannel channel) const { return d_->ch[int(cha
 int TFakeDevice::Acknowledgements(TChannel channel) const { return d_->ch[int(channel)].acks; }
 std::vector<uint16_t> TFakeDevice::UnknownCodes(TChannel channel) const { return d_->ch[int(channel)].unknown; }
 void TFakeDevice::EmulateDevice(bool on) { d_->device.on = on; }
-void TFakeDevice::SetSystemInfo(const TSystemInfo& info) { d_->device.info = info; }
+void TFakeDevice::SetSystemInfo(const TSystemInfo& info) {
+    d_->device.info = info;
+    d_->device.downloaded = false;
+}
+uint32_t TFakeDevice::DataEnd() const { return d_->device.DataEnd(); }
+bool TFakeDevice::Authorized(TChannel channel) const {
+    const Channel& c = d_->ch[int(channel)];
+    return c.authorized && c.peer && c.peer->state() == QAbstractSocket::ConnectedState;
+}
 void TFakeDevice::ScriptAuthorization(TChannel channel, std::vector<uint8_t> results) {
     auto& q = d_->ch[int(channel)].authorizeResults;
     q.assign(results.begin(), results.end());

@@ -60,7 +60,9 @@ struct TRequest {
 struct TSystemInfo {
     uint16_t hardwareId = 1;
     uint16_t firmwareId = 0;
-    uint32_t dataEnd = 0x200000;  // end of the project data it holds
+    // End of the project data it holds, reported until a project download writes into the
+    // project area; from then on the end of what the download left there (DataEnd).
+    uint32_t dataEnd = 0x200000;
 };
 
 // One device message: code, packet number, packet count, data; the data are zero-padded to
@@ -136,8 +138,9 @@ public:
 
     // ---- the remote display ----
     void SendDisplayRecord(uint16_t code, const Bytes& record);
-    // Records sent one after another right after the next answer to a remote authorization.
-    void ScriptDisplay(std::vector<std::pair<uint16_t, Bytes>> records);
+    // Records sent one after another right after the next answer to a remote authorization;
+    // everyAuthorization: after every such answer, as a device shows its screen to each PC.
+    void ScriptDisplay(std::vector<std::pair<uint16_t, Bytes>> records, bool everyAuthorization = false);
     // Display messages sent so far (heartbeats not counted: the PC does not acknowledge them).
     int DisplayPacketsSent() const;
     // Heartbeats every intervalMs while connected; the busy state they carry.
@@ -154,6 +157,10 @@ public:
     // ---- the emulated device ----
     void EmulateDevice(bool on = true);
     void SetSystemInfo(const TSystemInfo& info);
+    // The end address of the project data that the system information reports now.
+    uint32_t DataEnd() const;
+    // The emulated device accepted the authorization of the channel's current connection.
+    bool Authorized(TChannel channel) const;
     // Results of the next authorization requests of the channel, one each; then 1 (accepted).
     void ScriptAuthorization(TChannel channel, std::vector<uint8_t> results);
     // The next count checksum answers, of pages and of the firmware, are wrong (one too high).

@@ -1,25 +1,95 @@
 // The emulated device as a program of its own, for trying Anvira by hand or under a virtual
 // display: it listens on fixed ports of 127.0.0.1 and answers as the display device does.
-//   fakedevice_server [remote-port config-port firmware-port [answer-delay-ms [firmware-id]]]
-// Defaults: 3261 3262 3263, no delay, firmware id 0.
 #include <QCoreApplication>
+#include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "testing/fakedevice/DemoDevice.h"
 #include "testing/fakedevice/FakeDevice.h"
 
+namespace {
+
+const char kUsage[] =
+    "usage: fakedevice_server [--demo] [remote-port config-port firmware-port [answer-delay-ms [firmware-id]]]\n"
+    "       fakedevice_server --help\n"
+    "\n"
+    "Plays the display device's network module on 127.0.0.1: the remote, configuration and\n"
+    "firmware connections (default ports 3261 3262 3263, no answer delay, firmware id 0). It\n"
+    "accepts every authorization and answers settings, data-logger, project and firmware\n"
+    "requests from its emulated memory; a downloaded project can be read back.\n"
+    "\n"
+    "  --demo   after each remote authorization send the start-up page and a page of 16\n"
+    "           display elements, echo every touch, change one element's value every second,\n"
+    "           and hold a network setup and a data-logger channel with datapoints\n"
+    "  --help   print this text and exit\n"
+    "\n"
+    "Requests are listed on standard error. Stop it with Ctrl+C.\n";
+
+// A whole decimal or 0x-hexadecimal number within max; false for anything else.
+bool Number(const char* text, long max, long& value) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 0);
+    if (errno != 0 || end == text || *end != '\0' || v < 0 || v > max)
+        return false;
+    value = v;
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    bool demo = false;
+    std::vector<long> numbers;
+    for (int i = 1; i < argc; ++i) {
+        long v = 0;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (std::strcmp(argv[i], "--demo") == 0) {
+            demo = true;
+        } else if (numbers.size() < 5 && Number(argv[i], numbers.size() == 3 ? 60000 : 0xFFFF, v)) {
+            numbers.push_back(v);
+        } else {
+            std::fprintf(stderr, "fakedevice_server: unexpected argument \"%s\"\n\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
+    if (numbers.size() == 1 || numbers.size() == 2) {
+        std::fprintf(stderr, "fakedevice_server: give all three ports or none\n\n%s", kUsage);
+        return 2;
+    }
+    auto arg = [&](std::size_t i, long fallback) { return numbers.size() > i ? numbers[i] : fallback; };
+
     QCoreApplication app(argc, argv);
-    auto arg = [&](int i, long fallback) { return argc > i ? std::strtol(argv[i], nullptr, 0) : fallback; };
-    fakedevice::TFakeDevice device({uint16_t(arg(1, 3261)), uint16_t(arg(2, 3262)), uint16_t(arg(3, 3263))});
+    fakedevice::TFakeDevice device({uint16_t(arg(0, 3261)), uint16_t(arg(1, 3262)), uint16_t(arg(2, 3263))});
+    for (fakedevice::TChannel c : {fakedevice::TChannel::Remote, fakedevice::TChannel::Config, fakedevice::TChannel::Firmware})
+        if (device.Port(c) == 0) {
+            std::fprintf(stderr, "fakedevice_server: a port could not be opened (in use?)\n");
+            return 1;
+        }
     device.EmulateDevice();
-    device.SetAnswerDelay(int(arg(4, 0)));
-    device.SetSystemInfo({1, uint16_t(arg(5, 0)), 0x200000});
+    device.SetAnswerDelay(int(arg(3, 0)));
+    device.SetSystemInfo({1, uint16_t(arg(4, 0)), 0x200000});
     device.OnRequest = [](const fakedevice::TRequest& r) {
         std::fprintf(stderr, "request %d 0x%04X %zu bytes\n", int(r.channel), unsigned(r.code), r.body.size());
     };
-    std::fprintf(stderr, "fake device on 127.0.0.1:%d %d %d\n", device.Port(fakedevice::TChannel::Remote),
-                 device.Port(fakedevice::TChannel::Config), device.Port(fakedevice::TChannel::Firmware));
+    std::unique_ptr<fakedevice::TDemoDevice> screen;
+    QTimer ticks;
+    if (demo) {
+        screen = std::make_unique<fakedevice::TDemoDevice>(device);
+        QObject::connect(&ticks, &QTimer::timeout, [&] { screen->Tick(); });
+        ticks.start(1000);
+    }
+    std::fprintf(stderr, "fake device%s on 127.0.0.1:%d %d %d\n", demo ? " (demo)" : "",
+                 device.Port(fakedevice::TChannel::Remote), device.Port(fakedevice::TChannel::Config),
+                 device.Port(fakedevice::TChannel::Firmware));
     return app.exec();
 }

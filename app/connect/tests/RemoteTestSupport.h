@@ -16,94 +16,34 @@
 #include "platform/Stream.h"
 #include "app/connect/RemoteDisplay.h"
 #include "app/connect/RemoteStore.h"
+#include "testing/fakedevice/DeviceScreen.h"
 
 namespace remotetest {
 
 using Bytes = std::vector<uint8_t>;
 using anvira::connect::TWireBytes;
 
-inline void PutU16(Bytes& b, std::size_t off, uint16_t v) {
-    b.at(off) = uint8_t(v);
-    b.at(off + 1) = uint8_t(v >> 8);
-}
-inline void PutU32(Bytes& b, std::size_t off, uint32_t v) {
-    PutU16(b, off, uint16_t(v));
-    PutU16(b, off + 2, uint16_t(v >> 16));
-}
-inline void PutF32(Bytes& b, std::size_t off, float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    PutU32(b, off, v);
-}
-inline void PutText(Bytes& b, std::size_t off, const std::string& t) {
-    for (std::size_t i = 0; i < t.size(); ++i)
-        b.at(off + i) = uint8_t(t[i]);
-}
+using fakedevice::Direct;
+using fakedevice::PutElement;
+using fakedevice::PutF32;
+using fakedevice::PutText;
+using fakedevice::PutU16;
+using fakedevice::PutU32;
+using fakedevice::TWireElement;
 
-// A record of the code's full size, packet 1 of 1.
-inline Bytes Record(uint16_t code) {
-    const anvira::connect::TRecordKind* k = anvira::connect::FindRecordKind(code);
-    Bytes b(k ? k->size : 4, 0);
-    PutU16(b, 0, 1);
-    PutU16(b, 2, 1);
-    return b;
-}
-
-// An element in wire layout at offset e of b.
-struct TWireElement {
-    uint16_t index = 0, used = 1;
-    int16_t top = 0, left = 0;
-    uint16_t width = 100, height = 20, funcKind = 1;
-    uint32_t label = 0, symbol = 0, diagram = 0, background = 0;
-    uint32_t line1[4] = {}, line2[4] = {};
-    uint16_t value = 0, min = 0, max = 100;
-};
-inline void PutElement(Bytes& b, std::size_t e, const TWireElement& w) {
-    PutU16(b, e + 0, w.index);
-    PutU16(b, e + 2, w.used);
-    PutU16(b, e + 4, uint16_t(w.top));
-    PutU16(b, e + 6, uint16_t(w.left));
-    PutU16(b, e + 8, w.width);
-    PutU16(b, e + 10, w.height);
-    PutU16(b, e + 12, 60);  // function offset
-    PutU16(b, e + 14, 2);   // indent
-    PutU16(b, e + 16, 1);   // raised
-    PutU32(b, e + 20, w.label);
-    PutU16(b, e + 24, w.value);
-    PutU16(b, e + 26, w.min);
-    PutU16(b, e + 28, w.max);
-    PutU32(b, e + 30, 0xDEADBEEF);  // never a reference: replaced by the function-text slot
-    PutU32(b, e + 34, w.symbol);
-    for (int k = 0; k < 4; ++k) {
-        PutU32(b, e + 38 + 16 * k, w.line1[k]);
-        PutU32(b, e + 42 + 16 * k, w.line2[k]);
-    }
-    PutU16(b, e + 108, w.funcKind);
-    PutU32(b, e + 118, w.diagram);
-    PutU32(b, e + 122, w.background);
-}
+// A record of the code's full size as the device sends it, packet 1 of 1.
+inline Bytes Record(uint16_t code) { return fakedevice::DisplayRecord(code); }
 
 // A flash image at 0x200000 with texts and pictures put where a test wants them.
 class TFlash {
 public:
     static constexpr uint32_t kBase = 0x200000;
     explicit TFlash(std::size_t size = 0x60000) : image(Bytes(size, 0xFF)) {}
-    void Text(uint32_t address, const std::string& t) {
-        for (std::size_t i = 0; i <= t.size(); ++i)
-            image.Bytes().at(address - kBase + i) = i < t.size() ? uint8_t(t[i]) : 0;
-    }
+    void Text(uint32_t address, const std::string& t) { Raw(address, fakedevice::FlashText(t)); }
     // A picture record with pixels p(x, y) in the graphics memory's 16-bit format.
     template <typename F>
     void Image(uint32_t address, uint16_t id, uint16_t width, uint16_t height, F pixel) {
-        Bytes b(12 + 2 * std::size_t(width) * height);
-        PutU16(b, 0, id);
-        PutU16(b, 2, height);
-        PutU16(b, 4, width);
-        PutU16(b, 6, 0);
-        for (uint16_t y = 0; y < height; ++y)
-            for (uint16_t x = 0; x < width; ++x)
-                PutU16(b, 12 + 2 * (std::size_t(y) * width + x), pixel(x, y));
-        Raw(address, b);
+        Raw(address, fakedevice::FlashImage(id, width, height, pixel));
     }
     void Raw(uint32_t address, const Bytes& b) {
         Bytes& bytes = image.Bytes();
@@ -114,9 +54,6 @@ public:
     }
     anvira::connect::TFlashBytes image;
 };
-
-// A direct colour of 4 bits a channel in the graphics memory's 16-bit format.
-inline uint16_t Direct(int r, int g, int b) { return uint16_t(0x8000 | r << 8 | g << 4 | b); }
 
 // Manual pacing clock: a sleep moves the time on by its length.
 class TManualClock final : public anvira::connect::TTouchClock {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "ExampleProject.h"
 #include "ShellTestSupport.h"
 #include "app/connect/ConnectTimers.h"
 #include "app/connect/RemoteWatchdog.h"
@@ -18,6 +19,7 @@
 #include "app/connect/tests/RemoteScreen.h"
 #include "app/include/HexFileData.h"
 #include "app/include/TextTable.h"
+#include "testing/fakedevice/DemoDevice.h"
 #include "testing/fakedevice/FakeDevice.h"
 #include "testing/fakeserial/DyraCommands.h"
 #include "testing/fakeserial/FakeSerial.h"
@@ -574,6 +576,148 @@ TEST_F(ConnectionActions, TheTimeoutClientSettingTimesTheConnections) {
     EXPECT_EQ(boxes.calls[0].text, Text(57));
     EXPECT_EQ(boxes.calls[0].caption, Text(164));
     EXPECT_FALSE(main->ButtonCancel->isVisible());
+}
+
+// The example project out of the box: its device is fakedevice_server's demo on loopback, so
+// only the ports differ from the file (the demo's are ephemeral here). Remote start shows the
+// start picture and then the device's screen without a box; the one-second value change and
+// a touch reach the picture; the data-logger export finds the demo's channel.
+class ExampleWithDemoDevice : public ConnectionActions {
+protected:
+    void StartExample() {
+        Start({shelltest::ExampleProjectPath()});
+        const std::string images = main->ConfigData->GetPathImages();
+        for (const char* name : {"Landscape.bmp", "Portrait.bmp"})
+            std::filesystem::copy_file(shelltest::ExampleImagesFolder() + name, images + name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        anvira::TProjectData& p = *main->ProjectData;
+        ASSERT_EQ(p.GetIpAddressText(), "127.0.0.1");
+        p.SetPortRemoteControl(uint16_t(device.Port(TChannel::Remote)));
+        p.SetPortFWDownload(uint16_t(device.Port(TChannel::Firmware)));
+        p.SetPortConfiguration(uint16_t(device.Port(TChannel::Config)));
+        fakedevice::TSystemInfo info;
+        info.firmwareId = shelltest::TExampleDisplay::kFirmwareId;
+        device.SetSystemInfo(info);
+    }
+    fakedevice::TDemoDevice demo{device};
+};
+
+TEST_F(ExampleWithDemoDevice, RemoteStartShowsTheScreenTheValueChangesAndATouchIsEchoed) {
+    StartExample();
+    main->show();
+    EXPECT_FALSE(demo.Tick()) << "nothing is sent before an authorization";
+    dm->ARemoteStart->trigger();
+    ASSERT_TRUE(PassPause(Remote().PauseTimer()));
+    ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
+    const int packets = int(fakedevice::TDeviceScreen::Script().size());
+    ASSERT_TRUE(WaitUntil([&] {
+        return device.Acknowledgements(TChannel::Remote) == packets &&
+               std::string(main->RemoteDisplay->Store().Labels[15].data()) == "Raum 16";
+    }));
+    EXPECT_TRUE(boxes.calls.empty()) << boxes.calls[0].text;
+    ASSERT_NE(main->PreviewManager, nullptr);
+    anvira::connect::TDisplaySimulatorControl* control = main->PreviewManager->SimulatorControl();
+    ASSERT_NE(control, nullptr);
+    Spin();
+    const QImage page = control->grab().toImage().convertToFormat(QImage::Format_RGB888);
+
+    // The value change of one tick: the bar's picture changes.
+    const uint16_t before = demo.Value();
+    ASSERT_TRUE(demo.Tick());
+    EXPECT_NE(demo.Value(), before);
+    ASSERT_TRUE(WaitUntil([&] { return device.Acknowledgements(TChannel::Remote) == packets + 1; }));
+    Spin();
+    const QImage changed = control->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    EXPECT_NE(changed, page);
+
+    // A press and a release on the picture: both go to the device and come back as echoes.
+    control->OnMouseDown(*control, Qt::LeftButton, Qt::NoModifier, 40, 50);
+    ASSERT_TRUE(WaitUntil([&] { return device.TouchEchoesSent() == 1; }));
+    control->OnMouseUp(*control, Qt::LeftButton, Qt::NoModifier, 40, 50);
+    ASSERT_TRUE(WaitUntil([&] {
+        return device.TouchEchoesSent() == 2 && device.Acknowledgements(TChannel::Remote) == packets + 3;
+    }));
+    EXPECT_TRUE(boxes.calls.empty()) << boxes.calls[0].text;
+
+    // A second remote start after a stop gets the screen again.
+    dm->ARemoteStop->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Idle; }));
+    device.ClearLog();
+    dm->ARemoteStart->trigger();
+    ASSERT_TRUE(PassPause(Remote().PauseTimer()));
+    ASSERT_TRUE(WaitUntil([&] { return device.Acknowledgements(TChannel::Remote) == packets; }));
+    EXPECT_TRUE(boxes.calls.empty()) << boxes.calls[0].text;
+}
+
+TEST_F(ExampleWithDemoDevice, TheSettingsAndTheDataloggerComeFromTheDemoDevice) {
+    StartExample();
+    dm->ALoadConfigFromDevice->trigger();
+    ASSERT_TRUE(ConfigToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_NE(boxes.calls[0].text, Text(236)) << "the demo's network setup is complete";
+    std::string netmask;
+    ASSERT_TRUE(main->ProjectData->GetNetmaskText(netmask));
+    EXPECT_EQ(netmask, "255.0.0.0");  // the demo's, where the example has 255.255.255.0
+    EXPECT_EQ(main->ProjectData->GetIpAddressText(), "127.0.0.1");
+
+    boxes.calls.clear();
+    main->ProjectData->SetFolderDatalogger(Work("logger"));
+    main->ProjectData->SetDataloggerPrefix("");
+    std::filesystem::create_directories(Work("logger"));
+    dm->ALoadDataloggerFromDevice->trigger();
+    ASSERT_TRUE(ConfigToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_NE(boxes.calls[0].text, Text(186) + "\r\n\r\n") << "one channel's file is listed";
+    int files = 0, lines = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Work("logger"))) {
+        ++files;
+        const std::string text = shelltest::ReadFile(entry.path().string());
+        lines = int(std::count(text.begin(), text.end(), '\n'));
+    }
+    EXPECT_EQ(files, 1);
+    EXPECT_GE(lines, fakedevice::TDemoDevice::kDatapoints);
+}
+
+// The example download files against the emulated device: the device-data file goes in and the
+// project read back from the device holds the same flash image; the firmware file goes in and
+// is installed.
+TEST_F(ExampleWithDemoDevice, TheExampleFilesDownloadAndTheProjectUploadsAgain) {
+    StartExample();
+    chosen = {shelltest::ExampleDeviceDataPath()};
+    dm->ADownloadProject->trigger();
+    EXPECT_EQ(Firmware().DownloadProjectId(), shelltest::TExampleDisplay::kProjectId);
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(168));
+
+    // A fresh project without device data reads the device: the same flash image, byte for byte
+    // over the readable window.
+    boxes.calls.clear();
+    platform::TMemoryStream none;
+    main->ProjectData->SetDeviceData(&none);
+    dm->ALoadDeviceDataFromDevice->trigger();
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(169));
+    EXPECT_EQ(main->ProjectData->GetProjectId(), shelltest::TExampleDisplay::kProjectId);
+    constexpr uint32_t kWindow = 0x7FFEFF - 0x200000;
+    Bytes expected(kWindow, 0xFF), uploaded(kWindow, 0);
+    for (const auto& [address, bytes] : shelltest::ExampleFlash())
+        std::copy(bytes.begin(), bytes.end(), expected.begin() + (address - 0x200000));
+    ASSERT_EQ(main->ProjectData->GetFlashBuffer(0x200000, int32_t(kWindow), uploaded.data(), false), int32_t(kWindow));
+    EXPECT_TRUE(uploaded == expected) << "the uploaded flash image differs from the downloaded one";
+
+    boxes.calls.clear();
+    chosen = {shelltest::ExampleFirmwarePath()};
+    dm->ADownloadFW->trigger();
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(170));
+    EXPECT_EQ(device.FirmwareMemory(0, 1024), shelltest::ExampleFirmwareBytes());
+    EXPECT_EQ(device.FirmwareMemory(1024, 16), Bytes(16, 0xFF));
+    EXPECT_EQ(device.Installs(), 1);
+    // The firmware download deleted the project data, as its warning says.
+    EXPECT_EQ(device.DataEnd(), 0x200000u);
 }
 
 } // namespace
