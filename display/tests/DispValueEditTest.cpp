@@ -413,4 +413,71 @@ TEST_F(ValueHost, EditorsMatchTheReviewedPictures)
     ExpectGolden("valueedit_port");
 }
 
+
+// ---- Device bytes in the host's format and in the keyboard map ---------------------------------
+
+// A page for the editors: elements 0 to 5 along the bottom of the screen.
+SDyraPage EditorPage(int height)
+{
+    SDyraPage page{};
+    page.PrevPage = page.NextPage = -1;
+    for (int i = 0; i < 6; ++i) {
+        SDyraAnzeigeelement& e = page.Elements[i];
+        e.Index = uint16_t(i);
+        e.Used = 1;
+        e.Top = int16_t(height - 35);
+        e.Left = int16_t(38 * i);
+        e.Width = 36;
+        e.Height = 30;
+    }
+    return page;
+}
+
+void Tap(const GdiRect& r)
+{
+    EXPECT_EQ(RET_OK, DispTouch(int16_t(r.x + 3), int16_t(r.y + 3), DISP_TOUCH_DOWN));
+    EXPECT_EQ(RET_OK, DispTouch(int16_t(r.x + 3), int16_t(r.y + 3), DISP_TOUCH_UP));
+}
+
+// The format takes printable text around its one conversion; a control byte (a byte 1 opens an
+// escape of the formatted texts the editor draws) starts nothing. A byte 1 in the device's
+// keyboard map types nothing. Either way every later drawing works.
+TEST_F(ValueHost, ControlBytesNeverReachTheDrawing)
+{
+    const SDyraPage page = EditorPage(height);
+    const struct {
+        const char* format;
+        int16_t result;
+    } formats[] = {
+        {"\x01\x05%5.1f", ERR_INVALID_ARG}, {"%5.1f\x01", ERR_INVALID_ARG}, {"\x1f%5.1f", ERR_INVALID_ARG},
+        {"%5.1f\x7f", ERR_INVALID_ARG},     {"T=%5.1f", RET_OK},             {"%5.1f \xB0" "C", RET_OK},
+        {"%4.0f %%", RET_OK},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        float v = 5.0f;
+        EXPECT_EQ(f.result, DispStartEditValueMode(0, 0.0f, 100.0f, &v, f.format));
+        EXPECT_EQ(f.result == RET_OK ? DISP_MODE_EDIT_VALUE : DISP_MODE_NORMAL, DispModeWord());
+        EXPECT_EQ(RET_OK, DispSetPageData(&page, -1));
+        DispEndEditMode();
+    }
+
+    DispDone();
+    SDyraDisplay d = DisplaySetUp(0);
+    std::memcpy(d.KeyboardMap, "\x01" "23456789", 9);
+    ASSERT_NO_FATAL_FAILURE(Start(d));
+    float v = 5.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "%5.1f"));
+    ASSERT_EQ(RET_OK, DispSetPageData(&page, -1));
+    const std::string before = CA_EditValueText();
+    Tap(CA_EditValueKey(1));
+    Tap(CA_EditValueKey(0));   // the byte 1
+    EXPECT_EQ(before.substr(0, 1) + "2" + before.substr(2), CA_EditValueText());
+    Tap(CA_EditValueKey(1));
+    Tap(CA_EditValueKey(1));
+    EXPECT_EQ(nullptr, std::strchr(CA_EditValueText(), 1));
+    EXPECT_EQ(RET_OK, DispSetPageData(&page, -1));
+    EXPECT_EQ(RET_OK, DispUpdateAnzeigeelement(0, 1));
+}
+
 } // namespace

@@ -104,6 +104,10 @@ int16_t KindOf(int16_t mode) { return mode; }   // the edit callback's kind is t
 
 int16_t TextLength() { return int16_t(strnlen(g_value.text, kEditValueText - 1)); }
 
+// Only printable bytes are typed and drawn: a zero would end the edit text, a byte 1 would open an
+// escape of the formatted text that shows it.
+bool Printable(char c) { return uint8_t(c) >= 0x20 && uint8_t(c) != 0x7F; }
+
 // Prints with a fixed format (the modes' own formats) in the C locale, bounded.
 template <class... A>
 void PrintFixed(char* out, size_t size, const char* format, A... args)
@@ -201,9 +205,12 @@ void DrawFace(GdiCtx* ctx, int16_t key, bool pressed)
 // The displayed text with the cursor's character underlined, all of it double size.
 void CursorText(char* out, size_t size)
 {
-    const char* shown = g_value.text;
-    if (g_value.masked && DispModeWord() == DISP_MODE_EDIT_PIN)
-        shown = " *****";
+    // Whatever reached the text, none of its bytes opens an escape.
+    char shown[kEditValueText];
+    std::snprintf(shown, sizeof shown, "%s", g_value.masked && DispModeWord() == DISP_MODE_EDIT_PIN ? " *****" : g_value.text);
+    for (char* p = shown; *p; ++p)
+        if (!Printable(*p))
+            *p = '?';
     const int16_t n = int16_t(std::strlen(shown));
     int16_t c = g_value.cursor;
     if (c < n && shown[c] == g_value.separator)
@@ -217,6 +224,7 @@ void CursorText(char* out, size_t size)
     const std::string_view rest = c < n ? s.substr(cut + 1) : std::string_view();
     std::snprintf(out, size, "\x01\x17\x01\x11\x01\x13%.*s\x01\x15%.*s\x01\x14%.*s\x01\x16\x01\x10\x01\x12",
                   int(before.size()), before.data(), int(at.size()), at.data(), int(rest.size()), rest.data());
+
 }
 
 void DrawFormattedRow(GdiCtx* ctx, const char* text, const GdiRect& r)
@@ -369,6 +377,11 @@ bool DispEditFormatUsable(const char* format)
     const size_t n = strnlen(format, kEditFormatMax);
     std::memcpy(copy, format, n);
     copy[n] = 0;
+    // The text around the conversion is drawn: control bytes (a byte 1 opens an escape of the
+    // formatted text the editor draws) have no place in it.
+    for (size_t i = 0; i < n; ++i)
+        if (!Printable(copy[i]))
+            return false;
     return DispChartLabelFormatUsable(copy);
 }
 
@@ -627,7 +640,7 @@ CENDRA_RESULT CA_EditValueEndEditMode(int16_t flag)
 
 CENDRA_RESULT CA_EditValueSetCharacter(char character)
 {
-    if (!ValueMode(DispModeWord()))
+    if (!ValueMode(DispModeWord()) || !Printable(character))
         return DispSetLastResult(RET_FALSE);
     const int16_t n = TextLength();
     if (n < 2)
