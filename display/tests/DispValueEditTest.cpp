@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "DispFrameRig.h"
 #include "gdi/GdiWnd.h"
+#include "ui/DispContent.h"
 #include "ui/DispTextEdit.h"
 #include "ui/DispValueEdit.h"
 
@@ -82,9 +84,15 @@ TEST_F(ValueHost, DatesAreCheckedByMonth)
         int16_t result, day, month, year;
     } table[] = {
         {"31042009", RET_FALSE, 1, 1, 2000},  // April has 30 days
-        {"29022009", RET_OK, 29, 2, 2009},    // the year is not checked
-        {"30022009", RET_FALSE, 1, 1, 2000},
-        {"00012010", RET_OK, 0, 1, 2010},     // day 0 passes
+        {"29022009", RET_FALSE, 1, 1, 2000},  // February by the calendar: 2009 is a common year
+        {"28022009", RET_OK, 28, 2, 2009},
+        {"29022011", RET_FALSE, 1, 1, 2000},
+        {"29022024", RET_OK, 29, 2, 2024},
+        {"29022023", RET_FALSE, 1, 1, 2000},
+        {"29022000", RET_OK, 29, 2, 2000},    // divisible by 400
+        {"29021900", RET_FALSE, 1, 1, 2000},  // divisible by 100 only
+        {"30022024", RET_FALSE, 1, 1, 2000},
+        {"00012010", RET_FALSE, 1, 1, 2000},  // there is no day 0
         {"31122099", RET_OK, 31, 12, 2099},
         {"01132000", RET_FALSE, 1, 1, 2000},
         {"01002000", RET_FALSE, 1, 1, 2000},
@@ -140,6 +148,10 @@ TEST_F(ValueHost, TimesPortsAddressesAndPins)
     EXPECT_EQ(80, port);
     EXPECT_STREQ(" 00080", CA_EditValueText());
     ASSERT_EQ(RET_OK, DispStartEditIPPortMode(&port));
+    Type("65536");
+    EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));
+    EXPECT_EQ(80, port);
+    ASSERT_EQ(RET_OK, DispStartEditIPPortMode(&port));
     Type("08080");
     EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
     EXPECT_EQ(8080, port);
@@ -155,11 +167,26 @@ TEST_F(ValueHost, TimesPortsAddressesAndPins)
     EXPECT_STREQ(" 192.168.000.001", CA_EditValueText());
     EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
     EXPECT_EQ((std::vector<uint8_t>{1, 0, 168, 192}), std::vector<uint8_t>(ip, ip + 4));
-    ASSERT_EQ(RET_OK, DispStartEditIPMode(ip, 0));
-    Type("010000000300");   // 300 keeps its low 8 bits
-    EXPECT_STREQ(" 010.000.000.300", CA_EditValueText());
-    EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
-    EXPECT_EQ((std::vector<uint8_t>{44, 0, 0, 10}), std::vector<uint8_t>(ip, ip + 4));
+    // Octets above 255 are refused as a port above 65535 is, and the host's address shows again.
+    const struct {
+        const char* typed;
+        int16_t result;
+        std::vector<uint8_t> bytes;
+    } addresses[] = {
+        {"010000000300", RET_FALSE, {1, 0, 168, 192}}, {"010000000256", RET_FALSE, {1, 0, 168, 192}},
+        {"999168000001", RET_FALSE, {1, 0, 168, 192}}, {"010000000255", RET_OK, {255, 0, 0, 10}},
+        {"255255255255", RET_OK, {255, 255, 255, 255}}, {"000000000000", RET_OK, {0, 0, 0, 0}},
+    };
+    for (const auto& a : addresses) {
+        SCOPED_TRACE(a.typed);
+        uint8_t address[4] = {1, 0, 168, 192};
+        ASSERT_EQ(RET_OK, DispStartEditIPMode(address, 0));
+        Type(a.typed);
+        EXPECT_EQ(a.result, CA_EditValueEndEditMode(1));
+        EXPECT_EQ(a.bytes, std::vector<uint8_t>(address, address + 4));
+        if (a.result != RET_OK)
+            EXPECT_STREQ(" 192.168.000.001", CA_EditValueText());
+    }
 
     // Masked PIN: shown as stars, ends by itself with the fifth digit.
     uint32_t pin = 4711;
@@ -214,10 +241,11 @@ TEST_F(ValueHost, NumbersWithTheHostsFormat)
 {
     float v = 3.5f;
     EditEvents().clear();
+    // Without a width in the format the number takes the width of the widest limit ("10.0").
     ASSERT_EQ(RET_OK, DispStartEditValueMode(0, -10.0f, 10.0f, &v, "%.1f"));
-    EXPECT_STREQ(" 3.5", CA_EditValueText());
+    EXPECT_STREQ("  3.5", CA_EditValueText());
     EXPECT_EQ(RET_OK, CA_EditValueMakeKeyEvent(VALUE_KEY_SIGN));
-    EXPECT_STREQ("-3.5", CA_EditValueText());
+    EXPECT_STREQ("- 3.5", CA_EditValueText());
     EXPECT_EQ(RET_OK, CA_EditValueMakeKeyEvent(VALUE_KEY_CONFIRM));
     EXPECT_FLOAT_EQ(-3.5f, v);
     EXPECT_EQ((std::vector<EditEvent>{{2, RET_OK}}), EditEvents());
@@ -233,12 +261,18 @@ TEST_F(ValueHost, NumbersWithTheHostsFormat)
     EXPECT_FLOAT_EQ(12.0f, v);
     EXPECT_STREQ(" 10.0", CA_EditValueText());   // formatted anew from the limit
 
-    // A format too narrow for the value shows "#" for every digit; such a text is unreadable.
+    // A format narrower than the limits takes their width; a value whose text is wider still than
+    // 0 and both limits shows "#" for every digit, and such a text is unreadable.
     v = 123.4f;
     ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 1000.0f, &v, "%3.1f"));
-    EXPECT_STREQ(" #.#", CA_EditValueText());
-    EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));
+    EXPECT_STREQ("  123.4", CA_EditValueText());
+    EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
     EXPECT_FLOAT_EQ(123.4f, v);
+    v = 123456.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 1.0e6f, &v, "%g"));   // "1e+06" is five wide
+    EXPECT_STREQ("     #", CA_EditValueText());
+    EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));
+    EXPECT_FLOAT_EQ(123456.0f, v);
 
     // The host's format is used only as one %[flags][width][.precision] f, e or g conversion of
     // at most 50 characters; anything else starts nothing.
@@ -255,8 +289,8 @@ TEST_F(ValueHost, NumbersWithTheHostsFormat)
     EXPECT_EQ(ERR_INVALID_ARG, DispStartEditValueMode(0, 0.0f, 10.0f, &v, longFormat.c_str()));
     ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 10.0f, &v, unterminated));   // read up to 50
     EXPECT_EQ(' ', CA_EditValueText()[0]);
-    EXPECT_EQ(0, std::strncmp(CA_EditValueText() + 1, "1.00xxxx", 8));
-    EXPECT_LE(std::strlen(CA_EditValueText()), 1u + 4 + 46);
+    EXPECT_EQ(0, std::strncmp(CA_EditValueText() + 1, " 1.00xxxx", 9));
+    EXPECT_EQ(std::strlen(CA_EditValueText()), 1u + 5 + 46);
     DispEndEditValueMode();
     // A huge value in a wide format stays inside the edit text.
     v = 3.0e38f;
@@ -301,13 +335,13 @@ TEST_F(ValueHost, SliderStepsAndKeySets)
     CA_EditValueKeyClickEvent(1, 0, DISP_TOUCH_UP);
     EXPECT_EQ(g.sliderX + 2, CA_EditValueKnob());
     EXPECT_FLOAT_EQ(2.0f, CA_EditValueWorking());
-    EXPECT_STREQ(" 2", CA_EditValueText());
+    EXPECT_STREQ("   2", CA_EditValueText());   // three wide as the maximum "200"
     CA_EditValueKeyClickEvent(1, 0, DISP_TOUCH_DOWN);   // only releases act
     EXPECT_FLOAT_EQ(2.0f, CA_EditValueWorking());
     // Key set 1: to the keypad with the working value; key set 3 reads the text back.
     CA_EditValueKeyClickEvent(0, 1, DISP_TOUCH_UP);
     EXPECT_EQ(0, CA_EditValueGetView());
-    Type("7");
+    Type("007");
     CA_EditValueKeyClickEvent(0, 3, DISP_TOUCH_UP);
     EXPECT_EQ(1, CA_EditValueGetView());
     EXPECT_FLOAT_EQ(7.0f, CA_EditValueWorking());
@@ -478,6 +512,185 @@ TEST_F(ValueHost, ControlBytesNeverReachTheDrawing)
     EXPECT_EQ(nullptr, std::strchr(CA_EditValueText(), 1));
     EXPECT_EQ(RET_OK, DispSetPageData(&page, -1));
     EXPECT_EQ(RET_OK, DispUpdateAnzeigeelement(0, 1));
+}
+
+
+// ---- Editor results through the display -----------------------------------------------------------
+
+// Typing on the keypad and confirming through element 4 (key set 4), as a finger does.
+class ValueTouchHost : public ValueHost {
+protected:
+    // The keypad keys of a keyboard map holding "-" in place of the "9".
+    void StartWithMinusKey()
+    {
+        DispDone();
+        SDyraDisplay d = DisplaySetUp(0);
+        std::memcpy(d.KeyboardMap, "12345678-", 9);
+        ASSERT_NO_FATAL_FAILURE(Start(d));
+    }
+    void Show() { ASSERT_EQ(RET_OK, DispSetPageData(&page, -1)); }
+    void TypeKeys(const std::string& characters)
+    {
+        const SDyraDisplay& d = DispGetState().display;
+        for (char c : characters) {
+            int16_t key = -1;
+            for (int16_t k = 0; k < 9 && key < 0; ++k)
+                if (char(d.KeyboardMap[k]) == c)
+                    key = k;
+            if (c == '0')
+                key = negative ? VALUE_KEY_ZERO_WIDE : VALUE_KEY_ZERO;
+            ASSERT_GE(key, 0) << c;
+            Tap(CA_EditValueKey(key));
+        }
+    }
+    void Confirm() { Tap(CA_ElementRect(page.Elements[4])); }
+    int LastResult() const { return EditEvents().empty() ? 99 : EditEvents().back().result; }
+
+    SDyraPage page = EditorPage(240);
+    bool negative = false;
+};
+
+TEST_F(ValueTouchHost, FixedModesTakeOnlyDigitsAndRealDates)
+{
+    StartWithMinusKey();
+    // A "-" typed into a date, a time, a PIN, an address or a port makes the text unreadable.
+    int16_t day = 1, month = 1, year = 2000, hour = 1, minute = 1, port = 80;
+    uint32_t pin = 4711;
+    uint8_t ip[4] = {1, 0, 168, 192};
+    const struct {
+        const char* name;
+        std::function<CENDRA_RESULT()> start;
+        const char* typed;
+    } minus[] = {
+        {"day", [&] { return DispStartEditDateMode(&day, &month, &year); }, "-5"},
+        {"hour", [&] { return DispStartEditTimeMode(0, &hour, &minute); }, "-7"},
+        {"pin", [&] { return DispStartEditPWMode(&pin, 0); }, "-1234"},
+        {"ip", [&] { return DispStartEditIPMode(ip, 0); }, "-10"},
+        {"port", [&] { return DispStartEditIPPortMode(&port); }, "-8080"},
+    };
+    for (const auto& m : minus) {
+        SCOPED_TRACE(m.name);
+        EditEvents().clear();
+        ASSERT_EQ(RET_OK, m.start());
+        Show();
+        TypeKeys(m.typed);
+        Confirm();
+        EXPECT_EQ(RET_FALSE, LastResult());
+        EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+    }
+    EXPECT_EQ(1, day);
+    EXPECT_EQ(1, hour);
+    EXPECT_EQ(4711u, pin);
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 168, 192}), std::vector<uint8_t>(ip, ip + 4));
+    EXPECT_EQ(80, port);
+
+    // Octet 999 and the 29th of February of a common year are refused; their neighbours pass.
+    const struct {
+        const char* typed;
+        int16_t result;
+    } dates[] = {{"29022011", RET_FALSE}, {"29022012", RET_OK}, {"00032012", RET_FALSE}, {"01032012", RET_OK}};
+    DispDone();
+    SDyraDisplay d = DisplaySetUp(0);
+    std::memcpy(d.KeyboardMap, "123456789", 9);
+    ASSERT_NO_FATAL_FAILURE(Start(d));
+    for (const auto& t : dates) {
+        SCOPED_TRACE(t.typed);
+        day = 15, month = 6, year = 2000;
+        ASSERT_EQ(RET_OK, DispStartEditDateMode(&day, &month, &year));
+        Show();
+        TypeKeys(t.typed);
+        Confirm();
+        EXPECT_EQ(t.result, LastResult());
+        EXPECT_EQ(t.result == RET_OK ? 2012 : 2000, year);
+    }
+    ASSERT_EQ(RET_OK, DispStartEditIPMode(ip, 0));
+    Show();
+    TypeKeys("999");
+    Confirm();
+    EXPECT_EQ(RET_FALSE, LastResult());
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 168, 192}), std::vector<uint8_t>(ip, ip + 4));
+}
+
+TEST_F(ValueTouchHost, NumbersReadBackAsTheyShow)
+{
+    // "-5" in "%4.1f" shows the sign apart from the digits and is confirmed unchanged.
+    negative = true;
+    float v = -5.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, -10.0f, 10.0f, &v, "%4.1f"));
+    Show();
+    EXPECT_STREQ("- 5.0", CA_EditValueText());
+    Confirm();
+    EXPECT_EQ(RET_OK, LastResult());
+    EXPECT_FLOAT_EQ(-5.0f, v);
+    negative = false;
+
+    // Typing overwrites the number only, never the format's own text around it.
+    v = 5.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "T=%5.1f \xB0" "C"));
+    Show();
+    EXPECT_STREQ(" T=  5.0 \xB0" "C", CA_EditValueText());
+    TypeKeys("0123");
+    EXPECT_STREQ(" T=012.3 \xB0" "C", CA_EditValueText());
+    TypeKeys("00");   // after the last digit the cursor comes back to the number's start
+    EXPECT_STREQ(" T=002.3 \xB0" "C", CA_EditValueText());
+    Confirm();
+    EXPECT_EQ(RET_OK, LastResult());
+    EXPECT_FLOAT_EQ(2.3f, v);
+    v = 5.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "T=%5.1f"));
+    Show();
+    Confirm();
+    EXPECT_EQ(RET_OK, LastResult());
+    EXPECT_FLOAT_EQ(5.0f, v);
+
+    // A digit typed before the blanks of a padded number leaves a gap: unreadable, not a 1.
+    v = 5.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "%5.1f"));
+    Show();
+    TypeKeys("1");
+    EXPECT_STREQ(" 1 5.0", CA_EditValueText());
+    Confirm();
+    EXPECT_EQ(RET_FALSE, LastResult());
+    EXPECT_FLOAT_EQ(5.0f, v);
+
+    // Without a width the number is as wide as the widest limit: 42 shows and is confirmed.
+    v = 42.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "%.1f"));
+    Show();
+    EXPECT_STREQ("  42.0", CA_EditValueText());
+    Confirm();
+    EXPECT_EQ(RET_OK, LastResult());
+    EXPECT_FLOAT_EQ(42.0f, v);
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "%.1f"));
+    Show();
+    TypeKeys("100");
+    Confirm();
+    EXPECT_EQ(RET_OK, LastResult());
+    EXPECT_FLOAT_EQ(100.0f, v);
+}
+
+// Limits near the ends of the float range: the slider's step stays finite and a touch anywhere
+// on the track writes a number between the limits.
+TEST_F(ValueTouchHost, SliderAtTheEndsOfTheFloatRange)
+{
+    const DispValueGeometry& g = CA_EditValueGeometry();
+    const struct {
+        int16_t dx;
+        float expected;
+    } touches[] = {{0, -3.0e38f}, {200, 3.0e38f}, {100, 0.0f}};
+    for (const auto& t : touches) {
+        SCOPED_TRACE(t.dx);
+        float v = 1.0f;
+        EditEvents().clear();
+        ASSERT_EQ(RET_OK, DispStartEditValueMode(1, -3.0e38f, 3.0e38f, &v, "%.0f"));
+        Show();
+        EXPECT_EQ(RET_OK, DispTouch(int16_t(g.sliderX + t.dx), int16_t(g.knobY + 5), DISP_TOUCH_DOWN));
+        EXPECT_EQ(RET_OK, DispTouch(int16_t(g.sliderX + t.dx), int16_t(g.knobY + 5), DISP_TOUCH_UP));
+        Confirm();
+        EXPECT_EQ(RET_OK, LastResult());
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_NEAR(t.expected, v, 3.0e36f);
+    }
 }
 
 } // namespace
