@@ -3,6 +3,7 @@
 // the cursor and its separators; slider steps; the key area's key sets; reference screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstring>
@@ -455,6 +456,7 @@ SDyraPage EditorPage(int height)
 {
     SDyraPage page{};
     page.PrevPage = page.NextPage = -1;
+    page.FontSet = 2;
     for (int i = 0; i < 6; ++i) {
         SDyraAnzeigeelement& e = page.Elements[i];
         e.Index = uint16_t(i);
@@ -690,6 +692,96 @@ TEST_F(ValueTouchHost, SliderAtTheEndsOfTheFloatRange)
         EXPECT_EQ(RET_OK, LastResult());
         EXPECT_TRUE(std::isfinite(v));
         EXPECT_NEAR(t.expected, v, 3.0e36f);
+    }
+}
+
+
+// The scroll bar stays away while an editor runs: the keyboard's delete key and last column in
+// portrait and the keypad's third column in landscape lie where it shows; it comes back with
+// the next page after the editor.
+TEST_F(ValueTouchHost, EditorsReachWhereTheScrollBarShows)
+{
+    for (const uint16_t orientation : {0, 1}) {
+        SCOPED_TRACE(orientation);
+        DispDone();
+        SDyraDisplay d = DisplaySetUp(orientation);
+        std::memcpy(d.KeyboardMap, "123456789", 9);
+        for (int i = 9; i < 234; ++i)
+            d.KeyboardMap[i] = uint8_t('a' + i % 26);
+        ASSERT_NO_FATAL_FAILURE(Start(d));
+        ASSERT_EQ(0, d.ScrollbarMode);
+        page = EditorPage(height);
+        const GDI_HANDLE bar = DispGetState().frame.scrollBar;
+        const auto barShown = [&] { return (GdiWndGetFlags(bar) & GDI_WND_VISIBLE) != 0; };
+        const auto tapKey = [](const DispEditKey& k) {
+            // Near the key's right edge, where the scroll bar would be in portrait.
+            const GdiRect r{int16_t(k.x + k.width - 6), k.y, 3, k.height};
+            Tap(r);
+        };
+
+        char text[41] = "ab";
+        ASSERT_EQ(RET_OK, DispStartEditTextMode(text, 40));
+        Show();
+        EXPECT_FALSE(barShown());
+        tapKey(CA_EditTextKey(EDIT_KEY_DELETE));
+        EXPECT_STREQ("a", CA_EditTextBuffer());
+        tapKey(CA_EditTextKey(9));   // the last key of the first row
+        EXPECT_STREQ("aj", CA_EditTextBuffer());
+        DispEndEditMode();
+        Show();
+        EXPECT_TRUE(barShown());
+
+        float v = 5.0f;
+        ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "%5.1f"));
+        Show();
+        EXPECT_FALSE(barShown());
+        const GdiRect third = CA_EditValueKey(2);
+        Tap(GdiRect{int16_t(third.x + third.width - 6), third.y, 3, third.height});
+        EXPECT_STREQ(" 3 5.0", CA_EditValueText());
+        DispEndEditMode();
+        Show();
+        EXPECT_TRUE(barShown());
+    }
+}
+
+
+// The edited text lies inside its field in both orientations: double wide where that fits, the
+// 16 characters of an address single wide.
+TEST_F(ValueTouchHost, EditTextsFitTheirField)
+{
+    for (const uint16_t orientation : {0, 1}) {
+        DispDone();
+        SDyraDisplay d = DisplaySetUp(orientation);
+        std::memcpy(d.KeyboardMap, "123456789", 9);
+        ASSERT_NO_FATAL_FAILURE(Start(d));
+        page = EditorPage(height);
+        uint8_t ip[4] = {1, 0, 168, 192};
+        int16_t day = 24, month = 12, year = 2009;
+        const struct {
+            const char* name;
+            std::function<CENDRA_RESULT()> start;
+        } editors[] = {{"address", [&] { return DispStartEditIPMode(ip, 0); }},
+                       {"date", [&] { return DispStartEditDateMode(&day, &month, &year); }}};
+        for (const auto& e : editors) {
+            SCOPED_TRACE(testing::Message() << e.name << ", orientation " << orientation);
+            ASSERT_EQ(RET_OK, e.start());
+            Show();
+            Paint();
+            const GdiRect f = CA_EditValueGeometry().field;
+            const uint32_t background = At(f.x + 1, f.y + 1);
+            int left = width, right = -1;
+            for (int y = f.y; y < f.y + f.height; ++y)
+                for (int x = f.x - 3; x < f.x + f.width + 3; ++x)
+                    if (At(x, y) != background) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            // A text cut at the field's edges would reach them; a whole one keeps a margin.
+            EXPECT_GE(left, f.x + 4) << "text reaches the field's left edge";
+            EXPECT_LE(right, f.x + f.width - 5) << "text reaches the field's right edge";
+            EXPECT_GT(right - left, f.width / 3) << "no text";
+            DispEndEditMode();
+        }
     }
 }
 

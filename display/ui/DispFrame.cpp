@@ -63,30 +63,27 @@ void FillRoot(GdiColorRec color)
 
 int16_t Clamp(uint16_t value, int16_t limit) { return int16_t(value > uint16_t(limit) ? limit : value); }
 
-// The scroll bar by the set-up's ScrollbarMode, as at every page and every touch.
+bool EditorRuns(int16_t mode) { return (mode >= 1 && mode <= 5) || mode == 9 || mode == 10; }
+
+// The scroll bar by the set-up's ScrollbarMode, as at every page and every touch. While an
+// editor runs it is hidden: the keyboard and the keypad reach under it.
 CENDRA_RESULT ApplyScrollbarMode()
 {
     DispState& s = DispGetState();
     DispFrameState& f = s.frame;
-    switch (s.display.ScrollbarMode) {
-    case 0:
-        SC_Show();
-        return ResizeWindowScrollbar();
-    case 1:
-        SC_Hide();
-        return RET_OK;
-    case 2:
-        if (f.page.PrevPage < 0 && f.page.NextPage < 0) {
-            SC_Hide();
-            return RET_OK;
-        }
-        SC_SetPage(f.page, 0);
-        SC_Show();
-        return ResizeWindowScrollbar();
-    default:
+    const int16_t mode = s.display.ScrollbarMode;
+    if (mode < 0 || mode > 2) {
         DispLogReport(ERR_INVALID_ARG, __LINE__, "ScrollbarMode");
         return ERR_INVALID_ARG;
     }
+    if (!DispScrollbarShows(f.page)) {
+        SC_Hide();
+        return RET_OK;
+    }
+    if (mode == 2)
+        SC_SetPage(f.page, 0);
+    SC_Show();
+    return ResizeWindowScrollbar();
 }
 
 // A new set-up on windows that stand already: the status bar and the key area take the new
@@ -112,6 +109,19 @@ void ReportFailure(CENDRA_RESULT r, int line, const char* function)
 } // namespace
 
 GDI_HANDLE DispLoadFont(int16_t fontSet) { return GdiResLoad(GdiBuiltinFont(fontSet), 0); }
+
+bool DispScrollbarShows(const SDyraPage& page)
+{
+    const DispState& s = DispGetState();
+    if (EditorRuns(CA_GetContentMode()))
+        return false;
+    switch (s.display.ScrollbarMode) {
+    case 0: return true;
+    case 1: return false;
+    case 2: return page.PrevPage >= 0 || page.NextPage >= 0;
+    default: return s.frame.scrollBarShown;
+    }
+}
 
 CENDRA_RESULT InitDisplay(const SDyraDisplay* display, const SDyraStatusBar* statusBar, const char* const* keyLabels,
                           int16_t mode)

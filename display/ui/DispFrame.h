@@ -19,6 +19,9 @@ CENDRA_RESULT SetPageData(const SDyraPage* page, int16_t activate);
 // Lays the scroll bar out between status bar and key area (also whenever the key area shows
 // or hides).
 CENDRA_RESULT ResizeWindowScrollbar();
+// Whether the scroll bar shows with this page by the set-up's ScrollbarMode (an unknown mode
+// leaves it as it is; it never shows while an editor runs).
+bool DispScrollbarShows(const SDyraPage& page);
 CENDRA_RESULT Touch(int16_t x, int16_t y, int16_t kind);
 CENDRA_RESULT ButtonPressed(int16_t button);
 CENDRA_RESULT ButtonReleased(int16_t button);

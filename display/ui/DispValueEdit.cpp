@@ -282,8 +282,9 @@ void DrawFace(GdiCtx* ctx, int16_t key, bool pressed)
     DrawLabel(ctx, key, in);
 }
 
-// The displayed text with the cursor's character underlined, all of it double size.
-void CursorText(char* out, size_t size)
+// The displayed text with the cursor's character underlined, all of it double high and, unless
+// `narrow`, double wide.
+void CursorText(char* out, size_t size, bool narrow)
 {
     // Whatever reached the text, none of its bytes opens an escape.
     char shown[kEditValueText];
@@ -304,8 +305,9 @@ void CursorText(char* out, size_t size)
     const std::string_view before = s.substr(0, cut);
     const std::string_view at = c < n ? s.substr(cut, 1) : std::string_view();
     const std::string_view rest = c < n ? s.substr(cut + 1) : std::string_view();
-    std::snprintf(out, size, "\x01\x17\x01\x11\x01\x13%.*s\x01\x15%.*s\x01\x14%.*s\x01\x16\x01\x10\x01\x12",
-                  int(before.size()), before.data(), int(at.size()), at.data(), int(rest.size()), rest.data());
+    std::snprintf(out, size, "\x01\x17\x01%c\x01\x13%.*s\x01\x15%.*s\x01\x14%.*s\x01\x16\x01\x10\x01\x12",
+                  narrow ? 0x10 : 0x11, int(before.size()), before.data(), int(at.size()), at.data(),
+                  int(rest.size()), rest.data());
 
 }
 
@@ -333,8 +335,13 @@ void DrawKeypad(GdiCtx* ctx)
     GdiCtxFillRect(ctx, g.field.x, g.field.y, g.field.width, g.field.height);
     Slot(ctx, 0, ColKey());
     Slot(ctx, 1, ColTextBack());
+    // Double wide where it fits the field (an address of 16 characters does not): single wide.
     char shown[kEditValueText + 32];
-    CursorText(shown, sizeof shown);
+    CursorText(shown, sizeof shown, false);
+    uint16_t textWidth = 0, textHeight = 0;
+    GdiCtxMeasureFormattedText(ctx, shown, &textWidth, &textHeight, GDI_FMT_CENTER | GDI_FMT_VCENTER);
+    if (textWidth > g.field.width)
+        CursorText(shown, sizeof shown, true);
     // A text wider than the field (double width) is cut at its edges instead of running over
     // the keypad.
     const GdiRect oldClip = ctx->clip;
