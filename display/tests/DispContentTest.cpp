@@ -134,7 +134,7 @@ SDyraPage ProbePage()
     bar.Index = 5;
     bar.Top = 100;
     bar.Min = 100;
-    bar.Value = 50;                                        // below Min: a full bar
+    bar.Value = 50;                                        // below Min: an empty bar
     p.Elements[5] = bar;
     bar.Index = 6;
     bar.Top = 140;
@@ -209,9 +209,9 @@ TEST_F(Content, BarFillLengths)
     EXPECT_EQ(At(53, 86), C(18));
     EXPECT_EQ(At(206, 70), C(18));
     EXPECT_EQ(At(207, 70), C(6));
-    // Element 5, Value below Min: full, L - 3 = 153 from x 53.
-    EXPECT_EQ(At(205, 110), C(19));
-    EXPECT_EQ(At(206, 110), C(18));
+    // Element 5, Value below Min: empty.
+    EXPECT_EQ(At(53, 110), C(18));
+    EXPECT_EQ(At(205, 110), C(18));
     // Element 6, Max equal to Min: an empty bar.
     EXPECT_EQ(At(53, 150), C(18));
     EXPECT_EQ(At(120, 150), C(18));

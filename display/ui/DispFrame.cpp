@@ -108,6 +108,9 @@ void ReportFailure(CENDRA_RESULT r, int line, const char* function)
 }
 } // namespace
 
+static CENDRA_RESULT ShowPage(const SDyraPage* page, int16_t activate, int16_t keep);
+static CENDRA_RESULT ShowPageAgain();
+
 GDI_HANDLE DispLoadFont(int16_t fontSet) { return GdiResLoad(GdiBuiltinFont(fontSet), 0); }
 
 bool DispScrollbarShows(const SDyraPage& page)
@@ -296,8 +299,7 @@ CENDRA_RESULT SetDisplayDefaultColor(int16_t scheme)
     }
     DispState& s = DispGetState();
     s.display.DefaultColorScheme = uint16_t(scheme);
-    const SDyraPage page = s.frame.page;
-    return SetPageData(&page, -1);
+    return ShowPageAgain();
 }
 
 CENDRA_RESULT SetDisplayData(const SDyraDisplay* display)
@@ -310,11 +312,22 @@ CENDRA_RESULT SetDisplayData(const SDyraDisplay* display)
     s.display.ScrollbarMode = display->ScrollbarMode;
     s.display.DefaultColorScheme = display->DefaultColorScheme;
     s.display.FontSet = display->FontSet;
-    const SDyraPage page = s.frame.page;
-    return SetPageData(&page, -1);
+    return ShowPageAgain();
 }
 
-CENDRA_RESULT SetPageData(const SDyraPage* page, int16_t activate)
+CENDRA_RESULT SetPageData(const SDyraPage* page, int16_t activate) { return ShowPage(page, activate, -1); }
+
+// The current page shown again with the element that is active now, whatever the client mode:
+// a colour or set-up change is no activation by the host.
+static CENDRA_RESULT ShowPageAgain()
+{
+    const SDyraPage page = DispGetState().frame.page;
+    const int16_t active = CA_GetActiveAnzeigeelement();
+    return ShowPage(&page, -1, active);
+}
+
+// SetPageData; `keep` not negative makes that element the active one again in step 6.
+static CENDRA_RESULT ShowPage(const SDyraPage* page, int16_t activate, int16_t keep)
 {
     DispState& s = DispGetState();
     DispFrameState& f = s.frame;
@@ -352,8 +365,10 @@ CENDRA_RESULT SetPageData(const SDyraPage* page, int16_t activate)
     else
         SB_Hide();
     // 6. The element to activate.
-    ReportFailure(activate < 0 ? ActivateFirstAnzeigeelement() : CA_ActivateAnzeigeelement(activate), __LINE__,
-                  "SetPageData");
+    ReportFailure(keep >= 0       ? CA_ReselectAnzeigeelement(keep)
+                  : activate < 0 ? ActivateFirstAnzeigeelement()
+                                 : CA_ActivateAnzeigeelement(activate),
+                  __LINE__, "SetPageData");
     // 7. Scroll bar by its mode.
     ApplyScrollbarMode();
     // 8. The end.

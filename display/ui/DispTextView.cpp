@@ -128,6 +128,7 @@ void LayOutLines(SDyraPage& page)
 
 CENDRA_RESULT Start(const SDyraTextViewItem* item, int16_t mode)
 {
+    DispEndRunningMode();
     g_view.item = item;
     g_view.pageFlag = 0;
     g_view.continuation = item->Text;
@@ -234,6 +235,17 @@ CENDRA_RESULT ShowSplashScreen(const char* picture)
         return ERR_UNKNOWN;
     }
     return DispSetLastResult(RET_OK);
+}
+
+void DispEndRunningMode()
+{
+    const int16_t mode = DispModeWord();
+    if (mode == DISP_MODE_EDIT_TEXT)
+        CA_EditTextEndEditMode(EDIT_KEY_CANCEL);
+    else if (mode == DISP_MODE_TEXT_RSS || mode == DISP_MODE_TEXT_RSS_PICTURE || mode == DISP_MODE_TEXT_EMAIL)
+        TextViewModeEnd();
+    else if (mode != DISP_MODE_NORMAL)
+        CA_EditValueEndEditMode(0);
 }
 
 void DispModesDone()

@@ -399,6 +399,7 @@ void DrawSlider(GdiCtx* ctx, int16_t knob)
 // Common part of every start: keypad and geometry, pressed key, cursor, masked flag.
 void Begin(int16_t mode, char separator)
 {
+    DispEndRunningMode();
     CA_EditValueInit();
     g_value.pressed = -1;
     g_value.cursor = 1;
