@@ -12,6 +12,7 @@
 #include "Cendra.h"
 #include "CendraSim.h"
 #include "gdi/GdiMem.h"
+#include "ui/DispState.h"
 #include "ui/DispTextEdit.h"
 #include "ui/DispValueEdit.h"
 
@@ -66,12 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     d.Clock24h = 1;
     for (int i = 0; i < 16; ++i)
         d.KeyboardMap[i] = r.U8();
-    d.Orientation = r.U8() & 1;
+    // Portrait only for the byte 1, so that mutations seldom restart the graphics library.
+    d.Orientation = r.U8() == 1 ? 1 : 0;
+    // A start of the display repaints the whole screen; the keyboard map alone is read by the
+    // editors when they start.
     static uint16_t orientation = 0xFFFF;
-    Check(DispInitDisplay(&d, nullptr, g_labels, d.Orientation != orientation ? 1 : 0));
-    if (d.Orientation != orientation)
+    if (d.Orientation != orientation) {
+        Check(DispInitDisplay(&d, nullptr, g_labels, 1));
         Check(DispInitWindows());
-    orientation = d.Orientation;
+        orientation = d.Orientation;
+    }
+    std::memcpy(DispGetState().display.KeyboardMap, d.KeyboardMap, sizeof d.KeyboardMap);
     // The editor's page: elements 0 to 5 along the bottom.
     static SDyraPage page;
     page = SDyraPage{};
