@@ -288,7 +288,8 @@ void CursorText(char* out, size_t size, bool narrow)
 {
     // Whatever reached the text, none of its bytes opens an escape.
     char shown[kEditValueText];
-    std::snprintf(shown, sizeof shown, "%s", g_value.masked && DispModeWord() == DISP_MODE_EDIT_PIN ? " *****" : g_value.text);
+    const bool masked = g_value.masked && DispModeWord() == DISP_MODE_EDIT_PIN;
+    std::snprintf(shown, sizeof shown, "%s", masked ? " *****" : g_value.text);
     for (char* p = shown; *p; ++p)
         if (!Printable(*p))
             *p = '?';
@@ -308,7 +309,6 @@ void CursorText(char* out, size_t size, bool narrow)
     std::snprintf(out, size, "\x01\x17\x01%c\x01\x13%.*s\x01\x15%.*s\x01\x14%.*s\x01\x16\x01\x10\x01\x12",
                   narrow ? 0x10 : 0x11, int(before.size()), before.data(), int(at.size()), at.data(),
                   int(rest.size()), rest.data());
-
 }
 
 void DrawFormattedRow(GdiCtx* ctx, const char* text, const GdiRect& r)
@@ -342,8 +342,7 @@ void DrawKeypad(GdiCtx* ctx)
     GdiCtxMeasureFormattedText(ctx, shown, &textWidth, &textHeight, GDI_FMT_CENTER | GDI_FMT_VCENTER);
     if (textWidth > g.field.width)
         CursorText(shown, sizeof shown, true);
-    // A text wider than the field (double width) is cut at its edges instead of running over
-    // the keypad.
+    // A text wider than the field even so is cut at its edges instead of running over the keypad.
     const GdiRect oldClip = ctx->clip;
     const int16_t oldOn = ctx->clipOn;
     GdiRect clip = g.field;
@@ -409,6 +408,14 @@ void Begin(int16_t mode, char separator)
     g_value.negative = false;
     g_value.separator = separator;
     DispSetModeWord(mode);
+}
+
+// The host's address as the edit text: the bytes are a little-endian 32-bit value whose highest
+// byte comes first.
+void PrintAddress()
+{
+    const uint8_t* a = g_value.ip;
+    PrintFixed(g_value.text, sizeof g_value.text, " %03d.%03d.%03d.%03d", int(a[3]), int(a[2]), int(a[1]), int(a[0]));
 }
 
 bool FitsEditText(const char* format)
@@ -666,9 +673,7 @@ CENDRA_RESULT CA_EditValueIPStart(uint8_t* address, int16_t)
         return Refuse(__LINE__, "CA_EditValueIPStart");
     Begin(DISP_MODE_EDIT_IP, '.');
     g_value.ip = address;
-    // The bytes are a little-endian 32-bit value whose highest byte comes first.
-    PrintFixed(g_value.text, sizeof g_value.text, " %03d.%03d.%03d.%03d", int(address[3]), int(address[2]),
-               int(address[1]), int(address[0]));
+    PrintAddress();
     return DispSetLastResult(RET_OK);
 }
 
@@ -740,8 +745,7 @@ CENDRA_RESULT CA_EditValueEndEditMode(int16_t flag)
             *std::max_element(ip, ip + 4) > 255) {
             Report(ERR_INVALID_ARG, __LINE__, function);
             accepted = false;
-            PrintFixed(g_value.text, sizeof g_value.text, " %03d.%03d.%03d.%03d", int(g_value.ip[3]), int(g_value.ip[2]),
-                       int(g_value.ip[1]), int(g_value.ip[0]));
+            PrintAddress();
         }
         break;
     case DISP_MODE_EDIT_PORT:
