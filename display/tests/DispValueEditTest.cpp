@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -263,17 +264,25 @@ TEST_F(ValueHost, NumbersWithTheHostsFormat)
     EXPECT_STREQ(" 10.0", CA_EditValueText());   // formatted anew from the limit
 
     // A format narrower than the limits takes their width; a value whose text is wider still than
-    // 0 and both limits shows "#" for every digit, and such a text is unreadable.
+    // 0, both limits and the value at the start shows "#" for every digit, and such a text is
+    // unreadable.
     v = 123.4f;
     ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 1000.0f, &v, "%3.1f"));
     EXPECT_STREQ("  123.4", CA_EditValueText());
     EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
     EXPECT_FLOAT_EQ(123.4f, v);
     v = 123456.0f;
-    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 1.0e6f, &v, "%g"));   // "1e+06" is five wide
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 1.0e6f, &v, "%g"));
+    EXPECT_STREQ(" 123456", CA_EditValueText());
+    EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
+    v = 1.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(1, 0.0f, 1.0e6f, &v, "%g"));   // "1e+06" is five wide
+    const DispValueGeometry& g = CA_EditValueGeometry();
+    ASSERT_EQ(RET_OK, CA_TouchEditValue(nullptr, int16_t(g.sliderX + 25), g.knobY, DISP_TOUCH_DOWN));   // 125000
+    CA_EditValueKeyClickEvent(0, 1, DISP_TOUCH_UP);   // to the keypad with the slider's value
     EXPECT_STREQ("     #", CA_EditValueText());
     EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));
-    EXPECT_FLOAT_EQ(123456.0f, v);
+    EXPECT_FLOAT_EQ(1.0f, v);
 
     // The host's format is used only as one %[flags][width][.precision] f, e or g conversion of
     // at most 50 characters; anything else starts nothing.
@@ -783,6 +792,30 @@ TEST_F(ValueTouchHost, EditTextsFitTheirField)
             DispEndEditMode();
         }
     }
+}
+
+
+// Whatever flags the host's format carries, a value between the limits confirmed unchanged is
+// the value, positive and negative, at the limits too.
+TEST_F(ValueTouchHost, EveryFormatConfirmsItsValueUnchanged)
+{
+    const char* formats[] = {"%.1f", "%+.1f", "%-7.1f", "%05.1f", "%#.0f", "%.2e", "%g", "% .1f", "%4.1f",
+                             "%8.3f C", "Soll %.0f %%"};
+    const float values[] = {5.0f, -5.0f, 0.0f, 10.0f, -10.0f, 7.5f};
+    for (const char* f : formats)
+        for (const float value : values) {
+            SCOPED_TRACE(testing::Message() << f << " " << value);
+            float v = value;
+            EditEvents().clear();
+            ASSERT_EQ(RET_OK, DispStartEditValueMode(0, -10.0f, 10.0f, &v, f));
+            Show();
+            Confirm();
+            EXPECT_EQ(RET_OK, LastResult()) << CA_EditValueText();
+            // Formats without decimals round: the value is what the text shows.
+            char shown[32];
+            std::snprintf(shown, sizeof shown, f[1] == '#' || std::strstr(f, ".0f") ? "%.0f" : "%.3g", double(value));
+            EXPECT_FLOAT_EQ(float(std::atof(shown)), v) << CA_EditValueText();
+        }
 }
 
 } // namespace

@@ -56,11 +56,13 @@ struct ValueEdit {
     float* hostValue = nullptr;
     char format[kEditFormatMax + 1] = {};
     // The format split at its conversion: the texts before and after it (as printed) and the
-    // conversion alone; the number takes `width` characters, the widest of 0 and the limits.
+    // conversion alone; the number takes `width` characters, the widest of 0, the limits and the
+    // value at the start.
     char prefix[kEditFormatMax + 1] = {};
     char suffix[kEditFormatMax + 1] = {};
     char conversion[kEditFormatMax + 1] = {};
     bool leftJustified = false;
+    bool plusSign = false;   // the conversion prints "+" before the absolute value
     int16_t width = 0;
     char minText[kEditValueText] = {};
     char maxText[kEditValueText] = {};
@@ -152,9 +154,8 @@ int ScanFixed(const char* text, const char* format, A... args)
 #endif
 }
 
-// The number of the value mode's edit text: the conversion applied to v, padded to the width of
-// the widest of 0 and the limits; a longer text is the conversion applied to 0, padded, with its
-// digits shown as "#".
+// The number of the value mode's edit text: the conversion applied to v, padded to the number's
+// width; a longer text is the conversion applied to 0, padded, with its digits shown as "#".
 void FormatNumber(double v, char* out, size_t size)
 {
     char body[kEditValueText];
@@ -206,10 +207,11 @@ void SplitFormat(const char* format)
     const size_t n = size_t(e - c);
     std::memcpy(g_value.conversion, c, n);
     g_value.conversion[n] = 0;
-    g_value.leftJustified = false;
-    for (const char* p = c + 1; p < e && std::strchr("-+ #0", *p); ++p)
-        if (*p == '-')
-            g_value.leftJustified = true;
+    g_value.leftJustified = g_value.plusSign = false;
+    for (const char* p = c + 1; p < e && std::strchr("-+ #0", *p); ++p) {
+        g_value.leftJustified = g_value.leftJustified || *p == '-';
+        g_value.plusSign = g_value.plusSign || *p == '+';
+    }
 }
 
 // The edit text's part the keypad overwrites.
@@ -460,7 +462,8 @@ bool ReadNumber(float* out)
     if (first == std::string::npos)
         return false;
     number = number.substr(first, last - first + 1);
-    if (number[0] == '-' || number[0] == '+')
+    // The sign is position 0's; only a format with the "+" flag prints one of its own.
+    if (number[0] == '-' || (number[0] == '+' && !g_value.plusSign))
         return false;
     CLocale c;
     char* stop = nullptr;
@@ -614,11 +617,12 @@ CENDRA_RESULT CA_EditValueStart(int16_t view, float minimum, float maximum, floa
     SplitFormat(g_value.format);
     DispEditPrint(g_value.format, double(minimum), g_value.minText, sizeof g_value.minText);
     DispEditPrint(g_value.format, double(maximum), g_value.maxText, sizeof g_value.maxText);
-    // The number's width: the widest of 0 and the limits, so that every value between them can be
-    // shown and typed; texts beyond the edit text's room do not count.
+    // The number's width: the widest of 0, the limits and the value, so that the value and every
+    // number of up to the limits' digits can be shown and typed ("%g" may print a value between
+    // the limits wider than both); texts beyond the edit text's room do not count.
     const size_t room = kEditValueText - 2 - std::strlen(g_value.prefix) - std::strlen(g_value.suffix);
     size_t width = 0;
-    for (const double limit : {0.0, std::fabs(double(minimum)), std::fabs(double(maximum))}) {
+    for (const double limit : {0.0, std::fabs(double(minimum)), std::fabs(double(maximum)), std::fabs(double(v))}) {
         char t[kEditValueText];
         if (DispEditPrint(g_value.conversion, limit, t, sizeof t) && std::strlen(t) <= room)
             width = std::max(width, std::strlen(t));
