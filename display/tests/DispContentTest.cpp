@@ -32,18 +32,6 @@ uint32_t C(int n)
 // A 16-bit direct colour word of the graphics memory.
 constexpr uint16_t Word(int r, int g, int b) { return uint16_t(0x8000 | r << 8 | g << 4 | b); }
 
-SDyraAnzeigeelement Element(uint16_t i, int16_t left, int16_t top, uint16_t w, uint16_t h)
-{
-    SDyraAnzeigeelement e{};
-    e.Index = i;
-    e.Used = 1;
-    e.Left = left;
-    e.Top = top;
-    e.Width = w;
-    e.Height = h;
-    return e;
-}
-
 SDyraPage EmptyPage()
 {
     SDyraPage p{};

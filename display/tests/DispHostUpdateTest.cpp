@@ -16,18 +16,6 @@ using namespace disprig;
 
 namespace {
 
-SDyraAnzeigeelement Element(uint16_t i, int16_t left, int16_t top, uint16_t w, uint16_t h)
-{
-    SDyraAnzeigeelement e{};
-    e.Index = i;
-    e.Used = 1;
-    e.Left = left;
-    e.Top = top;
-    e.Width = w;
-    e.Height = h;
-    return e;
-}
-
 // Three selectable elements; 1 and 2 have soft keys, 0 has none.
 SDyraPage ThreeElements()
 {

@@ -624,60 +624,38 @@ TEST_F(ValueTouchHost, FixedModesTakeOnlyDigitsAndRealDates)
 
 TEST_F(ValueTouchHost, NumbersReadBackAsTheyShow)
 {
-    // "-5" in "%4.1f" shows the sign apart from the digits and is confirmed unchanged.
-    negative = true;
-    float v = -5.0f;
-    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, -10.0f, 10.0f, &v, "%4.1f"));
-    Show();
-    EXPECT_STREQ("- 5.0", CA_EditValueText());
-    Confirm();
-    EXPECT_EQ(RET_OK, LastResult());
-    EXPECT_FLOAT_EQ(-5.0f, v);
-    negative = false;
-
-    // Typing overwrites the number only, never the format's own text around it.
-    v = 5.0f;
-    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "T=%5.1f \xB0" "C"));
-    Show();
-    EXPECT_STREQ(" T=  5.0 \xB0" "C", CA_EditValueText());
-    TypeKeys("0123");
-    EXPECT_STREQ(" T=012.3 \xB0" "C", CA_EditValueText());
-    TypeKeys("00");   // after the last digit the cursor comes back to the number's start
-    EXPECT_STREQ(" T=002.3 \xB0" "C", CA_EditValueText());
-    Confirm();
-    EXPECT_EQ(RET_OK, LastResult());
-    EXPECT_FLOAT_EQ(2.3f, v);
-    v = 5.0f;
-    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "T=%5.1f"));
-    Show();
-    Confirm();
-    EXPECT_EQ(RET_OK, LastResult());
-    EXPECT_FLOAT_EQ(5.0f, v);
-
-    // A digit typed before the blanks of a padded number leaves a gap: unreadable, not a 1.
-    v = 5.0f;
-    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "%5.1f"));
-    Show();
-    TypeKeys("1");
-    EXPECT_STREQ(" 1 5.0", CA_EditValueText());
-    Confirm();
-    EXPECT_EQ(RET_FALSE, LastResult());
-    EXPECT_FLOAT_EQ(5.0f, v);
-
-    // Without a width the number is as wide as the widest limit: 42 shows and is confirmed.
-    v = 42.0f;
-    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "%.1f"));
-    Show();
-    EXPECT_STREQ("  42.0", CA_EditValueText());
-    Confirm();
-    EXPECT_EQ(RET_OK, LastResult());
-    EXPECT_FLOAT_EQ(42.0f, v);
-    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "%.1f"));
-    Show();
-    TypeKeys("100");
-    Confirm();
-    EXPECT_EQ(RET_OK, LastResult());
-    EXPECT_FLOAT_EQ(100.0f, v);
+    const struct {
+        const char* format;
+        float minimum, maximum, value;
+        const char* typed;
+        const char* shown;   // after the typing
+        int16_t result;
+        float stored;
+    } cases[] = {
+        // The sign apart from the digits, confirmed unchanged.
+        {"%4.1f", -10.0f, 10.0f, -5.0f, "", "- 5.0", RET_OK, -5.0f},
+        // Typing overwrites the number only, never the format's own text around it; after the
+        // last digit the cursor comes back to the number's start.
+        {"T=%5.1f \xB0" "C", 0.0f, 100.0f, 5.0f, "012300", " T=002.3 \xB0" "C", RET_OK, 2.3f},
+        {"T=%5.1f", 0.0f, 100.0f, 5.0f, "", " T=  5.0", RET_OK, 5.0f},
+        // A digit typed before the blanks of a padded number leaves a gap: unreadable, not a 1.
+        {"%5.1f", 0.0f, 100.0f, 5.0f, "1", " 1 5.0", RET_FALSE, 5.0f},
+        // Without a width the number is as wide as the widest limit: 42 shows and is confirmed.
+        {"%.1f", 0.0f, 100.0f, 42.0f, "", "  42.0", RET_OK, 42.0f},
+        {"%.1f", 0.0f, 100.0f, 42.0f, "100", " 100.0", RET_OK, 100.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.value << " " << c.typed);
+        negative = c.minimum < 0;
+        float v = c.value;
+        ASSERT_EQ(RET_OK, DispStartEditValueMode(0, c.minimum, c.maximum, &v, c.format));
+        Show();
+        TypeKeys(c.typed);
+        EXPECT_STREQ(c.shown, CA_EditValueText());
+        Confirm();
+        EXPECT_EQ(c.result, LastResult());
+        EXPECT_FLOAT_EQ(c.stored, v);
+    }
 }
 
 // Limits near the ends of the float range: the slider's step stays finite and a touch anywhere

@@ -11,6 +11,7 @@
 
 #include "Cendra.h"
 #include "CendraSim.h"
+#include "FuzzDisplay.h"
 #include "gdi/GdiMem.h"
 #include "ui/DispState.h"
 #include "ui/DispTextEdit.h"
@@ -59,12 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)started;
     Reader r{data, size};
     // The display as the device sets it up: its keyboard map and orientation.
-    SDyraDisplay d{};
-    d.StatusbarHeight = 30;
-    d.ScrollbarWidth = 40;
-    d.KeyAreaHeight = 40;
-    d.FontSet = 2;
-    d.Clock24h = 1;
+    SDyraDisplay d = FuzzDisplaySetUp();
     for (int i = 0; i < 16; ++i)
         d.KeyboardMap[i] = r.U8();
     // Portrait only for the byte 1, so that mutations seldom restart the graphics library.
