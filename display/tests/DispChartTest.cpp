@@ -3,6 +3,7 @@
 // with probes at coordinates from the chart's margins and a reviewed picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "GdiDrawRig.h"
+#include "gdi/GdiFont.h"
 #include "gdi/GdiFontData.h"
 #include "testing/support/Files.h"
 #include "testing/support/Oracles.h"
@@ -308,39 +310,113 @@ TEST_F(DispChartDraw, RefusalsOfTheRecords)
 }
 
 // Title, axis texts, labels, legend, grid and two curves, one leaving the fixed range.
-TEST_F(DispChartDraw, FullChartMatchesTheReviewedPicture)
-{
-    std::vector<SDyraDataloggerRecord> r1, r2;
-    for (int i = 0; i < 40; ++i) {
-        r1.push_back(Rec(float(20 + 8 * ((i * 7) % 5) - i / 4), uint8_t(i % 24)));
-        r2.push_back(Rec(float(5 + i), uint8_t(i % 24), i % 9 == 4 ? 0 : 1));
+class DispFullChart : public DispChartDraw {
+protected:
+    void SetUp() override
+    {
+        DispChartDraw::SetUp();
+        for (int i = 0; i < 40; ++i) {
+            r1.push_back(Rec(float(20 + 8 * ((i * 7) % 5) - i / 4), uint8_t(i % 24)));
+            r2.push_back(Rec(float(5 + i), uint8_t(i % 24), i % 9 == 4 ? 0 : 1));
+        }
+        v1 = SDyraDataloggerValues{uint16_t(r1.size()), 0, r1.data()};
+        v2 = SDyraDataloggerValues{uint16_t(r2.size()), 0, r2.data()};
+        diagram = SDyraDiagram{};
+        diagram.ShowLegend = 1;
+        diagram.ShowTitle = 1;
+        diagram.Title = "Temperatur";
+        diagram.ShowYText = 1;
+        diagram.YText = "C";
+        diagram.ShowXText = 0;
+        diagram.XText = "Zeit";
+        diagram.AutoScale = 0;
+        diagram.Min = 0;
+        diagram.Max = 40;
+        diagram.ShowTimeLabels = 1;
+        diagram.ShowYLabels = 1;
+        diagram.YLabelFormat = "%4.1f";
+        diagram.XDivisions = 6;
+        diagram.YDivisions = 4;
+        diagram.YGrid = 1;
+        diagram.XGrid = 2;
+        diagram.TimeRange = 0;
+        diagram.Curve1 = &c1;
+        diagram.Curve2 = &c2;
+        settings.clock24h = 0;
     }
-    const SDyraDataloggerValues v1{uint16_t(r1.size()), 0, r1.data()}, v2{uint16_t(r2.size()), 0, r2.data()};
-    const SDyraDataloggerCurve c1{"Innen", &v1, 0, 0.0f, 1.0f}, c2{"Aussen", &v2, 1, 1.0f, 0.5f};
-    diagram = SDyraDiagram{};
-    diagram.ShowLegend = 1;
-    diagram.ShowTitle = 1;
-    diagram.Title = "Temperatur";
-    diagram.ShowYText = 1;
-    diagram.YText = "C";
-    diagram.ShowXText = 0;
-    diagram.XText = "Zeit";
-    diagram.AutoScale = 0;
-    diagram.Min = 0;
-    diagram.Max = 40;
-    diagram.ShowTimeLabels = 1;
-    diagram.ShowYLabels = 1;
-    diagram.YLabelFormat = "%4.1f";
-    diagram.XDivisions = 6;
-    diagram.YDivisions = 4;
-    diagram.YGrid = 1;
-    diagram.XGrid = 2;
-    diagram.TimeRange = 0;
-    diagram.Curve1 = &c1;
-    diagram.Curve2 = &c2;
-    settings.clock24h = 0;
+    uint16_t Width(const char* text) const
+    {
+        uint16_t w = 0, h = 0;
+        GdiFontMeasureText(font, text, &w, &h);
+        return w;
+    }
+    // Pixels of the text colour in the rectangle.
+    int TextPixels(int x, int y, int w, int h) const
+    {
+        int n = 0;
+        for (int yy = y; yy < y + h; ++yy)
+            for (int xx = x; xx < x + w; ++xx)
+                n += Display(xx, yy) == Colour(10) ? 1 : 0;
+        return n;
+    }
+
+    std::vector<SDyraDataloggerRecord> r1, r2;
+    SDyraDataloggerValues v1{}, v2{};
+    SDyraDataloggerCurve c1{"Innen", &v1, 0, 0.0f, 1.0f}, c2{"Aussen", &v2, 1, 1.0f, 0.5f};
+};
+
+TEST_F(DispFullChart, MatchesTheReviewedPicture)
+{
     ASSERT_EQ(Draw(), RET_OK);
     ExpectGolden("chart_full");
+}
+
+// A label that does not fit beside the others is left out; none is drawn over another one, an
+// axis, a tick or a legend mark.
+TEST_F(DispFullChart, LabelsNeitherTouchNorOverlap)
+{
+    uint16_t unused = 0, fhU = 0;
+    GdiFontMeasureText(font, "qpY\xD6\xC4", &unused, &fhU);
+    const int fh = fhU;
+    const int wl = std::max(Width("40.0"), Width(" 0.0"));
+    const int x0 = 10 + wl, y0 = fh + 10, pw = kW - wl - 20, ph = kH - (3 * fh + 21);
+    ASSERT_EQ(Draw(), RET_OK);
+    // The value labels end clear of the ticks (from x0 - 5) and the axis (x0 - 2).
+    EXPECT_GT(TextPixels(0, y0, x0 - 5, fh), 0) << "the upper value label";
+    EXPECT_EQ(TextPixels(x0 - 5, y0, 5, fh), 0) << "the upper value label reaches the axis";
+    EXPECT_EQ(TextPixels(x0 - 5, y0 + ph - fh, 5, fh), 0) << "the lower value label reaches the axis";
+    // "03:30 pm" and "12:30 am" do not both fit the plot's width: the newest label stays alone.
+    const int ty = y0 + ph + 5;
+    const int wNew = Width("12:30 am");
+    ASSERT_GT(Width("03:30 pm") + wNew, pw);
+    EXPECT_GT(TextPixels(x0 + pw - wNew, ty, wNew, fh), 0) << "the newest time label";
+    EXPECT_EQ(TextPixels(x0, ty, pw - wNew - 1, fh), 0) << "the oldest time label over the newest";
+    // The curve-2 mark leaves curve 1's name whole.
+    const int ly = y0 + ph + fh + 5, nameX = 12 + fh, nameW = Width("Innen");
+    const int withBoth = TextPixels(nameX, ly + 1, nameW, fh);
+    diagram.Curve2 = nullptr;
+    Fill(root, drawrig::Rgb(0, 0, 0));
+    ASSERT_EQ(Draw(), RET_OK);
+    EXPECT_EQ(withBoth, TextPixels(nameX, ly + 1, nameW, fh)) << "the curve-2 mark covers the name";
+
+    // On the 24-hour clock both time labels fit, with a gap between them.
+    diagram.Curve2 = &c2;
+    settings.clock24h = 1;
+    Fill(root, drawrig::Rgb(0, 0, 0));
+    ASSERT_EQ(Draw(), RET_OK);
+    const int wOld = Width("03:30"), wNewer = Width("12:30");
+    ASSERT_LT(wOld + wNewer + 6, pw);
+    EXPECT_GT(TextPixels(x0, ty, wOld, fh), 0) << "the oldest time label";
+    EXPECT_GT(TextPixels(x0 + pw - wNewer, ty, wNewer, fh), 0) << "the newest time label";
+    EXPECT_EQ(TextPixels(x0 + wOld, ty, pw - wOld - wNewer, fh), 0);
+
+    // A plot lower than two labels keeps the upper value label only.
+    element.Height = uint16_t(3 * fh + 21 + fh + fh / 2);
+    Fill(root, drawrig::Rgb(0, 0, 0));
+    ASSERT_EQ(Draw(), RET_OK);
+    const int lowPh = element.Height - (3 * fh + 21);
+    EXPECT_GT(TextPixels(0, y0, x0 - 5, fh), 0);
+    EXPECT_EQ(TextPixels(0, y0 + fh, x0 - 5, lowPh - fh + 1), 0) << "the lower value label over the upper";
 }
 
 } // namespace

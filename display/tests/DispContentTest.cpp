@@ -32,18 +32,6 @@ uint32_t C(int n)
 // A 16-bit direct colour word of the graphics memory.
 constexpr uint16_t Word(int r, int g, int b) { return uint16_t(0x8000 | r << 8 | g << 4 | b); }
 
-SDyraAnzeigeelement Element(uint16_t i, int16_t left, int16_t top, uint16_t w, uint16_t h)
-{
-    SDyraAnzeigeelement e{};
-    e.Index = i;
-    e.Used = 1;
-    e.Left = left;
-    e.Top = top;
-    e.Width = w;
-    e.Height = h;
-    return e;
-}
-
 SDyraPage EmptyPage()
 {
     SDyraPage p{};
@@ -134,7 +122,7 @@ SDyraPage ProbePage()
     bar.Index = 5;
     bar.Top = 100;
     bar.Min = 100;
-    bar.Value = 50;                                        // below Min: a full bar
+    bar.Value = 50;                                        // below Min: an empty bar
     p.Elements[5] = bar;
     bar.Index = 6;
     bar.Top = 140;
@@ -209,9 +197,9 @@ TEST_F(Content, BarFillLengths)
     EXPECT_EQ(At(53, 86), C(18));
     EXPECT_EQ(At(206, 70), C(18));
     EXPECT_EQ(At(207, 70), C(6));
-    // Element 5, Value below Min: full, L - 3 = 153 from x 53.
-    EXPECT_EQ(At(205, 110), C(19));
-    EXPECT_EQ(At(206, 110), C(18));
+    // Element 5, Value below Min: empty.
+    EXPECT_EQ(At(53, 110), C(18));
+    EXPECT_EQ(At(205, 110), C(18));
     // Element 6, Max equal to Min: an empty bar.
     EXPECT_EQ(At(53, 150), C(18));
     EXPECT_EQ(At(120, 150), C(18));

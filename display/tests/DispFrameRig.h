@@ -68,6 +68,19 @@ inline void Capture(SimHostDC, int32_t, int32_t, const uint8_t* pixels, int32_t 
 // A colour of 4 bits a channel as the display bitmap shows it.
 inline uint32_t Rgb(int r, int g, int b) { return uint32_t(r * 17) | uint32_t(g * 17) << 8 | uint32_t(b * 17) << 16; }
 
+// A used display element at (left, top) of w × h, every other field 0.
+inline SDyraAnzeigeelement Element(uint16_t i, int16_t left, int16_t top, uint16_t w, uint16_t h)
+{
+    SDyraAnzeigeelement e{};
+    e.Index = i;
+    e.Used = 1;
+    e.Left = left;
+    e.Top = top;
+    e.Width = w;
+    e.Height = h;
+    return e;
+}
+
 inline SDyraDisplay DisplaySetUp(uint16_t orientation)
 {
     SDyraDisplay d{};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DispFrameRig.h"
+#include "gdi/GdiFont.h"
 #include "gdi/GdiWnd.h"
 #include "testing/support/Files.h"
 #include "testing/support/Oracles.h"
@@ -107,18 +108,27 @@ TEST_F(TextViewHost, LineBreakTable)
     EXPECT_EQ(0u, b.used);
     EXPECT_FALSE(b.ended);
     EXPECT_EQ(ERR_INVALID_ARG, CA_TextViewModeLineBreak(100, nullptr, line, sizeof line).result);
-    // A line that fits with more characters than its buffer holds is cut at the buffer.
+    // A line that would fit with more characters than its buffer holds ends where the buffer
+    // does (at its last blank when it holds one); the rest is the next line's.
     const std::string eighty(80, 'i');
     b = CA_TextViewModeLineBreak(60000, eighty.c_str(), line, sizeof line);
     EXPECT_EQ(RET_OK, b.result);
     EXPECT_EQ(std::string(59, 'i'), line);
-    EXPECT_EQ(80u, b.used);
+    EXPECT_EQ(59u, b.used);
+    EXPECT_FALSE(b.ended);
+    b = CA_TextViewModeLineBreak(60000, eighty.c_str() + b.used, line, sizeof line);
+    EXPECT_EQ(std::string(21, 'i'), line);
     EXPECT_TRUE(b.ended);
-    // A line that reaches 100 characters with text following is refused (and still written).
+    const std::string words = std::string(50, 'i') + " " + std::string(50, 'i');
+    b = CA_TextViewModeLineBreak(60000, words.c_str(), line, sizeof line);
+    EXPECT_EQ(RET_OK, b.result);
+    EXPECT_EQ(std::string(50, 'i') + " ", line);
+    EXPECT_EQ(51u, b.used);
     const std::string long150(150, 'i');
     b = CA_TextViewModeLineBreak(60000, long150.c_str(), line, sizeof line);
-    EXPECT_EQ(ERR_OUT_OF_RANGE, b.result);
+    EXPECT_EQ(RET_OK, b.result);
     EXPECT_EQ(std::string(59, 'i'), line);
+    EXPECT_EQ(59u, b.used);
 }
 
 TEST_F(TextViewHost, PagingTable)
@@ -131,7 +141,7 @@ TEST_F(TextViewHost, PagingTable)
     EXPECT_EQ(DISP_MODE_TEXT_RSS, DispModeWord());
     ASSERT_EQ(RET_OK, CA_TextViewModeSetPageData(&page));
     EXPECT_EQ(2, page.Elements[0].Left);
-    EXPECT_EQ(width - 4, page.Elements[0].Width);
+    EXPECT_EQ(width - 40 - 4, page.Elements[0].Width);   // left of the scroll bar
     EXPECT_EQ(0, page.Elements[9].Used);
     EXPECT_EQ(0, page.Elements[12].Used);
     ASSERT_EQ(RET_OK, CA_TextViewModeDraw());
@@ -176,12 +186,12 @@ TEST_F(TextViewHost, PagingTable)
     std::vector<std::string> six;
     std::string sixText;
     for (int i = 1; i <= 6; ++i) {
-        six.push_back("Zeile " + std::to_string(i) + " " + std::string(18, 'm'));
+        six.push_back("Zeile " + std::to_string(i) + " " + std::string(15, 'm'));
         sixText += six.back() + (i < 6 ? "\n" : "");
     }
     // Each line fits an element, two do not.
-    ASSERT_LE(TextWidth(six[0].c_str()), width - 8);
-    ASSERT_GT(TextWidth((six[0] + six[1]).c_str()), width - 8);
+    ASSERT_LE(TextWidth(six[0].c_str()), width - 40 - 8);
+    ASSERT_GT(TextWidth((six[0] + six[1]).c_str()), width - 40 - 8);
     SDyraTextViewItem shortItem{sixText.c_str(), nullptr};
     ASSERT_EQ(RET_OK, DispTextViewModeStartEMail(&shortItem));
     ASSERT_EQ(RET_OK, CA_TextViewModeSetPageData(&page));
@@ -232,7 +242,7 @@ TEST_F(TextViewHost, PictureBoxWithMarkOrPicture)
     EXPECT_EQ(DISP_MODE_TEXT_RSS_PICTURE, DispModeWord());
     ASSERT_EQ(RET_OK, CA_TextViewModeSetPageData(&page));
     EXPECT_EQ(2 + 130 + 2, page.Elements[0].Left);        // lines 0 to 4 beside the box
-    EXPECT_EQ(width - 132 - 4, page.Elements[4].Width);
+    EXPECT_EQ(width - 40 - 132 - 4, page.Elements[4].Width);
     EXPECT_EQ(2, page.Elements[5].Left);
     ASSERT_EQ(RET_OK, CA_TextViewModeDraw());
     EXPECT_EQ(ERR_INVALID_ARG, CA_TextViewModeDrawPicture());
@@ -286,6 +296,56 @@ TEST_F(TextViewHost, SplashPicture)
     bytes.resize(bytes.size() / 2);
     ASSERT_TRUE(DispPictureStore("splash.jpg", bytes.data(), bytes.size()));
     EXPECT_EQ(ERR_UNKNOWN, DispShowSplashScreen("splash.jpg"));
+}
+
+
+// ---- Lines inside what the screen shows ------------------------------------------------------------
+
+// The lines of an RSS or e-mail text are measured in the font they are drawn in (the page's) and
+// end left of the scroll bar when it shows; no character of the text is lost between lines.
+TEST_F(TextViewHost, LinesFitTheirFontAndTheScrollBar)
+{
+    const std::string text = "Der Wetterbericht meldet fuer morgen kraeftige Schauer und einzelne Gewitter "
+                             "aus Suedwest " + std::string(80, 'i') + " am Abend Aufklarung";
+    for (const uint16_t orientation : {0, 1})
+        for (const int16_t scrollbarMode : {0, 1})
+            for (const bool email : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "orientation " << orientation << ", scroll bar mode "
+                                                << scrollbarMode << (email ? ", e-mail" : ", RSS"));
+                DispDone();
+                SDyraDisplay d = DisplaySetUp(orientation);
+                d.ScrollbarMode = scrollbarMode;
+                ASSERT_NO_FATAL_FAILURE(Start(d));
+                SDyraPage p = page;
+                p.FontSet = 3;   // wider than the display font of set 2
+                for (int i = 0; i < 13; ++i)
+                    p.Elements[i].Label = "";
+                SDyraTextViewItem item{text.c_str(), nullptr};
+                ASSERT_EQ(RET_OK, email ? DispTextViewModeStartEMail(&item) : DispTextViewModeStartRss(&item));
+                ASSERT_EQ(RET_OK, DispSetPageData(&p, -1));
+                const DispFrameState& f = DispGetState().frame;
+                const bool shown = (GdiWndGetFlags(f.scrollBar) & GDI_WND_VISIBLE) != 0;
+                EXPECT_EQ(scrollbarMode == 0, shown);
+                const int right = width - (shown ? d.ScrollbarWidth : 0);
+                std::string joined;
+                for (const int16_t screenPage : {10, 11}) {
+                    if (screenPage == 11) {
+                        if (CA_State().page.Elements[kTextViewForward].Used != 1)
+                            break;
+                        ASSERT_EQ(RET_OK, CA_TextViewModeTurnPage(11));
+                    }
+                    for (int16_t i = 0; i < kTextViewLines; ++i) {
+                        const SDyraAnzeigeelement& e = CA_State().page.Elements[i];
+                        uint16_t w = 0, h = 0;
+                        GdiFontMeasureText(f.pageFont, CA_TextViewModeLine(i), &w, &h);
+                        EXPECT_LE(w + 4, e.Width) << "line " << i << ": " << CA_TextViewModeLine(i);
+                        EXPECT_LE(e.Left + e.Width, right) << "line " << i;
+                        joined += CA_TextViewModeLine(i);
+                    }
+                }
+                EXPECT_EQ(text, joined);
+                DispTextViewModeEnd();
+            }
 }
 
 } // namespace

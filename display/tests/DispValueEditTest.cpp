@@ -3,13 +3,17 @@
 // the cursor and its separators; slider steps; the key area's key sets; reference screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "DispFrameRig.h"
 #include "gdi/GdiWnd.h"
+#include "ui/DispContent.h"
 #include "ui/DispTextEdit.h"
 #include "ui/DispValueEdit.h"
 
@@ -82,9 +86,15 @@ TEST_F(ValueHost, DatesAreCheckedByMonth)
         int16_t result, day, month, year;
     } table[] = {
         {"31042009", RET_FALSE, 1, 1, 2000},  // April has 30 days
-        {"29022009", RET_OK, 29, 2, 2009},    // the year is not checked
-        {"30022009", RET_FALSE, 1, 1, 2000},
-        {"00012010", RET_OK, 0, 1, 2010},     // day 0 passes
+        {"29022009", RET_FALSE, 1, 1, 2000},  // February by the calendar: 2009 is a common year
+        {"28022009", RET_OK, 28, 2, 2009},
+        {"29022011", RET_FALSE, 1, 1, 2000},
+        {"29022024", RET_OK, 29, 2, 2024},
+        {"29022023", RET_FALSE, 1, 1, 2000},
+        {"29022000", RET_OK, 29, 2, 2000},    // divisible by 400
+        {"29021900", RET_FALSE, 1, 1, 2000},  // divisible by 100 only
+        {"30022024", RET_FALSE, 1, 1, 2000},
+        {"00012010", RET_FALSE, 1, 1, 2000},  // there is no day 0
         {"31122099", RET_OK, 31, 12, 2099},
         {"01132000", RET_FALSE, 1, 1, 2000},
         {"01002000", RET_FALSE, 1, 1, 2000},
@@ -140,6 +150,10 @@ TEST_F(ValueHost, TimesPortsAddressesAndPins)
     EXPECT_EQ(80, port);
     EXPECT_STREQ(" 00080", CA_EditValueText());
     ASSERT_EQ(RET_OK, DispStartEditIPPortMode(&port));
+    Type("65536");
+    EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));
+    EXPECT_EQ(80, port);
+    ASSERT_EQ(RET_OK, DispStartEditIPPortMode(&port));
     Type("08080");
     EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
     EXPECT_EQ(8080, port);
@@ -155,11 +169,26 @@ TEST_F(ValueHost, TimesPortsAddressesAndPins)
     EXPECT_STREQ(" 192.168.000.001", CA_EditValueText());
     EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
     EXPECT_EQ((std::vector<uint8_t>{1, 0, 168, 192}), std::vector<uint8_t>(ip, ip + 4));
-    ASSERT_EQ(RET_OK, DispStartEditIPMode(ip, 0));
-    Type("010000000300");   // 300 keeps its low 8 bits
-    EXPECT_STREQ(" 010.000.000.300", CA_EditValueText());
-    EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
-    EXPECT_EQ((std::vector<uint8_t>{44, 0, 0, 10}), std::vector<uint8_t>(ip, ip + 4));
+    // Octets above 255 are refused as a port above 65535 is, and the host's address shows again.
+    const struct {
+        const char* typed;
+        int16_t result;
+        std::vector<uint8_t> bytes;
+    } addresses[] = {
+        {"010000000300", RET_FALSE, {1, 0, 168, 192}}, {"010000000256", RET_FALSE, {1, 0, 168, 192}},
+        {"999168000001", RET_FALSE, {1, 0, 168, 192}}, {"010000000255", RET_OK, {255, 0, 0, 10}},
+        {"255255255255", RET_OK, {255, 255, 255, 255}}, {"000000000000", RET_OK, {0, 0, 0, 0}},
+    };
+    for (const auto& a : addresses) {
+        SCOPED_TRACE(a.typed);
+        uint8_t address[4] = {1, 0, 168, 192};
+        ASSERT_EQ(RET_OK, DispStartEditIPMode(address, 0));
+        Type(a.typed);
+        EXPECT_EQ(a.result, CA_EditValueEndEditMode(1));
+        EXPECT_EQ(a.bytes, std::vector<uint8_t>(address, address + 4));
+        if (a.result != RET_OK)
+            EXPECT_STREQ(" 192.168.000.001", CA_EditValueText());
+    }
 
     // Masked PIN: shown as stars, ends by itself with the fifth digit.
     uint32_t pin = 4711;
@@ -214,10 +243,11 @@ TEST_F(ValueHost, NumbersWithTheHostsFormat)
 {
     float v = 3.5f;
     EditEvents().clear();
+    // Without a width in the format the number takes the width of the widest limit ("10.0").
     ASSERT_EQ(RET_OK, DispStartEditValueMode(0, -10.0f, 10.0f, &v, "%.1f"));
-    EXPECT_STREQ(" 3.5", CA_EditValueText());
+    EXPECT_STREQ("  3.5", CA_EditValueText());
     EXPECT_EQ(RET_OK, CA_EditValueMakeKeyEvent(VALUE_KEY_SIGN));
-    EXPECT_STREQ("-3.5", CA_EditValueText());
+    EXPECT_STREQ("- 3.5", CA_EditValueText());
     EXPECT_EQ(RET_OK, CA_EditValueMakeKeyEvent(VALUE_KEY_CONFIRM));
     EXPECT_FLOAT_EQ(-3.5f, v);
     EXPECT_EQ((std::vector<EditEvent>{{2, RET_OK}}), EditEvents());
@@ -233,12 +263,26 @@ TEST_F(ValueHost, NumbersWithTheHostsFormat)
     EXPECT_FLOAT_EQ(12.0f, v);
     EXPECT_STREQ(" 10.0", CA_EditValueText());   // formatted anew from the limit
 
-    // A format too narrow for the value shows "#" for every digit; such a text is unreadable.
+    // A format narrower than the limits takes their width; a value whose text is wider still than
+    // 0, both limits and the value at the start shows "#" for every digit, and such a text is
+    // unreadable.
     v = 123.4f;
     ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 1000.0f, &v, "%3.1f"));
-    EXPECT_STREQ(" #.#", CA_EditValueText());
-    EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));
+    EXPECT_STREQ("  123.4", CA_EditValueText());
+    EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
     EXPECT_FLOAT_EQ(123.4f, v);
+    v = 123456.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 1.0e6f, &v, "%g"));
+    EXPECT_STREQ(" 123456", CA_EditValueText());
+    EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
+    v = 1.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(1, 0.0f, 1.0e6f, &v, "%g"));   // "1e+06" is five wide
+    const DispValueGeometry& g = CA_EditValueGeometry();
+    ASSERT_EQ(RET_OK, CA_TouchEditValue(nullptr, int16_t(g.sliderX + 25), g.knobY, DISP_TOUCH_DOWN));   // 125000
+    CA_EditValueKeyClickEvent(0, 1, DISP_TOUCH_UP);   // to the keypad with the slider's value
+    EXPECT_STREQ("     #", CA_EditValueText());
+    EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));
+    EXPECT_FLOAT_EQ(1.0f, v);
 
     // The host's format is used only as one %[flags][width][.precision] f, e or g conversion of
     // at most 50 characters; anything else starts nothing.
@@ -255,8 +299,8 @@ TEST_F(ValueHost, NumbersWithTheHostsFormat)
     EXPECT_EQ(ERR_INVALID_ARG, DispStartEditValueMode(0, 0.0f, 10.0f, &v, longFormat.c_str()));
     ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 10.0f, &v, unterminated));   // read up to 50
     EXPECT_EQ(' ', CA_EditValueText()[0]);
-    EXPECT_EQ(0, std::strncmp(CA_EditValueText() + 1, "1.00xxxx", 8));
-    EXPECT_LE(std::strlen(CA_EditValueText()), 1u + 4 + 46);
+    EXPECT_EQ(0, std::strncmp(CA_EditValueText() + 1, " 1.00xxxx", 9));
+    EXPECT_EQ(std::strlen(CA_EditValueText()), 1u + 5 + 46);
     DispEndEditValueMode();
     // A huge value in a wide format stays inside the edit text.
     v = 3.0e38f;
@@ -301,13 +345,13 @@ TEST_F(ValueHost, SliderStepsAndKeySets)
     CA_EditValueKeyClickEvent(1, 0, DISP_TOUCH_UP);
     EXPECT_EQ(g.sliderX + 2, CA_EditValueKnob());
     EXPECT_FLOAT_EQ(2.0f, CA_EditValueWorking());
-    EXPECT_STREQ(" 2", CA_EditValueText());
+    EXPECT_STREQ("   2", CA_EditValueText());   // three wide as the maximum "200"
     CA_EditValueKeyClickEvent(1, 0, DISP_TOUCH_DOWN);   // only releases act
     EXPECT_FLOAT_EQ(2.0f, CA_EditValueWorking());
     // Key set 1: to the keypad with the working value; key set 3 reads the text back.
     CA_EditValueKeyClickEvent(0, 1, DISP_TOUCH_UP);
     EXPECT_EQ(0, CA_EditValueGetView());
-    Type("7");
+    Type("007");
     CA_EditValueKeyClickEvent(0, 3, DISP_TOUCH_UP);
     EXPECT_EQ(1, CA_EditValueGetView());
     EXPECT_FLOAT_EQ(7.0f, CA_EditValueWorking());
@@ -411,6 +455,345 @@ TEST_F(ValueHost, EditorsMatchTheReviewedPictures)
     ASSERT_EQ(RET_OK, DispStartEditIPPortMode(&port));
     Draw();
     ExpectGolden("valueedit_port");
+}
+
+
+// ---- Device bytes in the host's format and in the keyboard map ---------------------------------
+
+// A page for the editors: elements 0 to 5 along the bottom of the screen.
+SDyraPage EditorPage(int height)
+{
+    SDyraPage page{};
+    page.PrevPage = page.NextPage = -1;
+    page.FontSet = 2;
+    for (int i = 0; i < 6; ++i) {
+        SDyraAnzeigeelement& e = page.Elements[i];
+        e.Index = uint16_t(i);
+        e.Used = 1;
+        e.Top = int16_t(height - 35);
+        e.Left = int16_t(38 * i);
+        e.Width = 36;
+        e.Height = 30;
+    }
+    return page;
+}
+
+void Tap(const GdiRect& r)
+{
+    EXPECT_EQ(RET_OK, DispTouch(int16_t(r.x + 3), int16_t(r.y + 3), DISP_TOUCH_DOWN));
+    EXPECT_EQ(RET_OK, DispTouch(int16_t(r.x + 3), int16_t(r.y + 3), DISP_TOUCH_UP));
+}
+
+// The format takes printable text around its one conversion; a control byte (a byte 1 opens an
+// escape of the formatted texts the editor draws) starts nothing. A byte 1 in the device's
+// keyboard map types nothing. Either way every later drawing works.
+TEST_F(ValueHost, ControlBytesNeverReachTheDrawing)
+{
+    const SDyraPage page = EditorPage(height);
+    const struct {
+        const char* format;
+        int16_t result;
+    } formats[] = {
+        {"\x01\x05%5.1f", ERR_INVALID_ARG}, {"%5.1f\x01", ERR_INVALID_ARG}, {"\x1f%5.1f", ERR_INVALID_ARG},
+        {"%5.1f\x7f", ERR_INVALID_ARG},     {"T=%5.1f", RET_OK},             {"%5.1f \xB0" "C", RET_OK},
+        {"%4.0f %%", RET_OK},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        float v = 5.0f;
+        EXPECT_EQ(f.result, DispStartEditValueMode(0, 0.0f, 100.0f, &v, f.format));
+        EXPECT_EQ(f.result == RET_OK ? DISP_MODE_EDIT_VALUE : DISP_MODE_NORMAL, DispModeWord());
+        EXPECT_EQ(RET_OK, DispSetPageData(&page, -1));
+        DispEndEditMode();
+    }
+
+    DispDone();
+    SDyraDisplay d = DisplaySetUp(0);
+    std::memcpy(d.KeyboardMap, "\x01" "23456789", 9);
+    ASSERT_NO_FATAL_FAILURE(Start(d));
+    float v = 5.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "%5.1f"));
+    ASSERT_EQ(RET_OK, DispSetPageData(&page, -1));
+    const std::string before = CA_EditValueText();
+    Tap(CA_EditValueKey(1));
+    Tap(CA_EditValueKey(0));   // the byte 1
+    EXPECT_EQ(before.substr(0, 1) + "2" + before.substr(2), CA_EditValueText());
+    Tap(CA_EditValueKey(1));
+    Tap(CA_EditValueKey(1));
+    EXPECT_EQ(nullptr, std::strchr(CA_EditValueText(), 1));
+    EXPECT_EQ(RET_OK, DispSetPageData(&page, -1));
+    EXPECT_EQ(RET_OK, DispUpdateAnzeigeelement(0, 1));
+}
+
+
+// ---- Editor results through the display -----------------------------------------------------------
+
+// Typing on the keypad and confirming through element 4 (key set 4), as a finger does.
+class ValueTouchHost : public ValueHost {
+protected:
+    // The keypad keys of a keyboard map holding "-" in place of the "9".
+    void StartWithMinusKey()
+    {
+        DispDone();
+        SDyraDisplay d = DisplaySetUp(0);
+        std::memcpy(d.KeyboardMap, "12345678-", 9);
+        ASSERT_NO_FATAL_FAILURE(Start(d));
+    }
+    void Show() { ASSERT_EQ(RET_OK, DispSetPageData(&page, -1)); }
+    void TypeKeys(const std::string& characters)
+    {
+        const SDyraDisplay& d = DispGetState().display;
+        for (char c : characters) {
+            int16_t key = -1;
+            for (int16_t k = 0; k < 9 && key < 0; ++k)
+                if (char(d.KeyboardMap[k]) == c)
+                    key = k;
+            if (c == '0')
+                key = negative ? VALUE_KEY_ZERO_WIDE : VALUE_KEY_ZERO;
+            ASSERT_GE(key, 0) << c;
+            Tap(CA_EditValueKey(key));
+        }
+    }
+    void Confirm() { Tap(CA_ElementRect(page.Elements[4])); }
+    int LastResult() const { return EditEvents().empty() ? 99 : EditEvents().back().result; }
+
+    SDyraPage page = EditorPage(240);
+    bool negative = false;
+};
+
+TEST_F(ValueTouchHost, FixedModesTakeOnlyDigitsAndRealDates)
+{
+    StartWithMinusKey();
+    // A "-" typed into a date, a time, a PIN, an address or a port makes the text unreadable.
+    int16_t day = 1, month = 1, year = 2000, hour = 1, minute = 1, port = 80;
+    uint32_t pin = 4711;
+    uint8_t ip[4] = {1, 0, 168, 192};
+    const struct {
+        const char* name;
+        std::function<CENDRA_RESULT()> start;
+        const char* typed;
+    } minus[] = {
+        {"day", [&] { return DispStartEditDateMode(&day, &month, &year); }, "-5"},
+        {"hour", [&] { return DispStartEditTimeMode(0, &hour, &minute); }, "-7"},
+        {"pin", [&] { return DispStartEditPWMode(&pin, 0); }, "-1234"},
+        {"ip", [&] { return DispStartEditIPMode(ip, 0); }, "-10"},
+        {"port", [&] { return DispStartEditIPPortMode(&port); }, "-8080"},
+    };
+    for (const auto& m : minus) {
+        SCOPED_TRACE(m.name);
+        EditEvents().clear();
+        ASSERT_EQ(RET_OK, m.start());
+        Show();
+        TypeKeys(m.typed);
+        Confirm();
+        EXPECT_EQ(RET_FALSE, LastResult());
+        EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+    }
+    EXPECT_EQ(1, day);
+    EXPECT_EQ(1, hour);
+    EXPECT_EQ(4711u, pin);
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 168, 192}), std::vector<uint8_t>(ip, ip + 4));
+    EXPECT_EQ(80, port);
+
+    // Octet 999 and the 29th of February of a common year are refused; their neighbours pass.
+    const struct {
+        const char* typed;
+        int16_t result;
+    } dates[] = {{"29022011", RET_FALSE}, {"29022012", RET_OK}, {"00032012", RET_FALSE}, {"01032012", RET_OK}};
+    DispDone();
+    SDyraDisplay d = DisplaySetUp(0);
+    std::memcpy(d.KeyboardMap, "123456789", 9);
+    ASSERT_NO_FATAL_FAILURE(Start(d));
+    for (const auto& t : dates) {
+        SCOPED_TRACE(t.typed);
+        day = 15, month = 6, year = 2000;
+        ASSERT_EQ(RET_OK, DispStartEditDateMode(&day, &month, &year));
+        Show();
+        TypeKeys(t.typed);
+        Confirm();
+        EXPECT_EQ(t.result, LastResult());
+        EXPECT_EQ(t.result == RET_OK ? 2012 : 2000, year);
+    }
+    ASSERT_EQ(RET_OK, DispStartEditIPMode(ip, 0));
+    Show();
+    TypeKeys("999");
+    Confirm();
+    EXPECT_EQ(RET_FALSE, LastResult());
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 168, 192}), std::vector<uint8_t>(ip, ip + 4));
+}
+
+TEST_F(ValueTouchHost, NumbersReadBackAsTheyShow)
+{
+    const struct {
+        const char* format;
+        float minimum, maximum, value;
+        const char* typed;
+        const char* shown;   // after the typing
+        int16_t result;
+        float stored;
+    } cases[] = {
+        // The sign apart from the digits, confirmed unchanged.
+        {"%4.1f", -10.0f, 10.0f, -5.0f, "", "- 5.0", RET_OK, -5.0f},
+        // Typing overwrites the number only, never the format's own text around it; after the
+        // last digit the cursor comes back to the number's start.
+        {"T=%5.1f \xB0" "C", 0.0f, 100.0f, 5.0f, "012300", " T=002.3 \xB0" "C", RET_OK, 2.3f},
+        {"T=%5.1f", 0.0f, 100.0f, 5.0f, "", " T=  5.0", RET_OK, 5.0f},
+        // A digit typed before the blanks of a padded number leaves a gap: unreadable, not a 1.
+        {"%5.1f", 0.0f, 100.0f, 5.0f, "1", " 1 5.0", RET_FALSE, 5.0f},
+        // Without a width the number is as wide as the widest limit: 42 shows and is confirmed.
+        {"%.1f", 0.0f, 100.0f, 42.0f, "", "  42.0", RET_OK, 42.0f},
+        {"%.1f", 0.0f, 100.0f, 42.0f, "100", " 100.0", RET_OK, 100.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.value << " " << c.typed);
+        negative = c.minimum < 0;
+        float v = c.value;
+        ASSERT_EQ(RET_OK, DispStartEditValueMode(0, c.minimum, c.maximum, &v, c.format));
+        Show();
+        TypeKeys(c.typed);
+        EXPECT_STREQ(c.shown, CA_EditValueText());
+        Confirm();
+        EXPECT_EQ(c.result, LastResult());
+        EXPECT_FLOAT_EQ(c.stored, v);
+    }
+}
+
+// Limits near the ends of the float range: the slider's step stays finite and a touch anywhere
+// on the track writes a number between the limits.
+TEST_F(ValueTouchHost, SliderAtTheEndsOfTheFloatRange)
+{
+    const DispValueGeometry& g = CA_EditValueGeometry();
+    const struct {
+        int16_t dx;
+        float expected;
+    } touches[] = {{0, -3.0e38f}, {200, 3.0e38f}, {100, 0.0f}};
+    for (const auto& t : touches) {
+        SCOPED_TRACE(t.dx);
+        float v = 1.0f;
+        EditEvents().clear();
+        ASSERT_EQ(RET_OK, DispStartEditValueMode(1, -3.0e38f, 3.0e38f, &v, "%.0f"));
+        Show();
+        EXPECT_EQ(RET_OK, DispTouch(int16_t(g.sliderX + t.dx), int16_t(g.knobY + 5), DISP_TOUCH_DOWN));
+        EXPECT_EQ(RET_OK, DispTouch(int16_t(g.sliderX + t.dx), int16_t(g.knobY + 5), DISP_TOUCH_UP));
+        Confirm();
+        EXPECT_EQ(RET_OK, LastResult());
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_NEAR(t.expected, v, 3.0e36f);
+    }
+}
+
+
+// The scroll bar stays away while an editor runs: the keyboard's delete key and last column in
+// portrait and the keypad's third column in landscape lie where it shows; it comes back with
+// the next page after the editor.
+TEST_F(ValueTouchHost, EditorsReachWhereTheScrollBarShows)
+{
+    for (const uint16_t orientation : {0, 1}) {
+        SCOPED_TRACE(orientation);
+        DispDone();
+        SDyraDisplay d = DisplaySetUp(orientation);
+        std::memcpy(d.KeyboardMap, "123456789", 9);
+        for (int i = 9; i < 234; ++i)
+            d.KeyboardMap[i] = uint8_t('a' + i % 26);
+        ASSERT_NO_FATAL_FAILURE(Start(d));
+        ASSERT_EQ(0, d.ScrollbarMode);
+        page = EditorPage(height);
+        const GDI_HANDLE bar = DispGetState().frame.scrollBar;
+        const auto barShown = [&] { return (GdiWndGetFlags(bar) & GDI_WND_VISIBLE) != 0; };
+        const auto tapKey = [](const DispEditKey& k) {
+            // Near the key's right edge, where the scroll bar would be in portrait.
+            const GdiRect r{int16_t(k.x + k.width - 6), k.y, 3, k.height};
+            Tap(r);
+        };
+
+        char text[41] = "ab";
+        ASSERT_EQ(RET_OK, DispStartEditTextMode(text, 40));
+        Show();
+        EXPECT_FALSE(barShown());
+        tapKey(CA_EditTextKey(EDIT_KEY_DELETE));
+        EXPECT_STREQ("a", CA_EditTextBuffer());
+        tapKey(CA_EditTextKey(9));   // the last key of the first row
+        EXPECT_STREQ("aj", CA_EditTextBuffer());
+        DispEndEditMode();
+        Show();
+        EXPECT_TRUE(barShown());
+
+        float v = 5.0f;
+        ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "%5.1f"));
+        Show();
+        EXPECT_FALSE(barShown());
+        const GdiRect third = CA_EditValueKey(2);
+        Tap(GdiRect{int16_t(third.x + third.width - 6), third.y, 3, third.height});
+        EXPECT_STREQ(" 3 5.0", CA_EditValueText());
+        DispEndEditMode();
+        Show();
+        EXPECT_TRUE(barShown());
+    }
+}
+
+
+// The edited text lies inside its field in both orientations: double wide where that fits, the
+// 16 characters of an address single wide.
+TEST_F(ValueTouchHost, EditTextsFitTheirField)
+{
+    for (const uint16_t orientation : {0, 1}) {
+        DispDone();
+        SDyraDisplay d = DisplaySetUp(orientation);
+        std::memcpy(d.KeyboardMap, "123456789", 9);
+        ASSERT_NO_FATAL_FAILURE(Start(d));
+        page = EditorPage(height);
+        uint8_t ip[4] = {1, 0, 168, 192};
+        int16_t day = 24, month = 12, year = 2009;
+        const struct {
+            const char* name;
+            std::function<CENDRA_RESULT()> start;
+        } editors[] = {{"address", [&] { return DispStartEditIPMode(ip, 0); }},
+                       {"date", [&] { return DispStartEditDateMode(&day, &month, &year); }}};
+        for (const auto& e : editors) {
+            SCOPED_TRACE(testing::Message() << e.name << ", orientation " << orientation);
+            ASSERT_EQ(RET_OK, e.start());
+            Show();
+            Paint();
+            const GdiRect f = CA_EditValueGeometry().field;
+            const uint32_t background = At(f.x + 1, f.y + 1);
+            int left = width, right = -1;
+            for (int y = f.y; y < f.y + f.height; ++y)
+                for (int x = f.x - 3; x < f.x + f.width + 3; ++x)
+                    if (At(x, y) != background) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            // A text cut at the field's edges would reach them; a whole one keeps a margin.
+            EXPECT_GE(left, f.x + 4) << "text reaches the field's left edge";
+            EXPECT_LE(right, f.x + f.width - 5) << "text reaches the field's right edge";
+            EXPECT_GT(right - left, f.width / 3) << "no text";
+            DispEndEditMode();
+        }
+    }
+}
+
+
+// Whatever flags the host's format carries, a value between the limits confirmed unchanged is
+// the value, positive and negative, at the limits too.
+TEST_F(ValueTouchHost, EveryFormatConfirmsItsValueUnchanged)
+{
+    const char* formats[] = {"%.1f", "%+.1f", "%-7.1f", "%05.1f", "%#.0f", "%.2e", "%g", "% .1f", "%4.1f",
+                             "%8.3f C", "Soll %.0f %%"};
+    const float values[] = {5.0f, -5.0f, 0.0f, 10.0f, -10.0f, 7.5f};
+    for (const char* f : formats)
+        for (const float value : values) {
+            SCOPED_TRACE(testing::Message() << f << " " << value);
+            float v = value;
+            EditEvents().clear();
+            ASSERT_EQ(RET_OK, DispStartEditValueMode(0, -10.0f, 10.0f, &v, f));
+            Show();
+            Confirm();
+            EXPECT_EQ(RET_OK, LastResult()) << CA_EditValueText();
+            // Formats without decimals round: the value is what the text shows.
+            char shown[32];
+            std::snprintf(shown, sizeof shown, f[1] == '#' || std::strstr(f, ".0f") ? "%.0f" : "%.3g", double(value));
+            EXPECT_FLOAT_EQ(float(std::atof(shown)), v) << CA_EditValueText();
+        }
 }
 
 } // namespace

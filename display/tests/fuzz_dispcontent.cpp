@@ -9,6 +9,7 @@
 
 #include "Cendra.h"
 #include "CendraSim.h"
+#include "FuzzDisplay.h"
 #include "gdi/GdiMem.h"
 
 namespace {
@@ -32,12 +33,7 @@ bool Start()
     if (!std::freopen("/dev/null", "w", stdout))
         std::abort();
     SimInit();
-    SDyraDisplay d{};
-    d.StatusbarHeight = 30;
-    d.ScrollbarWidth = 40;
-    d.KeyAreaHeight = 40;
-    d.FontSet = 2;
-    d.Clock24h = 1;
+    const SDyraDisplay d = FuzzDisplaySetUp();
     DispInitDisplay(&d, nullptr, g_labels, 1);
     DispInitWindows();
     SDyraDisplayColor scheme{};

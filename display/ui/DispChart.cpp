@@ -374,14 +374,18 @@ CENDRA_RESULT DispDrawDatalogger(const DispPaint& paint, const SDyraAnzeigeeleme
         paint.Fill(DISP_COL_CHART_PLOT, C16(left + 11), C16(ly + 1), C16(width - 22), C16(fh + 1));
         const int32_t w1 = curves[0] ? TextWidth(s.font, curves[0]->Name) : 0;
         const int32_t w2 = curves[1] ? TextWidth(s.font, curves[1]->Name) : 0;
-        const int32_t need = 11 + (curves[0] ? fh - 2 + w1 : 0) + (curves[1] ? fh + 1 + w2 : 0);
-        if (width >= need) {
+        // Each entry is its mark and its name one pixel right of it; the second entry keeps 3
+        // pixels from the first one's name, and both end inside the legend's box.
+        constexpr int32_t kGap = 3;
+        const int32_t entries = (curves[0] ? fh + 1 + w1 : 0) + (curves[1] ? fh + 1 + w2 : 0) +
+                                (curves[0] && curves[1] ? kGap : 0);
+        if (11 + entries <= width - 11) {
             int32_t next = left + 11;
             if (curves[0]) {
                 paint.Fill(DISP_COL_CHART_CURVE1, C16(left + 11), C16(ly + 1), C16(fh), C16(fh + 1));
                 textColours();
                 text(curves[0]->Name, left + 12 + fh, ly + 1, w1, fh, 17);
-                next = left + fh + 9 + w1;
+                next = left + 12 + fh + w1 + kGap;
             }
             if (curves[1]) {
                 paint.Fill(DISP_COL_CHART_CURVE2, C16(next), C16(ly + 1), C16(fh), C16(fh + 1));
@@ -394,18 +398,26 @@ CENDRA_RESULT DispDrawDatalogger(const DispPaint& paint, const SDyraAnzeigeeleme
         }
     }
 
-    // 10, 11. Value and time labels.
+    // 10, 11. Value and time labels. A label that does not fit beside the others is left out:
+    // the value labels end clear of the ticks and the axis and the lower one stays below the
+    // upper one; the oldest time label keeps a gap to the newest one, which the plot holds.
+    constexpr int32_t kLabelGap = 6;
     textColours();
     if (dg->ShowYLabels) {
-        text(minLabel, left + 10, y0 + ph - fh, minLabelWidth, fh, 9);
-        text(maxLabel, left + 10, y0, maxLabelWidth, fh, 9);
+        const int32_t right = x0 - kLabelGap;
+        text(maxLabel, right - maxLabelWidth, y0, maxLabelWidth, fh, 9);
+        if (y0 + ph - fh >= y0 + fh)
+            text(minLabel, right - minLabelWidth, y0 + ph - fh, minLabelWidth, fh, 9);
     }
     if (dg->ShowTimeLabels && newest && oldest) {
-        char label[kDispLabelMax];
-        DispChartTimeLabel(oldest, dg->TimeRange, s, label, sizeof label);
-        text(label, x0, y0 + ph + timeOffset, pw, fh + 5, 9);
-        DispChartTimeLabel(newest, dg->TimeRange, s, label, sizeof label);
-        text(label, x0, y0 + ph + timeOffset, pw, fh + 5, 12);
+        char older[kDispLabelMax], newer[kDispLabelMax];
+        DispChartTimeLabel(oldest, dg->TimeRange, s, older, sizeof older);
+        DispChartTimeLabel(newest, dg->TimeRange, s, newer, sizeof newer);
+        const int32_t wOld = TextWidth(s.font, older), wNew = TextWidth(s.font, newer);
+        if (wNew <= pw)
+            text(newer, x0, y0 + ph + timeOffset, pw, fh + 5, 12);
+        if (wNew <= pw && wOld + kLabelGap + wNew <= pw)
+            text(older, x0, y0 + ph + timeOffset, pw, fh + 5, 9);
     }
 
     // 12. Curves, from the oldest record at x0 to the newest.

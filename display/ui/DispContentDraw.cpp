@@ -179,13 +179,13 @@ CENDRA_RESULT DrawFunction(const DispPaint& p, const SDyraAnzeigeelement& e, int
     case 3: {
         const int32_t L = w - int32_t(e.FuncOffset) - 4;
         p.Fill(DISP_COL_BAR_BG, Sat(x + e.FuncOffset + 2), Sat(y + 3), Sat(L - 1), Sat(h - 6));
-        // Both differences are unsigned 16-bit: a value below Min fills the bar. A range of 0
-        // shows an empty bar.
-        const uint16_t range = uint16_t(e.Max - e.Min);
-        if (range == 0 || L <= 3)
+        // The value counts inside the range: below Min the bar is empty, above Max full. A range
+        // of 0 or a Max below Min shows an empty bar.
+        if (e.Max <= e.Min || L <= 3)
             return RET_OK;
-        const uint16_t percent = uint16_t(uint32_t(uint16_t(e.Value - e.Min)) * 100u / range);
-        const int32_t f = std::min<int32_t>(int32_t(int64_t(percent) * L / 100), L - 3);
+        const int32_t value = std::clamp<int32_t>(e.Value, e.Min, e.Max);
+        const int32_t percent = (value - e.Min) * 100 / (int32_t(e.Max) - e.Min);
+        const int32_t f = std::min<int32_t>(percent * L / 100, L - 3);
         p.Fill(DISP_COL_BAR_FILL, Sat(x + e.FuncOffset + 3), Sat(y + 4), Sat(f), Sat(h - 8));
         return RET_OK;
     }

@@ -126,6 +126,15 @@ CENDRA_RESULT StoreElement(const SDyraAnzeigeelement& e, int16_t i, int16_t sele
     const GdiRect before = CA_ElementRect(stored);
     stored = e;
     const CENDRA_RESULT r = CA_UpdateAnzeigeelementData(&stored, i, 1, select);
+    // The selected element emptied or made unselectable gives up the selection and its keys to
+    // the first selectable element, or to none.
+    DispContentState& c = C();
+    if ((c.selected == i || c.active == i) && !Selectable(c.page.Elements[i])) {
+        c.selected = c.active = -1;
+        if (c.pressed == i)
+            c.pressed = -1;
+        ActivateFirstAnzeigeelement();
+    }
     const bool hasNew = CA_Used(stored);
     const GdiRect after = CA_ElementRect(stored);
     if (hadOld || hasNew) {
@@ -278,6 +287,15 @@ CENDRA_RESULT CA_ActivateAnzeigeelement(int16_t i)
     if (e.NotSelectable != 0)
         return HideKeys(ActivateFirstAnzeigeelement());
     return HideKeys(DrawSelectedAnzeigeelement(i));
+}
+
+int16_t CA_GetActiveAnzeigeelement() { return C().active; }
+
+CENDRA_RESULT CA_ReselectAnzeigeelement(int16_t i)
+{
+    if (CA_ValidIndex(i) && Selectable(C().page.Elements[i]))
+        return DrawSelectedAnzeigeelement(i);
+    return ActivateFirstAnzeigeelement();
 }
 
 CENDRA_RESULT SelectAnzeigeelement(int16_t i, int16_t report, int16_t kind)

@@ -63,30 +63,27 @@ void FillRoot(GdiColorRec color)
 
 int16_t Clamp(uint16_t value, int16_t limit) { return int16_t(value > uint16_t(limit) ? limit : value); }
 
-// The scroll bar by the set-up's ScrollbarMode, as at every page and every touch.
+bool EditorRuns(int16_t mode) { return (mode >= 1 && mode <= 5) || mode == 9 || mode == 10; }
+
+// The scroll bar by the set-up's ScrollbarMode, as at every page and every touch. While an
+// editor runs it is hidden: the keyboard and the keypad reach under it.
 CENDRA_RESULT ApplyScrollbarMode()
 {
     DispState& s = DispGetState();
     DispFrameState& f = s.frame;
-    switch (s.display.ScrollbarMode) {
-    case 0:
-        SC_Show();
-        return ResizeWindowScrollbar();
-    case 1:
-        SC_Hide();
-        return RET_OK;
-    case 2:
-        if (f.page.PrevPage < 0 && f.page.NextPage < 0) {
-            SC_Hide();
-            return RET_OK;
-        }
-        SC_SetPage(f.page, 0);
-        SC_Show();
-        return ResizeWindowScrollbar();
-    default:
+    const int16_t mode = s.display.ScrollbarMode;
+    if (mode < 0 || mode > 2) {
         DispLogReport(ERR_INVALID_ARG, __LINE__, "ScrollbarMode");
         return ERR_INVALID_ARG;
     }
+    if (!DispScrollbarShows(f.page)) {
+        SC_Hide();
+        return RET_OK;
+    }
+    if (mode == 2)
+        SC_SetPage(f.page, 0);
+    SC_Show();
+    return ResizeWindowScrollbar();
 }
 
 // A new set-up on windows that stand already: the status bar and the key area take the new
@@ -111,7 +108,23 @@ void ReportFailure(CENDRA_RESULT r, int line, const char* function)
 }
 } // namespace
 
+static CENDRA_RESULT ShowPage(const SDyraPage* page, int16_t activate, int16_t keep);
+static CENDRA_RESULT ShowPageAgain();
+
 GDI_HANDLE DispLoadFont(int16_t fontSet) { return GdiResLoad(GdiBuiltinFont(fontSet), 0); }
+
+bool DispScrollbarShows(const SDyraPage& page)
+{
+    const DispState& s = DispGetState();
+    if (EditorRuns(CA_GetContentMode()))
+        return false;
+    switch (s.display.ScrollbarMode) {
+    case 0: return true;
+    case 1: return false;
+    case 2: return page.PrevPage >= 0 || page.NextPage >= 0;
+    default: return s.frame.scrollBarShown;
+    }
+}
 
 CENDRA_RESULT InitDisplay(const SDyraDisplay* display, const SDyraStatusBar* statusBar, const char* const* keyLabels,
                           int16_t mode)
@@ -286,8 +299,7 @@ CENDRA_RESULT SetDisplayDefaultColor(int16_t scheme)
     }
     DispState& s = DispGetState();
     s.display.DefaultColorScheme = uint16_t(scheme);
-    const SDyraPage page = s.frame.page;
-    return SetPageData(&page, -1);
+    return ShowPageAgain();
 }
 
 CENDRA_RESULT SetDisplayData(const SDyraDisplay* display)
@@ -300,11 +312,22 @@ CENDRA_RESULT SetDisplayData(const SDyraDisplay* display)
     s.display.ScrollbarMode = display->ScrollbarMode;
     s.display.DefaultColorScheme = display->DefaultColorScheme;
     s.display.FontSet = display->FontSet;
-    const SDyraPage page = s.frame.page;
-    return SetPageData(&page, -1);
+    return ShowPageAgain();
 }
 
-CENDRA_RESULT SetPageData(const SDyraPage* page, int16_t activate)
+CENDRA_RESULT SetPageData(const SDyraPage* page, int16_t activate) { return ShowPage(page, activate, -1); }
+
+// The current page shown again with the element that is active now, whatever the client mode:
+// a colour or set-up change is no activation by the host.
+static CENDRA_RESULT ShowPageAgain()
+{
+    const SDyraPage page = DispGetState().frame.page;
+    const int16_t active = CA_GetActiveAnzeigeelement();
+    return ShowPage(&page, -1, active);
+}
+
+// SetPageData; `keep` not negative makes that element the active one again in step 6.
+static CENDRA_RESULT ShowPage(const SDyraPage* page, int16_t activate, int16_t keep)
 {
     DispState& s = DispGetState();
     DispFrameState& f = s.frame;
@@ -342,8 +365,10 @@ CENDRA_RESULT SetPageData(const SDyraPage* page, int16_t activate)
     else
         SB_Hide();
     // 6. The element to activate.
-    ReportFailure(activate < 0 ? ActivateFirstAnzeigeelement() : CA_ActivateAnzeigeelement(activate), __LINE__,
-                  "SetPageData");
+    ReportFailure(keep >= 0       ? CA_ReselectAnzeigeelement(keep)
+                  : activate < 0 ? ActivateFirstAnzeigeelement()
+                                 : CA_ActivateAnzeigeelement(activate),
+                  __LINE__, "SetPageData");
     // 7. Scroll bar by its mode.
     ApplyScrollbarMode();
     // 8. The end.

@@ -19,6 +19,9 @@ CENDRA_RESULT SetPageData(const SDyraPage* page, int16_t activate);
 // Lays the scroll bar out between status bar and key area (also whenever the key area shows
 // or hides).
 CENDRA_RESULT ResizeWindowScrollbar();
+// Whether the scroll bar shows with this page by the set-up's ScrollbarMode (an unknown mode
+// leaves it as it is; it never shows while an editor runs).
+bool DispScrollbarShows(const SDyraPage& page);
 CENDRA_RESULT Touch(int16_t x, int16_t y, int16_t kind);
 CENDRA_RESULT ButtonPressed(int16_t button);
 CENDRA_RESULT ButtonReleased(int16_t button);
@@ -76,6 +79,10 @@ CENDRA_RESULT ActivateFirstAnzeigeelement();
 CENDRA_RESULT ActivateNextAnzeigeelement();
 CENDRA_RESULT ActivatePrevAnzeigeelement();
 CENDRA_RESULT CA_ActivateAnzeigeelement(int16_t element);
+// The element active now (-1 none); after the page was taken again, makes that element the
+// active one again, or the first selectable one when it is none or no longer selectable.
+int16_t CA_GetActiveAnzeigeelement();
+CENDRA_RESULT CA_ReselectAnzeigeelement(int16_t element);
 CENDRA_RESULT TouchContentArea(int16_t x, int16_t y, int16_t kind);
 CENDRA_RESULT CA_GgfReleaseButton();
 CENDRA_RESULT CA_EditModeKeyClickEvent(int16_t part, int16_t key, int16_t element, int16_t page, int16_t kind);

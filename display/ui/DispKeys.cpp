@@ -2,6 +2,7 @@
 // element's keys; presses and releases raise key events, touches on a key click events of part 3
 // or, during an edit mode, the edit mode's key click.
 #include "ui/DispFrame.h"
+#include "ui/DispContent.h"
 
 #include "base/DispLog.h"
 #include "gdi/GdiErr.h"
@@ -125,7 +126,7 @@ CENDRA_RESULT SetKeyState(int16_t k, uint16_t report)
     const DispFrameState& f = Frame();
     // 1. The release of another key that was pressed.
     const int16_t p = g_keys.pressed;
-    if (p >= 0 && k != p && report == 1)
+    if (p >= 0 && k != p && report == 1 && g_keys.pressedElement >= 0)
         Raise(p, g_keys.pressedElement, g_keys.pressedPage, 1);
     // 2. The four keys, and the press.
     CENDRA_RESULT result = RET_OK;
@@ -142,12 +143,12 @@ CENDRA_RESULT SetKeyState(int16_t k, uint16_t report)
                 GdiCtxCloseWindow(&ctx);
             }
         }
-        if (i == k && report == 1)
+        if (i == k && report == 1 && g_keys.element.Used != 0)
             Raise(i, int16_t(g_keys.element.Index), g_keys.page.PageNumber, 0);
     }
     // 3. The pressed key with the element and page it belongs to.
     g_keys.pressed = k;
-    g_keys.pressedElement = int16_t(g_keys.element.Index);
+    g_keys.pressedElement = g_keys.element.Used != 0 ? int16_t(g_keys.element.Index) : int16_t(-1);
     g_keys.pressedPage = g_keys.page.PageNumber;
     return result;
 }
@@ -160,6 +161,8 @@ CENDRA_RESULT SetTastenData(const SDyraAnzeigeelement* element)
         if (f.keyArea)
             GdiWndHide(f.keyArea);
         f.keyAreaFlag = 0;
+        // No element is active: a soft key pressed now names no element of before.
+        g_keys.element.Used = 0;
     } else {
         g_keys.element = *element;
         g_keys.page = f.page;
@@ -189,11 +192,23 @@ CENDRA_RESULT Key_UpdateKeyData(const SDyraPage* page, int16_t e, int16_t k)
         DispLogReport(ERR_OUT_OF_RANGE, __LINE__, "UpdateKeyData");
         return ERR_OUT_OF_RANGE;
     }
-    g_keys.page.Elements[e].Keys[k] = page->Elements[e].Keys[k];
+    const SDyraTaste& key = page->Elements[e].Keys[k];
+    g_keys.page.Elements[e].Keys[k] = key;
+    // The display's and the content area's pages take the key too: the element shows it whenever
+    // it becomes the active one.
+    Frame().page.Elements[e].Keys[k] = key;
+    CA_State().page.Elements[e].Keys[k] = key;
+    // Keys shown now are those of the active element: only its key changes on screen. A key area
+    // that shows no keys stays hidden.
+    int16_t selected = -1;
+    CA_GetSelectedAnzeigeelement(&selected);
     const GDI_HANDLE w = Frame().keyArea;
-    if (w) {
-        GdiWndShow(w);
-        GdiWndInvalidate(w, nullptr);
+    if (selected == e && Frame().keyAreaFlag == 1 && g_keys.element.Used != 0) {
+        g_keys.element.Keys[k] = key;
+        if (w) {
+            GdiWndShow(w);
+            GdiWndInvalidate(w, nullptr);
+        }
     }
     return RET_OK;
 }

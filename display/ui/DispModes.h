@@ -52,7 +52,7 @@ CENDRA_RESULT CA_TextViewModeTurnPage(int16_t code);
 void CA_TextViewModeRestart();
 // The text view's key click: not implemented, ERR_NOTIMPL.
 CENDRA_RESULT CA_TextViewModeKeyClickEvent(int16_t part, int16_t key, int16_t element, int16_t page, int16_t kind);
-// 1 when the text's width in the display font is at most `width` pixels, else 0.
+// 1 when the text's width in the page font (the lines' font) is at most `width` pixels, else 0.
 int16_t CA_TextViewModeCheckLength(const char* text, int16_t width);
 
 // ---- Text edit mode -----------------------------------------------------------------------------

@@ -211,8 +211,23 @@ CENDRA_RESULT SB_SetStatusBarData(const SDyraStatusBar* record)
 
 CENDRA_RESULT SB_SetElementData(const SDyraStatusElement* element)
 {
-    if (File(element) != RET_OK)
+    if (File(element) != RET_OK) {
         DispLogReport(ERR_INVALID_ARG, __LINE__, "SetStatusBarElementData");
+    } else {
+        // The display's copy takes the element too, so that a later text or symbol change starts
+        // from it: every element of the copy filed in that slot, or the copy's element of that
+        // number when none is.
+        SDyraStatusElement* copy = DispGetState().statusBar.Elements;
+        bool kept = false;
+        for (int i = 0; i < CENDRA_STATUS_ELEMENTS; ++i) {
+            if (copy[i].Index == element->Index) {
+                copy[i] = *element;
+                kept = true;
+            }
+        }
+        if (!kept)
+            copy[element->Index] = *element;
+    }
     Repaint(nullptr);
     return RET_OK;
 }

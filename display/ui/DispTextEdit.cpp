@@ -213,6 +213,7 @@ CENDRA_RESULT CA_EditTextStartEditMode(char* text, int16_t maxLength)
         Report(ERR_INVALID_ARG, __LINE__, "CA_EditTextStartEditMode");
         return ERR_INVALID_ARG;
     }
+    DispEndRunningMode();
     // The layout follows the set-up of the display started last.
     CA_EditTextInit();
     DispSetModeWord(DISP_MODE_EDIT_TEXT);

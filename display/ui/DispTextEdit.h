@@ -47,6 +47,9 @@ private:
 const char* DispKeyLabel(int i);
 // Calls the host's edit callback when one is installed.
 void DispEditCallbackResult(int16_t kind, CENDRA_RESULT result);
+// Ends the running mode before another one starts: an editor as cancelled (its kind and RET_FALSE
+// reach the edit callback), the text view with its picture window.
+void DispEndRunningMode();
 
 // ---- Text edit mode -----------------------------------------------------------------------------
 

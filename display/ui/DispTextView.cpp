@@ -8,6 +8,7 @@
 
 #include "base/DispLog.h"
 #include "gdi/GdiErr.h"
+#include "gdi/GdiFont.h"
 #include "gdi/GdiLib.h"
 #include "gdi/GdiRes.h"
 #include "gdi/GdiWnd.h"
@@ -109,8 +110,25 @@ bool Fits(const char* text, size_t k, int32_t budget)
     return CA_TextViewModeCheckLength(prefix, int16_t(std::clamp<int32_t>(budget, -1, 32767))) == 1;
 }
 
+// The lines' places by mode: the width of the screen left of the scroll bar when the page shows
+// it, beside the picture box for the first five lines of an RSS text with picture. Everything
+// else stays as the host's page gives it.
+void LayOutLines(SDyraPage& page)
+{
+    const DispFrameState& f = DispGetState().frame;
+    const int32_t w = f.width - (DispScrollbarShows(page) ? f.scrollRect.width : 0);
+    SDyraAnzeigeelement* e = page.Elements;
+    const int32_t r = int32_t(e[kTextViewPictureElement].Left) + e[kTextViewPictureElement].Width;
+    for (int16_t i = 0; i < kTextViewLines; ++i) {
+        const bool beside = DispModeWord() == DISP_MODE_TEXT_RSS_PICTURE && i < 5;
+        e[i].Left = int16_t(std::clamp<int32_t>(beside ? r + 2 : 2, -32768, 32767));
+        e[i].Width = uint16_t(std::clamp<int32_t>(beside ? w - r - 4 : w - 4, 0, 65535));
+    }
+}
+
 CENDRA_RESULT Start(const SDyraTextViewItem* item, int16_t mode)
 {
+    DispEndRunningMode();
     g_view.item = item;
     g_view.pageFlag = 0;
     g_view.continuation = item->Text;
@@ -219,6 +237,17 @@ CENDRA_RESULT ShowSplashScreen(const char* picture)
     return DispSetLastResult(RET_OK);
 }
 
+void DispEndRunningMode()
+{
+    const int16_t mode = DispModeWord();
+    if (mode == DISP_MODE_EDIT_TEXT)
+        CA_EditTextEndEditMode(EDIT_KEY_CANCEL);
+    else if (mode == DISP_MODE_TEXT_RSS || mode == DISP_MODE_TEXT_RSS_PICTURE || mode == DISP_MODE_TEXT_EMAIL)
+        TextViewModeEnd();
+    else if (mode != DISP_MODE_NORMAL)
+        CA_EditValueEndEditMode(0);
+}
+
 void DispModesDone()
 {
     if (g_view.splashWindow && DispModesLive() && g_view.libraryStart == GdiStartCount())
@@ -251,27 +280,23 @@ CENDRA_RESULT CA_TextViewModeSetPageData(SDyraPage* page)
     g_view.pageFlag = 0;
     for (int16_t i = 0; i < kTextViewLines; ++i)
         page->Elements[i].Label = g_view.lines[i];
-    // The lines' places by mode; everything else stays as the host's page gives it.
     const int16_t mode = DispModeWord();
-    const int32_t w = DispGetState().frame.width;
     SDyraAnzeigeelement* e = page->Elements;
     e[kTextViewPictureElement].Used = 0;
     e[kTextViewForward].Used = 0;
     e[kTextViewMailElement].Used = mode == DISP_MODE_TEXT_EMAIL ? 1 : 0;
-    const int32_t r = int32_t(e[kTextViewPictureElement].Left) + e[kTextViewPictureElement].Width;
-    for (int16_t i = 0; i < kTextViewLines; ++i) {
-        const bool beside = mode == DISP_MODE_TEXT_RSS_PICTURE && i < 5;
-        e[i].Left = int16_t(std::clamp<int32_t>(beside ? r + 2 : 2, -32768, 32767));
-        e[i].Width = uint16_t(std::clamp<int32_t>(beside ? w - r - 4 : w - 4, 0, 65535));
-    }
+    LayOutLines(*page);
     return RET_OK;
 }
 
 int16_t CA_TextViewModeCheckLength(const char* text, int16_t width)
 {
-    uint16_t h = 0, w = 0;
-    if (!text || GetTextSize(text, &h, &w) != RET_OK)
+    // Measured in the font the lines are drawn in, the page's.
+    const GDI_HANDLE font = DispGetState().frame.pageFont;
+    if (!text || !font || !DispModesLive())
         return 0;
+    uint16_t h = 0, w = 0;
+    GdiFontMeasureText(font, text, &w, &h);
     return int32_t(w) <= width ? 1 : 0;
 }
 
@@ -290,17 +315,15 @@ DispLineBreak CA_TextViewModeLineBreak(uint16_t width, const char* text, char* l
     const size_t n = strnlen(rest, kTextViewLineMax + 1);
     if (n == 0)
         return {RET_OK, skipped, true};
-    CENDRA_RESULT result = RET_OK;
+    // A line holds at most what its buffer holds; the rest of the text flows onto the next line.
+    const size_t cap = std::min<size_t>(kTextViewLineMax, line && lineSize ? lineSize - 1 : kTextViewLineMax);
     size_t k = budget > 0 ? size_t(budget / 11) : 0;
     if (k == 0 || k > n)
         k = n;
-    if (k > size_t(kTextViewLineMax))
-        k = kTextViewLineMax;
+    k = std::min(k, cap);
     if (Fits(rest, k, budget)) {
-        while (k < n && k < size_t(kTextViewLineMax) && Fits(rest, k + 1, budget))
+        while (k < n && k < cap && Fits(rest, k + 1, budget))
             ++k;
-        if (k >= size_t(kTextViewLineMax) && k < n)
-            result = ERR_OUT_OF_RANGE;
     } else {
         while (k > 0 && !Fits(rest, k, budget))
             --k;
@@ -319,13 +342,11 @@ DispLineBreak CA_TextViewModeLineBreak(uint16_t width, const char* text, char* l
             }
         }
     }
-    // The line is cut at its buffer's size.
     if (line && lineSize) {
-        const size_t copy = std::min(k, lineSize - 1);
-        std::memcpy(line, rest, copy);
-        line[copy] = 0;
+        std::memcpy(line, rest, k);
+        line[k] = 0;
     }
-    return {result, skipped + k, k == n};
+    return {RET_OK, skipped + k, k == n};
 }
 
 CENDRA_RESULT CA_TextViewModeDraw()
@@ -342,6 +363,8 @@ CENDRA_RESULT CA_TextViewModeDraw()
         Report(ERR_INVALID_ARG, __LINE__, "CA_TextViewModeDraw");
         return ERR_INVALID_ARG;
     }
+    // The scroll bar may have come or gone since the page was taken.
+    LayOutLines(*g_view.page);
     SDyraAnzeigeelement* e = g_view.page->Elements;
     const char* t = g_view.pageFlag ? g_view.continuation : g_view.item->Text;
     int16_t written = 0;

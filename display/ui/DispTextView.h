@@ -8,7 +8,7 @@
 
 constexpr int16_t kTextViewLines = 9;
 constexpr size_t kTextViewLineBuffer = 60;   // 59 characters and the terminating zero
-constexpr int16_t kTextViewLineMax = 100;    // a line that reaches this many characters is refused
+constexpr int16_t kTextViewLineMax = 100;    // characters of a line looked at, beyond every buffer
 constexpr int16_t kTextViewPictureElement = 9;
 constexpr int16_t kTextViewBack = 10;
 constexpr int16_t kTextViewForward = 11;
@@ -20,12 +20,13 @@ CENDRA_RESULT TextViewModeEnd();
 CENDRA_RESULT ShowSplashScreen(const char* picture);
 
 struct DispLineBreak {
-    CENDRA_RESULT result;   // RET_OK, ERR_INVALID_ARG (null text), ERR_OUT_OF_RANGE (100 characters)
+    CENDRA_RESULT result;   // RET_OK, ERR_INVALID_ARG (null text)
     size_t used;            // characters used: the skipped ones and the line's
     bool ended;             // the text ended with this line
 };
-// Breaks one line of `text` into `line` (a buffer of lineSize bytes, cut at its size) for an
-// element of `width` pixels.
+// Breaks one line of `text` into `line` (a buffer of lineSize bytes) for an element of `width`
+// pixels, measured in the page font. A line holds at most lineSize - 1 characters: a longer one
+// ends at its last blank (or is cut there) and the rest of the text is used by the next line.
 DispLineBreak CA_TextViewModeLineBreak(uint16_t width, const char* text, char* line, size_t lineSize);
 
 // Paints the picture window: background and the no-picture mark (mode 7).

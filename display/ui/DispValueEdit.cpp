@@ -7,9 +7,11 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "base/DispLog.h"
@@ -49,9 +51,19 @@ struct Key {
 struct ValueEdit {
     int16_t view = 1;
     // Value mode.
-    float value = 0, minimum = 0, maximum = 0, step = 0;
+    float value = 0, minimum = 0, maximum = 0;
+    double step = 0;   // per slider pixel; in double, so that limits near the float range stay finite
     float* hostValue = nullptr;
     char format[kEditFormatMax + 1] = {};
+    // The format split at its conversion: the texts before and after it (as printed) and the
+    // conversion alone; the number takes `width` characters, the widest of 0, the limits and the
+    // value at the start.
+    char prefix[kEditFormatMax + 1] = {};
+    char suffix[kEditFormatMax + 1] = {};
+    char conversion[kEditFormatMax + 1] = {};
+    bool leftJustified = false;
+    bool plusSign = false;   // the conversion prints "+" before the absolute value
+    int16_t width = 0;
     char minText[kEditValueText] = {};
     char maxText[kEditValueText] = {};
     // Other modes' host variables.
@@ -66,6 +78,10 @@ struct ValueEdit {
 
     char text[kEditValueText] = {};
     int16_t cursor = 1;
+    // The characters the keypad overwrites: [editStart, editEnd) of the text; editEnd -1 is the
+    // text's end. Position 0 (the sign) and the format's own text stay.
+    int16_t editStart = 1;
+    int16_t editEnd = -1;
     char separator = '.';
     bool negative = false;
     bool masked = false;
@@ -104,6 +120,10 @@ int16_t KindOf(int16_t mode) { return mode; }   // the edit callback's kind is t
 
 int16_t TextLength() { return int16_t(strnlen(g_value.text, kEditValueText - 1)); }
 
+// Only printable bytes are typed and drawn: a zero would end the edit text, a byte 1 would open an
+// escape of the formatted text that shows it.
+bool Printable(char c) { return uint8_t(c) >= 0x20 && uint8_t(c) != 0x7F; }
+
 // Prints with a fixed format (the modes' own formats) in the C locale, bounded.
 template <class... A>
 void PrintFixed(char* out, size_t size, const char* format, A... args)
@@ -134,27 +154,93 @@ int ScanFixed(const char* text, const char* format, A... args)
 #endif
 }
 
-// The value mode's edit text: the sign, then the format applied to the absolute value; a text
-// longer than the format applied to 0 is that text with its digits shown as "#".
-void FormatValue(float v, char* out, size_t size)
+// The number of the value mode's edit text: the conversion applied to v, padded to the number's
+// width; a longer text is the conversion applied to 0, padded, with its digits shown as "#".
+void FormatNumber(double v, char* out, size_t size)
 {
     char body[kEditValueText];
-    char zero[kEditValueText];
-    const bool fits = DispEditPrint(g_value.format, std::fabs(double(v)), body, sizeof body);
-    DispEditPrint(g_value.format, 0.0, zero, sizeof zero);
-    if (!fits || std::strlen(body) > std::strlen(zero)) {
-        for (char* p = zero; *p; ++p)
+    const size_t w = size_t(g_value.width);
+    if (!DispEditPrint(g_value.conversion, v, body, sizeof body) || std::strlen(body) > w) {
+        DispEditPrint(g_value.conversion, 0.0, body, sizeof body);
+        for (char* p = body; *p; ++p)
             if (*p != '.' && *p != '-' && *p != ' ')
                 *p = '#';
-        std::snprintf(body, sizeof body, "%s", zero);
     }
-    std::snprintf(out, size, "%c%s", v < 0 ? '-' : ' ', body);
+    const int pad = int(w > std::strlen(body) ? w - std::strlen(body) : 0);
+    if (g_value.leftJustified)
+        std::snprintf(out, size, "%s%*s", body, pad, "");
+    else
+        std::snprintf(out, size, "%*s%s", pad, "", body);
+}
+
+// The value mode's edit text: the sign, the format's text before the conversion, the number of
+// the absolute value and the format's text after it.
+void FormatValue(float v, char* out, size_t size)
+{
+    char number[kEditValueText];
+    FormatNumber(std::fabs(double(v)), number, sizeof number);
+    std::snprintf(out, size, "%c%s%s%s", v < 0 ? '-' : ' ', g_value.prefix, number, g_value.suffix);
+}
+
+// Splits a usable format at its conversion; the literal texts are kept as printed ("%%" is "%").
+void SplitFormat(const char* format)
+{
+    const auto literal = [](const char* from, const char* to, char* out) {
+        size_t n = 0;
+        for (const char* p = from; p < to; ++p) {
+            out[n++] = *p;
+            if (*p == '%')
+                ++p;   // "%%"
+        }
+        out[n] = 0;
+    };
+    const char* c = format;
+    while (*c && !(c[0] == '%' && c[1] != '%'))
+        c += c[0] == '%' ? 2 : 1;
+    const char* e = c + 1;
+    while (*e && !std::strchr("feg", *e))
+        ++e;
+    if (*e)
+        ++e;
+    literal(format, c, g_value.prefix);
+    literal(e, format + std::strlen(format), g_value.suffix);
+    const size_t n = size_t(e - c);
+    std::memcpy(g_value.conversion, c, n);
+    g_value.conversion[n] = 0;
+    g_value.leftJustified = g_value.plusSign = false;
+    for (const char* p = c + 1; p < e && std::strchr("-+ #0", *p); ++p) {
+        g_value.leftJustified = g_value.leftJustified || *p == '-';
+        g_value.plusSign = g_value.plusSign || *p == '+';
+    }
+}
+
+// The edit text's part the keypad overwrites.
+int16_t EditEnd() { return g_value.editEnd < 0 ? TextLength() : std::min(g_value.editEnd, TextLength()); }
+
+// The characters from position 1 on are digits or the mode's separator.
+bool DigitsOnly(const char* text, char separator)
+{
+    if (!text[0] || !text[1])
+        return false;
+    for (const char* p = text + 1; *p; ++p)
+        if (!(*p >= '0' && *p <= '9') && *p != separator)
+            return false;
+    return true;
+}
+
+bool LeapYear(int y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+
+int DaysOf(int month, int year)
+{
+    if (month == 2)
+        return LeapYear(year) ? 29 : 28;
+    return month == 4 || month == 6 || month == 9 || month == 11 ? 30 : 31;
 }
 
 int16_t KnobOf(float v)
 {
     const DispValueGeometry& g = g_value.g;
-    double k = g_value.step > 0 ? double(v - g_value.minimum) / double(g_value.step) : 0.0;
+    double k = g_value.step > 0 ? (double(v) - double(g_value.minimum)) / g_value.step : 0.0;
     if (!(k >= 0))
         k = 0;
     if (k > g.sliderLength)
@@ -198,25 +284,33 @@ void DrawFace(GdiCtx* ctx, int16_t key, bool pressed)
     DrawLabel(ctx, key, in);
 }
 
-// The displayed text with the cursor's character underlined, all of it double size.
-void CursorText(char* out, size_t size)
+// The displayed text with the cursor's character underlined, all of it double high and, unless
+// `narrow`, double wide.
+void CursorText(char* out, size_t size, bool narrow)
 {
-    const char* shown = g_value.text;
-    if (g_value.masked && DispModeWord() == DISP_MODE_EDIT_PIN)
-        shown = " *****";
+    // Whatever reached the text, none of its bytes opens an escape.
+    char shown[kEditValueText];
+    const bool masked = g_value.masked && DispModeWord() == DISP_MODE_EDIT_PIN;
+    std::snprintf(shown, sizeof shown, "%s", masked ? " *****" : g_value.text);
+    for (char* p = shown; *p; ++p)
+        if (!Printable(*p))
+            *p = '?';
     const int16_t n = int16_t(std::strlen(shown));
+    const int16_t start = g_value.editStart;
+    const int16_t end = std::min(EditEnd(), n);
     int16_t c = g_value.cursor;
-    if (c < n && shown[c] == g_value.separator)
+    if (c < end && shown[c] == g_value.separator)
         ++c;
-    if (c >= n)
-        c = 1;
+    if (c >= end)
+        c = start;
     std::string_view s(shown, size_t(n));
-    const size_t cut = c < n ? size_t(c) : size_t(n);
+    const size_t cut = std::min<size_t>(size_t(c), size_t(n));
     const std::string_view before = s.substr(0, cut);
     const std::string_view at = c < n ? s.substr(cut, 1) : std::string_view();
     const std::string_view rest = c < n ? s.substr(cut + 1) : std::string_view();
-    std::snprintf(out, size, "\x01\x17\x01\x11\x01\x13%.*s\x01\x15%.*s\x01\x14%.*s\x01\x16\x01\x10\x01\x12",
-                  int(before.size()), before.data(), int(at.size()), at.data(), int(rest.size()), rest.data());
+    std::snprintf(out, size, "\x01\x17\x01%c\x01\x13%.*s\x01\x15%.*s\x01\x14%.*s\x01\x16\x01\x10\x01\x12",
+                  narrow ? 0x10 : 0x11, int(before.size()), before.data(), int(at.size()), at.data(),
+                  int(rest.size()), rest.data());
 }
 
 void DrawFormattedRow(GdiCtx* ctx, const char* text, const GdiRect& r)
@@ -243,10 +337,14 @@ void DrawKeypad(GdiCtx* ctx)
     GdiCtxFillRect(ctx, g.field.x, g.field.y, g.field.width, g.field.height);
     Slot(ctx, 0, ColKey());
     Slot(ctx, 1, ColTextBack());
+    // Double wide where it fits the field (an address of 16 characters does not): single wide.
     char shown[kEditValueText + 32];
-    CursorText(shown, sizeof shown);
-    // A text wider than the field (double width) is cut at its edges instead of running over
-    // the keypad.
+    CursorText(shown, sizeof shown, false);
+    uint16_t textWidth = 0, textHeight = 0;
+    GdiCtxMeasureFormattedText(ctx, shown, &textWidth, &textHeight, GDI_FMT_CENTER | GDI_FMT_VCENTER);
+    if (textWidth > g.field.width)
+        CursorText(shown, sizeof shown, true);
+    // A text wider than the field even so is cut at its edges instead of running over the keypad.
     const GdiRect oldClip = ctx->clip;
     const int16_t oldOn = ctx->clipOn;
     GdiRect clip = g.field;
@@ -302,13 +400,34 @@ void DrawSlider(GdiCtx* ctx, int16_t knob)
 // Common part of every start: keypad and geometry, pressed key, cursor, masked flag.
 void Begin(int16_t mode, char separator)
 {
+    DispEndRunningMode();
     CA_EditValueInit();
     g_value.pressed = -1;
     g_value.cursor = 1;
+    g_value.editStart = 1;
+    g_value.editEnd = -1;
     g_value.masked = false;
     g_value.negative = false;
     g_value.separator = separator;
     DispSetModeWord(mode);
+}
+
+// The host's address as the edit text: the bytes are a little-endian 32-bit value whose highest
+// byte comes first.
+void PrintAddress()
+{
+    const uint8_t* a = g_value.ip;
+    PrintFixed(g_value.text, sizeof g_value.text, " %03d.%03d.%03d.%03d", int(a[3]), int(a[2]), int(a[1]), int(a[0]));
+}
+
+bool FitsEditText(const char* format)
+{
+    char copy[kEditFormatMax + 1];
+    const size_t n = strnlen(format, kEditFormatMax);
+    std::memcpy(copy, format, n);
+    copy[n] = 0;
+    char zero[kEditValueText];
+    return DispEditPrint(copy, 0.0, zero, sizeof zero) && std::strlen(zero) + 1 < kEditValueText;
 }
 
 CENDRA_RESULT Refuse(int line, const char* function)
@@ -320,15 +439,39 @@ CENDRA_RESULT Refuse(int line, const char* function)
 void SetSliderValue(int16_t x)
 {
     const DispValueGeometry& g = g_value.g;
-    g_value.value = float(x - g.sliderX) * g_value.step + g_value.minimum;
-    if (g_value.value > g_value.maximum)
-        g_value.value = g_value.maximum;
+    const double v = double(g_value.minimum) + double(x - g.sliderX) * g_value.step;
+    g_value.value = float(std::clamp(v, double(g_value.minimum), double(g_value.maximum)));
     FormatValue(g_value.value, g_value.text, sizeof g_value.text);
     Ctx c(nullptr);
     if (c.get())
         DrawSlider(c.get(), x);
     else
         g_value.knob = x;
+}
+
+// The value mode's number: blanks around it, nothing else beside its digits; false when the text
+// is no number (a blank between digits, a sign where a digit belongs, "#").
+bool ReadNumber(float* out)
+{
+    const int16_t start = g_value.editStart, end = EditEnd();
+    if (start >= end)
+        return false;
+    std::string number(g_value.text + start, size_t(end - start));
+    const size_t first = number.find_first_not_of(' ');
+    const size_t last = number.find_last_not_of(' ');
+    if (first == std::string::npos)
+        return false;
+    number = number.substr(first, last - first + 1);
+    // The sign is position 0's; only a format with the "+" flag prints one of its own.
+    if (number[0] == '-' || (number[0] == '+' && !g_value.plusSign))
+        return false;
+    CLocale c;
+    char* stop = nullptr;
+    const double v = std::strtod(number.c_str(), &stop);
+    if (!stop || *stop || !std::isfinite(v) || std::fabs(v) > double(FLT_MAX))
+        return false;
+    *out = float(g_value.text[0] == '-' ? -v : v);
+    return true;
 }
 
 // Reads the edit text of the running mode into the working values; false for a finding.
@@ -338,8 +481,9 @@ bool ReadValueText(int16_t mode, const char* function)
     case DISP_MODE_EDIT_VALUE: {
         if (g_value.view == 1)
             return true;   // the slider's working value stands
+        // The number is read from the characters the keypad overwrites, the sign from position 0.
         float v = 0;
-        if (ScanFixed(g_value.text, "%f", &v) != 1 || !std::isfinite(v)) {
+        if (!ReadNumber(&v)) {
             Report(ERR_INVALID_ARG, __LINE__, function);
             g_value.value = g_value.hostValue ? *g_value.hostValue : g_value.minimum;
             return false;
@@ -369,6 +513,11 @@ bool DispEditFormatUsable(const char* format)
     const size_t n = strnlen(format, kEditFormatMax);
     std::memcpy(copy, format, n);
     copy[n] = 0;
+    // The text around the conversion is drawn: control bytes (a byte 1 opens an escape of the
+    // formatted text the editor draws) have no place in it.
+    for (size_t i = 0; i < n; ++i)
+        if (!Printable(copy[i]))
+            return false;
     return DispChartLabelFormatUsable(copy);
 }
 
@@ -445,9 +594,10 @@ void CA_EditValueInit()
 
 CENDRA_RESULT CA_EditValueStart(int16_t view, float minimum, float maximum, float* value, const char* format)
 {
-    // Limits that are not numbers, or not in order, and unusable formats start nothing.
+    // Limits that are not numbers, or not in order, and unusable formats start nothing; nor does a
+    // format whose text for 0 leaves no room in the edit text.
     if (!value || !format || !(maximum > minimum) || !std::isfinite(minimum) || !std::isfinite(maximum) ||
-        !DispEditFormatUsable(format))
+        !DispEditFormatUsable(format) || !FitsEditText(format))
         return Refuse(__LINE__, "CA_EditValueStart");
     Begin(DISP_MODE_EDIT_VALUE, '.');
     float v = *value;
@@ -464,9 +614,24 @@ CENDRA_RESULT CA_EditValueStart(int16_t view, float minimum, float maximum, floa
     const size_t n = strnlen(format, kEditFormatMax);
     std::memcpy(g_value.format, format, n);
     g_value.format[n] = 0;
+    SplitFormat(g_value.format);
     DispEditPrint(g_value.format, double(minimum), g_value.minText, sizeof g_value.minText);
     DispEditPrint(g_value.format, double(maximum), g_value.maxText, sizeof g_value.maxText);
-    g_value.step = (maximum - minimum) / float(g_value.g.sliderLength);
+    // The number's width: the widest of 0, the limits and the value, so that the value and every
+    // number of up to the limits' digits can be shown and typed ("%g" may print a value between
+    // the limits wider than both); texts beyond the edit text's room do not count.
+    const size_t room = kEditValueText - 2 - std::strlen(g_value.prefix) - std::strlen(g_value.suffix);
+    size_t width = 0;
+    for (const double limit : {0.0, std::fabs(double(minimum)), std::fabs(double(maximum)), std::fabs(double(v))}) {
+        char t[kEditValueText];
+        if (DispEditPrint(g_value.conversion, limit, t, sizeof t) && std::strlen(t) <= room)
+            width = std::max(width, std::strlen(t));
+    }
+    g_value.width = int16_t(width);
+    g_value.editStart = int16_t(1 + std::strlen(g_value.prefix));
+    g_value.editEnd = int16_t(g_value.editStart + g_value.width);
+    g_value.cursor = g_value.editStart;
+    g_value.step = (double(maximum) - double(minimum)) / double(g_value.g.sliderLength);
     g_value.knob = KnobOf(v);
     FormatValue(v, g_value.text, sizeof g_value.text);
     return DispSetLastResult(RET_OK);
@@ -512,9 +677,7 @@ CENDRA_RESULT CA_EditValueIPStart(uint8_t* address, int16_t)
         return Refuse(__LINE__, "CA_EditValueIPStart");
     Begin(DISP_MODE_EDIT_IP, '.');
     g_value.ip = address;
-    // The bytes are a little-endian 32-bit value whose highest byte comes first.
-    PrintFixed(g_value.text, sizeof g_value.text, " %03d.%03d.%03d.%03d", int(address[3]), int(address[2]),
-               int(address[1]), int(address[0]));
+    PrintAddress();
     return DispSetLastResult(RET_OK);
 }
 
@@ -552,39 +715,46 @@ CENDRA_RESULT CA_EditValueEndEditMode(int16_t flag)
     case DISP_MODE_EDIT_VALUE:
         accepted = ReadValueText(mode, function);
         break;
+    // The other modes' texts hold digits and their separator only: a character of the keyboard
+    // map such as "-" or a letter makes them unreadable.
     case DISP_MODE_EDIT_DATE: {
-        if (ScanFixed(g_value.text, "%d.%d.%d", &d, &m, &y) != 3) {
+        if (!DigitsOnly(g_value.text, '.') || ScanFixed(g_value.text, "%d.%d.%d", &d, &m, &y) != 3) {
             Report(ERR_INVALID_ARG, __LINE__, function);
             accepted = false;
             break;
         }
-        const int days = m == 2 ? 29 : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
-        if (m < 1 || m > 12 || d > days) {
+        // The calendar's days: 29 February only in leap years, no day 0.
+        if (m < 1 || m > 12 || d < 1 || d > DaysOf(m, y)) {
             Report(ERR_INVALID_ARG, __LINE__, function);
             accepted = false;
         }
         break;
     }
     case DISP_MODE_EDIT_TIME:
-        if (ScanFixed(g_value.text, "%d:%d", &h, &mi) != 2 || h > 23 || mi > 59) {
+        if (!DigitsOnly(g_value.text, ':') || ScanFixed(g_value.text, "%d:%d", &h, &mi) != 2 || h > 23 || mi > 59) {
             Report(ERR_INVALID_ARG, __LINE__, function);
             accepted = false;
         }
         break;
     case DISP_MODE_EDIT_PIN:
-        if (ScanFixed(g_value.text, "%ld", &number) != 1) {
+        if (!DigitsOnly(g_value.text, ' ') || ScanFixed(g_value.text, "%ld", &number) != 1) {
             Report(ERR_INVALID_ARG, __LINE__, function);
             accepted = false;
         }
         break;
     case DISP_MODE_EDIT_IP:
-        if (ScanFixed(g_value.text, " %d.%d.%d.%d", &ip[0], &ip[1], &ip[2], &ip[3]) != 4) {
+        // Octets above 255 are refused as a port above 65535 is; the text shows the host's address again.
+        if (!DigitsOnly(g_value.text, '.') ||
+            ScanFixed(g_value.text, " %d.%d.%d.%d", &ip[0], &ip[1], &ip[2], &ip[3]) != 4 ||
+            *std::max_element(ip, ip + 4) > 255) {
             Report(ERR_INVALID_ARG, __LINE__, function);
             accepted = false;
+            PrintAddress();
         }
         break;
     case DISP_MODE_EDIT_PORT:
-        if (ScanFixed(g_value.text, " %ld", &number) != 1 || number < 0 || number > 65535) {
+        if (!DigitsOnly(g_value.text, '.') || ScanFixed(g_value.text, " %ld", &number) != 1 || number < 0 ||
+            number > 65535) {
             Report(ERR_INVALID_ARG, __LINE__, function);
             accepted = false;
             PrintFixed(g_value.text, sizeof g_value.text, " %05ld", long(uint16_t(*g_value.port)));
@@ -609,7 +779,7 @@ CENDRA_RESULT CA_EditValueEndEditMode(int16_t flag)
         case DISP_MODE_EDIT_PIN: *g_value.pin = uint32_t(int32_t(number)); break;
         case DISP_MODE_EDIT_IP:
             for (int i = 0; i < 4; ++i)
-                g_value.ip[3 - i] = uint8_t(ip[i] & 0xFF);
+                g_value.ip[3 - i] = uint8_t(ip[i]);
             break;
         case DISP_MODE_EDIT_PORT: *g_value.port = int16_t(uint16_t(number)); break;
         default: break;
@@ -627,7 +797,7 @@ CENDRA_RESULT CA_EditValueEndEditMode(int16_t flag)
 
 CENDRA_RESULT CA_EditValueSetCharacter(char character)
 {
-    if (!ValueMode(DispModeWord()))
+    if (!ValueMode(DispModeWord()) || !Printable(character))
         return DispSetLastResult(RET_FALSE);
     const int16_t n = TextLength();
     if (n < 2)
@@ -637,10 +807,14 @@ CENDRA_RESULT CA_EditValueSetCharacter(char character)
             g_value.text[g_value.cursor] = character;
         return CA_EditValueEndEditMode(1);
     }
-    if (g_value.cursor < n && g_value.text[g_value.cursor] == g_value.separator)
+    // The cursor runs over the characters the keypad overwrites and comes back to their start.
+    const int16_t end = EditEnd();
+    if (g_value.cursor < end && g_value.text[g_value.cursor] == g_value.separator)
         ++g_value.cursor;
-    if (g_value.cursor >= n)
-        g_value.cursor = 1;
+    if (g_value.cursor >= end || g_value.cursor < g_value.editStart)
+        g_value.cursor = g_value.editStart;
+    if (g_value.cursor >= end)
+        return DispSetLastResult(RET_FALSE);
     g_value.text[g_value.cursor] = character;
     ++g_value.cursor;
     CA_EditValueDraw(nullptr, -1);
@@ -812,7 +986,7 @@ CENDRA_RESULT CA_EditValuePrepareView(int16_t view)
         g_value.knob = KnobOf(g_value.value);
     } else {
         FormatValue(g_value.value, g_value.text, sizeof g_value.text);
-        g_value.cursor = 1;
+        g_value.cursor = g_value.editStart;
     }
     return RET_OK;
 }
