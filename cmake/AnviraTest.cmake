@@ -1,9 +1,39 @@
 # anvira_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
 # Every test runs with HOME, the XDG folders and the temporary folder inside the build tree,
-# so nothing a test does can reach the user's real files.
+# so nothing a test does can reach the user's real files, and with the test fonts below.
 set(ANVIRA_TEST_SANDBOX ${CMAKE_BINARY_DIR}/test-sandbox)
 file(MAKE_DIRECTORY ${ANVIRA_TEST_SANDBOX}/home ${ANVIRA_TEST_SANDBOX}/tmp ${ANVIRA_TEST_SANDBOX}/runtime)
 file(CHMOD ${ANVIRA_TEST_SANDBOX}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# The fonts the tests draw with: the files of Debian's fonts-dejavu-core (`dpkg -L
+# fonts-dejavu-core`; not those of fonts-dejavu-extra, which a machine need not have), linked
+# into one folder, and a fontconfig configuration that finds only them
+# (testing/support/TestFonts.conf.in). Every test runs with it, and the Qt test application
+# sets it itself (testing/support/QtTestApp.h), so that pictures do not depend on the fonts a
+# machine has. The program itself keeps the system's fonts.
+set(ANVIRA_TEST_FONTS ${CMAKE_BINARY_DIR}/test-fonts)
+set(ANVIRA_TEST_FONT_FILES ${ANVIRA_TEST_FONTS}/files)
+set(ANVIRA_TEST_FONT_CACHE ${ANVIRA_TEST_FONTS}/cache)
+set(ANVIRA_TEST_FONTCONFIG ${ANVIRA_TEST_FONTS}/fonts.conf)
+set(ANVIRA_DEJAVU_CORE_DIR /usr/share/fonts/truetype/dejavu)
+set(ANVIRA_DEJAVU_CORE_FILES
+  DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSansMono.ttf DejaVuSansMono-Bold.ttf
+  DejaVuSerif.ttf DejaVuSerif-Bold.ttf)
+file(REMOVE_RECURSE ${ANVIRA_TEST_FONT_FILES})
+file(MAKE_DIRECTORY ${ANVIRA_TEST_FONT_FILES} ${ANVIRA_TEST_FONT_CACHE})
+foreach(f IN LISTS ANVIRA_DEJAVU_CORE_FILES)
+  if(NOT EXISTS ${ANVIRA_DEJAVU_CORE_DIR}/${f})
+    message(WARNING "${ANVIRA_DEJAVU_CORE_DIR}/${f} is missing: the picture tests need fonts-dejavu-core (scripts/deps installs it)")
+  endif()
+  file(CREATE_LINK ${ANVIRA_DEJAVU_CORE_DIR}/${f} ${ANVIRA_TEST_FONT_FILES}/${f} SYMBOLIC)
+endforeach()
+block()   # the folders as XML text in the configuration
+  foreach(v ANVIRA_TEST_FONT_FILES ANVIRA_TEST_FONT_CACHE)
+    string(REPLACE "&" "&amp;" ${v} "${${v}}")
+    string(REPLACE "<" "&lt;" ${v} "${${v}}")
+  endforeach()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/../testing/support/TestFonts.conf.in ${ANVIRA_TEST_FONTCONFIG} @ONLY)
+endblock()
 
 function(anvira_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
@@ -19,6 +49,7 @@ function(anvira_add_test name)
     XDG_DATA_HOME=${sb}/home/.local/share
     XDG_CACHE_HOME=${sb}/home/.cache
     XDG_RUNTIME_DIR=${sb}/runtime
+    FONTCONFIG_FILE=${ANVIRA_TEST_FONTCONFIG}
     TMPDIR=${sb}/tmp)
   # One CTest entry per test program, which runs all its cases in one process: starting a
   # process (with the sanitizers and a Qt application) per case would cost more than the

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QWidget>
 
 #include "testing/support/Golden.h"
@@ -25,7 +30,44 @@ public:
 };
 const bool kEndQtApplicationAdded = (::testing::AddGlobalTestEnvironment(new EndQtApplication), true);
 
+// The families the test fonts give, and the generic ones Qt's fontconfig database adds itself.
+const QStringList kTestFamilies = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif",
+                                   "Sans Serif", "Serif", "Monospace"};
+
+// Pinned already as the program loads, before any thread runs: the environment is changed only
+// here, and QtApp finds it set.
+const bool kFontconfigPinned = (PinFontconfig(), true);
+
 } // namespace
+
+void PinFontconfig() {
+    const char* file = std::getenv("FONTCONFIG_FILE");
+    if (!file || std::strcmp(file, ANVIRA_TEST_FONTCONFIG) != 0)
+        ::setenv("FONTCONFIG_FILE", ANVIRA_TEST_FONTCONFIG, 1);
+    if (std::getenv("FONTCONFIG_SYSROOT"))
+        ::unsetenv("FONTCONFIG_SYSROOT");   // would move the configuration's paths
+}
+
+void RegisterTestFonts() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    const QDir dir(QStringLiteral(ANVIRA_TEST_FONT_FILES));
+    // Links whose font is missing are listed too (System), so that they fail loudly below.
+    const QStringList files = dir.entryList({"*.ttf"}, QDir::Files | QDir::System, QDir::Name);
+    if (files.isEmpty())
+        qFatal("no test fonts in %s: run cmake again", ANVIRA_TEST_FONT_FILES);
+    for (const QString& file : files)
+        if (QFontDatabase::addApplicationFont(dir.filePath(file)) < 0)
+            qFatal("cannot load the test font %s: install fonts-dejavu-core (scripts/deps does)",
+                   qPrintable(dir.filePath(file)));
+    for (const QString& family : QFontDatabase::families())
+        if (!kTestFamilies.contains(family))
+            qFatal("font \"%s\" is visible besides the test fonts: the application was made before "
+                   "PinFontconfig, or FONTCONFIG_FILE is not %s", qPrintable(family), ANVIRA_TEST_FONTCONFIG);
+    for (const char* name : {"Courier New", "Courier", "monospace"})
+        QFont::insertSubstitution(name, "DejaVu Sans Mono");
+}
 
 void ApplyTestLook(QApplication& app) {
     QFont font("DejaVu Sans");
@@ -41,7 +83,12 @@ QApplication& QtApp() {
     static int argc = 1;
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        PinFontconfig();
+        auto* made = new QApplication(argc, argv);
+        RegisterTestFonts();
+        return made;
+    }();
     ApplyTestLook(*app);
     return *app;
 }

@@ -11,6 +11,7 @@
 
 #include "testing/support/Files.h"
 #include "testing/support/HexText.h"
+#include "testing/support/QtTestApp.h"
 #include "testing/support/Sandbox.h"
 
 #include <cstdlib>
@@ -39,7 +40,9 @@ inline QApplication& App() {
     static char name[] = "anvira_shell_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        testsupport::PinFontconfig();
         auto* a = new anvira::TAnviraApplication(argc, argv);
+        testsupport::RegisterTestFonts();
         anvira::ApplyProgramLook(*a);
         return a;
     }();
