@@ -480,11 +480,14 @@ TEST_F(ConnectionActions, RemoteStartWithoutDeviceDataAsksWhereTheyComeFrom) {
     answer = {1, true};  // from a file that is no device data
     WriteFile(Work("text.rixe"), "kein Inhalt");
     chosen = {Work("text.rixe")};
+    const std::string deviceData = main->ProjectData->GetDeviceData().ToString();
     dm->ARemoteStart->trigger();
     ASSERT_FALSE(boxes.calls.empty());
     EXPECT_EQ(boxes.calls.back().text, Text(47));
     EXPECT_EQ(boxes.calls.back().caption, Text(48));
     EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+    // The project keeps its device data: it never holds what its file could not be opened with.
+    EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), deviceData);
 
     boxes.calls.clear();
     answer = {1, true};  // from a device-data file: remote operation starts
