@@ -173,6 +173,13 @@ TEST_F(ProjectDownload, AWrongPageChecksumSendsThePageOnceMore) {
     EXPECT_EQ(pages[1].start, PageStart(0));  // the same page again, from its start
     EXPECT_EQ(pages[1].writes.size(), 274u);
     EXPECT_EQ(device.ProjectMemory(kArea, kAreaEnd - kArea + 1), expected);
+    // A page sent again counts once: the figure only grows, by a third with each page with data.
+    std::vector<std::string> figures;
+    for (const std::string& p : host.progress)
+        if (figures.empty() || figures.back() != p)
+            figures.push_back(p);
+    EXPECT_EQ(figures, (std::vector<std::string>{"0%", "33%", "66%", "100%"}));
+    EXPECT_EQ(std::count(host.progress.begin(), host.progress.end(), "0%"), 2);  // page 0 announced twice
 }
 
 TEST_F(ProjectDownload, EveryPageHasItsOwnRetry) {
