@@ -500,19 +500,21 @@ bool TProjectData::ReadProjectBytes(std::string_view bytes, const std::string& f
     }
     const projectfile::TMissing missing = projectfile::MissingEnds(parts.configEnd, parts.device);
 
+    // Of a device-data document cut short only the lines that end are taken: a record cut in the
+    // middle is no faulty record, and the record's device data read as they were read here.
+    const std::string_view deviceBytes =
+        missing.flashEnd || !missing.cutLine.empty() ? projectfile::WithoutCutLine(parts.device) : parts.device;
+
     // The flash application is read into an image of its own first, with the image's errors kept
     // for one message: a file whose flash application does not read leaves the record as it was.
-    // Of a file cut short only the lines that end are read.
     std::unique_ptr<THexFileData> image;
-    const std::string_view flashBytes =
-        missing.flashEnd || !missing.cutLine.empty() ? projectfile::WithoutCutLine(parts.device) : parts.device;
-    const size_t blockAt = FlashBlockAt(flashBytes);
+    const size_t blockAt = FlashBlockAt(deviceBytes);
     if (blockAt != std::string_view::npos) {
         const THexErrorPolicy& usual = flash_->Policy();
         image = std::make_unique<THexFileData>(FlashStart, FlashEnd, 0, 0, usual);
         projectfile::TKeptHexErrors kept(usual);
         image->SetPolicy(kept);
-        platform::TMemoryStream data(flashBytes);
+        platform::TMemoryStream data(deviceBytes);
         bool ok = false;
         try {
             ok = image->Read(data, std::string(FlashBlockName));
@@ -551,8 +553,8 @@ bool TProjectData::ReadProjectBytes(std::string_view bytes, const std::string& f
     ForEachLine(parts.config, [&](std::string_view line, size_t at) { access.Apply(line, at, ends); });
     access.DeviceSetup();
 
-    if (!parts.device.empty()) {
-        deviceData_->WriteBuffer(parts.device.data(), static_cast<int64_t>(parts.device.size()));
+    if (!deviceBytes.empty()) {
+        deviceData_->WriteBuffer(deviceBytes.data(), static_cast<int64_t>(deviceBytes.size()));
         deviceData_->SetPosition(0);
     }
     if (image) {

@@ -989,8 +989,13 @@ TEST_F(ProjectFile, AFileCutShortOpensWithOneWarningNamingWhatIsMissing) {
             const bool inConfig = cut < configEnd + 9;
             EXPECT_EQ(shown.text.find("\"</Config>\" fehlt") != std::string::npos, inConfig) << shown.text;
             EXPECT_EQ(shown.text.find("Ger\xE4tedaten") != std::string::npos, !inConfig || cut < device) << shown.text;
-            // The device data are kept as the file holds them.
-            EXPECT_EQ(d.GetDeviceData().ToString(), inConfig ? "" : part.substr(device));
+            // The device data are kept up to their last whole line, and read again as they were
+            // read here: a copy of the record (the preview's) shows no box of the hex image.
+            const std::string kept = inConfig ? "" : part.substr(device, part.rfind('\n') + 1 - device);
+            EXPECT_EQ(d.GetDeviceData().ToString(), part.rfind('\n') + 1 < device ? "" : kept);
+            TProjectData copy(d);
+            EXPECT_EQ(copy.GetFlashDWord(0x200036), d.GetFlashDWord(0x200036));
+            EXPECT_EQ(box.calls.size(), 1u);
         }
         // No value is taken from a line that the cut left unfinished, and every whole line is read.
         auto lineIsWhole = [&](const std::string& key) {
