@@ -39,11 +39,13 @@ TMissing MissingEnds(bool configEndFound, std::string_view device) {
     bool closed = false;
     for (size_t pos = 0; pos < device.size() && !closed;) {
         const size_t lf = device.find('\n', pos);
-        const std::string line = WithoutCr(device.substr(pos, lf == std::string_view::npos ? lf : lf - pos));
-        if (!inBlock)
-            inBlock = line == tag;
-        else
-            closed = !line.empty() && line[0] == '<';
+        const std::string_view raw = device.substr(pos, lf == std::string_view::npos ? lf : lf - pos);
+        if (!inBlock) {
+            inBlock = WithoutCr(raw) == tag;
+        } else {
+            const size_t first = raw.find_first_not_of('\r');  // the image drops every CR
+            closed = first != std::string_view::npos && raw[first] == '<';
+        }
         if (lf == std::string_view::npos)
             break;
         pos = lf + 1;
