@@ -93,6 +93,14 @@ uint16_t ImageChecksum(const THexFileData* image, uint32_t address, uint32_t cou
     return static_cast<uint16_t>(0xFFFF - sum);
 }
 
+bool RangeHasData(const THexFileData* image, uint32_t address, uint32_t count) {
+    if (!image)
+        return false;
+    const TSpan s = Inside(*image, address, count);
+    const uint8_t* p = image->Data() + s.offset;
+    return std::any_of(p, p + s.length, [](uint8_t b) { return b != 0xFF; });
+}
+
 bool HasData(const uint8_t* bytes, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i)
         if (bytes[i] != 0xFF)

@@ -23,5 +23,7 @@ uint32_t GetHexBlock(const THexFileData* image, uint32_t address, uint32_t count
 uint16_t ImageChecksum(const THexFileData* image, uint32_t address, uint32_t count);
 // True when one of the count bytes is not 0xFF.
 bool HasData(const uint8_t* bytes, uint32_t count);
+// True when the image holds a byte other than 0xFF among count addresses from the address on.
+bool RangeHasData(const THexFileData* image, uint32_t address, uint32_t count);
 
 } // namespace anvira::connect

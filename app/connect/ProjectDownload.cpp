@@ -32,6 +32,10 @@ const char* StepName(TProjectDownloadStep step) {
 
 void TProjectDownload::SetStep(TProjectDownloadStep step) { step_ = step; }
 
+std::string TProjectDownload::Percent() const {
+    return Format("%u%%", dataPages_ == 0 ? 0u : dataPagesDone_ * 100u / dataPages_);
+}
+
 void TProjectDownload::Reset() {
     step_ = Step::AT_DLProjNone;
     finalSent_ = false;
@@ -96,6 +100,11 @@ bool TProjectDownload::Execute() {
             c_.StopTimeout();
             SetStep(Step::AT_DLProjApplStop);
             f.AddrAct = kAreaStart;
+            // The figure counts the pages whose data go to the device.
+            dataPages_ = dataPagesDone_ = 0;
+            for (uint32_t page = kAreaStart; page <= kAreaEnd; page += kPageSize)
+                if (RangeHasData(image, page, std::min(kPageSize, kAreaEnd - page + 1)))
+                    ++dataPages_;
             return c_.Request({kStdAck, "FW_ApplicationStop", {}}, [&] { c_.Protocol().FW_ApplicationStop(); });
 
         case Step::AT_DLProjApplStop: {
@@ -115,7 +124,7 @@ bool TProjectDownload::Execute() {
             f.RestInBlock = f.ActBlockSize;
             if (log)
                 c_.Log(Format("DownloadStart: ADDR: 0x%X, Size: %u", f.AddrBlockStart, f.ActBlockSize));
-            c_.Progress(Format("%u%%", (f.AddrAct - kAreaStart) * 100u / (kAreaEnd - kAreaStart)));
+            c_.Progress(Percent());
             lumard::FW_DOWNLOADSTART start;
             start.SetU24BE(0, f.AddrBlockStart);
             start.SetU24BE(3, f.ActBlockSize);
@@ -190,6 +199,10 @@ bool TProjectDownload::Execute() {
                 f.ChecksumRetries = 0;
                 if (log)
                     c_.Log(Format("Page-Checksumme Ok: Soll %u, Ist %u", unsigned(soll), unsigned(ist)));
+                if (RangeHasData(image, f.AddrBlockStart, f.ActBlockSize)) {
+                    ++dataPagesDone_;
+                    c_.Progress(Percent());
+                }
                 if (!f.EndOfData) {
                     f.AddrAct = f.AddrBlockStart + kPageSize;
                     f.AddrBlockStart += kPageSize;

@@ -3,7 +3,9 @@
 // firmware, stops its application, writes the download image into the project area
 // 0x200000 to 0x7FFEFF in pages of 64 KiB sent as blocks of 240 bytes (blocks of only 0xFF
 // are left out), compares each page's checksum with the image, sends a page once more when
-// they differ, and starts the application again.
+// they differ, and starts the application again. The progress figure counts the pages that
+// carry data of the image: a small project reaches 100 % with its last page, although every
+// page of the area is announced and checked, so that the device holds nothing else.
 #include <cstdint>
 #include <string>
 
@@ -53,10 +55,15 @@ public:
 
 private:
     void SetStep(TProjectDownloadStep step);
+    // The progress figure: the pages with data of the image whose checksum the device has
+    // confirmed, of all its pages with data.
+    std::string Percent() const;
 
     TFirmwareConnection& c_;
     TProjectDownloadStep step_ = TProjectDownloadStep::AT_DLProjNone;
     bool finalSent_ = false;
+    uint32_t dataPages_ = 0;
+    uint32_t dataPagesDone_ = 0;
 };
 
 } // namespace anvira::connect

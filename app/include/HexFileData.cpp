@@ -352,7 +352,10 @@ bool THexFileData::MakePatchData(platform::TStream& stream) {
         TRecordBuffer data;
         std::string_view line;
         bool result = true;
-        while (reader.Next(line)) {
+        for (;;) {
+            dwLinePos = static_cast<uint32_t>(reader.Position());
+            if (!reader.Next(line))
+                break;
             if (line.empty())
                 continue;
             uint32_t addr = 0;

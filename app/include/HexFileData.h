@@ -197,9 +197,12 @@ public:
     bool WriteZeile(platform::TStream& stream, std::string& line);
 
     const THexErrorPolicy& Policy() const { return *policy_; }
+    // Replaces the error policy; the new one must outlive every later use of the image.
+    void SetPolicy(const THexErrorPolicy& policy) { policy_ = &policy; }
 
     // The image's fields; users read them, only Name and Info are theirs to set.
     uint32_t dwStreamPos = 0;  // stream position of the first record line
+    uint32_t dwLinePos = 0;    // stream position of the line MakePatchData is evaluating
     uint32_t dwOffset;         // record address minus nominal address
     uint32_t dwOrgStart;       // nominal window
     uint32_t dwOrgEnd;

@@ -235,13 +235,20 @@ public:
     bool SaveToFile(std::string fileName, TProjectFileError* error = nullptr);
     // LoadFromFile: reads the whole file first and replaces the record only with a project file
     // (the "<Config>" line at its start, or at least one key line; a file without device data is
-    // one). Success: true, the record holds the file (its message boxes for bad values and the
-    // notice of missing device data shown on the way) and bears the file name. Failure: false,
-    // the record untouched, no box shown, *error of the kind
+    // one) whose flash application reads. Success: true, the record holds the file (its message
+    // boxes for bad values and the notice of missing device data shown on the way) and bears the
+    // file name; a file cut short (no line "</Config>", or a device-data document that ends
+    // before its flash application block or its closing tag line) is read as far as its lines
+    // end, with one warning that names what is missing. Failure: false, the record untouched,
+    // no box shown, *error of the kind
     //   Unreadable:  Die Projektdatei "<path>" konnte nicht gelesen werden.\n<reason>
     //                (missing file, no read permission, a folder or other non-file)
     //   NotAProject: Die Datei "<path>" ist keine Projektdatei.[\nSie ist leer.]
     //                (an empty, text or binary file)
+    //   Damaged:     Die Projektdatei "<path>" konnte nicht geöffnet werden.\n
+    //                Ihre Gerätedaten sind in Zeile <n> fehlerhaft (<reason>):\n<the line>
+    //                (a record of the flash application that does not read, or its tag line
+    //                missing; Line holds n)
     bool LoadFromFile(std::string fileName, TProjectFileError* error = nullptr);
     // The same content in memory: SaveToStream appends the whole file to out (the record keeps
     // its file name and modified flag); LoadFromStream reads one as LoadFromFile does, from
@@ -274,8 +281,14 @@ private:
     // Decides whether a password field received from the device replaces the stored password.
     static bool TakeReceivedPassword(const std::string& stored, const TFixedText<49>& received,
                                      const char* what, std::string& plain);
-    // Replaces the record by the project file in bytes; false (record untouched) for no project file.
-    bool ReadProjectBytes(std::string_view bytes, const std::string& fileName);
+    // Why a project file did not replace the record.
+    struct TReadFault;
+    // Replaces the record by the project file in bytes; false (record untouched) for no project
+    // file or one whose flash application does not read, with fault telling which.
+    bool ReadProjectBytes(std::string_view bytes, const std::string& fileName, TReadFault& fault);
+    // Offset of the flash application block's name in device data, searched as text (a zero
+    // byte ends the searched part); npos when it does not occur.
+    static size_t FlashBlockAt(std::string_view deviceData);
     // The project file reader sets fields directly, without the change rule.
     struct TFileAccess;
     friend struct TFileAccess;

@@ -15,6 +15,9 @@ struct TProjectFileError {
                       // file without a configuration block or a single configuration line
         Unwritable,   // the file could not be written: a read-only file, a folder without
                       // write permission, a missing folder, a full disk
+        Damaged,      // the file is a project file, but the flash application of its device
+                      // data does not read: a bad hex digit, a wrong checksum or length, an
+                      // unknown record, an address outside the flash, its tag line missing
     };
 
     TKind Kind = TKind::None;
@@ -27,6 +30,8 @@ struct TProjectFileError {
     //   Die Projektdatei "/home/u/Küche.lomv" konnte nicht geschrieben werden.
     //   Die Datei ist schreibgeschützt.
     std::string Message;
+    // The line of the file at fault (Damaged), counted from 1; 0 when there is none.
+    int Line = 0;
 
     explicit operator bool() const { return Kind != TKind::None; }
 };

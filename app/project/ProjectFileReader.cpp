@@ -1,14 +1,17 @@
 // Reader of the project file: key lines of the configuration part, then the device data.
 // Tolerant of what it does not know: unusable lines are skipped, fields keep their defaults.
 // Every line is taken whole, however long, so every value the writer wrote reads back.
-// A file that holds neither the "<Config>" line nor a single key line is no project file
-// and is refused before the record is touched.
+// A file that holds neither the "<Config>" line nor a single key line is no project file, and
+// one whose flash application does not read is damaged: both are refused before the record is
+// touched. A file that was cut short is read with one warning that names what is missing.
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "app/project/ProjectData.h"
 #include "app/project/ProjectFileAccess.h"
+#include "app/project/ProjectFileCheck.h"
 #include "app/project/ProjectHooks.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
@@ -111,6 +114,7 @@ bool IndexOf(std::string_view line, size_t nameLength, uint32_t limit, int& inde
 enum class TPlainKey {
     AuthStr, DeviceName, Description, IpAddress, Gateway, DNSServer, Netmask, DHCPEnabled,
     PortRemoteControl, PortConfiguration, PortFWDownload, ProjectId, FolderDatalogger, DataloggerPrefix,
+    DeviceIp, DeviceRemotePort, DeviceConfigPort, DeviceFirmwarePort,
 };
 struct TPlainKeyName {
     std::string_view text;
@@ -131,6 +135,10 @@ constexpr TPlainKeyName kPlainKeys[] = {
     {"ProjectId=", TPlainKey::ProjectId},
     {"FolderDatalogger=", TPlainKey::FolderDatalogger},
     {"DataloggerPrefix=", TPlainKey::DataloggerPrefix},
+    {"DeviceIp=", TPlainKey::DeviceIp},
+    {"DeviceRemotePort=", TPlainKey::DeviceRemotePort},
+    {"DeviceConfigPort=", TPlainKey::DeviceConfigPort},
+    {"DeviceFirmwarePort=", TPlainKey::DeviceFirmwarePort},
 };
 
 // The feed family, then the mailbox family, then the SMTP keys: names without "=".
@@ -181,6 +189,7 @@ void ForEachLine(std::string_view text, F&& f) {
 struct TParts {
     std::string_view config;
     std::string_view device;  // empty: no device data
+    bool configEnd = false;   // the line "</Config>" was found
 };
 
 // Behind the line "</Config>" (at a line start, ended by CR LF, LF, CR or the end of the file)
@@ -203,12 +212,12 @@ TParts Split(std::string_view bytes) {
                 continue;  // "</Config>x" is no line of its own
             }
         }
-        return {bytes.substr(0, p), bytes.substr(e)};
+        return {bytes.substr(0, p), bytes.substr(e), true};
     }
     const size_t split = bytes.find(kDeviceTag);
     if (split == 0 || split == std::string_view::npos)
-        return {bytes, {}};
-    return {bytes.substr(0, split), bytes.substr(split)};
+        return {bytes, {}, false};
+    return {bytes.substr(0, split), bytes.substr(split), false};
 }
 
 // A project file begins with the line "<Config>" or holds at least one key line.
@@ -233,6 +242,9 @@ std::string ReplaceFirst(std::string text, std::string_view what, std::string_vi
 
 struct TProjectData::TFileAccess {
     TProjectData& d;
+    // The device's own setup, applied after the reader has set it from the connection values.
+    std::string deviceIp;
+    std::optional<uint16_t> devicePorts[3];
 
     // A secret in hex text; on a bad digit the message is shown and the secret emptied.
     bool Secret(std::string_view value, std::string& plain) {
@@ -348,6 +360,34 @@ struct TProjectData::TFileAccess {
         case TPlainKey::ProjectId: d.projectId_ = Magnitude(StrToIntDef(value, 0)); break;
         case TPlainKey::FolderDatalogger: d.folderDatalogger_ = value; break;
         case TPlainKey::DataloggerPrefix: d.dataloggerPrefix_ = value; break;
+        case TPlainKey::DeviceIp: deviceIp = value.substr(0, kNumberValueMax); break;
+        case TPlainKey::DeviceRemotePort: devicePorts[0] = Port(value); break;
+        case TPlainKey::DeviceConfigPort: devicePorts[1] = Port(value); break;
+        case TPlainKey::DeviceFirmwarePort: devicePorts[2] = Port(value); break;
+        }
+    }
+
+    // A port of the device's own setup: 0..65535, anything else is not taken.
+    static std::optional<uint16_t> Port(std::string_view value) {
+        int32_t n = -1;
+        if (!ParseInt(value.substr(0, kNumberValueMax), n) || n < 0 || n > 65535)
+            return std::nullopt;
+        return static_cast<uint16_t>(n);
+    }
+
+    // The device's setup follows the connection values unless the file holds its own (the
+    // writer writes those lines only where the device differs).
+    void DeviceSetup() {
+        d.devicePortRemoteControl_ = devicePorts[0].value_or(d.portRemoteControl_);
+        d.devicePortConfiguration_ = devicePorts[1].value_or(d.portConfiguration_);
+        d.devicePortFWDownload_ = devicePorts[2].value_or(d.portFWDownload_);
+        d.deviceIpAddress_ = d.ipAddress_;
+        if (!deviceIp.empty()) {
+            TIpAddress own;
+            if (own.SetText(deviceIp))
+                d.deviceIpAddress_ = own;
+            else
+                d.MsgBox(ProjectText(52) + "\n" + own.GetErrorText(), ProjectText(11), kStyleWarning);
         }
     }
 
@@ -367,15 +407,31 @@ struct TProjectData::TFileAccess {
     }
 };
 
+// Why a project file did not replace the record.
+struct TProjectData::TReadFault {
+    TProjectFileError::TKind kind = TProjectFileError::TKind::NotAProject;
+    int line = 0;             // Damaged: the file's line at fault
+    std::string reason;       // Damaged: what is wrong with it
+    std::string lineText;     // Damaged: the line as the file holds it
+};
+
 namespace {
 
 void SetFileError(TProjectFileError* error, TProjectFileError::TKind kind, const std::string& path, int err,
-                  const std::string& message) {
+                  const std::string& message, int line = 0) {
     if (error)
-        *error = TProjectFileError{kind, path, err, message};
+        *error = TProjectFileError{kind, path, err, message, line};
 }
 
 std::string Quoted(const std::string& path) { return "\"" + platform::PathForMessage(path) + "\""; }
+
+// The second part of the message of a damaged file.
+std::string DamageText(int line, const std::string& reason, const std::string& lineText) {
+    return "\nIhre Ger\xE4tedaten sind in Zeile " + std::to_string(line) + " fehlerhaft (" + reason + "):\n" + lineText;
+}
+
+// How the messages name what was read: the file, or project data from a stream.
+std::string Subject(const std::string& path) { return "Die Projektdatei " + Quoted(path); }
 
 } // namespace
 
@@ -394,10 +450,15 @@ bool TProjectData::LoadFromFile(std::string fileName, TProjectFileError* error) 
     case fileaccess::TReadResult::Ok:
         break;
     }
-    if (!ReadProjectBytes(bytes, fileName)) {
-        SetFileError(error, TKind::NotAProject, fileName, 0,
-                     "Die Datei " + Quoted(fileName) + " ist keine Projektdatei." +
-                         (bytes.empty() ? "\nSie ist leer." : ""));
+    TReadFault fault;
+    if (!ReadProjectBytes(bytes, fileName, fault)) {
+        if (fault.kind == TKind::Damaged)
+            SetFileError(error, TKind::Damaged, fileName, 0,
+                         Subject(fileName) + " konnte nicht ge\xF6" "ffnet werden." + DamageText(fault.line, fault.reason, fault.lineText), fault.line);
+        else
+            SetFileError(error, TKind::NotAProject, fileName, 0,
+                         "Die Datei " + Quoted(fileName) + " ist keine Projektdatei." +
+                             (bytes.empty() ? "\nSie ist leer." : ""));
         return false;
     }
     if (error)
@@ -417,8 +478,13 @@ bool TProjectData::LoadFromStream(platform::TStream& in, TProjectFileError* erro
         return false;
     }
     const std::string name = fileName_;  // a copy: the reset empties the member
-    if (!ReadProjectBytes(bytes, name)) {
-        SetFileError(error, TKind::NotAProject, "", 0, "Die Daten sind keine Projektdaten.");
+    TReadFault fault;
+    if (!ReadProjectBytes(bytes, name, fault)) {
+        if (fault.kind == TKind::Damaged)
+            SetFileError(error, TKind::Damaged, "", 0, "Die Projektdaten konnten nicht gelesen werden." + DamageText(fault.line, fault.reason, fault.lineText),
+                         fault.line);
+        else
+            SetFileError(error, TKind::NotAProject, "", 0, "Die Daten sind keine Projektdaten.");
         return false;
     }
     if (error)
@@ -426,33 +492,78 @@ bool TProjectData::LoadFromStream(platform::TStream& in, TProjectFileError* erro
     return true;
 }
 
-bool TProjectData::ReadProjectBytes(std::string_view bytes, const std::string& fileName) {
+bool TProjectData::ReadProjectBytes(std::string_view bytes, const std::string& fileName, TReadFault& fault) {
     const TParts parts = Split(bytes);
-    if (!IsProjectFile(parts.config))
+    if (!IsProjectFile(parts.config)) {
+        fault = {};
         return false;
+    }
+    const projectfile::TMissing missing = projectfile::MissingEnds(parts.configEnd, parts.device);
+
+    // Of a device-data document cut short only the lines that end are taken: a record cut in the
+    // middle is no faulty record, and the record's device data read as they were read here.
+    const std::string_view deviceBytes =
+        missing.flashEnd || !missing.cutLine.empty() ? projectfile::WithoutCutLine(parts.device) : parts.device;
+
+    // The flash application is read into an image of its own first, with the image's errors kept
+    // for one message: a file whose flash application does not read leaves the record as it was.
+    std::unique_ptr<THexFileData> image;
+    const size_t blockAt = FlashBlockAt(deviceBytes);
+    if (blockAt != std::string_view::npos) {
+        const THexErrorPolicy& usual = flash_->Policy();
+        image = std::make_unique<THexFileData>(FlashStart, FlashEnd, 0, 0, usual);
+        projectfile::TKeptHexErrors kept(usual);
+        image->SetPolicy(kept);
+        platform::TMemoryStream data(deviceBytes);
+        bool ok = false;
+        try {
+            ok = image->Read(data, std::string(FlashBlockName));
+        } catch (...) {
+            ok = false;  // kept
+        }
+        image->SetPolicy(usual);
+        if (!ok) {
+            const size_t deviceAt = static_cast<size_t>(parts.device.data() - bytes.data());
+            // A missing tag line is shown at the line that names the block.
+            const size_t at = deviceAt + (kept.Method() == "THexFileData::Read()" || !kept.Raised() ? blockAt
+                                                                                                    : kept.LinePos());
+            fault.kind = TProjectFileError::TKind::Damaged;
+            fault.line = projectfile::LineAt(bytes, at);
+            fault.reason = projectfile::HexFaultReason(kept.Method(), kept.Core());
+            fault.lineText = projectfile::LineTextAt(bytes, at);
+            return false;
+        }
+    }
 
     // Only a project file replaces the record.
     ClearDeviceData();
     SetDefaults();
     modified_ = false;
     fileName_ = fileName;
+    if (missing)
+        MsgBox(projectfile::MissingWarning(missing, (fileName.empty() ? std::string("Die Projektdaten sind")
+                                                                      : Subject(fileName) + " ist") +
+                                                        " unvollst\xE4ndig:",
+                                           !image),
+               ProjectText(11), kStyleWarning);
 
     // Keys count only at the start of a line, so a value cannot hold a key of its own.
-    TFileAccess access{*this};
+    TFileAccess access{*this, {}, {}};
     const TLineEnds ends{parts.config.rfind('\r'), parts.config.rfind('\n')};
     ForEachLine(parts.config, [&](std::string_view line, size_t at) { access.Apply(line, at, ends); });
+    access.DeviceSetup();
 
-    devicePortRemoteControl_ = portRemoteControl_;
-    devicePortConfiguration_ = portConfiguration_;
-    devicePortFWDownload_ = portFWDownload_;
-    deviceIpAddress_ = ipAddress_;
-
-    if (!parts.device.empty()) {
-        deviceData_->WriteBuffer(parts.device.data(), static_cast<int64_t>(parts.device.size()));
+    if (!deviceBytes.empty()) {
+        deviceData_->WriteBuffer(deviceBytes.data(), static_cast<int64_t>(deviceBytes.size()));
         deviceData_->SetPosition(0);
     }
-    if (!ReadFlashApplikation())
+    if (image) {
+        flash_.swap(image);
+        projectId_ = GetFlashDWord(ProjectIdAddress);
+        flash_->Name = std::to_string(projectId_);
+    } else if (!missing) {
         MsgBox(ProjectText(55), ProjectText(46), kStyleInformation);
+    }
     return true;
 }
 

@@ -92,6 +92,21 @@ void TProjectData::SaveToStream(platform::TMemoryStream& file) {
     w.Number(ProjectKey::SMTPAfterPOP, s.AfterPop);
     w.Value("FolderDatalogger", folderDatalogger_);
     w.Value("DataloggerPrefix", dataloggerPrefix_);
+    // The device's own network setup, where it differs from the connection values the reader
+    // would give it (so files of a device reached at its own address stay as they were); a
+    // device address 0.0.0.0 is no address of its own. The key names hold no key of the lines
+    // above, not even inside a line, so that readers that look for keys anywhere skip them.
+    if (deviceIpAddress_.Value() != 0 && deviceIpAddress_.Value() != ipAddress_.Value()) {
+        TIpAddress dotted;  // the address as dotted text, whatever text the object holds
+        dotted.SetValue(deviceIpAddress_.Value());
+        w.Value("DeviceIp", dotted.Text());
+    }
+    if (devicePortRemoteControl_ != portRemoteControl_)
+        w.Number("DeviceRemotePort", devicePortRemoteControl_);
+    if (devicePortConfiguration_ != portConfiguration_)
+        w.Number("DeviceConfigPort", devicePortConfiguration_);
+    if (devicePortFWDownload_ != portFWDownload_)
+        w.Number("DeviceFirmwarePort", devicePortFWDownload_);
     w.Line("</Config>");
     if (deviceData_->Size() > 0) {
         file.WriteBuffer(deviceData_->Memory(), deviceData_->Size());
@@ -108,7 +123,7 @@ bool TProjectData::SaveToFile(std::string fileName, TProjectFileError* error) {
     if (!fileaccess::ReplaceFile(fileName, file.Memory(), static_cast<size_t>(file.Size()), err, readOnly)) {
         if (error)
             *error = TProjectFileError{TProjectFileError::TKind::Unwritable, fileName, err,
-                                       fileaccess::WriteFailureMessage(fileName, err, readOnly)};
+                                       fileaccess::WriteFailureMessage(fileName, err, readOnly), 0};
         return false;
     }
     if (error)

@@ -14,13 +14,18 @@ namespace {
 constexpr uint32_t kLastReadable = TProjectData::FlashEnd - 1;
 } // namespace
 
+size_t TProjectData::FlashBlockAt(std::string_view deviceData) {
+    if (deviceData.empty())
+        return std::string_view::npos;
+    return deviceData.substr(0, strnlen(deviceData.data(), deviceData.size())).find(FlashBlockName);
+}
+
 bool TProjectData::ReadFlashApplikation() {
     if (!flash_ || deviceData_->Size() == 0)
         return false;
-    // The device data are searched as text: a zero byte ends the searched part.
-    const char* text = reinterpret_cast<const char*>(deviceData_->Memory());
-    const std::string_view searched(text, strnlen(text, static_cast<size_t>(deviceData_->Size())));
-    if (searched.find(FlashBlockName) == std::string_view::npos)
+    const std::string_view data(reinterpret_cast<const char*>(deviceData_->Memory()),
+                                static_cast<size_t>(deviceData_->Size()));
+    if (FlashBlockAt(data) == std::string_view::npos)
         return false;
     bool ok = false;
     try {

@@ -430,22 +430,26 @@ void TDM::ALoadDeviceDataExecute() {
     const std::string path = DialogOpenFileDeviceData.FileName;
     Main->CloseAllTunnels();
     Main->ShowBusy(true);
-    // The file is tried on a scratch record first, so that a file that cannot be read or holds
-    // no flash application leaves the project as it was.
-    TProjectData probe;
-    bool ok = probe.SetCompilerData(path);
-    if (ok) {
-        platform::TMemoryStream bytes;
-        const platform::TMemoryStream& data = probe.GetDeviceData();
-        if (data.Size() > 0)
-            bytes.WriteBuffer(data.Memory(), data.Size());
-        bytes.SetPosition(0);
-        ok = Main->ProjectData->SetDeviceData(&bytes);
-    }
+    const bool ok = LoadDeviceDataFile(path);
     Main->ShowBusy(false);
     if (!ok)
         ShowMessageBox(TextTable::Text(kReadFailure) + ":\n" + platform::PathForMessage(path),
                        TextTable::Text(kReadFailureCaption), platform::kStyleErrorOk);
+}
+
+bool TDM::LoadDeviceDataFile(const std::string& path) {
+    // The file is tried on a scratch record first, so that a file that cannot be read or holds
+    // no flash application leaves the project as it was (and the project never holds device
+    // data that its file could not be opened with again).
+    TProjectData probe;
+    if (!probe.SetCompilerData(path))
+        return false;
+    platform::TMemoryStream bytes;
+    const platform::TMemoryStream& data = probe.GetDeviceData();
+    if (data.Size() > 0)
+        bytes.WriteBuffer(data.Memory(), data.Size());
+    bytes.SetPosition(0);
+    return Main->ProjectData->SetDeviceData(&bytes);
 }
 
 // ---- small commands ----
@@ -561,7 +565,7 @@ void TDM::ARemoteStartExecute() {
             bool loaded = false;
             {
                 TCursorHourGlass hourGlass;
-                loaded = Main->ProjectData->SetCompilerData(DialogOpenFileDeviceData.FileName);
+                loaded = LoadDeviceDataFile(DialogOpenFileDeviceData.FileName);
             }
             if (!loaded) {
                 ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption),

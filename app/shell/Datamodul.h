@@ -157,6 +157,9 @@ private:
     void Bind(QAction* action, void (TDM::*handler)());
     // Writes the open project to path; a failure is reported naming the path.
     bool WriteProject(const std::string& path);
+    // Loads a device-data file into the open project; a file that cannot be read or holds no
+    // flash application that reads leaves the project as it was (false).
+    bool LoadDeviceDataFile(const std::string& path);
     // The two download actions: the file, the download image, the path, then the Ethernet job.
     struct TDownloadAction;
     void RunDownload(const TDownloadAction& action);

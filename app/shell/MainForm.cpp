@@ -480,8 +480,25 @@ void TMain::ShowFirmwareState(connect::TFirmwareState state, const std::string& 
     }
 }
 
-// Transfer progress: the panel's text only, its colour stays.
-void TMain::ShowFirmwareProgress(const std::string& text) { PanelFirmware->setText(QCp(text)); }
+// Transfer progress: the panel's text, its colour stays. A percentage moves the busy bar beside
+// it to the same figure, so that the two never tell different things; an address leaves the
+// bar as it is.
+void TMain::ShowFirmwareProgress(const std::string& text) {
+    PanelFirmware->setText(QCp(text));
+    auto* bar = qobject_cast<QProgressBar*>(AnimateBusy);
+    if (!bar || text.size() < 2 || text.size() > 4 || text.back() != '%')
+        return;
+    int percent = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return;
+        percent = percent * 10 + (text[i] - '0');
+    }
+    if (percent > 100)
+        return;
+    bar->setRange(0, 100);
+    bar->setValue(percent);
+}
 
 // ---- settings, zoom, full view, fading ----
 
@@ -711,6 +728,9 @@ void TMain::ShowBusy(bool on) {
         else
             DM->EnableProjectActions();
     }
+    // Until a job reports a figure the bar only shows that the program is busy.
+    if (auto* bar = qobject_cast<QProgressBar*>(AnimateBusy))
+        bar->setRange(0, 0);
     AnimateBusy->setVisible(on);
     ButtonCancel->setVisible(on);
 }

@@ -93,7 +93,11 @@ public:
             ShowBusy(false);
     }
     void ShowConfigState(TConfigState state, const std::string& text) override { configShown.push_back({state, text}); }
-    void ShowFirmwareProgress(const std::string& text) override { progress.push_back(text); }
+    void ShowFirmwareProgress(const std::string& text) override {
+        progress.push_back(text);
+        if (OnProgress)
+            OnProgress(text);
+    }
     void ShowBusy(bool on) override {
         if (busy.empty() || busy.back() != on)
             busy.push_back(on);
@@ -120,6 +124,7 @@ public:
     anvira::connect::TConnectSettings settings;
     std::function<std::unique_ptr<platform::TMemoryStream>()> secret;  // replaces the project's
     std::function<void(const std::string& text)> DuringBox;            // runs as a box opens
+    std::function<void(const std::string& text)> OnProgress;           // runs as progress is shown
     bool logging = false;
     std::vector<std::string> log;
     std::vector<std::pair<TRemoteState, std::string>> remoteShown;

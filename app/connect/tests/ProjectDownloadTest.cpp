@@ -141,12 +141,14 @@ TEST_F(ProjectDownload, TheImageIsWrittenPageByPageAndTheDeviceMemoryEqualsItAtT
     EXPECT_EQ(U24(pages[kPages - 1].writes.back().body, 0), 0x7FFE10u);
     EXPECT_EQ(pages[kPages - 1].writes.back().body.size(), 3u + 240);
 
-    // Progress at each page's start runs from 0 % to 98 %, then 100 %.
-    ASSERT_FALSE(host.progress.empty());
-    EXPECT_EQ(host.progress.front(), "0%");
-    EXPECT_EQ(host.progress.back(), "100%");
-    EXPECT_EQ(host.progress[host.progress.size() - 2], "98%");
-    EXPECT_EQ(std::count(host.progress.begin(), host.progress.end(), "99%"), 0);
+    // The figure counts the three pages with data (the first, the third and the last): shown at
+    // every page's start and after each of them, it reaches 100 % with the last one.
+    std::vector<std::string> figures;
+    for (const std::string& p : host.progress)
+        if (figures.empty() || figures.back() != p)
+            figures.push_back(p);
+    EXPECT_EQ(figures, (std::vector<std::string>{"0%", "33%", "66%", "100%"}));
+    EXPECT_EQ(std::count(host.progress.begin(), host.progress.end(), "33%"), 1 + 2);  // after page 0, at pages 1 and 2
 }
 
 TEST_F(ProjectDownload, WithShowDLAddrEachBlockShowsItsAddress) {
@@ -156,7 +158,7 @@ TEST_F(ProjectDownload, WithShowDLAddrEachBlockShowsItsAddress) {
     ASSERT_TRUE(RunToIdle(60000));
     EXPECT_NE(std::find(host.progress.begin(), host.progress.end(), "0x20FFF0"), host.progress.end());
     EXPECT_NE(std::find(host.progress.begin(), host.progress.end(), "0x7FFE10"), host.progress.end());
-    EXPECT_NE(std::find(host.progress.begin(), host.progress.end(), "50%"), host.progress.end());
+    EXPECT_NE(std::find(host.progress.begin(), host.progress.end(), "66%"), host.progress.end());
 }
 
 TEST_F(ProjectDownload, AWrongPageChecksumSendsThePageOnceMore) {
@@ -171,6 +173,13 @@ TEST_F(ProjectDownload, AWrongPageChecksumSendsThePageOnceMore) {
     EXPECT_EQ(pages[1].start, PageStart(0));  // the same page again, from its start
     EXPECT_EQ(pages[1].writes.size(), 274u);
     EXPECT_EQ(device.ProjectMemory(kArea, kAreaEnd - kArea + 1), expected);
+    // A page sent again counts once: the figure only grows, by a third with each page with data.
+    std::vector<std::string> figures;
+    for (const std::string& p : host.progress)
+        if (figures.empty() || figures.back() != p)
+            figures.push_back(p);
+    EXPECT_EQ(figures, (std::vector<std::string>{"0%", "33%", "66%", "100%"}));
+    EXPECT_EQ(std::count(host.progress.begin(), host.progress.end(), "0%"), 2);  // page 0 announced twice
 }
 
 TEST_F(ProjectDownload, EveryPageHasItsOwnRetry) {

@@ -53,6 +53,11 @@ void FillFull(TProjectData& d) {
     d.SetPortRemoteControl(4001);
     d.SetPortConfiguration(4002);
     d.SetPortFWDownload(65535);
+    // The device's own setup, as the IP configuration dialog sets it.
+    d.SetDeviceIpAddressText("192.168.178.30");
+    d.SetDevicePortRemoteControl(5001);
+    d.SetDevicePortConfiguration(5002);
+    d.SetDevicePortFWDownload(5003);
     for (int i = 0; i < 8; ++i) {
         d.SetFeedURL(i == 0 ? "http://rss.example.de/" + std::string(218, 'x')
                             : "http://feed" + std::to_string(i) + ".example.de/n\xFCtzlich",
@@ -100,6 +105,10 @@ void ExpectSameRecord(TProjectData& a, TProjectData& b) {
     EXPECT_EQ(a.GetPortRemoteControl(), b.GetPortRemoteControl());
     EXPECT_EQ(a.GetPortConfiguration(), b.GetPortConfiguration());
     EXPECT_EQ(a.GetPortFWDownload(), b.GetPortFWDownload());
+    EXPECT_EQ(Text(&TProjectData::GetDeviceIpAddressText, a), Text(&TProjectData::GetDeviceIpAddressText, b));
+    EXPECT_EQ(a.GetDevicePortRemoteControl(), b.GetDevicePortRemoteControl());
+    EXPECT_EQ(a.GetDevicePortConfiguration(), b.GetDevicePortConfiguration());
+    EXPECT_EQ(a.GetDevicePortFWDownload(), b.GetDevicePortFWDownload());
     EXPECT_EQ(a.GetProjectId(), b.GetProjectId());
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(a.GetFeedURL(i), b.GetFeedURL(i)) << i;
@@ -170,8 +179,73 @@ TEST_F(ProjectFile, FullRecordMatchesTheGoldenHeaderAndReadsBackEqual) {
     EXPECT_FALSE(back.GetModified());
     EXPECT_EQ(back.GetFileName(), path);
     ExpectSameRecord(d, back);
-    EXPECT_EQ(Text(&TProjectData::GetDeviceIpAddressText, back), "192.168.178.20");
-    EXPECT_EQ(back.GetDevicePortFWDownload(), 65535);
+    EXPECT_EQ(Text(&TProjectData::GetDeviceIpAddressText, back), "192.168.178.30");
+    EXPECT_EQ(back.GetDevicePortFWDownload(), 5003);
+}
+
+// The device's own address and ports are written only where they differ from the connection
+// values, which the reader gives the device otherwise: files of a device reached at its own
+// address keep the lines of the format and nothing else. Every combination reads back as it was.
+TEST_F(ProjectFile, TheDeviceSetupReadsBackAndIsWrittenOnlyWhereItDiffers) {
+    RecordingMessageBox box;
+    struct Case {
+        const char* name;
+        const char* deviceIp;  // nullptr: as the connection address
+        int devicePorts[3];    // 0: as the connection port
+        const char* lines;     // the lines behind "DataloggerPrefix="
+        const char* readIp;    // the device address read back
+    } cases[] = {
+        {"as the connection", nullptr, {0, 0, 0}, "", "10.0.0.5"},
+        {"address only", "10.0.0.77", {0, 0, 0}, "DeviceIp=10.0.0.77\r\n", "10.0.0.77"},
+        {"one port", nullptr, {0, 3262, 0}, "DeviceConfigPort=3262\r\n", "10.0.0.5"},
+        {"all", "192.168.001.010", {1, 65535, 3261},
+         "DeviceIp=192.168.1.10\r\nDeviceRemotePort=1\r\nDeviceConfigPort=65535\r\nDeviceFirmwarePort=3261\r\n",
+         "192.168.1.10"},
+        // 0.0.0.0 is no address of the device's own: it gets the connection address, as before.
+        {"no address of its own", "0.0.0.0", {0, 0, 0}, "", "10.0.0.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProjectData d;
+        d.SetIpAddressText("10.0.0.5");
+        d.SetPortRemoteControl(4001);
+        d.SetPortConfiguration(4002);
+        d.SetPortFWDownload(4003);
+        d.SetDeviceIpAddressText(c.deviceIp ? c.deviceIp : "10.0.0.5");
+        d.SetDevicePortRemoteControl(static_cast<uint16_t>(c.devicePorts[0] ? c.devicePorts[0] : 4001));
+        d.SetDevicePortConfiguration(static_cast<uint16_t>(c.devicePorts[1] ? c.devicePorts[1] : 4002));
+        d.SetDevicePortFWDownload(static_cast<uint16_t>(c.devicePorts[2] ? c.devicePorts[2] : 4003));
+        ASSERT_TRUE(d.SaveToFile(path));
+        const std::string file = ReadFile(path);
+        const size_t prefix = file.find("DataloggerPrefix=\r\n");
+        ASSERT_NE(prefix, std::string::npos);
+        EXPECT_EQ(file.substr(prefix + 19), std::string(c.lines) + "</Config>\r\n");
+
+        TProjectData back;
+        ASSERT_TRUE(back.LoadFromFile(path));
+        EXPECT_EQ(Text(&TProjectData::GetDeviceIpAddressText, back), c.readIp);
+        EXPECT_EQ(back.GetIpAddressText(), "10.0.0.5");
+        EXPECT_EQ(back.GetDevicePortRemoteControl(), d.GetDevicePortRemoteControl());
+        EXPECT_EQ(back.GetDevicePortConfiguration(), d.GetDevicePortConfiguration());
+        EXPECT_EQ(back.GetDevicePortFWDownload(), d.GetDevicePortFWDownload());
+        EXPECT_EQ(back.GetPortRemoteControl(), 4001);
+        EXPECT_FALSE(back.GetModified());
+    }
+    // The lines are read wherever they stand; a bad address is reported like the others, and the
+    // device keeps the connection address and a port that was out of range.
+    WriteFile(path, "IpAddress=10.0.0.5\r\nDeviceIp=10.0.0.300\r\nDeviceRemotePort=70000\r\nPortRemoteControl=4001\r\n"
+                    "DeviceConfigPort=-1\r\nDeviceFirmwarePort=0\r\n</Config>\r\n");
+    box.calls.clear();
+    TProjectData back;
+    ASSERT_TRUE(back.LoadFromFile(path));
+    ASSERT_EQ(box.calls.size(), 2u);
+    EXPECT_EQ(box.calls[0].text, ProjectText(52) + "\nZeichenkette 10.0.0.300 ergibt keine g\xFCltige IP.");
+    EXPECT_EQ(box.calls[0].caption, ProjectText(11));
+    EXPECT_EQ(box.calls[1].text, ProjectText(55));
+    EXPECT_EQ(Text(&TProjectData::GetDeviceIpAddressText, back), "10.0.0.5");
+    EXPECT_EQ(back.GetDevicePortRemoteControl(), 4001);
+    EXPECT_EQ(back.GetDevicePortConfiguration(), 3262);
+    EXPECT_EQ(back.GetDevicePortFWDownload(), 0);
 }
 
 TEST_F(ProjectFile, LineBreaksInValuesBecomeBlanks) {
@@ -556,6 +630,13 @@ struct ReadCase {
 
 Box NoDeviceData() { return {ProjectText(55), ProjectText(46), 0x40}; }
 
+// The one warning of a file without its line "</Config>"; it tells of missing device data, too.
+Box NoConfigEnd(const std::string& path, bool noFlash) {
+    return {"Die Projektdatei \"" + path + "\" ist unvollst\xE4ndig:\nDie Zeile \"</Config>\" fehlt; Einstellungen, die in "
+            "der Datei fehlen, haben ihre Vorgabewerte." + (noFlash ? "\n" + ProjectText(55) : std::string()),
+            ProjectText(11), 0x30};
+}
+
 std::vector<ReadCase> ReadCases() {
     const std::string flash = DeviceDataWithFlash(FlashWithId(42));
     return {
@@ -660,7 +741,8 @@ std::vector<ReadCase> ReadCases() {
              EXPECT_EQ(d.GetDescription(), "");
          }},
         // Without a "</Config>" line the first "<Device>" starts the device data.
-        {"ValueContainingDeviceEndsTheConfiguration", "Description=a<Device>b\r\nDeviceName=x\r\n", true, {}, false,
+        {"ValueContainingDeviceEndsTheConfiguration", "Description=a<Device>b\r\nDeviceName=x\r\n</Device>\r\n", true,
+         {}, false,
          [](TProjectData& d) {
              EXPECT_EQ(d.GetDescription(), "");
              EXPECT_EQ(d.GetDeviceName(), "");
@@ -680,8 +762,14 @@ TEST_F(ProjectFile, HostileAndOddFilesReadAsSpecified) {
         d.SetModified();
         EXPECT_EQ(d.LoadFromFile(path), c.result);
         EXPECT_FALSE(d.GetModified());
-        std::vector<Box> expected = c.boxes;
-        if (!c.flash)
+        // Files without "</Config>" are read with one warning first, which also tells of
+        // missing device data.
+        const bool cut = c.content.find("</Config>") == std::string::npos;
+        std::vector<Box> expected;
+        if (cut)
+            expected.push_back(NoConfigEnd(path, !c.flash));
+        expected.insert(expected.end(), c.boxes.begin(), c.boxes.end());
+        if (!c.flash && !cut)
             expected.push_back(NoDeviceData());
         ASSERT_EQ(box.calls.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
@@ -710,4 +798,234 @@ TEST_F(ProjectFile, StreamsCarryTheSameContentAsFiles) {
     EXPECT_EQ(back.GetFileName(), TempPath("named.lomv"));
     EXPECT_FALSE(back.GetModified());
     ExpectSameRecord(d, back);
+}
+
+// ---- files that must not replace the record, and files cut short ----
+
+namespace {
+
+// Everything of a record that an open could change, the flash image by its bytes.
+std::string State(TProjectData& d) {
+    platform::TMemoryStream file;
+    d.SaveToStream(file);
+    const anvira::THexFileData& image = d.GetFlashImage();
+    const std::string_view bytes(reinterpret_cast<const char*>(image.Data()), image.Size());
+    return file.ToString() + "|" + d.GetFileName() + "|" + (d.GetModified() ? "modified" : "") + "|" +
+           (d.GetOpen() ? "open" : "") + "|" + Text(&TProjectData::GetDeviceIpAddressText, d) + "|" +
+           std::to_string(d.GetDevicePortRemoteControl()) + "," + std::to_string(d.GetDevicePortConfiguration()) +
+           "," + std::to_string(d.GetDevicePortFWDownload()) + "|" + image.Name + "|" +
+           std::to_string(std::hash<std::string_view>{}(bytes)) + "|" + d.GetErrorText();
+}
+
+// Line number (from 1) of the first occurrence of text in file.
+int LineOf(const std::string& file, const std::string& text) {
+    const size_t at = file.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    return 1 + static_cast<int>(std::count(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+std::string Document(const std::string& records, bool tagLine = true) {
+    return "<Device>\r\n<Device/0/Application/0>\r\n" + (tagLine ? "<" + std::string(kFlashBlock) + ">\r\n" : "") +
+           records + "</" + kFlashBlock + ">\r\n</Device>\r\n";
+}
+
+} // namespace
+
+// A project file whose flash application does not read is refused as a whole: the record stays
+// exactly as it was, no box is shown (the image's own error box neither), and the one message
+// for the caller names the file and the line at fault.
+TEST_F(ProjectFile, AFileWhoseFlashApplicationDoesNotReadLeavesTheRecordAsItWas) {
+    const std::string ext = ":020000040020DA\r\n";
+    const std::string data = ":040000004142004336\r\n";
+    const std::string id = ":040036002A0000009C\r\n";
+    const std::string end = ":00000001FF\r\n";
+    struct Case {
+        const char* name;
+        std::string records;
+        std::string faulty;  // the line the message names
+        std::string reason;
+        bool tagLine = true;
+    } cases[] = {
+        {"bad digit in the data", ext + ":0400000041G2004336\r\n" + id + end, ":0400000041G2004336",
+         "ein Zeichen ist keine Hexadezimalziffer"},
+        {"bad digit in the count", ext + ":0G0000004142004336\r\n" + end, ":0G0000004142004336",
+         "ein Zeichen ist keine Hexadezimalziffer"},
+        {"bad digit in the checksum", ext + data + ":040036002A0000009G\r\n" + end, ":040036002A0000009G",
+         "ein Zeichen ist keine Hexadezimalziffer"},
+        {"bad digit in an extended address", ":0200000400G0DA\r\n" + data + end, ":0200000400G0DA",
+         "ein Zeichen ist keine Hexadezimalziffer"},
+        {"wrong checksum", ext + data + ":040036002A0000009D\r\n" + end, ":040036002A0000009D",
+         "die Pr\xFC" "fsumme des Datensatzes stimmt nicht"},
+        {"wrong checksum of the end record", ext + data + ":00000001FE\r\n", ":00000001FE",
+         "die Pr\xFC" "fsumme des Datensatzes stimmt nicht"},
+        {"record too long", ext + ":04000000414200433600\r\n" + end, ":04000000414200433600",
+         "der Datensatz hat die falsche L\xE4nge"},
+        {"record cut in a complete file", ext + ":0400000041420043\r\n" + end, ":0400000041420043",
+         "der Datensatz hat die falsche L\xE4nge"},
+        {"start address record", ext + ":0400000300000000F9\r\n" + end, ":0400000300000000F9",
+         "der Datensatztyp ist unbekannt"},
+        {"S2 record", ext + "S2080000000102030405\r\n" + end, "S2080000000102030405",
+         "der Motorola-Datensatztyp wird nicht unterst\xFCtzt"},
+        {"S3 record", "S30500000000FA\r\n", "S30500000000FA", "der Motorola-Datensatztyp wird nicht unterst\xFCtzt"},
+        {"S1 checksum", "S1050000414278\r\n", "S1050000414278", "die Pr\xFC" "fsumme des Datensatzes stimmt nicht"},
+        {"S1 below the flash", "S1050000414277\r\n", "S1050000414277",
+         "die Adresse liegt au\xDF" "erhalb des Flash-Bereichs"},
+        {"data below the flash", data + ext + id + end, ":040000004142004336",
+         "die Adresse liegt au\xDF" "erhalb des Flash-Bereichs"},
+        {"data beyond the flash", ext + data + ":0200000400807A\r\n:0100000041BE\r\n" + end, ":0100000041BE",
+         "die Adresse liegt au\xDF" "erhalb des Flash-Bereichs"},
+        {"no tag line before the records", ext + data + end, "</" + std::string(kFlashBlock) + ">",
+         "die Kopfzeile \"<" + std::string(kFlashBlock) + ">\" der Flash-Applikation fehlt", false},
+    };
+    const std::string previous = TempPath("previous.lomv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProjectData source;
+        source.SetDeviceName("Neu");
+        platform::TMemoryStream doc(Document(c.records, c.tagLine));
+        source.SetDeviceData(&doc);
+        ASSERT_TRUE(source.SaveToFile(path));
+        const std::string file = ReadFile(path);
+
+        RecordingMessageBox box;
+        TProjectData d;
+        FillFull(d);
+        d.SaveToFile(previous);
+        d.SetDescription("ungespeichert");
+        d.SetOpen();
+        const std::string before = State(d);
+        anvira::TProjectFileError error;
+        EXPECT_FALSE(d.LoadFromFile(path, &error));
+        EXPECT_TRUE(box.calls.empty());
+        EXPECT_EQ(State(d), before);
+        EXPECT_EQ(error.Kind, TKind::Damaged);
+        EXPECT_EQ(error.Path, path);
+        EXPECT_EQ(error.Line, LineOf(file, c.faulty + "\r\n"));
+        EXPECT_EQ(error.Message, "Die Projektdatei \"" + path + "\" konnte nicht ge\xF6" "ffnet werden.\nIhre Ger\xE4tedaten sind in Zeile " +
+                                     std::to_string(error.Line) + " fehlerhaft (" + c.reason + "):\n" + c.faulty);
+        // The same from a stream.
+        platform::TMemoryStream stream(file);
+        EXPECT_FALSE(d.LoadFromStream(stream, &error));
+        EXPECT_EQ(error.Kind, TKind::Damaged);
+        EXPECT_EQ(State(d), before);
+        EXPECT_TRUE(box.calls.empty());
+    }
+    // The records of the cases are faulty only where the cases say: the good ones read.
+    TProjectData good;
+    platform::TMemoryStream doc(Document(ext + data + id + end));
+    good.SetDeviceData(&doc);
+    ASSERT_TRUE(good.SaveToFile(path));
+    RecordingMessageBox box;
+    TProjectData back;
+    EXPECT_TRUE(back.LoadFromFile(path));
+    EXPECT_TRUE(box.calls.empty());
+    EXPECT_EQ(back.GetProjectId(), 42u);
+    EXPECT_EQ(back.GetFlashDWord(0x200000), 0x43004241u);
+    std::remove(previous.c_str());
+}
+
+// A file cut short never opens silently with defaults: cut at every line end and in the middle
+// of lines, it opens with one warning that names what is missing, and every line that is whole
+// is read. Only a cut that leaves the file whole in its meaning opens as before: right behind
+// "</Config>" (a project without device data, with its notice) or behind the device data's
+// last tag lines.
+TEST_F(ProjectFile, AFileCutShortOpensWithOneWarningNamingWhatIsMissing) {
+    TProjectData full;
+    FillFull(full);
+    ASSERT_TRUE(full.SaveToFile(path));
+    const std::string file = ReadFile(path);
+    const size_t configEnd = file.find("</Config>");
+    const size_t device = configEnd + 11;
+    const std::string flashClose = "</" + std::string(kFlashBlock) + ">";
+    const size_t flashCloseAt = file.find(flashClose);
+    const size_t deviceClose = file.rfind("</Device>");
+    ASSERT_EQ(deviceClose + 11, file.size());
+
+    std::vector<size_t> cuts;
+    for (size_t i = 0; i < file.size(); ++i)
+        if (file[i] == '\n')
+            cuts.push_back(i + 1);
+    for (size_t i = 1; i + 1 < file.size(); i += 37)
+        cuts.push_back(i);
+    for (size_t extra : {configEnd + 5, configEnd + 9, configEnd + 10, device + 3, device + 8, flashCloseAt + 4,
+                         flashCloseAt + flashClose.size(), flashCloseAt + flashClose.size() + 1, deviceClose + 3,
+                         deviceClose + 9, deviceClose + 10})
+        cuts.push_back(extra);
+
+    const std::string lead = "Die Projektdatei \"" + path + "\" ist unvollst\xE4ndig:\n";
+    for (size_t cut : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(file.size()));
+        const std::string part = file.substr(0, cut);
+        WriteFile(path, part);
+        RecordingMessageBox box;
+        TProjectData d;
+        anvira::TProjectFileError error;
+        if (cut < 8) {
+            // Less than the line "<Config>" is nothing of a project.
+            EXPECT_FALSE(d.LoadFromFile(path, &error));
+            EXPECT_EQ(error.Kind, TKind::NotAProject);
+            EXPECT_TRUE(box.calls.empty());
+            continue;
+        }
+        ASSERT_TRUE(d.LoadFromFile(path));
+        const bool noDeviceData = cut >= configEnd + 9 && cut <= device;
+        const bool wholeDocument =
+            (cut >= flashCloseAt + flashClose.size() && cut <= deviceClose) || cut >= deviceClose + 9;
+        if (wholeDocument) {
+            EXPECT_TRUE(box.calls.empty());
+            EXPECT_EQ(d.GetDeviceData().ToString(), part.substr(device));
+            EXPECT_EQ(d.GetProjectId(), 0x80000001u);
+            continue;
+        }
+        ASSERT_EQ(box.calls.size(), 1u);
+        const auto& shown = box.calls[0];
+        if (noDeviceData) {
+            EXPECT_EQ(shown.text, ProjectText(55));
+            EXPECT_EQ(d.GetDeviceData().Size(), 0);
+        } else {
+            EXPECT_EQ(shown.text.substr(0, lead.size()), lead);
+            EXPECT_EQ(shown.caption, ProjectText(11));
+            EXPECT_EQ(shown.style, 0x30u);
+            const bool inConfig = cut < configEnd + 9;
+            EXPECT_EQ(shown.text.find("\"</Config>\" fehlt") != std::string::npos, inConfig) << shown.text;
+            EXPECT_EQ(shown.text.find("Ger\xE4tedaten") != std::string::npos, !inConfig || cut < device) << shown.text;
+            // The device data are kept up to their last whole line, and read again as they were
+            // read here: a copy of the record (the preview's) shows no box of the hex image.
+            const std::string kept = inConfig ? "" : part.substr(device, part.rfind('\n') + 1 - device);
+            EXPECT_EQ(d.GetDeviceData().ToString(), part.rfind('\n') + 1 < device ? "" : kept);
+            TProjectData copy(d);
+            EXPECT_EQ(copy.GetFlashDWord(0x200036), d.GetFlashDWord(0x200036));
+            EXPECT_EQ(box.calls.size(), 1u);
+        }
+        // No value is taken from a line that the cut left unfinished, and every whole line is read.
+        auto lineIsWhole = [&](const std::string& key) {
+            const size_t at = file.find("\r\n" + key + "=");
+            return file.find("\r\n", at + 2) + 2 <= cut;
+        };
+        EXPECT_EQ(d.GetDeviceName(), lineIsWhole("DeviceName") ? full.GetDeviceName() : "");
+        EXPECT_EQ(d.GetIpAddressText(), lineIsWhole("IpAddress") ? full.GetIpAddressText() : "0.0.0.0");
+        EXPECT_EQ(d.GetPortFWDownload(), lineIsWhole("PortFWDownload") ? full.GetPortFWDownload() : 3263);
+        EXPECT_EQ(d.GetPostfachPasswort(0), lineIsWhole("PostfachPasswort0") ? full.GetPostfachPasswort(0) : "");
+        EXPECT_EQ(d.GetSMTPSender(), lineIsWhole("SMTPSender") ? full.GetSMTPSender() : "");
+        EXPECT_EQ(d.GetDataloggerPrefix(), lineIsWhole("DataloggerPrefix") ? full.GetDataloggerPrefix() : "");
+        EXPECT_EQ(d.GetDevicePortFWDownload(), lineIsWhole("DeviceFirmwarePort") ? 5003 : d.GetPortFWDownload());
+        // The flash application holds the records whose lines end.
+        const size_t idRecord = file.find(":04003600");
+        EXPECT_EQ(d.GetFlashDWord(0x200036), file.find("\r\n", idRecord) + 2 <= cut ? 0x80000001u : 0xFFFFFFFFu);
+    }
+}
+
+// The file of the report: 700 bytes of the example project. It opens with the one warning.
+TEST_F(ProjectFile, TheExampleCutAfter700BytesSaysThatItsEndIsMissing) {
+    const std::string example = ReadFile(testsupport::SourceFolder() + "/../../../examples/Example.lomv");
+    ASSERT_GT(example.size(), 700u);
+    WriteFile(path, example.substr(0, 700));
+    RecordingMessageBox box;
+    TProjectData d;
+    ASSERT_TRUE(d.LoadFromFile(path));
+    ASSERT_EQ(box.calls.size(), 1u);
+    EXPECT_EQ(box.calls[0].text, "Die Projektdatei \"" + path + "\" ist unvollst\xE4ndig:\nDie Zeile \"</Config>\" fehlt; "
+                                 "Einstellungen, die in der Datei fehlen, haben ihre Vorgabewerte.\n" + ProjectText(55));
+    EXPECT_EQ(box.calls[0].caption, ProjectText(11));
+    EXPECT_EQ(d.GetDeviceName(), "Beispiel");
 }

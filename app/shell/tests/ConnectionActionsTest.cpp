@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -246,6 +247,61 @@ TEST_F(ConnectionActions, ADeviceDataFileGoesOverEthernetWithItsProjectId) {
     EXPECT_EQ(main->DownloadImage(), nullptr);
 }
 
+// A project of 256 KB in the 6 MB flash window: the figure in the status bar grows by a quarter
+// with each of its four pages and reaches 100 % with the last of them; the bar beside it shows
+// the same figure. Every page of the area is still announced, so the device holds the project
+// and nothing else.
+TEST_F(ConnectionActions, TheProgressOfASmallProjectGrowsWithItsPagesAndTheBarAgrees) {
+    StartWithDevice();
+    main->show();
+    device.SetProjectMemory(0x240000, Bytes(0x100, 0x5A));  // an older project reached further
+    std::map<uint32_t, uint8_t> bytes;
+    const Bytes data = Pattern(0x40000, 7);
+    for (uint32_t i = 0; i < data.size(); ++i)
+        bytes[0x200000 + i] = data[i];
+    bytes[0x20056E] = uint8_t(kFirmwareId);
+    bytes[0x20056F] = uint8_t(kFirmwareId >> 8);
+    const std::string block(anvira::TProjectData::FlashBlockName);
+    WriteFile(Work("klein.rixe"),
+              "<Device>\r\n<" + block + ">\r\n" + testsupport::IntelHex(bytes) + "</" + block + ">\r\n</Device>\r\n");
+    struct Seen {
+        uint32_t page;
+        std::string figure;
+        int bar, barMaximum;
+    };
+    std::vector<Seen> seen;
+    auto* bar = main->findChild<QProgressBar*>("AnimateBusy");
+    ASSERT_NE(bar, nullptr);
+    device.OnRequest = [&](const fakedevice::TRequest& r) {
+        if (r.code == 0x3045)  // the announcement of a page
+            seen.push_back({((uint32_t(r.body.at(0)) << 16 | uint32_t(r.body.at(1)) << 8 | r.body.at(2)) - 0x200000) / 0x10000,
+                            main->PanelFirmware->text().toStdString(), bar->value(), bar->maximum()});
+    };
+    chosen = {Work("klein.rixe")};
+    dm->ADownloadProject->trigger();
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(168));
+    ASSERT_EQ(seen.size(), 96u);
+    for (uint32_t page = 0; page < 96; ++page) {
+        const int figure = int(std::min(page, 4u)) * 25;
+        EXPECT_EQ(seen[page].page, page);
+        EXPECT_EQ(seen[page].figure, std::to_string(figure) + "%") << page;
+        EXPECT_EQ(seen[page].bar, figure) << page;
+        EXPECT_EQ(seen[page].barMaximum, 100) << page;
+    }
+    Bytes expected(0x40000);
+    for (uint32_t i = 0; i < expected.size(); ++i)
+        expected[i] = bytes.at(0x200000 + i);
+    EXPECT_EQ(device.ProjectMemory(0x200000, 0x40000), expected);
+    EXPECT_EQ(device.ProjectMemory(0x240000, 0x100), Bytes(0x100, 0xFF));
+    // The next job's bar is a busy bar again until that job reports a figure.
+    EXPECT_FALSE(bar->isVisible());
+    main->ShowBusy(true);
+    EXPECT_EQ(bar->maximum(), 0);
+    main->ShowBusy(false);
+}
+
 TEST_F(ConnectionActions, CancelledDialogsAndTheUsbPath) {
     StartWithDevice();
     // Remote operation runs.
@@ -482,11 +538,14 @@ TEST_F(ConnectionActions, RemoteStartWithoutDeviceDataAsksWhereTheyComeFrom) {
     answer = {1, true};  // from a file that is no device data
     WriteFile(Work("text.rixe"), "kein Inhalt");
     chosen = {Work("text.rixe")};
+    const std::string deviceData = main->ProjectData->GetDeviceData().ToString();
     dm->ARemoteStart->trigger();
     ASSERT_FALSE(boxes.calls.empty());
     EXPECT_EQ(boxes.calls.back().text, Text(47));
     EXPECT_EQ(boxes.calls.back().caption, Text(48));
     EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+    // The project keeps its device data: it never holds what its file could not be opened with.
+    EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), deviceData);
 
     boxes.calls.clear();
     answer = {1, true};  // from a device-data file: remote operation starts

@@ -19,13 +19,17 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "app/shell/Application.h"
 #include "app/shell/DlgLog.h"
 #include "app/shell/ProgramMessageBox.h"
+#include "app/shell/dialogs/DlgConfigIp.h"
 #include "app/shell/dialogs/DlgConnectionData.h"
+#include "platform/qt/IpMaskEdit.h"
 #include "app/shell/HelpLauncher.h"
 #include "platform/net/EventExceptions.h"
 #include "app/include/TextTable.h"
@@ -810,6 +814,134 @@ TEST_F(SettingsCommands, ConnectionDataOkEnablesSaveAndShowsTheNewNameCancelChan
     EXPECT_NE(touchWait, 300);
 }
 
+// What the device IP configuration dialog edits is the device's own network setup: every value
+// typed there and confirmed with OK marks the project modified, is saved and comes back when
+// the file is opened again; the address the program connects to stays as it was.
+TEST_F(SettingsCommands, EveryValueOfTheIpConfigurationComesBackAfterSaveAndOpen) {
+    using anvira::dialogs::TFormConfigIp;
+    auto type = [](QLineEdit* edit, const char* text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    };
+    auto text = [](const TProjectData& p, bool (TProjectData::*get)(std::string&) const) {
+        std::string t;
+        (p.*get)(t);
+        return t;
+    };
+    const struct {
+        const char* name;
+        std::function<void(TFormConfigIp&)> edit;
+        std::function<void(const TProjectData&)> check;
+    } cases[] = {
+        {"device address", [&](TFormConfigIp& d) { type(d.MaskEditIp, "192.168.1.77"); },
+         [&](const TProjectData& p) { EXPECT_EQ(text(p, &TProjectData::GetDeviceIpAddressText), "192.168.1.77"); }},
+        {"device address with leading zeros", [&](TFormConfigIp& d) { type(d.MaskEditIp, "010001000099"); },
+         [&](const TProjectData& p) { EXPECT_EQ(text(p, &TProjectData::GetDeviceIpAddressText), "10.1.0.99"); }},
+        {"net mask", [&](TFormConfigIp& d) { type(d.MaskEditNetmask, "255.255.0.0"); },
+         [&](const TProjectData& p) { EXPECT_EQ(text(p, &TProjectData::GetNetmaskText), "255.255.0.0"); }},
+        {"gateway", [&](TFormConfigIp& d) { type(d.MaskEditGateway, "192.168.1.254"); },
+         [&](const TProjectData& p) { EXPECT_EQ(text(p, &TProjectData::GetGatewayText), "192.168.1.254"); }},
+        {"DNS server", [&](TFormConfigIp& d) { type(d.MaskEditDNS, "9.9.9.9"); },
+         [&](const TProjectData& p) { EXPECT_EQ(text(p, &TProjectData::GetDNSServerText), "9.9.9.9"); }},
+        {"DHCP", [&](TFormConfigIp& d) { d.RadioButtonDHCPYes->click(); },
+         [&](const TProjectData& p) { EXPECT_TRUE(p.GetDHCPEnabled()); }},
+        {"remote port", [&](TFormConfigIp& d) { type(d.EditPortRemoteControl, "4001"); },
+         [&](const TProjectData& p) { EXPECT_EQ(p.GetDevicePortRemoteControl(), 4001); }},
+        {"configuration port", [&](TFormConfigIp& d) { type(d.EditPortConfiguration, "65535"); },
+         [&](const TProjectData& p) { EXPECT_EQ(p.GetDevicePortConfiguration(), 65535); }},
+        {"firmware port", [&](TFormConfigIp& d) { type(d.EditPortFWDownload, "0"); },
+         [&](const TProjectData& p) { EXPECT_EQ(p.GetDevicePortFWDownload(), 0); }},
+        {"name", [&](TFormConfigIp& d) { type(d.EditName, "Keller"); },
+         [&](const TProjectData& p) { EXPECT_EQ(p.GetDeviceName(), "Keller"); }},
+        {"description", [&](TFormConfigIp& d) { type(d.EditDescription, "Neu im Keller"); },
+         [&](const TProjectData& p) { EXPECT_EQ(p.GetDescription(), "Neu im Keller"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = WriteProject("ip.lomv", "Flur");
+        {
+            TProjectData p;
+            ASSERT_TRUE(p.LoadFromFile(file));
+            p.SetIpAddressText("192.168.1.50");
+            p.SetDeviceIpAddressText("192.168.1.50");
+            p.SetDHCPEnabled(false);
+            ASSERT_TRUE(p.SaveToFile(file));
+        }
+        Start({file});
+        ASSERT_FALSE(dm->ASave->isEnabled());
+        bool shown = false;
+        AnswerDialog<TFormConfigIp>([&](TFormConfigIp& d) {
+            shown = true;
+            c.edit(d);
+            d.BtnOk->click();
+        });
+        dm->AConfigIp->trigger();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(boxes.calls.empty()) << boxes.calls.front().text;
+        EXPECT_TRUE(main->ProjectData->GetModified());
+        EXPECT_TRUE(dm->ASave->isEnabled());
+        c.check(*main->ProjectData);
+        dm->ASave->trigger();
+        EXPECT_FALSE(main->ProjectData->GetModified());
+        Stop();
+
+        Start({file});
+        EXPECT_TRUE(boxes.calls.empty());
+        c.check(*main->ProjectData);
+        // The program still connects where it did.
+        EXPECT_EQ(main->ProjectData->GetIpAddressText(), "192.168.1.50");
+        EXPECT_EQ(main->ProjectData->GetPortRemoteControl(), 3261);
+        // What the dialog shows after the open is what was typed.
+        AnswerDialog<TFormConfigIp>([&](TFormConfigIp& d) {
+            c.check(*d.Project);
+            d.BtnCancel->click();
+        });
+        dm->AConfigIp->trigger();
+        Stop();
+    }
+}
+
+// An OK that changes nothing leaves the project unmodified; an address out of range is refused
+// and never stored, not even wrapped.
+TEST_F(SettingsCommands, IpConfigurationRefusesAddressesOutOfRange) {
+    using anvira::dialogs::TFormConfigIp;
+    Start({WriteProject("ip.lomv", "Flur")});
+    AnswerDialog<TFormConfigIp>([](TFormConfigIp& d) { d.BtnOk->click(); });
+    dm->AConfigIp->trigger();
+    EXPECT_FALSE(main->ProjectData->GetModified());
+    EXPECT_FALSE(dm->ASave->isEnabled());
+
+    for (const char* typed : {"192.168.1.256", "300.1.1.1", "1.2.3", ""}) {
+        SCOPED_TRACE(typed);
+        boxes.calls.clear();
+        bool stayedOpen = false;
+        AnswerDialog<TFormConfigIp>([&](TFormConfigIp& d) {
+            d.RadioButtonDHCPNo->click();
+            d.MaskEditIp->setFocus();
+            d.MaskEditIp->selectAll();
+            if (*typed)
+                QTest::keyClicks(d.MaskEditIp, typed);
+            else
+                QTest::keyClick(d.MaskEditIp, Qt::Key_Delete);
+            d.BtnOk->click();
+            stayedOpen = d.isVisible();
+            d.BtnCancel->click();
+        });
+        dm->AConfigIp->trigger();
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_FALSE(boxes.calls.empty());
+        EXPECT_NE(boxes.calls.back().text.find(anvira::TextTable::Text(32)), std::string::npos);
+        std::string ip;
+        main->ProjectData->GetDeviceIpAddressText(ip);
+        EXPECT_EQ(ip, "0.0.0.0");
+    }
+    dm->ASave->setEnabled(true);
+    dm->ASave->trigger();
+    EXPECT_EQ(ReadFile(Work("ip.lomv")).find("DeviceIp="), std::string::npos);
+}
+
 // ---- failures at start and in the commands ----
 
 namespace {
@@ -896,6 +1028,101 @@ TEST_F(Failures, AFileThatIsNoProjectIsRefusedByNameAndTheOpenProjectStays) {
     }
     // Nothing was overwritten: Save still writes the open project to its own file.
     EXPECT_EQ(ReadFile(Work("muell.lomv")).size(), 20u);
+}
+
+// Everything of the open project that an open could change: the record (all that its file
+// holds, its name, flags, device setup and flash image), the caption and the actions.
+std::string ProgramState(anvira::TMain& main, const anvira::TDM& dm) {
+    TProjectData& p = *main.ProjectData;
+    platform::TMemoryStream file;
+    p.SaveToStream(file);
+    std::string deviceIp;
+    p.GetDeviceIpAddressText(deviceIp);
+    const anvira::THexFileData& image = p.GetFlashImage();
+    std::string s = file.ToString() + "|" + p.GetFileName() + "|" + (p.GetModified() ? "modified" : "") + "|" +
+                    (p.GetOpen() ? "open" : "") + "|" + deviceIp + "|" + std::to_string(p.GetDevicePortRemoteControl()) +
+                    "|" + image.Name + "|" +
+                    std::to_string(std::hash<std::string_view>{}(std::string_view(
+                        reinterpret_cast<const char*>(image.Data()), image.Size()))) +
+                    "|" + main.Caption() + "|";
+    for (const std::string& a : EnabledActions(dm))
+        s += a + ",";
+    return s;
+}
+
+// A project file whose device data do not read leaves the open project exactly as it was and
+// shows one box, naming the file and the line; the hex image shows no box of its own.
+TEST_F(Failures, AFileWithFaultyDeviceDataLeavesTheOpenProjectAsItWasWithOneBox) {
+    Start({WriteProject("gut.lomv", "Gut")});
+    main->ProjectData->SetDeviceIpAddressText("10.1.2.3");
+    Modify("ungespeichert");
+    const std::string block(TProjectData::FlashBlockName);
+    const std::string good = shelltest::DeviceDataWithProjectId(0x00012345);
+    const std::string idRecord = ":0400360045230100";  // the project id record without its checksum
+    ASSERT_NE(good.find(idRecord + "5D"), std::string::npos);
+    auto replaced = [&](const std::string& what, const std::string& with) {
+        std::string d = good;
+        d.replace(d.find(what), what.size(), with);
+        return d;
+    };
+    const struct {
+        const char* name;
+        std::string deviceData;
+        std::string faulty;
+    } cases[] = {
+        {"bad hex digit", replaced(idRecord + "5D", ":0400360045G301005D"), ":0400360045G301005D"},
+        {"bad checksum", replaced(idRecord + "5D", idRecord + "5E"), idRecord + "5E"},
+        {"record too short", replaced(idRecord + "5D", idRecord), idRecord},
+        {"unknown record", replaced(idRecord + "5D", ":0400000300000000F9"), ":0400000300000000F9"},
+        {"beyond the flash", replaced(":020000040020DA", ":0200000400807A"), idRecord + "5D"},
+        {"no tag line of the block", replaced("<" + block + ">\r\n", ""), "</" + block + ">"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProjectData source;
+        source.SetDeviceName("Neu");
+        platform::TMemoryStream data(c.deviceData);
+        source.SetDeviceData(&data);
+        ASSERT_TRUE(source.SaveToFile(Work("defekt.lomv")));
+        const std::string file = ReadFile(Work("defekt.lomv"));
+        const int line = 1 + static_cast<int>(std::count(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(
+                                                                                        file.find(c.faulty + "\r\n")),
+                                                      '\n'));
+        const std::string before = ProgramState(*main, *dm);
+        boxes.calls.clear();
+        boxes.answers = {IDNO};  // the save question: go on without saving
+        chosen.push_back(Work("defekt.lomv"));
+        dm->AFileOpen->trigger();
+        ASSERT_EQ(boxes.calls.size(), 2u);
+        EXPECT_EQ(boxes.calls[0].text, kSaveQuestion);
+        EXPECT_EQ(boxes.calls[1].caption, anvira::TextTable::Text(48));
+        EXPECT_EQ(boxes.calls[1].style, platform::kStyleErrorOk);
+        EXPECT_NE(boxes.calls[1].text.find("\"" + Work("defekt.lomv") + "\""), std::string::npos) << boxes.calls[1].text;
+        EXPECT_NE(boxes.calls[1].text.find("in Zeile " + std::to_string(line) + " fehlerhaft"), std::string::npos)
+            << boxes.calls[1].text;
+        EXPECT_EQ(boxes.calls[1].text.substr(boxes.calls[1].text.rfind('\n') + 1), c.faulty);
+        EXPECT_EQ(ProgramState(*main, *dm), before);
+        EXPECT_EQ(Caption(), "Anvira - Gut");
+    }
+}
+
+// A file cut short opens with one warning that says what is missing.
+TEST_F(Failures, AFileCutShortOpensWithOneWarning) {
+    Start({WriteProject("gut.lomv", "Gut")});
+    TProjectData source;
+    source.SetDeviceName("Kurz");
+    source.SetDescription(std::string(300, 'b'));
+    ASSERT_TRUE(source.SaveToFile(Work("kurz.lomv")));
+    WriteFile(Work("kurz.lomv"), ReadFile(Work("kurz.lomv")).substr(0, 700));
+    boxes.calls.clear();
+    chosen.push_back(Work("kurz.lomv"));
+    dm->AFileOpen->trigger();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text.substr(0, boxes.calls[0].text.find('\n')),
+              "Die Projektdatei \"" + Work("kurz.lomv") + "\" ist unvollst\xE4ndig:");
+    EXPECT_NE(boxes.calls[0].text.find("\"</Config>\" fehlt"), std::string::npos);
+    EXPECT_EQ(Caption(), "Anvira - Kurz");
+    EXPECT_EQ(main->ProjectData->GetDescription(), std::string(300, 'b'));
 }
 
 TEST_F(Failures, SavingOverAReadOnlyFileOrIntoAFolderWithoutRightsIsAWriteFailureNamingThePath) {
