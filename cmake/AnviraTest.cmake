@@ -40,13 +40,9 @@ function(anvira_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(ANVIRA_SANITIZE OR ANVIRA_FUZZ)
-    # The checking build compiles a test program's own code unoptimised and, as no fuzzer links
-    # it, without coverage counters: that halves its compile time, and the code under test keeps
-    # its -O1. The sanitizers stay on for both.
+    # The checking build compiles a test program's own code unoptimised, which halves its
+    # compile time; the code under test keeps its -O1. The sanitizers stay on for both.
     target_compile_options(${name} PRIVATE -O0)
-    if(ANVIRA_FUZZ)
-      target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
-    endif()
   endif()
   if(ANVIRA_UNITY_TESTS)
     # The checking build compiles a test program's files in batches (scripts/test); a file whose
