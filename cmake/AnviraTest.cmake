@@ -39,6 +39,17 @@ function(anvira_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(ANVIRA_SANITIZE OR ANVIRA_FUZZ)
+    # The checking build compiles a test program's own code unoptimised, which halves its
+    # compile time; the code under test keeps its -O1. The sanitizers stay on for both.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+  if(ANVIRA_UNITY_TESTS)
+    # The checking build compiles a test program's files in batches (scripts/test); a file whose
+    # own helpers clash with another file's is marked SKIP_UNITY_BUILD_INCLUSION beside its
+    # program.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  endif()
   set(sb ${ANVIRA_TEST_SANDBOX})
   set(env
     QT_QPA_PLATFORM=offscreen
@@ -56,4 +67,7 @@ function(anvira_add_test name)
   # cases. A single case runs with the program's --gtest_filter.
   add_test(NAME ${name} COMMAND /usr/bin/env ${env} $<TARGET_FILE:${name}>
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  # The programs with the most files, which run longest, start first.
+  list(LENGTH T_SOURCES cost)
+  set_tests_properties(${name} PROPERTIES COST ${cost})
 endfunction()

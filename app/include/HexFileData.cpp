@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -261,9 +262,12 @@ THexFileData::THexFileData(uint32_t orgStart, uint32_t orgEnd, uint32_t offset, 
 THexFileData::~THexFileData() = default;
 
 void THexFileData::Allocate() {
-    pPatch.reset(new uint8_t[cbBufferSize]);
+    // The patch map starts clear: calloc hands a block of the window's size over as fresh zero
+    // pages, so only the pages that records mark are ever written.
+    pPatch.reset(static_cast<uint8_t*>(std::calloc(cbBufferSize, 1)));
+    if (!pPatch)
+        throw std::bad_alloc();
     pDaten.reset(new uint8_t[cbBufferSize]);
-    std::memset(pPatch.get(), 0, cbBufferSize);
     std::memset(pDaten.get(), 0xFF, cbBufferSize);
 }
 

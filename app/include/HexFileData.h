@@ -7,6 +7,7 @@
 // constructor decides (see THexErrorPolicy below).
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -222,7 +223,10 @@ private:
     inline uint8_t ByteAt(std::string_view line, size_t pos) const;
     void Place(bool intel, std::string_view line, uint32_t dwAddr, int count, const TRecordBuffer& data);
 
-    std::unique_ptr<uint8_t[]> pPatch;  // 0 = not given, 1 = given by a record
+    struct FreeBytes {
+        void operator()(uint8_t* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], FreeBytes> pPatch;  // 0 = not given, 1 = given by a record
     std::unique_ptr<uint8_t[]> pDaten;  // 0xFF where no record gave the byte
     const THexErrorPolicy* policy_;
 };

@@ -493,7 +493,7 @@ TEST_F(ConnectionActions, RemoteStartShowsTheDeviceScreenAndASilentDeviceEndsIt)
     ASSERT_EQ(main->ScrollBox->widget(), control);
     main->PreviewManager->SetZoom(1);
     const QImage shot = control->grab().toImage().convertToFormat(QImage::Format_RGB888);
-    testsupport::ExpectImageMatchesGolden(shot, "main_remote_page16", std::string(ANVIRA_SHELL_TEST_SOURCE_DIR) + "/golden");
+    testsupport::ExpectImageMatchesGolden(shot, "main_remote_page16", testsupport::SourceFolder() + "/golden");
     device.SendDisplayRecord(anvira::connect::kDispSetAnzeigeelementFuncPositionValue, remotetest::TDeviceScreen::PositionValue(3, 90));
     ASSERT_TRUE(WaitUntil([&] { return device.Acknowledgements(TChannel::Remote) == packets + 1; }));
     Spin();

@@ -18,11 +18,12 @@
 #include "asmlink/Assembler.h"
 #include "platform/Stream.h"
 #include "ShellTestSupport.h"
+#include "testing/support/Files.h"
 #include "testing/fakedevice/DeviceScreen.h"
 
 namespace shelltest {
 
-inline std::string TestSourceFolder() { return ANVIRA_SHELL_TEST_SOURCE_DIR; }   // app/shell/tests
+inline std::string TestSourceFolder() { return testsupport::SourceFolder(); }   // app/shell/tests
 
 inline std::string RepositoryRoot() {
     return std::filesystem::weakly_canonical(TestSourceFolder() + "/../../..").string();
