@@ -35,20 +35,59 @@ block()   # the folders as XML text in the configuration
   configure_file(${CMAKE_CURRENT_LIST_DIR}/../testing/support/TestFonts.conf.in ${ANVIRA_TEST_FONTCONFIG} @ONLY)
 endblock()
 
+# anvira_test_batches(<name> <out-var> <source>...): the checking build (scripts/test,
+# ANVIRA_UNITY_TESTS) compiles a test program's files six at a time. Each batch is a file in the
+# build folder that includes its sources by paths relative to itself, so that it reads the same in
+# every checkout and the compiler cache serves it there too. A file whose own helpers clash with
+# another file's is marked SKIP_UNITY_BUILD_INCLUSION beside its program and compiled alone, as
+# is a file with compile definitions or options of its own.
+function(anvira_test_batches name out)
+  set(alone)
+  set(batched)
+  foreach(src IN LISTS ARGN)
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
+    get_source_file_property(opts ${src} COMPILE_OPTIONS)
+    if(skip OR defs OR opts OR NOT src MATCHES "\\.cpp$")
+      list(APPEND alone ${src})
+    else()
+      list(APPEND batched ${src})
+    endif()
+  endforeach()
+  set(result ${alone})
+  set(index 0)
+  list(LENGTH batched left)
+  while(left GREATER 0)
+    list(SUBLIST batched 0 6 batch)
+    list(SUBLIST batched 6 -1 batched)
+    list(LENGTH batched left)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_batch${index}.cpp)
+    set(content "// Generated: a batch of ${name}'s sources (cmake/AnviraTest.cmake).\n")
+    foreach(src IN LISTS batch)
+      get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_BINARY_DIR} ${abs})
+      string(APPEND content "#include \"${rel}\"\n")
+    endforeach()
+    file(CONFIGURE OUTPUT ${file} CONTENT "${content}")
+    list(APPEND result ${file})
+    math(EXPR index "${index} + 1")
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 function(anvira_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  if(ANVIRA_UNITY_TESTS)
+    anvira_test_batches(${name} sources ${T_SOURCES})
+  else()
+    set(sources ${T_SOURCES})
+  endif()
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(ANVIRA_SANITIZE OR ANVIRA_FUZZ)
     # The checking build compiles a test program's own code unoptimised, which halves its
     # compile time; the code under test keeps its -O1. The sanitizers stay on for both.
     target_compile_options(${name} PRIVATE -O0)
-  endif()
-  if(ANVIRA_UNITY_TESTS)
-    # The checking build compiles a test program's files in batches (scripts/test); a file whose
-    # own helpers clash with another file's is marked SKIP_UNITY_BUILD_INCLUSION beside its
-    # program.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   endif()
   set(sb ${ANVIRA_TEST_SANDBOX})
   set(env
