@@ -17,4 +17,9 @@ bool Clamp(const THexFileData* d, uint64_t addr, uint64_t size, uint32_t& start,
     return true;
 }
 
+uint32_t WriteBase(const THexFileData* d, uint32_t dwPageAddr, uint32_t dwPageSize, uint8_t bPageNr) {
+    const uint64_t cluster = uint64_t(dwPageAddr) - uint64_t(bPageNr) * dwPageSize;
+    return uint32_t(std::max<uint64_t>(cluster, d->AddrStart()));
+}
+
 } // namespace holmar::clusterdownload

@@ -26,6 +26,10 @@ void Trace(TZielsystem* z, const std::string& s);
 void Indented(TZielsystem* z, const std::string& s);
 // The part of [addr, addr + size - 1] inside the image window; false when nothing is.
 bool Clamp(const THexFileData* d, uint64_t addr, uint64_t size, uint32_t& start, uint32_t& end);
+// Where the device puts the bytes of page bPageNr of a cluster: its DownloadStart announces the
+// cluster cut to the image window, and every write offset counts from that address. For a
+// window that starts inside the cluster this is the window's start, not the cluster address.
+uint32_t WriteBase(const THexFileData* d, uint32_t dwPageAddr, uint32_t dwPageSize, uint8_t bPageNr);
 } // namespace clusterdownload
 
 // One cluster of pages of the kind TPage; TKind derives from it and closes the cluster.

@@ -57,7 +57,7 @@ void TDownloadEibCluster::DownloadStop() {
 
 TDownloadEibPage::TDownloadEibPage(TZielsystem* z, THexFileData* d, uint32_t addr, uint32_t size, uint8_t nr)
     : pZs(z), pData(d), dwAddr(addr), dwPageSize(size), bPageNr(nr), dwStart(0), dwEnd(0), dwSize(0),
-      dwDataToWrite(0), dwPageMaske(size - 1), dwClusterAddr(addr - uint32_t(nr) * size) {
+      dwDataToWrite(0), dwPageMaske(size - 1), dwWriteBase(clusterdownload::WriteBase(d, addr, size, nr)) {
     Trace(pZs, "*** TDownloadEibPage::TDownloadEibPage");
     DelayAfter0x100Block = pZs->pProfile->ProfileRW("Zielsystem", "DelayAfter0x100Block", uint32_t(100));
     DelayAfterEibError = pZs->pProfile->ProfileRW("Zielsystem", "DelayAfterEibError", uint32_t(2500));
@@ -102,7 +102,7 @@ void TDownloadEibPage::Erstellung() {
             Buffer[n++] = pData->GetData(uint32_t(a));
             ++a;
         }
-        const uint32_t offset = runStart - dwClusterAddr;
+        const uint32_t offset = runStart - dwWriteBase;
         pADM1->WriteDirectUserMem(offset, n, Buffer.data());
         std::string line = Format("ADM1_WriteDirectUserMem 0x%05lX:", (unsigned long)offset);
         for (unsigned i = 0; i < n; ++i) line += Format(" %02X", Buffer[i]);

@@ -31,7 +31,7 @@ public:
     uint32_t dwStart, dwEnd, dwSize;
     uint32_t dwDataToWrite;
     uint32_t dwPageMaske;
-    uint32_t dwClusterAddr;  // the device receives the page's bytes at offsets from here
+    uint32_t dwWriteBase;  // the address the cluster's DownloadStart announced: offsets count from here
     std::unique_ptr<TADM1> pADM1;
 };
 

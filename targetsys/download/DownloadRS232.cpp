@@ -43,7 +43,7 @@ void TDownloadRS232Cluster::DownloadStop() {
 
 TDownloadRS232Page::TDownloadRS232Page(TZielsystem* z, THexFileData* d, uint32_t addr, uint32_t size, uint8_t nr)
     : pZs(z), pData(d), dwAddr(addr), dwPageSize(size), bPageNr(nr), dwStart(0), dwEnd(0), dwSize(0),
-      dwDataToWrite(0), dwPageMaske(size - 1), dwClusterAddr(addr - uint32_t(nr) * size) {
+      dwDataToWrite(0), dwPageMaske(size - 1), dwWriteBase(clusterdownload::WriteBase(d, addr, size, nr)) {
     Trace(pZs, "*** TDownloadRS232Page::TDownloadRS232Page");
     DelayAfter0x100Block = pZs->pProfile->ProfileRW("Zielsystem", "DelayAfter0x100Block", uint32_t(100));
     DelayAfterRS232Error = pZs->pProfile->ProfileRW("Zielsystem", "DelayAfterRS232Error", uint32_t(100));
@@ -115,7 +115,7 @@ void TDownloadRS232Page::Erstellung() {
             Buffer[n++] = pData->GetData(uint32_t(a));
             ++a;
         }
-        const uint32_t offset = runStart - dwClusterAddr;
+        const uint32_t offset = runStart - dwWriteBase;
         pTxData->Add(Buffer.data(), offset, n);
         std::string line = Format("DataWrite 0x%05lX..0x%05lX:", (unsigned long)offset, (unsigned long)(offset + n - 1));
         for (uint32_t i = 0; i < n; ++i) line += Format(" %02X", Buffer[i]);

@@ -45,7 +45,7 @@ public:
     uint32_t dwStart, dwEnd, dwSize;
     uint32_t dwDataToWrite;
     uint32_t dwPageMaske;
-    uint32_t dwClusterAddr;
+    uint32_t dwWriteBase;  // the address the cluster's DownloadStart announced: offsets count from here
     std::unique_ptr<TRS232TxDataBlock> pTxData;
 };
 

@@ -147,6 +147,12 @@ public:
         if (onExecuteProcedure) onExecuteProcedure(procedures.size());
         int r = Next("ExecuteProcedure");
         if (r != 0) return r;
+        // Inside an announced range a direct write past its end is refused (nothing written).
+        for (const auto& step : p.steps) {
+            if (step[0] != 0x3A || downloadStarts.empty()) continue;
+            const uint32_t last = uint32_t(step[3]) << 8 | step[4];
+            if (last >= downloadStarts.back().size) return 5;
+        }
         for (const auto& step : p.steps) {
             if (step[0] != 0x3A) continue;
             const uint32_t first = uint32_t(step[1]) << 8 | step[2], last = uint32_t(step[3]) << 8 | step[4];
@@ -166,7 +172,9 @@ public:
     std::vector<TProcedure> procedures;
     // Called with the number of procedures run so far, before the procedure's result is given.
     std::function<void(size_t)> onExecuteProcedure;
-    uint32_t procedureBase = 0;  // where the direct writes of a procedure land (the open cluster)
+    // Where the direct writes of a procedure land: the address of the last DownloadStart, from
+    // which their offsets count.
+    uint32_t procedureBase = 0;
 
     int EibDbDoDownload2(void*, long, uint16_t wNew, uint16_t, void*, uint16_t) override {
         log.push_back("DbDoDownload2 " + std::to_string(wNew));

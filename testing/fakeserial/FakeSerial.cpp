@@ -91,13 +91,17 @@ TAnswer TQuor1Commands::Handle(const Bytes& p) {
         if (p.size() != 9) return TAnswer::Nothing();
         downloadStart = Get3(p, 1);
         downloadSize = Get3(p, 4);
+        downloadOpen = true;
         ++downloadStarts;
         if (p[7] == 1)
             for (uint32_t i = 0; i < downloadSize; ++i)
                 if (inRange(downloadStart + i, 1)) memory[downloadStart + i - base] = p[8];
         return TAnswer::Acknowledge();
     }
-    case 'F': ++downloadStops; return TAnswer::Acknowledge();
+    case 'F':
+        ++downloadStops;
+        downloadOpen = false;
+        return TAnswer::Acknowledge();
     case 'G': {
         if (p.size() != 7) return TAnswer::Nothing();
         uint32_t addr = Get3(p, 1), count = Get3(p, 4);
@@ -115,6 +119,12 @@ TAnswer TQuor1Commands::Handle(const Bytes& p) {
     case 'H': {
         if (p.size() < 4) return TAnswer::Nothing();
         uint32_t addr = Get3(p, 1), count = uint32_t(p.size() - 4);
+        // Inside an open download the address is an offset from the announced start, and a
+        // write past the announced range is refused.
+        if (downloadOpen) {
+            if (uint64_t(addr) + count > downloadSize) return TAnswer::Nothing();
+            addr += downloadStart;
+        }
         if (!inRange(addr, count)) return TAnswer::Nothing();
         std::copy(p.begin() + 4, p.end(), memory.begin() + (addr - base));
         return TAnswer::Acknowledge();

@@ -79,7 +79,9 @@ enum class TFault {
 // The devices' download command set: system information, application stop and start,
 // watchdog, checksum (0xFFFF minus the byte sum of the range), download start (edmInit fills
 // the range), stop, data read and write ('G', 'H') in a memory of base and size, device and
-// memory selection, restart and the project id.
+// memory selection, restart and the project id. Between a download start and its stop a data
+// write's address is an offset from the announced start (a write past the announced size gets
+// no answer); outside a download it is the memory address.
 class TQuor1Commands : public ICommandSet {
 public:
     TQuor1Commands(uint32_t base = 0, uint32_t size = 0x10000);
@@ -93,6 +95,7 @@ public:
     uint16_t device = 0xFFFF;
     uint8_t memoryType = 0xFF;
     uint32_t downloadStart = 0, downloadSize = 0;
+    bool downloadOpen = false;       // between 'E' and 'F'
     int downloadStarts = 0, downloadStops = 0, restarts = 0, watchdogs = 0;
     uint8_t lastWatchdog = 0;
     bool wrongAddressOnce = false;   // set by the device for TFault::WrongAddress

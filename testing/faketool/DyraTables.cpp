@@ -53,8 +53,19 @@ std::vector<std::uint8_t> Loader(DyraState& s, const std::vector<std::uint8_t>& 
     }
 }
 
-void Procedure(DyraState& s, const DeviceModel& d) {
+// Runs the direct user-memory writes of a procedure: each lands at the address of the last
+// DownloadStart plus its offset. A write past the announced range fails the whole procedure
+// before anything is written (the tool's "Error during write operation.").
+std::int16_t Procedure(DyraState& s, const DeviceModel& d) {
     constexpr std::size_t kStep = 16;
+    constexpr std::int16_t kWriteError = 5;
+    for (std::size_t at = kStep; at + kStep <= d.procedure.size(); at += kStep) {
+        const std::uint8_t* step = d.procedure.data() + at;
+        if (step[0] == 0xFF)
+            break;
+        if (step[0] == 58 && !s.starts.empty() && (std::uint32_t(step[3]) << 8 | step[4]) >= s.starts.back().size)
+            return kWriteError;
+    }
     for (std::size_t at = kStep; at + kStep <= d.procedure.size(); at += kStep) {
         const std::uint8_t* step = d.procedure.data() + at;
         if (step[0] == 0xFF)
@@ -71,6 +82,7 @@ void Procedure(DyraState& s, const DeviceModel& d) {
         }
         s.writes.push_back(std::move(w));
     }
+    return 0;
 }
 
 } // namespace
@@ -99,10 +111,7 @@ DyraDevice::DyraDevice(FakeTool& tool) : tool_(tool), state_(std::make_shared<Dy
             model->properties[{3, 6}].bytes = {0, state->runState};
             return frame;
         };
-        d.runProcedure = [state](DeviceModel& m) {
-            Procedure(*state, m);
-            return std::int16_t(0);
-        };
+        d.runProcedure = [state](DeviceModel& m) { return Procedure(*state, m); };
         return 0;
     });
 }

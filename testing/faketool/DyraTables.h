@@ -40,7 +40,7 @@ struct DyraState {
     std::uint16_t bootloader = 0, hardware = 0, firmware = 0;
     std::uint32_t projectId = 0;
     std::map<std::uint32_t, std::uint8_t> flash;  // 0xFF where nothing was written
-    std::uint32_t clusterBase = 0;
+    std::uint32_t clusterBase = 0;  // the last DownloadStart's address: direct writes count from it
     std::vector<DyraDownloadStart> starts;
     std::vector<DyraFlashWrite> writes;  // the write log of the flash
     std::vector<DyraCtrlWrite> ctrl;

@@ -278,6 +278,41 @@ TEST_F(EibDownload, WritesRunsOfElevenAndThePageChecksums) {
     EXPECT_NE(Trace().find("Daten=17/17 - 100.0%"), std::string::npos);
 }
 
+// A window that does not begin on a cluster boundary: the cluster is announced from the
+// window's start, and the page writes count from that address, so every byte lands at its own
+// address, the device's checksum agrees and nothing outside the window changes.
+TEST_F(EibDownload, AWindowThatStartsInsideItsClusterLandsAtItsOwnAddresses) {
+    struct Case {
+        uint32_t start, end;
+        std::map<uint32_t, uint8_t> bytes;
+        std::vector<uint32_t> announced;
+    } cases[] = {
+        {0x4280, 0x42FF, {{0x4280, 0x07}, {0x4291, 0x08}, {0x42FF, 0x09}}, {0x4280}},
+        {0x4180, 0x44FF, {{0x4180, 0x01}, {0x4205, 0x02}, {0x43FF, 0x03}, {0x4400, 0x04}, {0x44FF, 0x05}},
+         {0x4180, 0x4400}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        TZielsystem& z = MakeEib();
+        client->checksumFromMemory = true;
+        client->downloadStarts.clear();
+        client->mem.clear();
+        for (uint32_t a = 0x4000; a < 0x4800; ++a) client->mem[a] = 0x55;
+        auto img = Image(c.start, c.end, c.bytes);
+        z.dwToWrite = img->PatchAnzahl();
+        ASSERT_NO_THROW(TDownloadEib(&z).Download(img.get(), 4, 0x100, edmInit));
+        std::vector<uint32_t> announced;
+        for (const auto& d : client->downloadStarts) announced.push_back(d.addr);
+        EXPECT_EQ(announced, c.announced);
+        for (uint32_t a = 0x4000; a < 0x4800; ++a) {
+            const auto it = c.bytes.find(a);
+            const uint8_t want = a < c.start || a > c.end ? 0x55 : it != c.bytes.end() ? it->second : 0xFF;
+            ASSERT_EQ(client->Peek(a), want) << std::hex << a;
+        }
+        zs.reset();
+    }
+}
+
 TEST_F(EibDownload, PageAndClusterFailures) {
     struct Case {
         const char* name;

@@ -125,6 +125,33 @@ TEST_F(Rs232Download, ImageIntoTheDeviceMemory) {
     EXPECT_EQ(bytes, 100u);
 }
 
+// Windows above 0, on and off a cluster boundary: each byte lands at its own address in the
+// device's memory (the data writes count from the address the cluster's DownloadStart
+// announced), the checksums agree and nothing outside the window changes.
+TEST_F(Rs232Download, WindowsAboveZeroLandAtTheirOwnAddresses) {
+    struct Case {
+        uint32_t start, end;
+        std::map<uint32_t, uint8_t> bytes;
+    } cases[] = {
+        {0x1000, 0x13FF, {{0x1000, 0x11}, {0x1234, 0x22}, {0x13FF, 0x33}}},
+        {0x1080, 0x12FF, {{0x1080, 0x44}, {0x10FF, 0x45}, {0x1100, 0x46}, {0x1200, 0x47}, {0x12FF, 0x48}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        TZielsystem& z = MakeRs232(16);
+        std::fill(commands->memory.begin(), commands->memory.end(), 0x55);
+        auto img = Image(c.start, c.end, c.bytes);
+        z.dwToWrite = img->PatchAnzahl();
+        ASSERT_NO_THROW(TDownloadRS232(&z).Download(img.get(), 2, 0x100, edmInit));
+        for (uint32_t a = 0; a < 0x2000; ++a) {
+            const auto it = c.bytes.find(a);
+            const uint8_t want = a < c.start || a > c.end ? 0x55 : it != c.bytes.end() ? it->second : 0xFF;
+            ASSERT_EQ(commands->memory[a], want) << std::hex << a;
+        }
+        zs.reset();
+    }
+}
+
 TEST_F(Rs232Download, ClusterChecksum) {
     struct Case {
         int echoes;

@@ -60,6 +60,26 @@ TEST(FakeSerial, MemoryWithBaseAndSize) {
               fakeserial::EncodeFrame({0xC4, uint8_t((0xFFFF - 0xAB - 0xCD) >> 8), uint8_t(0xFFFF - 0xAB - 0xCD)}));
 }
 
+// Between a download start and its stop, data writes land at offsets from the announced start;
+// a write past the announced range gets no answer; after the stop addresses are absolute again.
+TEST(FakeSerial, DataWritesOfADownloadCountFromItsStart) {
+    fakeserial::TFakeSerialDevice device(std::make_unique<fakeserial::TQuor1Commands>(0, 0x2000));
+    Pc pc(device);
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'E', 0x00, 0x10, 0x80, 0x00, 0x00, 0x80, 0x01, 0xFF})), "\x06");
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'H', 0x00, 0x00, 0x00, 0x11})), "\x06");
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'H', 0x00, 0x00, 0x7F, 0x22})), "\x06");
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'H', 0x00, 0x00, 0x7F, 0x33, 0x44}), 100), "");
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'F'})), "\x06");
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'H', 0x00, 0x00, 0x00, 0x55})), "\x06");
+    device.WithQuor1([](auto& q) {
+        EXPECT_EQ(q.memory[0x1080], 0x11);
+        EXPECT_EQ(q.memory[0x10FF], 0x22);
+        EXPECT_EQ(q.memory[0x1100], 0xFF) << "nothing past the announced range";
+        EXPECT_EQ(q.memory[0x0000], 0x55);
+        return 0;
+    });
+}
+
 TEST(FakeSerial, ScriptedFaults) {
     fakeserial::TFakeSerialDevice device;
     Pc pc(device);
