@@ -92,6 +92,25 @@ TEST_F(ClientTest, ReadsCopyTheirBytesWhereTheRangeSays) {
     EXPECT_EQ(one[0], 0x5A);
 }
 
+// The fake tool's memory write takes the mask bit by bit, as the request describes it.
+TEST_F(ClientTest, AMaskedMemoryWriteChangesOnlyTheMaskedBits) {
+    tool.WithDevice([](faketool::DeviceModel& d) {
+        for (int i = 0; i < 4; ++i)
+            d.memory[0x4000 + i] = 0xC3;
+        return 0;
+    });
+    Bytes data = {0x11, 0x22, 0x3A, 0x44};
+    Bytes mask = {0xFF, 0x00, 0x0F, 0x01};
+    EXPECT_EQ(client->EibWriteMemBlock(data.data(), 0x4000, 0x4000, 0x4003, mask.data()), 0);
+    tool.WithDevice([](faketool::DeviceModel& d) {
+        EXPECT_EQ(d.memory[0x4000], 0x11);
+        EXPECT_EQ(d.memory[0x4001], 0xC3);
+        EXPECT_EQ(d.memory[0x4002], 0xCA);
+        EXPECT_EQ(d.memory[0x4003], 0xC2);
+        return 0;
+    });
+}
+
 TEST_F(ClientTest, AShortReadReplyLeavesTheBufferAlone) {
     tool.ScriptFor(FKT_EibReadMemBlock, Script{AckMode::Right, ReplyMode::OneShort});
     Bytes img(0x40, 0xEE);

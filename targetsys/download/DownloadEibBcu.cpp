@@ -1,5 +1,7 @@
 #include "targetsys/download/DownloadEibBcu.h"
 
+#include <vector>
+
 #include "targetsys/framework/EtsClient.h"
 #include "targetsys/framework/Exceptions.h"
 #include "targetsys/framework/Texts.h"
@@ -136,13 +138,17 @@ void TDownloadEibProperty::Uebertragung() {
         if (uint64_t(start) + size - 1 > 0xFFFF)
             ZS_THROW(Text(TXT_EIB_ZIELSYSTEM), Text(TXT_KOMMUNIKATIONSFEHLER),
                      Format("dwStart=0x%06X dwSize=0x%06X > 0xFFFF", start, size), F);
+        // The tool's mask selects bits: a present byte is written whole (0xFF), an absent one not
+        // at all (0x00), whatever value the image uses for its marks.
+        std::vector<uint8_t> mask(pData->Patch(), pData->Patch() + size);
+        for (auto& m : mask) m = m ? 0xFF : 0x00;
         int r = -1;
         bool ok = false;
         for (unsigned t = 0; t < MaxRepeat && !ok; ++t) {
             pZs->ggfBenutzerAbbruch(F);
-            pZs->pLog->EibWriteUserMemBlock(pData->Data(), start, start, start + size - 1, pData->Patch());
+            pZs->pLog->EibWriteUserMemBlock(pData->Data(), start, start, start + size - 1, mask.data());
             r = pZs->pEts2Cdi->EibWriteMemBlock(pData->Data(), uint16_t(start), uint16_t(start),
-                                                 uint16_t(start + size - 1), pData->Patch());
+                                                 uint16_t(start + size - 1), mask.data());
             pZs->pLog->EibLibResult(r);
             if (r == 0) ok = true;
             else if (r == 1) throw EBenutzerAbbruch(F);

@@ -438,10 +438,12 @@ std::vector<std::uint8_t> FakeTool::Reply(const Block& r, bool& hasReply) {
     case 5302: {
         const std::uint16_t start = G16(in, 2), end = G16(in, 4);
         const std::size_t n = end >= start ? static_cast<std::size_t>(end - start) + 1 : 0;
+        // The mask selects bits: only the bits set in a mask byte take the image's bits.
         if (in.size() >= 6 + 2 * n)
-            for (std::size_t i = 0; i < n; ++i)
-                if (in[6 + n + i])
-                    d.memory[start + i] = in[6 + i];
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint8_t m = in[6 + n + i];
+                d.memory[start + i] = static_cast<std::uint8_t>((d.memory[start + i] & ~m) | (in[6 + i] & m));
+            }
         return Result2(NextResult(d, r.code));
     }
     case 5304: {

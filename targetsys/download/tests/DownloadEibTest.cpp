@@ -490,3 +490,25 @@ TEST_F(EibDownload, PropertyDownloadRecords) {
     }
     EXPECT_TRUE(client->ctrl.empty());
 }
+
+// An image read from records marks its present bytes with 1 (setting PatchDataAlsByte off);
+// the memory write's mask is a bit mask, so the property download sends 0xFF for every present
+// byte and 0x00 for every absent one: the device gets whole bytes and keeps the absent ones.
+TEST_F(EibDownload, APropertyImageFromRecordsIsWrittenInWholeBytes) {
+    TZielsystem& z = MakeEib();
+    for (uint32_t a = 0x4000; a <= 0x400F; ++a) client->bcu[a] = 0xC0;
+    THexFileData img(false, 0x4000, 0x400F, 0, 0xFF, 0);
+    ASSERT_TRUE(img.Read(std::vector<std::string>{":044000000311223353", ":014006004475", ":00000001FF"}, "", "",
+                         nullptr));
+    ASSERT_EQ(img.GetPatch(0x4001), 1) << "marks of 1";
+    TDownloadEibProperty prop(&z, 0x700, 0x1C0, 0x468C, 0x74);
+    prop.Aufbereitung(&img, 2);
+    prop.Uebertragung();
+    const std::map<uint32_t, uint8_t> want = {{0x4000, 0x03}, {0x4001, 0x11}, {0x4002, 0x22},
+                                              {0x4003, 0x33}, {0x4006, 0x44}};
+    for (uint32_t a = 0x4000; a <= 0x400F; ++a) {
+        const auto it = want.find(a);
+        EXPECT_EQ(client->bcu[a], it != want.end() ? it->second : 0xC0) << std::hex << a;
+    }
+    EXPECT_EQ(img.GetPatch(0x4001), 1) << "the image keeps its marks";
+}
