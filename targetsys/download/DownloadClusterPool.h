@@ -59,7 +59,7 @@ public:
     void ChecksummenPruefung();
     void Uebertragung() {
         clusterdownload::Trace(pZs, "*** " + Member("Uebertragung"));
-        if (dwDataToWrite == 0) return;
+        if (dwDataToWrite == 0 && !Initialises()) return;
         DownloadStart();
         for (auto& p : Pages) p->Uebertragung();
         static_cast<TKind*>(this)->DownloadStop();
@@ -77,6 +77,16 @@ public:
     uint32_t dwStart = 0, dwEnd = 0, dwSize = 0;
     uint32_t dwDataToWrite = 0;
     std::vector<std::unique_ptr<TPage>> Pages;
+
+    // An initialising start fills the announced range with the fill byte: a cluster whose
+    // image bytes all equal it (dropped from what is sent) must still be opened and checked, or
+    // the device keeps its old bytes there.
+    bool Initialises() const {
+        THexFileData* image = pZs->pDownloadImage;
+        if (eInit != edmInit || !image || dwSize == 0) return false;
+        if (image->AddrStart() != pData->AddrStart() || image->AddrEnd() != pData->AddrEnd()) return false;
+        return image->PatchAnzahl(dwStart, dwSize) != 0;
+    }
 
 protected:
     static std::string Member(const std::string& name) { return std::string(TKind::kName) + "::" + name; }

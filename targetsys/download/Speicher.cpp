@@ -394,6 +394,13 @@ void TSpeicher::DownloadUser(TEnumDownloadMode eMode) {
             pZs->dwTickStart = platform::GetTickCount();
             pZs->dwToWrite = copy->PatchAnzahl();
             pZs->dwWritten = 0;
+            // The clusters to open are counted on the image as wanted, before the fill bytes
+            // were dropped.
+            struct TImageScope {
+                TZielsystem* z;
+                ~TImageScope() { z->pDownloadImage = nullptr; }
+            } scope{pZs};
+            pZs->pDownloadImage = NewData.get();
             ok = pZs->DownloadBlock(copy.get(), dwPagePerCluster, dwPageSize, eInit);
         } catch (const EErrorAbbruch&) {
             throw;

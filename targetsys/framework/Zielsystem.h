@@ -187,6 +187,10 @@ public:
     uint32_t dwProjektId = 0;
     uint32_t dwTickStart = 0, dwTickNow = 0;
     uint32_t dwToWrite = 0, dwWritten = 0, dwAktAddr = 0;
+    // While a segment's block download runs: its image before the bytes not to send were
+    // dropped. An initialising download opens and checks every cluster holding a present byte
+    // of it, also when none of them is left to write (none: only the sent image counts).
+    THexFileData* pDownloadImage = nullptr;
     // The property download's allocations, kept for it.
     uint32_t dwRamStart, dwRamSize, dwEepromStart, dwEepromSize;
 

@@ -313,6 +313,38 @@ TEST_F(EibDownload, AWindowThatStartsInsideItsClusterLandsAtItsOwnAddresses) {
     }
 }
 
+// A Normal download writes no byte equal to the fill byte, but every cluster that holds present
+// bytes of the image is still opened (which fills it with the fill byte) and checked: a cluster
+// of fill bytes alone no longer keeps what the device held there before.
+TEST_F(EibDownload, ANormalDownloadOpensEveryClusterHoldingBytesOfTheImage) {
+    TZielsystem& z = MakeEib();
+    client->checksumFromMemory = true;
+    for (uint32_t a = 0x4000; a < 0x4C00; ++a) client->mem[a] = 0x55;
+    TSpeicher s(&z, "Device/0/Application/0/Eeprom/0", 0, smtApplication, 0, mtEeprom, 0);
+    s.SetMemoryTyp(0, smtApplication, mtEeprom, 0x4000, 0x4BFF, 0, 0xFF, 0, edmInit, 4, 0x100);
+    s.NewData->Insert(0x4010, uint8_t(0x12));                              // cluster 0x4000
+    for (uint32_t a = 0x4400; a < 0x4404; ++a) s.NewData->Insert(a, uint8_t(0xFF));  // cluster 0x4400: fill only
+    s.Download(dlmNormal);
+    std::vector<uint32_t> announced;
+    for (const auto& d : client->downloadStarts) {
+        announced.push_back(d.addr);
+        EXPECT_EQ(d.init, 1);
+        EXPECT_EQ(d.fill, 0xFF);
+    }
+    EXPECT_EQ(announced, (std::vector<uint32_t>{0x4000, 0x4400})) << "the cluster without image bytes stays closed";
+    size_t checks = 0;
+    for (const auto& c : client->user)
+        if (c.write && c.start == 0xFFB00 && c.data.size() > 1 && c.data[1] == 'D') ++checks;
+    EXPECT_EQ(checks, 2u);
+    EXPECT_EQ(client->procedures.size(), 1u) << "only the page with a byte to write";
+    EXPECT_EQ(client->Peek(0x4010), 0x12);
+    EXPECT_EQ(client->Peek(0x4401), 0xFF);
+    EXPECT_EQ(client->Peek(0x47FF), 0xFF);
+    EXPECT_EQ(client->Peek(0x4800), 0x55);
+    EXPECT_EQ(z.eDownloadMode, dlmNormal) << "no fallback";
+    EXPECT_EQ(z.dwToWrite, 1u);
+}
+
 TEST_F(EibDownload, PageAndClusterFailures) {
     struct Case {
         const char* name;
