@@ -1,5 +1,7 @@
 #include "targetsys/download/Device.h"
 
+#include <filesystem>
+
 #include "targetsys/framework/Exceptions.h"
 #include "targetsys/framework/Texts.h"
 #include "targetsys/framework/ZielsystemProfile.h"
@@ -294,6 +296,16 @@ void TEtsDevice::DatenErfassen() {
 
 void TEtsDevice::Download(TEnumDownloadMode eMode) {
     Trace("Download");
+    // The id of this run may have an old-data file already, another download's (the formula
+    // repeats its values): before the id goes to a device, count on to one without a file.
+    std::error_code ec;
+    auto hasFile = [&](uint32_t id) { return std::filesystem::exists(Filehandling.FullName(id), ec); };
+    if (hasFile(pZs->dwProjektId)) {
+        const uint32_t was = pZs->dwProjektId;
+        pZs->dwProjektId = TZielsystem::NextProjektID(was, hasFile);
+        TLogIndent indent(pZs->pLog);
+        pZs->pLog->Write(Format("%s vorhanden: dwProjektId=0x%08X", OldDataFileName(was).c_str(), pZs->dwProjektId));
+    }
     for (auto& d : Devices) {
         const std::string key = "Device" + std::to_string(d->wDeviceNr);
         if (pZs->pProfile->ProfileRW("Debug No Download for", key, false)) {

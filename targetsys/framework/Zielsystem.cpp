@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "platform/Tick.h"
 #include "platform/profile/ShellFolders.h"
@@ -134,17 +135,18 @@ uint32_t TZielsystem::MakeProjektID() {
     std::time_t now = std::time(nullptr);
     std::tm t{};
     ::localtime_r(&now, &t);
-    const uint32_t base = MakeProjektID(t);
-    // Objects made in the same second would get the same id: count on from the last one.
+    return NextProjektID(MakeProjektID(t));
+}
+
+uint32_t TZielsystem::NextProjektID(uint32_t base, const std::function<bool(uint32_t)>& taken) {
+    // The formula gives one id to many times of a day (and objects of one second share theirs):
+    // every id given in this process is kept, and a later one counts on past all of them.
     static std::mutex mutex;
-    static uint32_t lastBase = 0, lastIssued = 0;
-    static bool any = false;
+    static std::set<uint32_t> given;
     std::lock_guard<std::mutex> lock(mutex);
     uint32_t id = base;
-    if (any && base == lastBase) id = lastIssued + 1;
-    any = true;
-    lastBase = base;
-    lastIssued = id;
+    while (id == 0 || id == 0xFFFFFFFFu || given.count(id) || (taken && taken(id))) ++id;
+    given.insert(id);
     return id;
 }
 

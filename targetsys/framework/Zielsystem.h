@@ -110,6 +110,9 @@ public:
     void Delay(uint32_t dwMs);
     // An id from the local time, different from every id made before in this process.
     static uint32_t MakeProjektID();
+    // The first id from base on, counting on past 0 and 0xFFFFFFFF, that no target system of
+    // this process was given and that `taken` does not refuse; it counts as given from now on.
+    static uint32_t NextProjektID(uint32_t base, const std::function<bool(uint32_t)>& taken = {});
     // The id of a given local time.
     static uint32_t MakeProjektID(const std::tm& t);
     uint8_t MakeHerstellerCodeFromFileName();

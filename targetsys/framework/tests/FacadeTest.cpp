@@ -57,6 +57,20 @@ TEST_F(Facade, ObjectsOfOneSecondGetDifferentProjectIds) {
     EXPECT_NE(ids[0], ids[2]);
 }
 
+// Ids given out in this process are never given twice, whatever base the clock gives: the
+// same base twice, a base that an earlier count already reached (00:00:05 counted on is the id
+// of 00:00:06), and the edges 0 and 0xFFFFFFFF, which are never given.
+TEST(ProjektId, NeverGivenTwiceInOneProcess) {
+    const uint32_t b = 0x00100000;  // below every id the clock gives (the year alone shifts it past 0x76C000)
+    EXPECT_EQ(TZielsystem::NextProjektID(b), b);
+    EXPECT_EQ(TZielsystem::NextProjektID(b), b + 1);
+    EXPECT_EQ(TZielsystem::NextProjektID(b + 1), b + 2);
+    EXPECT_EQ(TZielsystem::NextProjektID(b), b + 3);
+    EXPECT_EQ(TZielsystem::NextProjektID(0xFFFFFFFE), 0xFFFFFFFEu);
+    EXPECT_EQ(TZielsystem::NextProjektID(0xFFFFFFFE), 1u);
+    EXPECT_EQ(TZielsystem::NextProjektID(0), 2u);
+}
+
 TEST_F(Facade, DelayWaitsItsTimeAcrossTheWrapOfTheTicks) {
     ticks.reset();  // one manual source at a time: the old one restores the system's when it goes
     ticks = std::make_unique<platform::ManualTickSource>(0xFFFFFFFFu - 100);
