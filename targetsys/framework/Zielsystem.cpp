@@ -225,6 +225,15 @@ void TZielsystem::ggfInitRS232() {
     if (!pZielsystemRS232) pZielsystemRS232 = new TZielsystemRS232(this);
 }
 
+void TZielsystem::CheckClientBufferSize(const std::string& func) {
+    if (Medium != medRS232) return;
+    ggfInitRS232();
+    const uint32_t n = pProtokollRS232->BufferSize();
+    if (n < TBootloaderProtokollQuor1RS232::kMinBufferSize)
+        ZS_THROW(Text(TXT_RS232_ZIELSYSTEM), "Die Puffergr\xF6\xDF" "e des Ger\xE4ts ist f\xFCr den Download zu klein!",
+                 Format("ClientBufferSize = %u < %u", n, TBootloaderProtokollQuor1RS232::kMinBufferSize), func);
+}
+
 void TZielsystem::CheckMedium(const char* func) {
     if (Medium == medUndefined) ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_MEDIUM_NICHT_DEFINIERT), "", func);
     if (Medium != medEib && Medium != medRS232) ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_MEDIUM_NICHT_BEKANNT), "", func);
