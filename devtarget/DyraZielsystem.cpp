@@ -8,6 +8,7 @@
 #include "devtarget/DyraTexts.h"
 #include "platform/MessageBox.h"
 #include "targetsys/download/Device.h"
+#include "targetsys/download/ZielsystemADM1.h"
 #include "targetsys/framework/Exceptions.h"
 
 namespace nerrin {
@@ -85,6 +86,11 @@ bool TDyraZielsystem::Report(const std::function<void()>& work) {
     } catch (const EZielsystem& e) {
         Trace(e.Log());
         DetailBox(e.sText, e.sTitel, e.sDetail, e.sFile, e.sZeile, e.sFunktion, platform::MB_ICONERROR);
+    } catch (const holmar::E_ADM1& e) {
+        // The tool's bus driver could not be restarted: the framework has shown its box at that
+        // moment; a second box here would only repeat it.
+        Trace(Text(TXT_NICHT_SPEZIFIZIERT) + ": " + e.sText);
+        SetLastMessage(e.sText);
     } catch (const std::exception& e) {
         Trace(e.what());
         DetailBox(Text(TXT_EXCEPTION), dyra, e.what(), kFile, std::to_string(__LINE__), kClass, 0);
