@@ -313,7 +313,12 @@ void TSpeicher::Download(TEnumDownloadMode eMode) {
     }
     if (eSegment == smtBcu) {
         // A failed or broken-off transfer fails the download, so the device gets no new id.
-        if (!DataForBcu()) ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_DOWNLOAD_NICHT_BEENDET), "", "TSpeicher::Download");
+        if (!DataForBcu()) {
+            const int r = pZs->pDownloadEibBcu1 && pZs->pDownloadEibBcu1->pADM1 ? pZs->pDownloadEibBcu1->pADM1->iErgebnis : 0;
+            ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_DOWNLOAD_NICHT_BEENDET),
+                     Format("Ets2Cdi->EibExecuteProcedure() = %d: %s", r, pZs->pEibResult->Text(r).c_str()),
+                     "TSpeicher::Download");
+        }
     }
     else if (eSegment >= smtFirmware && eSegment <= smtParameter) DownloadUser(eMode);
     else if (eSegment == smtProperty) PropertyForBcu();

@@ -528,6 +528,7 @@ TEST_F(EibDownload, AFailedBcu1TransferFailsTheSegment) {
         ADD_FAILURE() << "a broken-off transfer passed";
     } catch (const EZielsystem& e) {
         EXPECT_EQ(e.sText, "Download konnte nicht korrekt beendet werden!");
+        EXPECT_EQ(e.sDetail, "Ets2Cdi->EibExecuteProcedure() = 71: EibResult-0x0047") << "the cause";
     }
 }
 

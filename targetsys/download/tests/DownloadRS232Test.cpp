@@ -223,6 +223,22 @@ TEST_F(Rs232Download, ABufferTooSmallForDataIsRefusedBeforeTheFirstCommand) {
     }
 }
 
+// The protocol keeps the buffer size it was made with: a size set after the first serial command
+// does not reach it, and the refusal says so.
+TEST_F(Rs232Download, ABufferSizeSetAfterTheFirstCommandIsNamedInTheRefusal) {
+    TZielsystem& z = MakeRs232(1);
+    z.ApplicationStop("");
+    z.SetClientBufferSize(64);
+    auto img = Image(0, 0xFF, {{0x10, 0x42}});
+    try {
+        TDownloadRS232(&z).Download(img.get(), 1, 0x100, edmInit);
+        ADD_FAILURE() << "no error";
+    } catch (const EZielsystem& e) {
+        EXPECT_EQ(e.sDetail, "ClientBufferSize = 1 < 6\nSetClientBufferSize(64) erst nach dem ersten RS232-Befehl");
+    }
+    EXPECT_EQ(device->FrameCount(), 1u) << "only the stop";
+}
+
 // Over RS232 the clusters may be as large as DataWrite's 3-byte address carries, but the window
 // must end below 16 MB: above it every address would be sent modulo 16 MB.
 TEST_F(Rs232Download, ClusterSizeAndWindowLimits) {
