@@ -82,7 +82,9 @@ public:
     short GetMode() const { return pZielsystem->GetMode(); }
     // The largest frame the device takes over RS232 (the framework's default 1 is too small
     // for any data transfer); to be set before the first serial command.
-    void SetClientBufferSize(unsigned long n) { pZielsystem->SetClientBufferSize(uint32_t(std::min<unsigned long>(n, UINT32_MAX))); }
+    void SetClientBufferSize(unsigned long n) {
+        pZielsystem->SetClientBufferSize(uint32_t(std::min<unsigned long>(n, UINT32_MAX)));
+    }
     unsigned long GetClientBufferSize() const { return pZielsystem->GetClientBufferSize(); }
 
     // [DownloadFirmware] key, read with write-back of the default; raises for an empty value.

@@ -314,7 +314,8 @@ void TSpeicher::Download(TEnumDownloadMode eMode) {
     if (eSegment == smtBcu) {
         // A failed or broken-off transfer fails the download, so the device gets no new id.
         if (!DataForBcu()) {
-            const int r = pZs->pDownloadEibBcu1 && pZs->pDownloadEibBcu1->pADM1 ? pZs->pDownloadEibBcu1->pADM1->iErgebnis : 0;
+            const TDownloadEibBcu1* bcu = pZs->pDownloadEibBcu1;
+            const int r = bcu && bcu->pADM1 ? bcu->pADM1->iErgebnis : 0;
             ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_DOWNLOAD_NICHT_BEENDET),
                      Format("Ets2Cdi->EibExecuteProcedure() = %d: %s", r, pZs->pEibResult->Text(r).c_str()),
                      "TSpeicher::Download");

@@ -234,8 +234,8 @@ void TZielsystem::CheckClientBufferSize(const std::string& func) {
     // The protocol keeps the size it was made with; a later setting does not reach it.
     if (ClientBufferSize != n)
         detail += Format("\nSetClientBufferSize(%u) erst nach dem ersten RS232-Befehl", ClientBufferSize);
-    ZS_THROW(Text(TXT_RS232_ZIELSYSTEM), "Die Puffergr\xF6\xDF" "e des Ger\xE4ts ist f\xFCr den Download zu klein!", detail,
-             func);
+    ZS_THROW(Text(TXT_RS232_ZIELSYSTEM),
+             "Die Puffergr\xF6\xDF" "e des Ger\xE4ts ist f\xFCr den Download zu klein!", detail, func);
 }
 
 void TZielsystem::CheckMedium(const char* func) {

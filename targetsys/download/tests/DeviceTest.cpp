@@ -535,7 +535,8 @@ TEST_F(Target, WholeTargetOverTheEibDownloader) {
     client->checksum = 0x1234;
     // The error names the last cause: the device's sum.
     EXPECT_EQ(TextOf([&] { target->Download(dlmFast); }),
-              "Download konnte nicht korrekt beendet werden!|Download-EIB\n16-Bit-Checksummen: ETS=0x04B0  Device=0x1234");
+              "Download konnte nicht korrekt beendet werden!|Download-EIB\n"
+              "16-Bit-Checksummen: ETS=0x04B0  Device=0x1234");
     EXPECT_EQ(ProjectIds(), (std::vector<uint32_t>{0xFFFFFFFF}));
     EXPECT_EQ(client->downloadStarts.size(), 2u + 2u);
 }

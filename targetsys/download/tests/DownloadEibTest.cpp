@@ -411,8 +411,8 @@ TEST_F(EibDownload, TheToolsUserBreakAndALostBusDriverEndTheDownloadAtOnce) {
         EXPECT_LT(platform::TicksSince(before, platform::GetTickCount()), 7500u) << "one restart pause at most";
         if (c.boxes == 0) {
             ASSERT_NE(progress, nullptr);
-            EXPECT_NE(std::find(progress->lines.begin(), progress->lines.end(), "1:" + Text(TXT_ABBRUCH_DURCH_BENUTZER)),
-                      progress->lines.end());
+            const std::string line = "1:" + Text(TXT_ABBRUCH_DURCH_BENUTZER);
+            EXPECT_NE(std::find(progress->lines.begin(), progress->lines.end(), line), progress->lines.end());
         }
         client->onExecuteProcedure = {};
         zs.reset();

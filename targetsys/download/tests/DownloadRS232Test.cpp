@@ -169,8 +169,11 @@ TEST_F(Rs232Download, APageThatFailsOnEveryTry) {
     EXPECT_GE(platform::TicksSince(before, platform::GetTickCount()), 300u) << "three pauses after the failed tries";
     EXPECT_EQ(commands->downloadStops, 0) << "the cluster stays open";
     // Each try's reason is traced; the page's failure names the last one.
-    EXPECT_EQ(message.rfind("TDownloadRS232Page::Uebertragung\nFehler in der Zielsystem-Kommunikation\nwRepeat >= wMaxRepeat", 0),
-              0u) << message;
+    EXPECT_EQ(message.rfind("TDownloadRS232Page::Uebertragung\n"
+                            "Fehler in der Zielsystem-Kommunikation\nwRepeat >= wMaxRepeat",
+                            0),
+              0u)
+        << message;
     const std::string t = Trace();
     for (const char* line : {"ERROR: Versuch 1/3: Fehler in der Zielsystem-Kommunikation",
                              "ERROR: Versuch 3/3: Fehler in der Zielsystem-Kommunikation"})
