@@ -1,13 +1,14 @@
 #include "devtarget/DyraZielsystem.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstdio>
 #include <utility>
 
 #include "dialogs/DetailMessageBox.h"
 #include "devtarget/DyraTexts.h"
 #include "platform/MessageBox.h"
 #include "targetsys/download/Device.h"
+#include "targetsys/download/ZielsystemADM1.h"
 #include "targetsys/framework/Exceptions.h"
 
 namespace nerrin {
@@ -85,6 +86,11 @@ bool TDyraZielsystem::Report(const std::function<void()>& work) {
     } catch (const EZielsystem& e) {
         Trace(e.Log());
         DetailBox(e.sText, e.sTitel, e.sDetail, e.sFile, e.sZeile, e.sFunktion, platform::MB_ICONERROR);
+    } catch (const holmar::E_ADM1& e) {
+        // The tool's bus driver could not be restarted: the framework has shown its box at that
+        // moment; a second box here would only repeat it.
+        Trace(Text(TXT_NICHT_SPEZIFIZIERT) + ": " + e.sText);
+        SetLastMessage(e.sText);
     } catch (const std::exception& e) {
         Trace(e.what());
         DetailBox(Text(TXT_EXCEPTION), dyra, e.what(), kFile, std::to_string(__LINE__), kClass, 0);
@@ -196,11 +202,11 @@ bool TDyraZielsystem::ReadDownloadKennung() {
 
 // ---- module-driver and module tables ----
 
-void TDyraZielsystem::ReadTabelle(std::optional<std::vector<uint8_t>>& table, size_t wordAt, unsigned entrySize,
+bool TDyraZielsystem::ReadTabelle(std::optional<std::vector<uint8_t>>& table, size_t wordAt, unsigned entrySize,
                                   int textId, const char* maxKey, uint16_t maxDefault) {
     table.reset();
     const uint32_t addr = KonfigWort(wordAt);
-    if (addr > kTabellenAdresseMax) return;
+    if (addr > kTabellenAdresseMax) return true;
     holmar::TZielsystem& z = *pZielsystem;
     uint8_t head[2] = {0, 0};
     z.DataRead(head, addr, 2, Text(textId));
@@ -208,26 +214,30 @@ void TDyraZielsystem::ReadTabelle(std::optional<std::vector<uint8_t>>& table, si
     const uint16_t max = z.pProfile->ProfileRW("Zielsystem", maxKey, maxDefault);
     const uint32_t size = uint32_t(count) * entrySize + 2;
     const std::vector<uint8_t> empty = {0, 0};
+    // A refused table is held empty, but it is not the device's table: the caller is told.
     if (count > max) {
+        SetLastMessage(Format("#*#*#*# Tabelle 0x%06X abgewiesen: wAnzahl > %s (%u > %u)!", addr, maxKey,
+                              unsigned(count), unsigned(max)));
         table = empty;
-        return;
+        return false;
     }
     // A table that would run past the device's address window is refused like one too long.
     if (uint64_t(addr) + size - 1 > kTabellenAdresseMax) {
-        TraceIndented(Format("Tabelle 0x%06X + %u Bytes liegt hinter 0x%06X", addr, size, kTabellenAdresseMax));
+        SetLastMessage(Format("Tabelle 0x%06X + %u Bytes liegt hinter 0x%06X", addr, size, kTabellenAdresseMax));
         table = empty;
-        return;
+        return false;
     }
     std::vector<uint8_t> bytes(size);
     z.DataRead(bytes.data(), addr, size, Text(textId));
     // The count word is read a second time with the entries: only the count that the buffer
     // was made for may stand in it.
     if (Le16(bytes, 0) != count) {
-        TraceIndented(Format("Anzahl beim zweiten Lesen anders: %u != %u", unsigned(Le16(bytes, 0)), unsigned(count)));
+        SetLastMessage(Format("Anzahl beim zweiten Lesen anders: %u != %u", unsigned(Le16(bytes, 0)), unsigned(count)));
         table = empty;
-        return;
+        return false;
     }
     table = std::move(bytes);
+    return true;
 }
 
 namespace {
@@ -243,7 +253,9 @@ unsigned short Anzahl(const std::optional<std::vector<uint8_t>>& table, unsigned
 
 bool TDyraZielsystem::ReadModulTreiberTabelle() {
     Trace(Qualified("ReadModulTreiberTabelle"));
-    ReadTabelle(ModulTreiberTabelle, 28, 6, TXT_MODULTREIBER_LESEN, "wMaxModulTreiberAnzahl", 25);
+    bModulTreiberTabelleAbgewiesen = false;
+    bModulTreiberTabelleAbgewiesen =
+        !ReadTabelle(ModulTreiberTabelle, 28, 6, TXT_MODULTREIBER_LESEN, "wMaxModulTreiberAnzahl", 25);
     return true;
 }
 
@@ -303,37 +315,15 @@ unsigned short TDyraZielsystem::GetSollModulTreiberDescriptorAnzahl() {
 }
 
 static bool ParseSollDescriptor(const std::string& text, uint32_t (&v)[4]) {
-    // The wanted entry's form "0x%X 0x%X  0x%X  0x%X" as the C library's scanner reads it:
-    // blanks of the form match any run of white space, "0x" must stand as written, and each
-    // number may carry its own sign and "0x" again; a number too large keeps its low 32 bits
-    // of the saturated value.
-    size_t i = 0;
-    auto skipSpace = [&] {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    };
-    for (int n = 0; n < 4; ++n) {
-        if (n > 0) skipSpace();
-        if (i + 1 >= text.size() || text[i] != '0' || text[i + 1] != 'x') return false;
-        i += 2;
-        skipSpace();
-        bool negative = false;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-        if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2])))
-            i += 2;
-        if (i >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-        uint64_t value = 0;
-        bool saturated = false;
-        for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
-            const char c = text[i];
-            const unsigned digit = std::isdigit(static_cast<unsigned char>(c)) ? unsigned(c - '0')
-                                                                                : unsigned(std::toupper(c) - 'A' + 10);
-            if (value > (UINT64_MAX >> 4)) saturated = true;
-            value = value << 4 | digit;
-        }
-        if (saturated) value = UINT64_MAX;
-        v[n] = uint32_t(negative ? uint64_t(0) - value : value);
-    }
+    // The wanted entry's form, read by the C library's scanner itself: its readings of odd
+    // texts (a second "0x", a sign, a number too large) are those of every other tool that
+    // writes or reads the entry.
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(text.c_str(), "0x%X 0x%X  0x%X  0x%X", &a, &b, &c, &d) != 4) return false;
+    v[0] = a;
+    v[1] = b;
+    v[2] = c;
+    v[3] = d;
     return true;
 }
 
@@ -364,6 +354,11 @@ bool TDyraZielsystem::SollPluginsGleichIstPlugins() {
     if (ModulTreiberTabelle) count = GetModulTreiberDescriptorAnzahl();
     else TraceIndented("#*#*#*# Keine ModulTreiberTabelle vorhanden!");
     const unsigned short soll = GetSollModulTreiberDescriptorAnzahl();
+    // The empty stand-in of a refused table equals no wanted table: the device's is unknown.
+    if (ModulTreiberTabelle && bModulTreiberTabelleAbgewiesen) {
+        SetLastMessage("#*#*#*# ModulTreiberTabelle abgewiesen: Ist != Soll!");
+        return false;
+    }
     if (count != soll) {
         SetLastMessage(Format("#*#*#*# wAnzahl != wSollAnzahl (%u != %u)!", unsigned(count), unsigned(soll)));
         return false;

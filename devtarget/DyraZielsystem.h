@@ -8,6 +8,7 @@
 // download, the firmware download from files, and the built-in standard application of the
 // bus interface module. The long operations report their failures themselves (trace line and
 // detail box) and return false; the others pass EZielsystem on to the caller.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -79,6 +80,12 @@ public:
     tagEIB_BASE_PROGRAMMING* GetProg() const { return pZielsystem->GetProg(); }
     void SetMode(short m) { pZielsystem->SetMode(m); }
     short GetMode() const { return pZielsystem->GetMode(); }
+    // The largest frame the device takes over RS232 (the framework's default 1 is too small
+    // for any data transfer); to be set before the first serial command.
+    void SetClientBufferSize(unsigned long n) {
+        pZielsystem->SetClientBufferSize(uint32_t(std::min<unsigned long>(n, UINT32_MAX)));
+    }
+    unsigned long GetClientBufferSize() const { return pZielsystem->GetClientBufferSize(); }
 
     // [DownloadFirmware] key, read with write-back of the default; raises for an empty value.
     int GetDlFwProfile(const std::string& key, unsigned long def);
@@ -141,6 +148,9 @@ public:
     // Set by a successful Auslesen: the versions and the project id that Download relies on
     // are the device's.
     bool bAusgelesen = false;
+    // Set when the last reading of the module-driver table refused it: the empty table held in
+    // its place is not the device's and never equals the wanted one.
+    bool bModulTreiberTabelleAbgewiesen = false;
 
 protected:
     // Runs work inside the failure report: every exception gives its trace line and detail
@@ -155,8 +165,10 @@ private:
     // The little-endian word at byte at of the record; kUngueltigeAdresse without record or
     // when the record is too short.
     uint32_t KonfigWort(size_t at) const;
-    // Reads a table at addr of entrySize bytes per entry into table; see the operations.
-    void ReadTabelle(std::optional<std::vector<uint8_t>>& table, size_t wordAt, unsigned entrySize, int textId,
+    // Reads a table at addr of entrySize bytes per entry into table; see the operations. False
+    // when the device's table was refused (too long, past the window, changed while read): it
+    // is then held empty and the last message says why.
+    bool ReadTabelle(std::optional<std::vector<uint8_t>>& table, size_t wordAt, unsigned entrySize, int textId,
                      const char* maxKey, uint16_t maxDefault);
     bool ReadEeprom(uint8_t* target, unsigned count, uint32_t offset, int textId, const char* invalidLine);
     platform::TMemoryStream* LoadFirmware(const std::string& sKey, const std::string& func, bool warnWhenMissing);

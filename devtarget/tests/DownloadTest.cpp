@@ -191,6 +191,43 @@ TEST_F(ProjectDownload, AFailedTransferLeavesTheApplicationStoppedAndNoNewOldDat
     EXPECT_FALSE(std::filesystem::exists(OldDataFile(t.pZielsystem->dwProjektId)));
 }
 
+// A break pressed in the tool's own dialog is the user's abort, reported once; a bus driver that
+// the tool cannot restart ends the download at its one box, with no detail box after it.
+TEST_F(ProjectDownload, TheToolsBreakAndALostBusDriverEndTheDownloadAtTheFirstPage) {
+    Ini("Download", "UserMemAlles", "1");
+    {
+        TDyraZielsystem& t = Ready();
+        tool->ClearRecords();
+        tool->FailTimes(5100, 1, 10);
+        EXPECT_FALSE(t.Download());
+        EXPECT_EQ(BlocksOf(5100).size(), 1u) << "no repeat, no other mode";
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].message, "Benutzer-Abbruch");
+        EXPECT_TRUE(messageBoxes.calls.empty());
+        zs.reset();
+    }
+    boxes.clear();
+    Ini("Download", "UserMemAlles", "1");
+    TDyraZielsystem& t = Ready();
+    tool->ClearRecords();
+    tool->WithDevice([](faketool::DeviceModel& d) {
+        d.results[5100].clear();
+        // The run fails, and so does the restart of the bus communication after it.
+        d.runProcedure = [](faketool::DeviceModel& m) {
+            m.results[5201].push_back(-100);
+            return std::int16_t(3);
+        };
+        return 0;
+    });
+    EXPECT_FALSE(t.Download());
+    EXPECT_EQ(BlocksOf(5100).size(), 1u);
+    ASSERT_EQ(messageBoxes.calls.size(), 1u);
+    EXPECT_EQ(messageBoxes.calls[0].caption, "TADM1::AfterEibErrorProcedure");
+    EXPECT_TRUE(boxes.empty()) << "the driver's box is the one message";
+    EXPECT_EQ(t.sLastMessage, "ETS2-Treiber-Fehler!\n\nEts2Cdi->EibStartComm()\n");
+    EXPECT_EQ(Commands().find('B'), std::string::npos) << "nothing more went to the device";
+}
+
 TEST_F(ProjectDownload, ADownloadWithoutReadingTheDeviceIsRefused) {
     TDyraZielsystem& t = Make();
     *t.pZielsystem->pStream = platform::TMemoryStream(DeviceData(firmware, application));

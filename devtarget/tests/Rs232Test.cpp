@@ -3,9 +3,12 @@
 // with a clear message.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "devtarget/tests/NerrinFixture.h"
 #include "platform/serial/SerialPort.h"
 #include "testing/fakeserial/FakeSerial.h"
+#include "testing/support/HexText.h"
 
 namespace {
 
@@ -64,6 +67,34 @@ TEST_F(Serial, ReadingTheDeviceEndsWithAClearMessageAndNoFrame) {
     EXPECT_EQ(boxes[0].details, "Der Run-State der Applikation in der BIM ist nur \xFC" "ber EIB erreichbar");
     EXPECT_EQ(boxes[0].function, "TDyraZielsystem::Auslesen");
     EXPECT_EQ(device->FrameCount(), 0u);
+}
+
+// The framework's client buffer size is 1 until a host raises it, too small for any data frame:
+// Nerrin lets the host set it, and a download without it ends before the first frame with a
+// message that says so.
+TEST_F(Serial, TheClientBufferSizeIsSetThroughNerrin) {
+    const std::map<uint32_t, uint8_t> firmware = {{0x10, 0x42}, {0x11, 0x43}};
+    {
+        TDyraZielsystem& t = Make(holmar::medRS232, true);
+        EXPECT_EQ(t.GetClientBufferSize(), 1u);
+        platform::TMemoryStream fw(testsupport::IntelHex(firmware));
+        t.DownloadFirmware(&fw, nullptr);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].message, "Die Puffergr\xF6\xDF" "e des Ger\xE4ts ist f\xFCr den Download zu klein!");
+        EXPECT_EQ(boxes[0].details, "ClientBufferSize = 1 < 6");
+        EXPECT_EQ(device->FrameCount(), 0u) << "not even the selection";
+        zs.reset();
+    }
+    boxes.clear();
+    TDyraZielsystem& t = Make(holmar::medRS232, true);
+    t.SetClientBufferSize(64);
+    EXPECT_EQ(t.GetClientBufferSize(), 64u);
+    EXPECT_EQ(t.pZielsystem->GetClientBufferSize(), 64u);
+    platform::TMemoryStream fw(testsupport::IntelHex(firmware));
+    t.DownloadFirmware(&fw, nullptr);
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].message + " " + boxes[0].details);
+    EXPECT_EQ(commands->memory[0x10], 0x42);
+    EXPECT_EQ(commands->memory[0x11], 0x43);
 }
 
 } // namespace

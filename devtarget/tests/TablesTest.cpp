@@ -183,6 +183,58 @@ TEST_F(Tables, ACountThatGrowsBetweenTheTwoReadsIsRefused) {
     EXPECT_TRUE(Traced("Anzahl beim zweiten Lesen anders: 30 != 2"));
 }
 
+// A refused module-driver table is held empty, but it is not an empty table of the device: its
+// reason is traced and left in the last message, and it never equals the wanted table.
+TEST_F(Tables, ARefusedDriverTableIsReportedAndNeverEqualsTheWantedTable) {
+    struct Case {
+        const char* name;
+        uint16_t count;
+        const char* max;
+        bool growsWhileRead;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"over the default maximum", 30, nullptr, false,
+         "#*#*#*# Tabelle 0x020000 abgewiesen: wAnzahl > wMaxModulTreiberAnzahl (30 > 25)!"},
+        {"over a lowered maximum", 3, "2", false,
+         "#*#*#*# Tabelle 0x020000 abgewiesen: wAnzahl > wMaxModulTreiberAnzahl (3 > 2)!"},
+        {"count changed between the reads", 30, nullptr, true, "Anzahl beim zweiten Lesen anders: 30 != 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(root + "/Zielsystem.log");
+        platform::DeletePrivateProfileKey("Zielsystem", "wMaxModulTreiberAnzahl", ini);
+        if (c.max) Ini("Zielsystem", "wMaxModulTreiberAnzahl", c.max);
+        platform::DeletePrivateProfileSection("SollModulTreiberDescriptor", ini);
+        Wanted({});
+        dyra->Put(kDriverAddr, DyraDevice::ModulTreiberTabelle(c.count, c.count));
+        if (c.growsWhileRead)
+            tool->WithDevice([](faketool::DeviceModel& d) {
+                std::vector<uint8_t> b(16, 0);
+                b[14] = 2;
+                d.replies[5305].push_back(b);
+                return 0;
+            });
+        TDyraZielsystem& t = MakeWithRecord();
+        EXPECT_TRUE(t.ReadModulTreiberTabelle());
+        EXPECT_EQ(t.GetModulTreiberDescriptorAnzahl(), 0);
+        EXPECT_EQ(t.sLastMessage, c.reason);
+        EXPECT_TRUE(Traced("  " + c.reason));
+        EXPECT_FALSE(t.SollPluginsGleichIstPlugins()) << "nothing wanted, but the device's table is unknown";
+        EXPECT_EQ(t.sLastMessage, "#*#*#*# ModulTreiberTabelle abgewiesen: Ist != Soll!");
+        EXPECT_FALSE(Traced("#*#*#*# Ist == Soll"));
+        zs.reset();
+    }
+    // A table read in full after a refused one compares again.
+    platform::DeletePrivateProfileKey("Zielsystem", "wMaxModulTreiberAnzahl", ini);
+    dyra->Put(kDriverAddr, DyraDevice::ModulTreiberTabelle(30, 30));
+    TDyraZielsystem& t = MakeWithRecord();
+    t.ReadModulTreiberTabelle();
+    dyra->Put(kDriverAddr, DyraDevice::ModulTreiberTabelle(0, 0));
+    t.ReadModulTreiberTabelle();
+    EXPECT_TRUE(t.SollPluginsGleichIstPlugins());
+}
+
 TEST_F(Tables, AHeldTableNeverServesMoreEntriesThanItsBytes) {
     TDyraZielsystem& t = Make();
     // A host that put a table of its own there: the count word says 9, the bytes hold 1.
@@ -219,6 +271,10 @@ TEST_F(Tables, WantedEntriesAreParsedInTheirHexForm) {
         {"0x1 0x2 0x3 0x4 trailing", true, {1, 2, 3, 4}},
         {"0x0x5 0x1 0x1 0x1", true, {5, 1, 1, 1}},
         {"0x-1 0x1 0x1 0x1", true, {0xFFFF, 1, 1, 1}},
+        {"0x0x 0x1 0x1 0x1", true, {0, 1, 1, 1}},
+        {"0x123456789ABCDEF012 0x1 0x1 0x1", true, {0xFFFF, 1, 1, 1}},
+        {"0x-123456789ABCDEF012 0x1 0x1 0x1", true, {0xFFFF, 1, 1, 1}},
+        {"0x 1 0x2 0x3 0x4", true, {1, 2, 3, 4}},
         {"1 2 3 4", false, {}},
         {"0x1 0x2 0x3", false, {}},
         {"0x1 0xG 0x3 0x4", false, {}},

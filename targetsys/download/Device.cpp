@@ -217,6 +217,14 @@ void TDevice::WriteProjectId(uint32_t dwId, const std::string& sInfo) {
 
 void TDevice::Download(TEnumDownloadMode eMode) {
     Trace("Download");
+    // No download: the device keeps its id and its content, nothing is sent.
+    if (eMode == dlmNoDownload) {
+        TLogIndent indent(pZs->pLog);
+        pZs->pLog->Write("DownloadMode: NO");
+        return;
+    }
+    // Before the id is invalidated: a serial buffer too small for the data ends here.
+    pZs->CheckClientBufferSize("TDevice::Download");
     WriteProjectId(0xFFFFFFFF, Text(TXT_PROJEKTID_ENTWERTEN));
     for (auto& s : Speicher) s->Unload();
     for (auto& s : Speicher) s->Download(eMode);
@@ -296,6 +304,7 @@ void TEtsDevice::DatenErfassen() {
 
 void TEtsDevice::Download(TEnumDownloadMode eMode) {
     Trace("Download");
+    eLetzterMode = eMode;
     // The id of this run may have an old-data file already, another download's (the formula
     // repeats its values): before the id goes to a device, count on to one without a file.
     std::error_code ec;
@@ -331,6 +340,12 @@ bool TEtsDevice::DatenReadFromFile(const std::string&) {
 
 void TEtsDevice::DatenWriteToFile(const std::string&) {
     Trace("DatenWriteToFile");
+    // Nothing was sent: the devices hold what the old-data file already says.
+    if (eLetzterMode == dlmNoDownload) {
+        TLogIndent indent(pZs->pLog);
+        pZs->pLog->Write("DownloadMode: NO");
+        return;
+    }
     platform::TMemoryStream stream;
     for (auto& d : Devices) d->WriteToStream(&stream);
     // The new file first: a save that fails must not have removed the old data already.

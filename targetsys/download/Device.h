@@ -82,6 +82,8 @@ public:
     TZielsystem* pZs;
     std::vector<std::unique_ptr<TDevice>> Devices;
     TFilehandling Filehandling;
+    // The mode of the last Download; after dlmNoDownload the old-data file is not written.
+    TEnumDownloadMode eLetzterMode = dlmUndefined;
 
 private:
     void Trace(const char* func);

@@ -174,9 +174,16 @@ template <class TCluster> void TDownloadClusterPool<TCluster>::Erstellen() {
     const uint64_t cluster = uint64_t(dwPageAnzahl) * dwPageSize;
     // Page numbers are bytes (over EIB each page also has its own checksum byte in the
     // mailbox): at most 256 pages.
-    if (!pData || cluster == 0 || cluster > 0x80000000ull || dwPageAnzahl > 256)
+    // The offsets of a page's writes in its cluster have the width of the medium's write
+    // commands (TCluster::kMaxClusterSize).
+    if (!pData || cluster == 0 || cluster > TCluster::kMaxClusterSize || dwPageAnzahl > 256)
         ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TCluster::kCaption),
                  Format("dwPageAnzahl=0x%X dwPageSize=0x%X invalid", dwPageAnzahl, dwPageSize), F);
+    // The download commands carry addresses and sizes in 3 bytes: a window reaching above
+    // 16 MB would be written at its address modulo 16 MB. Refused before anything is sent.
+    if (pData->AddrEnd() > 0xFFFFFF || pData->AddrStart() > pData->AddrEnd())
+        ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TCluster::kCaption),
+                 Format("dwAddrStart=0x%08X dwAddrEnd=0x%08X > 0xFFFFFF", pData->AddrStart(), pData->AddrEnd()), F);
     const uint64_t start = pData->AddrStart() / cluster * cluster;
     const uint64_t end = pData->AddrEnd() / cluster * cluster + cluster - 1;
     dwStart = uint32_t(start);

@@ -130,18 +130,31 @@ void TDownloadEibPage::Uebertragung() {
     pZs->ggfInitEIB();
     const unsigned tries = pZs->pProtokollEib->MaxRepeat;
     bool ok = false;
+    std::string cause;  // why the last try failed
     for (unsigned t = 0; t < tries && !ok; ++t) {
         pZs->ggfBenutzerAbbruch("Benutzer-Abbruch");
         try {
             ok = pADM1->Ausfuehrung(pZs);
+            if (!ok)
+                cause = Format("Ets2Cdi->EibExecuteProcedure() = %d: %s", pADM1->iErgebnis,
+                               pZs->pEibResult->Text(pADM1->iErgebnis).c_str());
         } catch (const EBenutzerAbbruch&) {
             throw;
+        } catch (const E_ADM1&) {
+            // The tool's bus driver could not be restarted (its box is shown): no later try or
+            // download mode can reach the device.
+            throw;
+        } catch (const std::exception& e) {
+            cause = Ursache(e);
         } catch (...) {
-            ok = false;
+            cause = "unbekannter Fehler";
         }
-        if (!ok) pZs->Delay(DelayAfterEibError);
+        if (!ok) {
+            Indented(pZs, Format("ERROR: Versuch %u/%u: ", t + 1, tries) + cause);
+            pZs->Delay(DelayAfterEibError);
+        }
     }
-    if (!ok) throw EPageChkSum(F);
+    if (!ok) throw EPageChkSum(cause.empty() ? std::string(F) : std::string(F) + "\n" + cause);
     pZs->dwWritten += dwDataToWrite;
     pZs->dwAktAddr = dwStart;
     TDownloadEib::Anzeige(pZs);

@@ -42,6 +42,8 @@ public:
     static constexpr const char* kPoolName = "TDownloadEibClusterPool";
     static constexpr int kCaption = 2224;  // the caption of its and the pool's errors
     static constexpr const char* kUnit = "DownloadEibCluster.cpp";
+    // A page's direct writes carry their offset in the cluster in 16 bits.
+    static constexpr uint64_t kMaxClusterSize = 0x10000;
 
     using TDownloadCluster::TDownloadCluster;
     void DownloadStop();

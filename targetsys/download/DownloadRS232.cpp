@@ -26,6 +26,7 @@ void TDownloadRS232::Anzeige(TZielsystem* z) { TDownloadEib::Anzeige(z); }
 
 bool TDownloadRS232::Download(THexFileData* pData, uint32_t dwPageAnzahl, uint32_t dwPageSize, TEnumDownloadInit eInit) {
     Trace(pZs, "*** TDownloadRS232::Download(THexFileData)");
+    pZs->CheckClientBufferSize("TDownloadRS232::Download");
     TDownloadRS232ClusterPool pool(pZs, pData, dwPageAnzahl, dwPageSize, eInit);
     pool.Erstellen();
     pool.Uebertragung();
@@ -132,18 +133,25 @@ void TDownloadRS232Page::Uebertragung() {
     pZs->ggfInitRS232();
     const unsigned tries = pZs->pProtokollRS232->MaxRepeat;
     bool ok = false;
+    std::string cause;  // why the last try failed
     for (unsigned t = 0; t < tries && !ok; ++t) {
         pZs->ggfBenutzerAbbruch("Benutzer-Abbruch");
         try {
             ok = pTxData->Ausfuehrung();
+            if (!ok) cause = "keine Daten";
         } catch (const EBenutzerAbbruch&) {
             throw;
+        } catch (const std::exception& e) {
+            cause = Ursache(e);
         } catch (...) {
-            ok = false;
+            cause = "unbekannter Fehler";
         }
-        if (!ok) pZs->Delay(DelayAfterRS232Error);
+        if (!ok) {
+            Indented(pZs, Format("ERROR: Versuch %u/%u: ", t + 1, tries) + cause);
+            pZs->Delay(DelayAfterRS232Error);
+        }
     }
-    if (!ok) throw EPageChkSum(F);
+    if (!ok) throw EPageChkSum(cause.empty() ? std::string(F) : std::string(F) + "\n" + cause);
     pZs->dwWritten += dwDataToWrite;
     pZs->dwAktAddr = dwStart;
     TDownloadRS232::Anzeige(pZs);

@@ -56,6 +56,8 @@ public:
     static constexpr const char* kPoolName = "TDownloadRS232ClusterPool";
     static constexpr int kCaption = 2225;  // the caption of its and the pool's errors
     static constexpr const char* kUnit = "DownloadRS232Cluster.cpp";
+    // DataWrite carries its address in 3 bytes.
+    static constexpr uint64_t kMaxClusterSize = 0x1000000;
 
     using TDownloadCluster::TDownloadCluster;
     void DownloadStop();

@@ -3,6 +3,7 @@
 #include "platform/Tick.h"
 #include "targetsys/download/DownloadEibBcu.h"
 #include "targetsys/download/SpeicherBeschreibung.h"
+#include "targetsys/download/ZielsystemADM1.h"
 #include "targetsys/framework/EtsClient.h"
 #include "targetsys/framework/Exceptions.h"
 #include "targetsys/framework/Texts.h"
@@ -25,6 +26,8 @@ constexpr int TXT_DOWNLOAD_NICHT_BEENDET = 2241;
 constexpr int TXT_NORMAL = 2250;
 
 std::string InternalError() { return "internal error"; }
+// The BCU1's byte that its download clears first and sets to 0xFF last.
+constexpr uint32_t kBcuRunError = 0x10D;
 } // namespace
 
 TSpeicher::TSpeicher(TZielsystem* zs, std::string liste, uint16_t device, TEnumSegmentTyp segment, uint16_t segmentNr,
@@ -310,7 +313,13 @@ void TSpeicher::Download(TEnumDownloadMode eMode) {
     }
     if (eSegment == smtBcu) {
         // A failed or broken-off transfer fails the download, so the device gets no new id.
-        if (!DataForBcu()) ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_DOWNLOAD_NICHT_BEENDET), "", "TSpeicher::Download");
+        if (!DataForBcu()) {
+            const TDownloadEibBcu1* bcu = pZs->pDownloadEibBcu1;
+            const int r = bcu && bcu->pADM1 ? bcu->pADM1->iErgebnis : 0;
+            ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_DOWNLOAD_NICHT_BEENDET),
+                     Format("Ets2Cdi->EibExecuteProcedure() = %d: %s", r, pZs->pEibResult->Text(r).c_str()),
+                     "TSpeicher::Download");
+        }
     }
     else if (eSegment >= smtFirmware && eSegment <= smtParameter) DownloadUser(eMode);
     else if (eSegment == smtProperty) PropertyForBcu();
@@ -322,10 +331,20 @@ bool TSpeicher::DataForBcu() {
     pZs->MeterText2(Text(TXT_AUFBEREITUNG));
     pZs->ggfBenutzerAbbruch("Benutzer-Abbruch");
     if (!pZs->pDownloadEibBcu1) pZs->pDownloadEibBcu1 = new TDownloadEibBcu1(pZs);
-    pZs->pDownloadEibBcu1->Aufbereitung(NewData.get());
+    // The preparation adjusts the image it is given: it gets a copy, so that NewData stays as
+    // read until the transfer has gone through.
+    auto written = NewData->Dup();
+    written->Name = NewData->Name;
+    written->Info = NewData->Info;
+    pZs->pDownloadEibBcu1->Aufbereitung(written.get());
     pZs->MeterText2(Text(TXT_UEBERTRAGUNG));
     pZs->ggfBenutzerAbbruch("Benutzer-Abbruch");
-    return pZs->pDownloadEibBcu1->Uebertragung();
+    if (!pZs->pDownloadEibBcu1->Uebertragung()) return false;
+    // What the device now holds, for the old-data record: the bytes the program wrote, 0x10D
+    // with the 0xFF of its last step, the bytes the BCU keeps for itself not at all.
+    if (written->IsValidAddr(kBcuRunError)) written->SetData(kBcuRunError, 0xFF);
+    NewData = std::move(written);
+    return true;
 }
 
 void TSpeicher::PropertyForBcu() {
@@ -350,6 +369,14 @@ void TSpeicher::DownloadUser(TEnumDownloadMode eMode) {
     Begin("DownloadUser", Format("sListe=\"%s\" Speicher=%s Mode=%s", sListe.c_str(), GetSpeicherNamen().c_str(),
                                  GetDownloadModeName(eMode).c_str()));
     if (!NewData || !OldData) ZS_THROW(Text(TXT_ZIELSYSTEM), InternalError(), "!NewData", F);
+    // No download sends nothing, not even the selection.
+    if (eMode == dlmNoDownload) {
+        Indented("DownloadMode: NO");
+        return;
+    }
+    // A buffer too small for any data write is refused before the first command, not inside
+    // the first write of a cluster that was erased already.
+    pZs->CheckClientBufferSize(F);
     if (pZs->wDevice != wDeviceNr) {
         pZs->SelectDevice(wDeviceNr, "");
         pZs->bMemoryTyp = 0xFF;
@@ -359,12 +386,9 @@ void TSpeicher::DownloadUser(TEnumDownloadMode eMode) {
         eMode = dlmNormal;
         Indented("OldData->PatchAnzahl() == 0: wechsel DownloadMode: NORMAL");
     }
-    if (eMode == dlmNoDownload) {
-        Indented("DownloadMode: NO");
-        return;
-    }
     pZs->eDownloadMode = eMode;
     Indented("aktueller DownloadMode: " + GetDownloadModeName(eMode));
+    std::string cause;  // why the last attempt failed; the final error names it
     for (;;) {
         pZs->ggfBenutzerAbbruch("Benutzer-Abbruch");
         int modeText;
@@ -378,6 +402,7 @@ void TSpeicher::DownloadUser(TEnumDownloadMode eMode) {
         pZs->MeterText1(line);
         Indented(line);
         bool ok = false;
+        cause.clear();
         try {
             std::unique_ptr<THexFileData> copy;
             try {
@@ -406,14 +431,20 @@ void TSpeicher::DownloadUser(TEnumDownloadMode eMode) {
             throw;
         } catch (const EBenutzerAbbruch&) {
             throw;
+        } catch (const E_ADM1&) {
+            // The tool's bus driver is gone (its box is shown): no other mode can reach the device.
+            throw;
         } catch (const std::exception& e) {
+            cause = Ursache(e);
             Indented(e.what());
         } catch (...) {
+            cause = "unbekannter Fehler";
         }
         if (ok) return;
+        if (cause.empty()) cause = "DownloadBlock() = false";
         switch (pZs->eDownloadMode) {
         case dlmAlles:
-            ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_DOWNLOAD_NICHT_BEENDET), "", F);
+            ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_DOWNLOAD_NICHT_BEENDET), cause, F);
         case dlmFast:
             Indented("-->-->-->-->--> dlmFast => dlmNormal <--<--<--<--<--");
             pZs->eDownloadMode = dlmNormal;

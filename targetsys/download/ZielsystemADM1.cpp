@@ -186,9 +186,15 @@ bool TADM1::Ausfuehrung(TZielsystem* z) {
     z->pLog->EibExecuteProcedure(z->WndSupport, z->NewPhysAddr, 0, Steps(), first_->Record());
     const int r = z->pEts2Cdi->EibExecuteProcedure(z->WndSupport, z->NewPhysAddr, 0, Steps(), first_->Record());
     z->pLog->EibResult(r);
+    iErgebnis = r;
     if (r != 0) AfterEibErrorProcedure(z->pEts2Cdi);
     if (r == 0) return true;
-    if (r == 3 || r == 5 || r == 10 || r == 71) return false;
+    // 10: the user broke the run off in the tool's own dialog; a repeat would only run it again.
+    if (r == 10) {
+        z->MeterText1(Text(TXT_ABBRUCH_DURCH_BENUTZER));
+        throw EBenutzerAbbruch(F);
+    }
+    if (r == 3 || r == 5 || r == 71) return false;
     Fail(__LINE__, F, Format("Ets2Cdi->EibExecuteProcedure() = %d", r));
 }
 

@@ -96,6 +96,8 @@ public:
     void AfterEibErrorProcedure(IEtsClient* pCdi);
 
     uint32_t dwRestartPause = 5000;
+    // The tool's result of the last run.
+    int iErgebnis = 0;
 
 private:
     std::unique_ptr<TADM1_Segment> first_;

@@ -14,6 +14,12 @@ namespace {
 
 const std::string& Titel() { return Text(TXT_EIB_ZIELSYSTEM); }
 
+// Refuses a range that the 3-byte fields of a command cannot carry, before anything is sent.
+void Check3Byte(const char* func, uint32_t addr, uint32_t size) {
+    if (!Fits3Byte(addr, size))
+        ZS_THROW(Titel(), "Adressbereich \xFC" "ber 0xFFFFFF!", Format("dwAddr=0x%08X, Size=0x%08X", addr, size), func);
+}
+
 } // namespace
 
 TBootloaderProtokollQuor1Eib::TBootloaderProtokollQuor1Eib(TZielsystem* owner) : pZielsystem(owner) {
@@ -149,6 +155,7 @@ void TBootloaderProtokollQuor1Eib::WatchdogRetrigger(uint8_t bTimeout, const std
 void TBootloaderProtokollQuor1Eib::ChecksummeGet(uint16_t* pw, uint32_t dwAddr, uint32_t Size, const std::string& sInfo) {
     const char* f = "TBootloaderProtokollQuor1Eib::ChecksummeGet";
     Begin(f, sInfo, Format("dwAddr=0x%06X, Size=0x%04X, sInfo=\"%s\"", dwAddr, Size, sInfo.c_str()));
+    Check3Byte(f, dwAddr, Size);
     uint8_t req[8] = {kMarker, 'D'};
     Put3Byte(req + 2, dwAddr);
     Put3Byte(req + 5, Size);
@@ -165,6 +172,7 @@ void TBootloaderProtokollQuor1Eib::DownloadStart(uint32_t dwAddr, uint32_t Size,
                                                  const std::string& sInfo) {
     const char* f = "TBootloaderProtokollQuor1Eib::DownloadStart";
     Begin(f, sInfo, Format("dwAddr=0x%06X, Size=0x%04X, eInit=0x%04X, bInit=0x%02X", dwAddr, Size, unsigned(eInit), bInit));
+    Check3Byte(f, dwAddr, Size);
     uint8_t req[10] = {kMarker, 'E'};
     Put3Byte(req + 2, dwAddr);
     Put3Byte(req + 5, Size);

@@ -16,6 +16,12 @@ constexpr const char* kTransfer = "TBootloaderProtokollQuor1RS232::TransferData"
 
 const std::string& Titel() { return Text(TXT_RS232_ZIELSYSTEM); }
 
+// Refuses a range that the 3-byte fields of a command cannot carry, before anything is sent.
+void Check3Byte(const char* func, uint32_t addr, uint32_t size) {
+    if (!Fits3Byte(addr, size))
+        ZS_THROW(Titel(), "Adressbereich \xFC" "ber 0xFFFFFF!", Format("dwAddr=0x%08X, Size=0x%08X", addr, size), func);
+}
+
 } // namespace
 
 std::string MemoryTypName(uint8_t type) {
@@ -35,6 +41,8 @@ TBootloaderProtokollQuor1RS232::TBootloaderProtokollQuor1RS232(TZielsystem* owne
     MaxRepeat = p->ProfileRW(sSection, "MaxRepeat", uint16_t(3));
     DelayAfterRS232Error = p->ProfileRW(sSection, "DelayAfterRS232Error", uint16_t(1000));
     RS232ReceiveTimeout = p->ProfileRW(sSection, "RS232ReceiveTimeout", uint16_t(1000));
+    // 0 would wait for an answer for ever, with no abort test: the default in its place.
+    if (RS232ReceiveTimeout == 0) RS232ReceiveTimeout = 1000;
 }
 
 // ---- frame helpers ----
@@ -218,6 +226,7 @@ void TBootloaderProtokollQuor1RS232::ChecksummeGet(uint16_t* pw, uint32_t dwAddr
                                                    const std::string& sInfo) {
     const char* f = "TBootloaderProtokollQuor1RS232::ChecksummeGet";
     Begin(f, sInfo, Format("dwAddr=0x%06X, Size=0x%04X, sInfo=\"%s\"", dwAddr, Size, sInfo.c_str()));
+    Check3Byte(f, dwAddr, Size);
     uint8_t tx[7] = {'D'};
     Put3Byte(tx + 1, dwAddr);
     Put3Byte(tx + 4, Size);
@@ -233,6 +242,7 @@ void TBootloaderProtokollQuor1RS232::DownloadStart(uint32_t dwAddr, uint32_t Siz
                                                    uint8_t bInit, const std::string& sInfo) {
     const char* f = "TBootloaderProtokollQuor1RS232::DownloadStart";
     Begin(f, sInfo, Format("dwAddr=0x%06X, Size=0x%04X, eInit=0x%04X, bInit=0x%02X", dwAddr, Size, unsigned(eInit), bInit));
+    Check3Byte(f, dwAddr, Size);
     uint8_t tx[9] = {'E'};
     Put3Byte(tx + 1, dwAddr);
     Put3Byte(tx + 4, Size);
@@ -268,6 +278,7 @@ void TBootloaderProtokollQuor1RS232::DataRead(uint8_t* pDaten, uint32_t dwAddr, 
         z.pLog->Write(Format("dwAddr=0x%06X, Size=0x%04X, Info=\"%s\"", dwAddr, Size, sInfo.c_str()));
     }
     if (Size == 0) return;
+    Check3Byte(f, dwAddr, Size);
     CheckBufferSize(f);
     // The answer of one block: code, address, data, checksum; no more than 5 + 255 bytes.
     const uint32_t capacity = std::min<uint32_t>(dwBufferSize, Size + 5);
@@ -303,6 +314,7 @@ void TBootloaderProtokollQuor1RS232::DataWrite(uint8_t* pDaten, uint32_t dwAddr,
     Begin(f, sInfo, Format("dwAddr=0x%06X, Size=0x%04X, Info=\"%s\"", dwAddr, Size, sInfo.c_str()));
     // Nothing to write: no frame, so no answer to test.
     if (Size == 0) return;
+    Check3Byte(f, dwAddr, Size);
     CheckBufferSize(f);
     const uint32_t largest = std::min<uint32_t>(dwBufferSize - 5, Size);
     std::vector<uint8_t> tx(largest + 4);

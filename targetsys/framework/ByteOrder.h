@@ -23,6 +23,11 @@ inline void Put3Byte(uint8_t* out, uint32_t v) {
     out[1] = uint8_t(v >> 8);
     out[2] = uint8_t(v);
 }
+// True when a range fits the commands' 3-byte fields: its address, its size and its last
+// address all below 16 MB (Put3Byte would send any of them modulo 16 MB).
+inline bool Fits3Byte(uint32_t addr, uint32_t size) {
+    return addr <= 0xFFFFFF && size <= 0xFFFFFF && (size == 0 || uint64_t(addr) + size - 1 <= 0xFFFFFF);
+}
 inline void Put4Byte(uint8_t* out, uint32_t v) {
     out[0] = uint8_t(v >> 24);
     out[1] = uint8_t(v >> 16);

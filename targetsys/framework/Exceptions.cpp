@@ -19,6 +19,14 @@ std::string EZielsystem::Log() const {
     return "EZielsystem: Detail=\"" + sDetail + "\", File=\"" + sFile + "\", Zeile=#" + sZeile + ", Funkt=" + sFunktion;
 }
 
+std::string Ursache(const std::exception& e) {
+    if (const auto* z = dynamic_cast<const EZielsystem*>(&e)) {
+        if (z->sDetail.empty() || z->sDetail == z->sText) return z->sText;
+        return z->sText + "\n" + z->sDetail;
+    }
+    return e.what();
+}
+
 void ThrowZielsystem(const std::string& titel, const std::string& text, const std::string& detail, const char* file,
                      int line, const std::string& func) {
     std::string name = file ? file : "";

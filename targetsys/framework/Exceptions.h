@@ -43,6 +43,10 @@ public:
 
 #define ZS_THROW(titel, text, detail, func) ::holmar::ThrowZielsystem((titel), (text), (detail), __FILE__, __LINE__, (func))
 
+// The reason a failure gives, for trace lines and the message of the failure it causes: the
+// text and detail of an EZielsystem, the message of any other exception.
+std::string Ursache(const std::exception& e);
+
 // printf into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

@@ -227,6 +227,19 @@ void TZielsystem::ggfInitRS232() {
     if (!pZielsystemRS232) pZielsystemRS232 = new TZielsystemRS232(this);
 }
 
+void TZielsystem::CheckClientBufferSize(const std::string& func) {
+    if (Medium != medRS232) return;
+    ggfInitRS232();
+    const uint32_t n = pProtokollRS232->BufferSize();
+    if (n >= TBootloaderProtokollQuor1RS232::kMinBufferSize) return;
+    std::string detail = Format("ClientBufferSize = %u < %u", n, TBootloaderProtokollQuor1RS232::kMinBufferSize);
+    // The protocol keeps the size it was made with; a later setting does not reach it.
+    if (ClientBufferSize != n)
+        detail += Format("\nSetClientBufferSize(%u) erst nach dem ersten RS232-Befehl", ClientBufferSize);
+    ZS_THROW(Text(TXT_RS232_ZIELSYSTEM),
+             "Die Puffergr\xF6\xDF" "e des Ger\xE4ts ist f\xFCr den Download zu klein!", detail, func);
+}
+
 void TZielsystem::CheckMedium(const char* func) {
     if (Medium == medUndefined) ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_MEDIUM_NICHT_DEFINIERT), "", func);
     if (Medium != medEib && Medium != medRS232) ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_MEDIUM_NICHT_BEKANNT), "", func);

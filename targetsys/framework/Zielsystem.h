@@ -146,6 +146,9 @@ public:
 
     void ggfInitEIB();
     void ggfInitRS232();
+    // Over RS232: raises when the serial protocol's buffer size leaves no data byte in a
+    // frame (the default 1 does), before anything is sent. Nothing over other media.
+    void CheckClientBufferSize(const std::string& func);
 
     // Sends the present bytes of one segment's image over the medium, in clusters of pages;
     // false or an exception is a failed attempt. The medium's downloader sends it; a

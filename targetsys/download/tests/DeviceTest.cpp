@@ -361,6 +361,29 @@ TEST_F(Target, AnIdWhoseOldDataFileExistsIsCountedOnBeforeItIsWritten) {
     EXPECT_EQ(OldDataFile(0x12345678), "another device\r\n");
 }
 
+// No download sends nothing, neither the ids nor a selection nor an unload, and records
+// nothing: the devices keep what the old-data file already says.
+TEST_F(Target, NoDownloadSendsAndRecordsNothing) {
+    TZielsystem& z = MakeTarget();
+    z.dwProjektId = 0x12345678;
+    target->Einlesen();
+    target->DatenErfassen();
+    int blocks = 0;
+    z.BlockDownloader = [&](THexFileData*, uint32_t, uint32_t, TEnumDownloadInit) { return ++blocks > 0; };
+    client->user.clear();
+    client->ctrl.clear();
+    target->Download(dlmNoDownload);
+    target->DatenWriteToFile();
+    EXPECT_EQ(blocks, 0);
+    EXPECT_EQ(Commands(), "");
+    EXPECT_TRUE(client->ctrl.empty()) << "no unload";
+    EXPECT_FALSE(std::filesystem::exists(root + "/" + OldDataFileName(0x12345678)));
+    // A real download afterwards records again.
+    target->Download(dlmNormal);
+    target->DatenWriteToFile();
+    EXPECT_TRUE(std::filesystem::exists(root + "/" + OldDataFileName(0x12345678)));
+}
+
 TEST_F(Target, AFailedSegmentLeavesTheInvalidId) {
     TZielsystem& z = MakeTarget();
     z.dwProjektId = 0x12345678;
@@ -368,7 +391,8 @@ TEST_F(Target, AFailedSegmentLeavesTheInvalidId) {
     target->DatenErfassen();
     z.BlockDownloader = [&](THexFileData*, uint32_t, uint32_t, TEnumDownloadInit) { return false; };
     target->DoNotHandleSegment(0, smtProperty, 0);
-    EXPECT_EQ(TextOf([&] { target->Download(dlmFast); }), "Download konnte nicht korrekt beendet werden!|");
+    EXPECT_EQ(TextOf([&] { target->Download(dlmFast); }),
+              "Download konnte nicht korrekt beendet werden!|DownloadBlock() = false");
     EXPECT_EQ(ProjectIds(), (std::vector<uint32_t>{0xFFFFFFFF}));
     const std::string t = Trace();
     EXPECT_NE(t.find("OldData->PatchAnzahl() == 0: wechsel DownloadMode: NORMAL"), std::string::npos);
@@ -399,8 +423,8 @@ TEST_F(Target, ModeChoiceAndFallback) {
         {"all sends the window", dlmAlles, true, 0, 0, {{edmInit, 256}}, "no error", dlmAlles},
         {"fast falls back twice", dlmFast, true, 0, 2, {{edmCopy, 3}, {edmInit, 4}, {edmInit, 256}}, "no error",
          dlmAlles},
-        {"all fails", dlmAlles, true, 0, 9, {{edmInit, 256}}, "Download konnte nicht korrekt beendet werden!|",
-         dlmAlles},
+        {"all fails", dlmAlles, true, 0, 9, {{edmInit, 256}},
+         "Download konnte nicht korrekt beendet werden!|DownloadBlock() = false", dlmAlles},
         {"no download", dlmNoDownload, true, 0, 0, {}, "no error", dlmUndefined},
     };
     for (const auto& c : cases) {
@@ -543,7 +567,10 @@ TEST_F(Target, WholeTargetOverTheEibDownloader) {
     client->user.clear();
     client->checksumFromMemory = false;
     client->checksum = 0x1234;
-    EXPECT_EQ(TextOf([&] { target->Download(dlmFast); }), "Download konnte nicht korrekt beendet werden!|");
+    // The error names the last cause: the device's sum.
+    EXPECT_EQ(TextOf([&] { target->Download(dlmFast); }),
+              "Download konnte nicht korrekt beendet werden!|Download-EIB\n"
+              "16-Bit-Checksummen: ETS=0x04B0  Device=0x1234");
     EXPECT_EQ(ProjectIds(), (std::vector<uint32_t>{0xFFFFFFFF}));
     EXPECT_EQ(client->downloadStarts.size(), 2u + 2u);
 }

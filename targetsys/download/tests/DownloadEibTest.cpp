@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 
@@ -13,6 +14,7 @@
 #include "targetsys/download/ZielsystemADM1.h"
 #include "targetsys/framework/BootloaderProtokollQuor1Eib.h"
 #include "targetsys/framework/Exceptions.h"
+#include "targetsys/framework/Texts.h"
 #include "targetsys/tests/ZielsystemFixture.h"
 
 using namespace holmar;
@@ -356,7 +358,7 @@ TEST_F(EibDownload, PageAndClusterFailures) {
     } cases[] = {
         {"no try at all", "0", {}, 0, "EPageChkSum", 0},
         {"every try fails", "3", {5, 5, 5}, 0, "EPageChkSum", 3},
-        {"second try passes", "3", {10, 0}, 0, "ok", 2},
+        {"second try passes", "3", {71, 0}, 0, "ok", 2},
         {"wrong device sum", "3", {}, -1, "16-Bit-Checksummen", 1},
     };
     for (const auto& c : cases) {
@@ -393,8 +395,8 @@ TEST_F(EibDownload, AUserBreakDuringThePageRecoveryEndsTheDownload) {
         z.ggfInitEIB();
         ASSERT_NE(progress, nullptr);
         client->procedures.clear();
-        // 5: the procedure failed and the tool asks for a pause; 10: failed without a pause.
-        client->results["ExecuteProcedure"] = {inThePause ? 5 : 10, 0, 0};
+        // Results 5 and 71: failed runs that may be repeated.
+        client->results["ExecuteProcedure"] = {inThePause ? 5 : 71, 0, 0};
         client->onExecuteProcedure = [&](size_t n) {
             if (n == 1) progress->abort = true;
         };
@@ -409,6 +411,141 @@ TEST_F(EibDownload, AUserBreakDuringThePageRecoveryEndsTheDownload) {
         client->onExecuteProcedure = {};
         zs.reset();
     }
+}
+
+// Every failed try of a page is traced with its reason, and the page's failure names the last one.
+TEST_F(EibDownload, AFailedPageTracesEachTryAndNamesTheLastCause) {
+    client->ProfileWrite("ProtokollQuor1", "MaxRepeat", "3");
+    TZielsystem& z = MakeEib();
+    client->results["ExecuteProcedure"] = {5, -100, 71};
+    auto img = Image(0x100, 0x1FF, {{0x100, 0x12}});
+    std::string message;
+    try {
+        TDownloadEib(&z).Download(img.get(), 1, 0x100, edmInit);
+    } catch (const EPageChkSum& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "TDownloadEibPage::Uebertragung\nEts2Cdi->EibExecuteProcedure() = 71: EibResult-0x0047");
+    const std::string t = Trace();
+    EXPECT_NE(t.find("ERROR: Versuch 1/3: Ets2Cdi->EibExecuteProcedure() = 5: Error during write operation."),
+              std::string::npos);
+    EXPECT_NE(t.find("ERROR: Versuch 2/3: Ets2Cdi->EibExecuteProcedure() = -100"), std::string::npos);
+    EXPECT_NE(t.find("ERROR: Versuch 3/3: Ets2Cdi->EibExecuteProcedure() = 71"), std::string::npos);
+}
+
+// A break pressed in the tool (result 10, "User break.") is the user's abort: no repeat of the
+// page and no fallback to another mode. A bus driver that cannot be restarted (E_ADM1, after its
+// one box) ends the download as well.
+TEST_F(EibDownload, TheToolsUserBreakAndALostBusDriverEndTheDownloadAtOnce) {
+    struct Case {
+        const char* name;
+        std::deque<int> procedure, startComm;
+        const char* expected;
+        size_t boxes;
+    } cases[] = {
+        {"user break in the tool", {10}, {}, "EBenutzerAbbruch", 0},
+        {"bus driver not restarted", {3}, {-100}, "E_ADM1", 1},
+    };
+    client->ProfileWrite("ProtokollQuor1", "MaxRepeat", "3");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TZielsystem& z = MakeEib();
+        z.ggfInitEIB();
+        client->procedures.clear();
+        boxes.calls.clear();
+        client->results["ExecuteProcedure"] = c.procedure;
+        // The restart after the first run is the one that fails.
+        client->onExecuteProcedure = [&](size_t n) {
+            if (n == 1) client->results["StartComm"] = c.startComm;
+        };
+        TSpeicher s(&z, "Device/0/Application/0/Flash/0", 0, smtApplication, 0, mtFlash, 0);
+        s.SetMemoryTyp(0, smtApplication, mtFlash, 0x100, 0x1FF, 0, 0xFF, 0, edmInit, 1, 0x100);
+        s.NewData->Insert(0x120, uint8_t(1));
+        const uint32_t before = platform::GetTickCount();
+        std::string result = "no error";
+        try {
+            s.Download(dlmNormal);
+        } catch (const EBenutzerAbbruch&) {
+            result = "EBenutzerAbbruch";
+        } catch (const E_ADM1&) {
+            result = "E_ADM1";
+        } catch (const EZielsystem& e) {
+            result = e.sText;
+        }
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(client->procedures.size(), 1u) << "no further try, no further mode";
+        EXPECT_EQ(boxes.calls.size(), c.boxes);
+        EXPECT_LT(platform::TicksSince(before, platform::GetTickCount()), 7500u) << "one restart pause at most";
+        if (c.boxes == 0) {
+            ASSERT_NE(progress, nullptr);
+            const std::string line = "1:" + Text(TXT_ABBRUCH_DURCH_BENUTZER);
+            EXPECT_NE(std::find(progress->lines.begin(), progress->lines.end(), line), progress->lines.end());
+        }
+        client->onExecuteProcedure = {};
+        zs.reset();
+    }
+}
+
+// Ranges that the commands cannot carry are refused when the pool is made, before anything is
+// sent: a cluster above 64 KB (a page's writes give their offset in 16 bits) and a window above
+// 0xFFFFFF (the download start and the checksum give address and size in 3 bytes).
+TEST_F(EibDownload, RangesBeyondTheCommandsFieldsAreRefusedBeforeAnythingIsSent) {
+    TZielsystem& z = MakeEib();
+    struct Case {
+        const char* name;
+        uint32_t start, end, pages, size;
+        bool ok;
+    } cases[] = {
+        {"cluster of 64 KB", 0x10000, 0x1FFFF, 256, 0x100, true},
+        {"cluster of 128 KB", 0x10000, 0x1FFFF, 256, 0x200, false},
+        {"window up to 0xFFFFFF", 0xFFFF00, 0xFFFFFF, 1, 0x100, true},
+        {"window past 0xFFFFFF", 0xFFFF00, 0x10000FF, 1, 0x100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto img = Image(c.start, c.end, {{c.start, 1}});
+        TDownloadEibClusterPool pool(&z, img.get(), c.pages, c.size, edmInit);
+        if (c.ok) EXPECT_NO_THROW(pool.Erstellen());
+        else EXPECT_THROW(pool.Erstellen(), EZielsystem);
+    }
+    EXPECT_TRUE(client->user.empty());
+    // The commands themselves refuse such ranges too, whoever calls them.
+    for (auto [addr, size] : {std::pair<uint32_t, uint32_t>{0x1000000, 1}, {0xFFFF00, 0x101}, {0, 0x1000000}}) {
+        try {
+            z.DownloadStart(addr, size, edmInit, 0xFF, "");
+            ADD_FAILURE() << "no error";
+        } catch (const EZielsystem& e) {
+            EXPECT_EQ(e.sText, "Adressbereich \xFC" "ber 0xFFFFFF!");
+            EXPECT_EQ(e.sTitel, "EIB-Zielsystem");
+        }
+        uint16_t sum = 0;
+        EXPECT_THROW(z.ChecksummeGet(&sum, addr, size, ""), EZielsystem);
+    }
+    EXPECT_TRUE(client->user.empty()) << "nothing reached the mailbox";
+}
+
+// The BCU1 preparation works on a copy: a failed transfer leaves the new image as read, and a
+// successful one leaves what the device now holds for the old-data record.
+TEST_F(EibDownload, TheBcu1RecordIsWhatWasWritten) {
+    TZielsystem& z = MakeEib();
+    TSpeicher s(&z, "Device/0/Bcu/0/Eeprom/0", 0, smtBcu, 0, mtEeprom, 0);
+    s.SetMemoryTyp(0, smtBcu, mtEeprom, 0x100, 0x1FF, 0, 0xFF, 0, edmInit, 1, 0x100);
+    for (uint32_t a : {0x101u, 0x10Du, 0x116u, 0x120u}) s.NewData->Insert(a, uint8_t(0x55));
+    const std::string name = s.NewData->Name;
+    ASSERT_FALSE(name.empty());
+    client->results["ExecuteProcedure"] = {71};
+    EXPECT_THROW(s.Download(dlmNormal), EZielsystem);
+    EXPECT_NE(s.NewData->GetPatch(0x101), 0) << "the image as read";
+    EXPECT_EQ(s.NewData->GetData(0x10D), 0x55);
+    EXPECT_EQ(s.NewData->GetData(0x116), 0x55);
+    EXPECT_EQ(s.NewData->Name, name);
+
+    s.Download(dlmNormal);
+    EXPECT_EQ(s.NewData->GetPatch(0x101), 0) << "never written";
+    EXPECT_EQ(s.NewData->GetData(0x10D), 0xFF) << "the last step's value";
+    EXPECT_EQ(s.NewData->GetData(0x116), 0x01);
+    EXPECT_EQ(s.NewData->GetData(0x120), 0x55);
+    EXPECT_EQ(s.NewData->Name, name);
 }
 
 TEST_F(EibDownload, ProgressLineWithNothingToWrite) {
@@ -458,6 +595,7 @@ TEST_F(EibDownload, AFailedBcu1TransferFailsTheSegment) {
         ADD_FAILURE() << "a broken-off transfer passed";
     } catch (const EZielsystem& e) {
         EXPECT_EQ(e.sText, "Download konnte nicht korrekt beendet werden!");
+        EXPECT_EQ(e.sDetail, "Ets2Cdi->EibExecuteProcedure() = 71: EibResult-0x0047") << "the cause";
     }
 }
 

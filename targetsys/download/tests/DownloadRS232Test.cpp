@@ -2,9 +2,13 @@
 // page by client buffer size, the cluster checksum with its echo answer, and a failing page.
 #include "targetsys/download/DownloadRS232.h"
 
+#include "targetsys/download/Device.h"
+#include "targetsys/download/Speicher.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "platform/serial/SerialPort.h"
@@ -182,7 +186,102 @@ TEST_F(Rs232Download, APageThatFailsOnEveryTry) {
     auto img = Image(0, 0xFF, {{0x10, 0x42}});
     commands->silentWrites = true;
     const uint32_t before = platform::GetTickCount();
-    EXPECT_THROW(TDownloadRS232(&z).Download(img.get(), 1, 0x100, edmInit), EPageChkSum);
+    std::string message;
+    try {
+        TDownloadRS232(&z).Download(img.get(), 1, 0x100, edmInit);
+        ADD_FAILURE() << "no EPageChkSum";
+    } catch (const EPageChkSum& e) {
+        message = e.what();
+    }
     EXPECT_GE(platform::TicksSince(before, platform::GetTickCount()), 300u) << "three pauses after the failed tries";
     EXPECT_EQ(commands->downloadStops, 0) << "the cluster stays open";
+    // Each try's reason is traced; the page's failure names the last one.
+    EXPECT_EQ(message.rfind("TDownloadRS232Page::Uebertragung\n"
+                            "Fehler in der Zielsystem-Kommunikation\nwRepeat >= wMaxRepeat",
+                            0),
+              0u)
+        << message;
+    const std::string t = Trace();
+    for (const char* line : {"ERROR: Versuch 1/3: Fehler in der Zielsystem-Kommunikation",
+                             "ERROR: Versuch 3/3: Fehler in der Zielsystem-Kommunikation"})
+        EXPECT_NE(t.find(line), std::string::npos) << line;
+}
+
+// A client buffer size that leaves no data byte in a frame (the default 1 does) is refused with
+// its own message before the first command: no download start has erased anything, and the
+// device's project id was not invalidated.
+TEST_F(Rs232Download, ABufferTooSmallForDataIsRefusedBeforeTheFirstCommand) {
+    for (uint32_t size : {0u, 1u, 5u}) {
+        SCOPED_TRACE(size);
+        struct Way {
+            const char* name;
+            std::function<void(TZielsystem&)> run;
+        } ways[] = {
+            {"block download", [](TZielsystem& z) {
+                 auto img = Image(0, 0xFF, {{0x10, 0x42}});
+                 TDownloadRS232(&z).Download(img.get(), 1, 0x100, edmInit);
+             }},
+            {"segment", [](TZielsystem& z) {
+                 TSpeicher s(&z, "Device/0/Firmware/0/Flash/0", 0, smtFirmware, 0, mtFlash, 0);
+                 s.SetMemoryTyp(0, smtFirmware, mtFlash, 0, 0xFF, 0, 0xFF, 0, edmInit, 1, 0x100);
+                 s.NewData->Insert(0x10, uint8_t(0x42));
+                 s.Download(dlmNormal);
+             }},
+            {"device", [](TZielsystem& z) {
+                 TDevice d(&z, "Device/0", 0);
+                 auto s = std::make_unique<TSpeicher>(&z, "Device/0/Firmware/0/Flash/0", 0, smtFirmware, 0, mtFlash, 0);
+                 s->SetMemoryTyp(0, smtFirmware, mtFlash, 0, 0xFF, 0, 0xFF, 0, edmInit, 1, 0x100);
+                 s->NewData->Insert(0x10, uint8_t(0x42));
+                 d.Speicher.push_back(std::move(s));
+                 d.Download(dlmNormal);
+             }},
+        };
+        for (const auto& w : ways) {
+            SCOPED_TRACE(w.name);
+            TZielsystem& z = MakeRs232(size);
+            try {
+                w.run(z);
+                ADD_FAILURE() << "no error";
+            } catch (const EZielsystem& e) {
+                EXPECT_EQ(e.sTitel, "RS232-Zielsystem");
+                EXPECT_EQ(e.sText, "Die Puffergr\xF6\xDF" "e des Ger\xE4ts ist f\xFCr den Download zu klein!");
+                EXPECT_EQ(e.sDetail, "ClientBufferSize = " + std::to_string(size) + " < 6");
+            }
+            EXPECT_EQ(device->FrameCount(), 0u) << "nothing sent";
+            zs.reset();
+        }
+    }
+}
+
+// The protocol keeps the buffer size it was made with: a size set after the first serial command
+// does not reach it, and the refusal says so.
+TEST_F(Rs232Download, ABufferSizeSetAfterTheFirstCommandIsNamedInTheRefusal) {
+    TZielsystem& z = MakeRs232(1);
+    z.ApplicationStop("");
+    z.SetClientBufferSize(64);
+    auto img = Image(0, 0xFF, {{0x10, 0x42}});
+    try {
+        TDownloadRS232(&z).Download(img.get(), 1, 0x100, edmInit);
+        ADD_FAILURE() << "no error";
+    } catch (const EZielsystem& e) {
+        EXPECT_EQ(e.sDetail, "ClientBufferSize = 1 < 6\nSetClientBufferSize(64) erst nach dem ersten RS232-Befehl");
+    }
+    EXPECT_EQ(device->FrameCount(), 1u) << "only the stop";
+}
+
+// Over RS232 the clusters may be as large as DataWrite's 3-byte address carries, but the window
+// must end below 16 MB: above it every address would be sent modulo 16 MB.
+TEST_F(Rs232Download, ClusterSizeAndWindowLimits) {
+    TZielsystem& z = MakeRs232(16);
+    auto big = Image(0x10000, 0x1FFFF, {{0x10000, 1}});
+    TDownloadRS232ClusterPool pool(&z, big.get(), 256, 0x200, edmInit);
+    EXPECT_NO_THROW(pool.Erstellen()) << "128 KB clusters are fine on the serial line";
+    auto high = Image(0xFFFF00, 0x10000FF, {{0x1000010, 1}});
+    try {
+        TDownloadRS232(&z).Download(high.get(), 1, 0x100, edmInit);
+        ADD_FAILURE() << "no error";
+    } catch (const EZielsystem& e) {
+        EXPECT_EQ(e.sDetail, "dwAddrStart=0x00FFFF00 dwAddrEnd=0x010000FF > 0xFFFFFF");
+    }
+    EXPECT_EQ(device->FrameCount(), 0u);
 }

@@ -2,6 +2,8 @@
 // serial device on a pseudo-terminal pair.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -269,6 +271,41 @@ TEST_F(Rs232, ABufferSizeBelowSixIsRefusedBeforeAnythingIsSent) {
     uint8_t buf[2] = {};
     z.DataRead(buf, 0, 2, "");
     EXPECT_EQ(device->FrameCount(), 2u);  // one byte per frame
+}
+
+// A receive time-out of 0 would wait for ever without an abort test: the default stands in.
+TEST_F(Rs232, AReceiveTimeoutOfZeroIsTheDefault) {
+    WriteFile(ini, "[ProtokollQuor1]\r\nRS232ReceiveTimeout=0\r\nMaxRepeat=1\r\n");
+    TZielsystem& z = MakeRs232();
+    z.ggfInitRS232();
+    ASSERT_EQ(z.pProtokollRS232->RS232ReceiveTimeout, 1000u);
+    device->Script(TFault::Silence);
+    const uint32_t start = platform::GetTickCount();
+    EXPECT_THROW(z.ApplicationStop(""), EZielsystem);
+    EXPECT_GE(platform::TicksSince(start, platform::GetTickCount()), 1000u);
+}
+
+// Addresses and sizes travel in 3 bytes: a range they cannot carry is refused before its
+// frame, never sent modulo 16 MB.
+TEST_F(Rs232, RangesAbove0xFFFFFFAreRefusedBeforeAnythingIsSent) {
+    TZielsystem& z = MakeRs232(16);
+    uint8_t buf[4] = {};
+    uint16_t sum = 0;
+    const std::function<void()> calls[] = {
+        [&] { z.ChecksummeGet(&sum, 0xFFFF00, 0x101, ""); },
+        [&] { z.ChecksummeGet(&sum, 0, 0x1000000, ""); },
+        [&] { z.DownloadStart(0x1000000, 1, edmInit, 0xFF, ""); },
+        [&] { z.DataWrite(buf, 0xFFFFFF, 2, ""); },
+        [&] { z.DataRead(buf, 0x1000000, 1, ""); },
+    };
+    for (const auto& c : calls) {
+        const EZielsystem e = Raises(c);
+        EXPECT_EQ(e.sTitel, "RS232-Zielsystem");
+        EXPECT_EQ(e.sText, "Adressbereich \xFC" "ber 0xFFFFFF!");
+    }
+    EXPECT_EQ(device->FrameCount(), 0u);
+    z.ChecksummeGet(&sum, 0xFFFF00, 0x100, "");
+    EXPECT_EQ(device->FrameCount(), 1u) << "a range ending at 0xFFFFFF goes";
 }
 
 TEST_F(Rs232, SettingsFileAfterOneOperation) {
