@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
     device.SetSystemInfo({1, uint16_t(arg(4, 0)), 0x200000});
     device.OnRequest = [](const fakedevice::TRequest& r) {
         std::fprintf(stderr, "request %d 0x%04X %zu bytes\n", int(r.channel), unsigned(r.code), r.body.size());
+        if (r.code == 0x50B0 && r.body.size() == 6)  // a touch: x, y and kind as the PC sent them
+            std::fprintf(stderr, "touch %u,%u kind %u\n", unsigned(r.body[0] | r.body[1] << 8),
+                         unsigned(r.body[2] | r.body[3] << 8), unsigned(r.body[4] | r.body[5] << 8));
     };
     std::unique_ptr<fakedevice::TDemoDevice> screen;
     QTimer ticks;
