@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "platform/Tick.h"
 #include "tcplink/XPortProtocol.h"
@@ -69,19 +70,32 @@ void TClientDisplayInterface::ArmPacing() {
 }
 
 // The held touches go to the queue in the order they came, each once the pacing has passed:
-// a send on the way starts the pacing anew for the ones behind it.
+// a send on the way starts the pacing anew for the ones behind it. Failed sends are reported
+// last, through a copy of the sink: a report may show a box, and the preview (with this
+// interface and its timer) may be gone when the box closes.
 void TClientDisplayInterface::ReleaseHeld() {
+    std::vector<std::exception_ptr> failures;
     while (!held_.empty() && PacingPassed()) {
         const TTouch touch = held_.front();
         held_.pop_front();
         try {
             Take(touch);
-        } catch (const std::exception& e) {
-            if (OnTouchException)
-                OnTouchException(e);
+        } catch (const std::exception&) {
+            failures.push_back(std::current_exception());
         }
     }
     ArmPacing();
+    if (failures.empty())
+        return;
+    const std::function<void(const std::exception&)> sink = OnTouchException;
+    for (const std::exception_ptr& failure : failures) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            if (sink)
+                sink(e);
+        }
+    }
 }
 
 void TClientDisplayInterface::Send(const TTouch& touch) { sender_(EncodeTouch(touch)); }

@@ -106,7 +106,8 @@ TPreviewManagerDyra::TPreviewManagerDyra(IPreviewHost& host, QWidget* owner, int
     cdi_.SetTouchPacing(touchPacing);
     // A touch held for the pacing leaves from the timer: its failure goes where a mouse
     // handler's goes.
-    cdi_.OnTouchException = [this](const std::exception& e) { owner_host_.PreviewException(e); };
+    // The report may show a box in which the preview ends: it reaches the host, not the manager.
+    cdi_.OnTouchException = [host = &owner_host_](const std::exception& e) { host->PreviewException(e); };
 }
 
 // Without device data every setting reads as 0 (the image would answer erased flash).

@@ -3,6 +3,7 @@
 // one touch in flight, the bounded backlog and the device's echo releasing the next touch.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -270,6 +271,30 @@ TEST_F(TouchQueue, AHeldTouchThatCannotBeSentGoesToTheSinkAndTheNextOneStillGoes
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], (TTouch{3, 3, DISP_TOUCH_UP}));
     EXPECT_EQ(ui.HeldTouches(), 0u);
+}
+
+TEST_F(TouchQueue, APreviewEndedWhileAFailedHeldTouchIsReportedIsNotTouchedAgain) {
+    // Two held touches fail from the timer; the first report ends the preview (as a box's
+    // event loop may), the second is still reported.
+    auto gone = std::make_unique<TClientDisplayInterface>(timers);
+    int sends = 0;
+    gone->SetTouchSender([&](const lumard::DISP_TOUCH_Transmit&) {
+        if (sends++ > 0)
+            throw std::runtime_error("IP-Socket not connected!");
+    });
+    std::vector<std::string> reports;
+    gone->OnTouchException = [&](const std::exception& e) {
+        reports.emplace_back(e.what());
+        gone.reset();
+    };
+    gone->DispTouch(1, 1, DISP_TOUCH_DOWN, true);
+    gone->DispTouch(1, 1, DISP_TOUCH_DOWN, false);  // answered: nothing in flight
+    gone->DispTouch(2, 2, DISP_TOUCH_MOVE, true);
+    gone->DispTouch(3, 3, DISP_TOUCH_UP, true);
+    timers.Advance(101);
+    EXPECT_EQ(gone, nullptr);
+    EXPECT_EQ(reports, (std::vector<std::string>{"IP-Socket not connected!", "IP-Socket not connected!"}));
+    timers.Advance(1000);
 }
 
 TEST_F(TouchQueue, DispDoneEmptiesTheQueueAndDropsHeldTouches) {
