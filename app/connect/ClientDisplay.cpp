@@ -1,23 +1,17 @@
 #include "app/connect/ClientDisplay.h"
 
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 #include "platform/Tick.h"
 #include "tcplink/XPortProtocol.h"
 
 namespace anvira::connect {
 
-namespace {
-
-class TSystemTouchClock final : public TTouchClock {
-public:
-    uint32_t Ticks() override { return platform::GetTickCount(); }
-    void Sleep(uint32_t ms) override { platform::Sleep(ms); }
-};
-
-} // namespace
-
-TTouchClock& SystemTouchClock() {
-    static TSystemTouchClock clock;
-    return clock;
+TTimerService& ProgramTimerService() {
+    static TQtTimerService timers;
+    return timers;
 }
 
 lumard::DISP_TOUCH_Transmit EncodeTouch(const TTouch& touch) {
@@ -28,7 +22,7 @@ lumard::DISP_TOUCH_Transmit EncodeTouch(const TTouch& touch) {
     return record;
 }
 
-TClientDisplayInterface::TClientDisplayInterface(TTouchClock& clock) : clock_(clock) {}
+TClientDisplayInterface::TClientDisplayInterface(TTimerService& timers) : timers_(timers) {}
 
 void TClientDisplayInterface::SetProtocol(lumard::TXPortProtocol* protocol) {
     if (!protocol) {
@@ -51,17 +45,56 @@ CENDRA_RESULT TClientDisplayInterface::DispTouch(uint16_t x, uint16_t y, uint16_
     return ::DispTouch(int16_t(x), int16_t(y), int16_t(kind));
 }
 
-// Waits until more than the pacing time has passed since the last send. The distance is
-// taken as an unsigned difference of ticks, so a wrap of the counter neither stalls nor
-// skips the wait; the wait sleeps the remaining time in slices.
-void TClientDisplayInterface::WaitForPacing() {
-    if (!sentOnce_)
+// More than the pacing time has passed since the last send from the queueing path. The
+// distance is an unsigned difference of ticks, so a wrap of the counter neither stalls nor
+// skips it; the first touch never waits.
+bool TClientDisplayInterface::PacingPassed() const {
+    return !sentOnce_ || platform::TicksSince(lastSend_, timers_.NowMs()) > pacingMs_;
+}
+
+// The pacing timer for the held touches: due when the pacing time after the last send has
+// passed. Nothing waits on the calling thread.
+void TClientDisplayInterface::ArmPacing() {
+    if (held_.empty())
         return;
-    for (;;) {
-        const uint32_t elapsed = platform::TicksSince(lastSend_, clock_.Ticks());
-        if (elapsed > pacingMs_)
-            return;
-        clock_.Sleep(pacingMs_ - elapsed + 1);
+    if (!pacing_) {
+        pacing_ = timers_.NewTimer("TimerRemoteTouchPacing");
+        pacing_->OnFire = [this] { ReleaseHeld(); };
+    }
+    if (pacing_->Active())
+        return;
+    const uint32_t elapsed = platform::TicksSince(lastSend_, timers_.NowMs());
+    const uint64_t remaining = elapsed > pacingMs_ ? 0 : uint64_t(pacingMs_) - elapsed + 1;
+    pacing_->SetInterval(int(std::min<uint64_t>(remaining, uint64_t(std::numeric_limits<int>::max()))));
+    pacing_->Start();
+}
+
+// The held touches go to the queue in the order they came, each once the pacing has passed:
+// a send on the way starts the pacing anew for the ones behind it. Failed sends are reported
+// last, through a copy of the sink: a report may show a box, and the preview (with this
+// interface and its timer) may be gone when the box closes.
+void TClientDisplayInterface::ReleaseHeld() {
+    std::vector<std::exception_ptr> failures;
+    while (!held_.empty() && PacingPassed()) {
+        const TTouch touch = held_.front();
+        held_.pop_front();
+        try {
+            Take(touch);
+        } catch (const std::exception&) {
+            failures.push_back(std::current_exception());
+        }
+    }
+    ArmPacing();
+    if (failures.empty())
+        return;
+    const std::function<void(const std::exception&)> sink = OnTouchException;
+    for (const std::exception_ptr& failure : failures) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            if (sink)
+                sink(e);
+        }
     }
 }
 
@@ -69,7 +102,16 @@ void TClientDisplayInterface::Send(const TTouch& touch) { sender_(EncodeTouch(to
 
 void TClientDisplayInterface::QueueRemoteTouch(uint16_t x, uint16_t y, uint16_t kind) {
     const TTouch touch{x, y, kind};
-    WaitForPacing();
+    if (!held_.empty() || !PacingPassed()) {
+        held_.push_back(touch);
+        ArmPacing();
+        return;
+    }
+    Take(touch);
+}
+
+// A touch whose pacing has passed: queued behind the one in flight, or sent.
+void TClientDisplayInterface::Take(const TTouch& touch) {
     if (!sender_) {
         queue_.clear();
         return;
@@ -82,7 +124,7 @@ void TClientDisplayInterface::QueueRemoteTouch(uint16_t x, uint16_t y, uint16_t 
         queue_.clear();
     }
     Send(touch);
-    lastSend_ = clock_.Ticks();
+    lastSend_ = timers_.NowMs();
     sentOnce_ = true;
     inFlight_ = true;
 }
@@ -200,6 +242,9 @@ CENDRA_RESULT TClientDisplayInterface::DispSetLogFunction(DispLogCallback callba
 CENDRA_RESULT TClientDisplayInterface::DispSetClientMode(uint16_t mode) { return ::DispSetClientMode(int16_t(mode)); }
 
 CENDRA_RESULT TClientDisplayInterface::DispDone() {
+    held_.clear();
+    if (pacing_)
+        pacing_->Stop();
     queue_.clear();
     inFlight_ = false;
     return ::DispDone();

@@ -7,13 +7,17 @@
 // and the device's echo (DISP_TOUCH) releases the next queued touch and then draws the
 // echoed touch in the local display library.
 //
-// Pacing waits through a TTouchClock: the wait sleeps, it never spins, and it compares tick
-// differences so that a wrap of the counter does not stall it.
+// Pacing never blocks: a touch that comes before the pacing time has passed is held and
+// handed to the queue by a single-shot timer of the connections' timer service, in the order
+// the touches came. Tick differences are compared, so a wrap of the counter does not stall it.
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
+#include <memory>
 
 #include "Cendra.h"
+#include "app/connect/ConnectTimers.h"
 #include "tcplink/XPortRecords.h"
 
 namespace lumard {
@@ -22,17 +26,8 @@ class TXPortProtocol;
 
 namespace anvira::connect {
 
-// Millisecond ticks (32 bits, wrapping) and a sleep, for the pacing wait.
-class TTouchClock {
-public:
-    virtual ~TTouchClock() = default;
-    virtual uint32_t Ticks() = 0;
-    // Sleeps about ms milliseconds (at least gives the processor up).
-    virtual void Sleep(uint32_t ms) = 0;
-};
-
-// The program's tick source (platform::Tick(), which tests may replace by a manual one).
-TTouchClock& SystemTouchClock();
+// The program's own timer service (Qt's timers), for a display interface that is given none.
+TTimerService& ProgramTimerService();
 
 // Wire size of DISP_TOUCH_Transmit and the most touches that wait behind one in flight.
 inline constexpr int kTouchTransmitSize = 6;
@@ -54,7 +49,8 @@ public:
     // Sends one touch record to the device; throws the link's exception when it cannot.
     using TTouchSender = std::function<void(const lumard::DISP_TOUCH_Transmit&)>;
 
-    explicit TClientDisplayInterface(TTouchClock& clock = SystemTouchClock());
+    // timers: the clock of the pacing and its timer.
+    explicit TClientDisplayInterface(TTimerService& timers = ProgramTimerService());
     TClientDisplayInterface(const TClientDisplayInterface&) = delete;
     TClientDisplayInterface& operator=(const TClientDisplayInterface&) = delete;
 
@@ -69,12 +65,21 @@ public:
     // the device's echo: releases the next queued touch, then draws this one locally and
     // returns the library's result.
     CENDRA_RESULT DispTouch(uint16_t x, uint16_t y, uint16_t kind, bool queue);
+    // A touch that comes within the pacing time after the last send, or while earlier ones
+    // are held, is held and taken by the pacing timer; any other is taken at once (and a
+    // failed send throws to the caller).
     void QueueRemoteTouch(uint16_t x, uint16_t y, uint16_t kind);
     void SendNextRemoteTouch();
+
+    // Where the exception of a touch that the pacing timer sent goes (its caller has long
+    // returned); without a sink it is dropped.
+    std::function<void(const std::exception&)> OnTouchException;
 
     // State of the queue, for the preview and tests.
     bool TouchInFlight() const { return inFlight_; }
     std::size_t QueuedTouches() const { return queue_.size(); }
+    // Touches waiting for the pacing time to pass, before they reach the queue.
+    std::size_t HeldTouches() const { return held_.size(); }
     // Tick before which the queueing path sends nothing (the last send plus the pacing).
     uint32_t NextAllowedTick() const { return lastSend_ + pacingMs_; }
 
@@ -118,14 +123,20 @@ public:
     CENDRA_RESULT DispSetClickEvent(DispClickCallback callback);
     CENDRA_RESULT DispSetLogFunction(DispLogCallback callback, int16_t* codeWord, char* buffer, uint16_t size);
     CENDRA_RESULT DispSetClientMode(uint16_t mode);
-    // Empties the touch queue (nothing in flight any more), then shuts the library down.
+    // Empties the touch queue and drops held touches (nothing in flight any more), then shuts
+    // the library down.
     CENDRA_RESULT DispDone();
 
 private:
-    void WaitForPacing();
+    bool PacingPassed() const;
+    void ArmPacing();
+    void ReleaseHeld();
+    void Take(const TTouch& touch);
     void Send(const TTouch& touch);
 
-    TTouchClock& clock_;
+    TTimerService& timers_;
+    std::unique_ptr<TConnectTimer> pacing_;  // made when the first touch is held
+    std::deque<TTouch> held_;
     std::deque<TTouch> queue_;
     bool inFlight_ = false;
     bool sentOnce_ = false;  // no touch sent yet: the first one does not wait

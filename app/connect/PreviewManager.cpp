@@ -55,8 +55,10 @@ void TPreviewManager::Refresh() {
 
 TPreviewManagerDyra::TPreviewManagerDyra(IPreviewHost& host, QWidget* owner, int32_t, const TProjectData& project,
                                          const std::string& imageFolder, int32_t zoom, QWidget* hostControl,
-                                         bool logging, uint32_t touchPacing, lumard::TXPortProtocol* protocol)
-    : TPreviewManager(owner, hostControl), owner_host_(host), project_(project) {
+                                         bool logging, uint32_t touchPacing, lumard::TXPortProtocol* protocol,
+                                         TTimerService* timers)
+    : TPreviewManager(owner, hostControl), owner_host_(host), project_(project),
+      cdi_(timers ? *timers : ProgramTimerService()) {
     zoom_ = std::clamp<int32_t>(zoom, 1, 3);
     g_manager = this;
     logging_ = logging;
@@ -102,6 +104,10 @@ TPreviewManagerDyra::TPreviewManagerDyra(IPreviewHost& host, QWidget* owner, int
     statusBar_ = SDyraStatusBar{};
     cdi_.SetProtocol(protocol);
     cdi_.SetTouchPacing(touchPacing);
+    // A touch held for the pacing leaves from the timer: its failure goes where a mouse
+    // handler's goes.
+    // The report may show a box in which the preview ends: it reaches the host, not the manager.
+    cdi_.OnTouchException = [host = &owner_host_](const std::exception& e) { host->PreviewException(e); };
 }
 
 // Without device data every setting reads as 0 (the image would answer erased flash).
@@ -325,25 +331,41 @@ void TPreviewManagerDyra::Guarded(void (TPreviewManagerDyra::*touch)(int32_t, in
     }
 }
 
-void TPreviewManagerDyra::MouseDown(int32_t x, int32_t y) {
-    mouseDown_ = true;
-    cdi_.DispTouch(uint16_t(x / zoom_), uint16_t(y / zoom_), kTouchPressed, true);
+// The device takes touches on its display only: a point beyond an edge is taken at that edge.
+void TPreviewManagerDyra::ClampToDisplay(int32_t& x, int32_t& y) const {
+    const bool portrait = settings_.Orientation == 1;
+    x = std::clamp<int32_t>(x, 0, (portrait ? 240 : 320) - 1);
+    y = std::clamp<int32_t>(y, 0, (portrait ? 320 : 240) - 1);
 }
 
+void TPreviewManagerDyra::Touch(int32_t x, int32_t y, uint16_t kind) {
+    ClampToDisplay(x, y);
+    cdi_.DispTouch(uint16_t(x), uint16_t(y), kind, true);
+}
+
+void TPreviewManagerDyra::MouseDown(int32_t x, int32_t y) {
+    mouseDown_ = true;
+    Touch(x / zoom_, y / zoom_, kTouchPressed);
+}
+
+// The release goes out wherever the button was let go, so that the device never keeps a
+// pressed touch.
 void TPreviewManagerDyra::MouseUp(int32_t x, int32_t y) {
     mouseDown_ = false;
-    cdi_.DispTouch(uint16_t(x / zoom_), uint16_t(y / zoom_), kTouchReleased, true);
+    Touch(x / zoom_, y / zoom_, kTouchReleased);
 }
 
 void TPreviewManagerDyra::MouseMove(int32_t x, int32_t y) {
     if (!wrapper_) return;
+    // Moves beyond an edge are moves along it: one touch per new point of the display.
+    ClampToDisplay(x, y);
     const bool moved = x != g_lastMoveX || y != g_lastMoveY;
     if (moved) {
         g_lastMoveX = x;
         g_lastMoveY = y;
     }
     if (moved && mouseDown_)
-        cdi_.DispTouch(uint16_t(x), uint16_t(y), kTouchMoved, true);
+        Touch(x, y, kTouchMoved);
 }
 
 // ---- the display library's log ----

@@ -95,10 +95,10 @@ class TPreviewManagerDyra : public TPreviewManager {
 public:
     // owner: the main window (parent of the simulator control); host: its display area
     // (a QScrollArea or any widget); imageFolder ends with a path separator; protocol may be
-    // null (no touches go out).
+    // null (no touches go out); timers: the pacing timer of the touches (null: the program's).
     TPreviewManagerDyra(IPreviewHost& host, QWidget* owner, int32_t unused, const TProjectData& project,
                         const std::string& imageFolder, int32_t zoom, QWidget* hostControl, bool logging,
-                        uint32_t touchPacing, lumard::TXPortProtocol* protocol);
+                        uint32_t touchPacing, lumard::TXPortProtocol* protocol, TTimerService* timers = nullptr);
     ~TPreviewManagerDyra() override;
 
     bool Start(int unused, bool unused2) override;
@@ -124,7 +124,8 @@ public:
     int32_t Zoom() const { return zoom_; }
 
     // Touch handlers of the simulator control: pressed and released in control pixels, moved
-    // in display pixels.
+    // in display pixels. A point off the picture (a drag that left it) touches the nearest
+    // pixel of the display's edge.
     void MouseDown(int32_t x, int32_t y);
     void MouseUp(int32_t x, int32_t y);
     void MouseMove(int32_t x, int32_t y);
@@ -151,6 +152,8 @@ private:
     void FillDisplayRecords();
     bool LoadStartPicture();
     void Guarded(void (TPreviewManagerDyra::*touch)(int32_t, int32_t), int32_t x, int32_t y);
+    void ClampToDisplay(int32_t& x, int32_t& y) const;
+    void Touch(int32_t x, int32_t y, uint16_t kind);
     void AddLogLine(const std::string& line);
 
     IPreviewHost& owner_host_;

@@ -43,6 +43,18 @@ void TRemoteConnection::DoRemoteAuthorize(uint8_t result) {
 
 void TRemoteConnection::Stop() {
     queue_.Deliver([this] {
+        if (!TunnelActive()) {
+            // No connection (the device dropped it, or it is still being opened): no
+            // disconnect event will come, so the stop ends at once and arms no time-out.
+            pause_.Stop();
+            StopTimeout();
+            SetState(TRemoteState::CSR_Idle, "");
+            CloseTunnel();
+            host_.SetRemoteActions(false);
+            host_.StopPreview();
+            host_.StopRemoteWatchdog();
+            return;
+        }
         SetState(TRemoteState::CSR_Closing, "");
         timeout_.SetInterval(host_.Settings().TimeoutRemote);
         StartTimeout();
@@ -74,7 +86,12 @@ void TRemoteConnection::AuthorizeAck(const lumard::AUTHORIZE_ACK& record) {
 void TRemoteConnection::SetState(TRemoteState state, const std::string& text) {
     if (host_.LogActive() && state != state_)
         host_.Log(std::string("Remote-Verbindung: ") + StateName(state_) + " -> " + StateName(state));
+    const bool ended = state == TRemoteState::CSR_Idle && state_ != TRemoteState::CSR_Idle;
     state_ = state;
+    // Remote operation is over whenever the connection becomes idle: the watchdog of that
+    // operation must not reach a later one.
+    if (ended)
+        host_.StopRemoteWatchdog();
     host_.ShowRemoteState(state, text);
 }
 
@@ -127,6 +144,8 @@ void TRemoteConnection::Pass(uint8_t result) {
     case TRemoteState::CSR_Authorized:
         break;
     case TRemoteState::CSR_Closing:
+        // The stop's time-out belongs to the stop: it must not end the next attempt.
+        StopTimeout();
         SetState(TRemoteState::CSR_Idle, "");
         break;
     case TRemoteState::CSR_Unknown:
@@ -216,9 +235,13 @@ void TRemoteConnection::Disconnected() {
     StopTimeout();
     pause_.Stop();
     const bool settingUp = state_ == TRemoteState::CSR_Connecting || state_ == TRemoteState::CSR_Authorizing;
+    const bool running = state_ == TRemoteState::CSR_Authorized;
     DisconnectEnd();
     if (settingUp)
         Message(Text(44), Text(41));
+    else if (running)
+        // The device ended remote operation: said once, now, and not by the watchdog later.
+        Message(Text(235), Text(157));
 }
 
 void TRemoteConnection::DisconnectEnd() {

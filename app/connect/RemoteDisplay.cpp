@@ -278,9 +278,10 @@ void TRemoteDisplay::Handle(uint16_t code, TWireBytes r, TClientDisplayInterface
     case kDispRemoteSetAnzElementText:
         log_.LogRecord(code, r);
         if (ElementOk(first)) {
-            // Exactly 60 bytes: the text and zeros behind it; the rest of the slot stays.
+            // At most 60 characters and zeros behind them, ended by a zero at 60 at the latest,
+            // so that no tail of a longer earlier label shows behind a full one.
             char* slot = s.Labels[first].data();
-            std::memset(slot, 0, 60);
+            std::memset(slot, 0, 61);
             for (std::size_t i = 0; i < 60 && r[6 + i] != 0; ++i)
                 slot[i] = char(r[6 + i]);
         }

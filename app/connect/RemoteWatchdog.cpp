@@ -28,11 +28,13 @@ void TRemoteWatchdog::Tick() {
         return;
     if (!alive_) {
         // A whole period without any record: the device is gone. The box is modal; the timer
-        // stays off meanwhile and afterwards.
+        // stays off meanwhile and afterwards. The stop is handed over before the box opens:
+        // it runs once the box is closed, and ahead of a disconnect that comes while the box
+        // is open, which then finds remote operation already ended and reports nothing more.
         running_ = false;
-        host_.ShowMessage(Text(235), Text(157), platform::kStylePlain);
         if (stop_)
             stop_();
+        host_.ShowMessage(Text(235), Text(157), platform::kStylePlain);
         return;
     }
     alive_ = false;

@@ -163,20 +163,28 @@ void TDisplaySimulatorControl::paintEvent(QPaintEvent* event) {
         OnInstructionInfo(*this, NoOfProcessedInstructions);
 }
 
+// While a button is held the control keeps the mouse, also beyond its edges: a point there
+// is reported at the nearest edge pixel, so that no owner sees a point off the picture.
+QPoint TDisplaySimulatorControl::ControlPoint(const QPointF& position) const {
+    const QSize size = ControlSize(displayWidth_, displayHeight_);
+    const QPoint p = position.toPoint();
+    return QPoint(std::clamp(p.x(), 0, std::max(size.width() - 1, 0)), std::clamp(p.y(), 0, std::max(size.height() - 1, 0)));
+}
+
 void TDisplaySimulatorControl::mousePressEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
+    const QPoint p = ControlPoint(event->position());
     if (OnMouseDown)
         OnMouseDown(*this, event->button(), event->modifiers(), p.x(), p.y());
 }
 
 void TDisplaySimulatorControl::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
+    const QPoint p = ControlPoint(event->position());
     if (OnMouseUp)
         OnMouseUp(*this, event->button(), event->modifiers(), p.x(), p.y());
 }
 
 void TDisplaySimulatorControl::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
+    const QPoint p = ControlPoint(event->position());
     const QPoint d = DisplayPoint(p.x(), p.y());
     if (OnMouseMove)
         OnMouseMove(*this, event->modifiers(), d.x(), d.y());

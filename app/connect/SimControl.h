@@ -62,6 +62,8 @@ public:
     QRect ControlRect(const SimRect& rect) const;
     // A control point back in display pixels.
     QPoint DisplayPoint(int32_t x, int32_t y) const;
+    // A mouse position in control pixels, moved onto the control where it lies beyond an edge.
+    QPoint ControlPoint(const QPointF& position) const;
 
     ErrorEvent OnError;
     InstructionEvent OnInstructionInfo;

@@ -114,6 +114,7 @@ TMain::TMain(const std::vector<std::string>& commandLine, QWidget* owner) : QMai
         ownTimers_ = std::make_unique<connect::TQtTimerService>(this);
         timers = ownTimers_.get();
     }
+    timers_ = timers;
     Connections = std::make_unique<connect::TConnections>(*this, *timers);
     Connections->Queue().OnException = [](const std::exception& e) {
         if (Main)
@@ -427,7 +428,13 @@ void TMain::ShowRemoteState(connect::TRemoteState state, const std::string& text
     case 0x04:
     case 0x10: SetIndicator(PanelRemote, kYellow, false, text); break;
     case 0x20: SetIndicator(PanelRemote, kGreen, false, text); break;
-    case 0x80: SetIndicator(PanelRemote, 0, true, text); break;
+    case 0x80:
+        SetIndicator(PanelRemote, 0, true, text);
+        // Remote operation is over: the device's busy notice goes with it, so that a later
+        // preview takes input again.
+        if (!ScrollBox->isEnabled() || !PanelBusy->isHidden())
+            HideBusyNotice();
+        break;
     default:
         SetIndicator(PanelRemote, 0, true, text);
         StopRemoteWatchdog();
@@ -631,7 +638,7 @@ void TMain::StartPreview() {
     PreviewManager = new connect::TPreviewManagerDyra(*this, this, 0, *ProjectData, ConfigData->GetPathImages(),
                                                       ConfigData->GetZoom(), ScrollBox, showLog,
                                                       uint32_t(std::max<int32_t>(ConfigData->GetWaitRemoteTouchTime(), 0)),
-                                                      XPortProtocol.get());
+                                                      XPortProtocol.get(), timers_);
     PreviewManager->Start(0, true);
     // Remote start begins with the preview: from now on the device's records replay into it.
     AttachRemoteDisplay();

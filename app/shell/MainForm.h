@@ -263,6 +263,7 @@ private:
 
     int alphaBlendValue_ = 255;
     std::unique_ptr<connect::TTimerService> ownTimers_;
+    connect::TTimerService* timers_ = nullptr;  // the connections' timers, also the touches' pacing
 };
 
 // The main window of the running program.

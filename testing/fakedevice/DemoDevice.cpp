@@ -48,15 +48,40 @@ TDemoDevice::TDemoDevice(TFakeDevice& device)
     : device_(device), value_(TDeviceScreen::Element(kElement).value) {
     device_.EmulateDevice();
     device_.ScriptDisplay(TDeviceScreen::Script(), true);
-    device_.SetTouchEcho(TTouchEcho::AtOnce);
-    device_.StartHeartbeats(kHeartbeatMs);
+    Speak();
     device_.SetNetworkRecord(NetworkSetup(device_));
     device_.SetDataloggerChannel(kDataloggerChannel, Datapoints());
+}
+
+void TDemoDevice::Speak() {
+    silent_ = false;
+    device_.SetTouchEcho(TTouchEcho::AtOnce);
+    device_.StartHeartbeats(kHeartbeatMs);
 }
 
 bool TDemoDevice::Tick() {
     if (!device_.Authorized(TChannel::Remote))
         return false;
+    if (device_.Connections(TChannel::Remote) != connection_) {
+        // A new remote connection: its own count, and the device speaks again.
+        connection_ = device_.Connections(TChannel::Remote);
+        ticks_ = 0;
+        if (silent_)
+            Speak();
+    }
+    ++ticks_;
+    if (silent_)
+        return false;
+    if (dropAfter_ > 0 && ticks_ == dropAfter_) {
+        device_.Drop(TChannel::Remote);
+        return false;
+    }
+    if (silentAfter_ > 0 && ticks_ == silentAfter_) {
+        silent_ = true;
+        device_.StopHeartbeats();
+        device_.SetTouchEcho(TTouchEcho::Never);
+        return false;
+    }
     value_ = uint16_t(value_ + kStep > 100 ? 0 : value_ + kStep);
     device_.SendDisplayRecord(kDispPositionValueCode, TDeviceScreen::PositionValue(kElement, value_));
     return true;

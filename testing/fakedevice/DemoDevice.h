@@ -25,9 +25,23 @@ public:
     bool Tick();
     uint16_t Value() const { return value_; }
 
+    // Faults of remote operation, counted in ticks of each authorized remote connection (0:
+    // never): at the given tick the device drops the connection, or it falls silent on it (no
+    // value changes, no heartbeats, no touch echoes) until the next connection.
+    void DropAfter(int ticks) { dropAfter_ = ticks; }
+    void SilentAfter(int ticks) { silentAfter_ = ticks; }
+    bool Silent() const { return silent_; }
+
 private:
+    void Speak();
+
     TFakeDevice& device_;
     uint16_t value_;
+    int dropAfter_ = 0;
+    int silentAfter_ = 0;
+    int connection_ = 0;  // the remote connection the ticks count for
+    int ticks_ = 0;
+    bool silent_ = false;
 };
 
 } // namespace fakedevice

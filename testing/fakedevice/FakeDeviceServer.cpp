@@ -17,7 +17,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: fakedevice_server [--demo] [remote-port config-port firmware-port [answer-delay-ms [firmware-id]]]\n"
+    "usage: fakedevice_server [--demo [--drop-after s | --silent-after s]]\n"
+    "                         [remote-port config-port firmware-port [answer-delay-ms [firmware-id]]]\n"
     "       fakedevice_server --help\n"
     "\n"
     "Plays the display device's network module on 127.0.0.1: the remote, configuration and\n"
@@ -28,6 +29,11 @@ const char kUsage[] =
     "  --demo   after each remote authorization send the start-up page and a page of 16\n"
     "           display elements, echo every touch, change one element's value every second,\n"
     "           and hold a network setup and a data-logger channel with datapoints\n"
+    "  --drop-after s\n"
+    "           with --demo: drop each authorized remote connection after s seconds\n"
+    "  --silent-after s\n"
+    "           with --demo: fall silent on each authorized remote connection after s\n"
+    "           seconds (no value changes, heartbeats or touch echoes until the next one)\n"
     "  --help   print this text and exit\n"
     "\n"
     "Requests are listed on standard error. Stop it with Ctrl+C.\n";
@@ -47,20 +53,35 @@ bool Number(const char* text, long max, long& value) {
 
 int main(int argc, char** argv) {
     bool demo = false;
+    long dropAfter = 0, silentAfter = 0;
     std::vector<long> numbers;
     for (int i = 1; i < argc; ++i) {
         long v = 0;
+        const bool drop = std::strcmp(argv[i], "--drop-after") == 0;
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (std::strcmp(argv[i], "--demo") == 0) {
             demo = true;
+        } else if (drop || std::strcmp(argv[i], "--silent-after") == 0) {
+            if (i + 1 >= argc || !Number(argv[i + 1], 86400, v) || v == 0) {
+                std::fprintf(stderr, "fakedevice_server: %s needs a number of seconds from 1 to 86400\n\n%s", argv[i],
+                             kUsage);
+                return 2;
+            }
+            (drop ? dropAfter : silentAfter) = v;
+            ++i;
         } else if (numbers.size() < 5 && Number(argv[i], numbers.size() == 3 ? 60000 : 0xFFFF, v)) {
             numbers.push_back(v);
         } else {
             std::fprintf(stderr, "fakedevice_server: unexpected argument \"%s\"\n\n%s", argv[i], kUsage);
             return 2;
         }
+    }
+    if ((dropAfter || silentAfter) && (!demo || (dropAfter && silentAfter))) {
+        std::fprintf(stderr, "fakedevice_server: --drop-after or --silent-after goes with --demo, one of them\n\n%s",
+                     kUsage);
+        return 2;
     }
     if (numbers.size() == 1 || numbers.size() == 2) {
         std::fprintf(stderr, "fakedevice_server: give all three ports or none\n\n%s", kUsage);
@@ -80,11 +101,16 @@ int main(int argc, char** argv) {
     device.SetSystemInfo({1, uint16_t(arg(4, 0)), 0x200000});
     device.OnRequest = [](const fakedevice::TRequest& r) {
         std::fprintf(stderr, "request %d 0x%04X %zu bytes\n", int(r.channel), unsigned(r.code), r.body.size());
+        if (r.code == 0x50B0 && r.body.size() == 6)  // a touch: x, y and kind as the PC sent them
+            std::fprintf(stderr, "touch %u,%u kind %u\n", unsigned(r.body[0] | r.body[1] << 8),
+                         unsigned(r.body[2] | r.body[3] << 8), unsigned(r.body[4] | r.body[5] << 8));
     };
     std::unique_ptr<fakedevice::TDemoDevice> screen;
     QTimer ticks;
     if (demo) {
         screen = std::make_unique<fakedevice::TDemoDevice>(device);
+        screen->DropAfter(int(dropAfter));
+        screen->SilentAfter(int(silentAfter));
         QObject::connect(&ticks, &QTimer::timeout, [&] { screen->Tick(); });
         ticks.start(1000);
     }

@@ -126,8 +126,8 @@ struct TBench {
 
     TFlash flash{0x80000};
     TCendraHost cendra;
-    TManualClock clock;
-    TClientDisplayInterface ui{clock};
+    anvira::connect::TManualTimerService timers;
+    TClientDisplayInterface ui{timers};
     TStubHost host;
     TView view;
     TRemoteDisplay remote{host, view, flash.image};

@@ -105,9 +105,21 @@ public:
     void SetRemoteActions(bool running) override { remoteRunning = running; }
     void StartPreview() override { ++previewStarts; }
     void StopPreview() override { ++previewStops; }
-    void StartRemoteWatchdog() override { ++watchdogStarts; }
-    void RetriggerRemoteWatchdog() override { ++watchdogRetriggers; }
-    void StopRemoteWatchdog() override { ++watchdogStops; }
+    void StartRemoteWatchdog() override {
+        ++watchdogStarts;
+        if (OnWatchdog)
+            OnWatchdog('s');
+    }
+    void RetriggerRemoteWatchdog() override {
+        ++watchdogRetriggers;
+        if (OnWatchdog)
+            OnWatchdog('r');
+    }
+    void StopRemoteWatchdog() override {
+        ++watchdogStops;
+        if (OnWatchdog)
+            OnWatchdog('x');
+    }
     void EnableSave() override { ++saveEnabled; }
     anvira::connect::TConnectSettings Settings() const override { return settings; }
     std::string DeviceAddress() const override { return project.GetIpAddressText(); }
@@ -125,6 +137,7 @@ public:
     std::function<std::unique_ptr<platform::TMemoryStream>()> secret;  // replaces the project's
     std::function<void(const std::string& text)> DuringBox;            // runs as a box opens
     std::function<void(const std::string& text)> OnProgress;           // runs as progress is shown
+    std::function<void(char call)> OnWatchdog;  // 's'tart, 'r'etrigger, 'x' stop: a real watchdog behind
     bool logging = false;
     std::vector<std::string> log;
     std::vector<std::pair<TRemoteState, std::string>> remoteShown;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/connect/BitmapData.h"
+#include "app/connect/ConnectTimers.h"
 #include "app/connect/PreviewManager.h"
 #include "app/connect/SimControl.h"
 #include "testing/support/Files.h"
@@ -26,6 +27,7 @@ namespace {
 using anvira::TProjectData;
 using anvira::connect::IPreviewHost;
 using anvira::connect::TBitmapData;
+using anvira::connect::TDisplaySimulatorControl;
 using anvira::connect::TPreviewManagerDyra;
 namespace flash = anvira::connect::preview_flash;
 
@@ -89,7 +91,7 @@ protected:
     }
     void Make(int zoom = 1, uint32_t pacing = 0) {
         manager = std::make_unique<TPreviewManagerDyra>(rec, nullptr, 0, project, images, zoom, host.get(),
-                                                        logging, pacing, nullptr);
+                                                        logging, pacing, nullptr, &timers);
     }
     void WriteStartPicture(const std::string& name, int w, int h, QRgb colour) {
         QImage img(w, h, QImage::Format_RGB32);
@@ -97,6 +99,7 @@ protected:
         ASSERT_TRUE(img.save(QString::fromStdString(images + name), "BMP"));
     }
 
+    anvira::connect::TManualTimerService timers;
     RecordingHost rec;
     TProjectData project;
     std::string images;
@@ -307,12 +310,54 @@ TEST_F(PreviewTest, MouseActionsBecomeTouches) {
     manager->MouseDown(101, 51);  // control pixels at zoom 2
     manager->MouseMove(50, 25);   // the same position as the last move: nothing
     manager->MouseMove(60, 30);
+    timers.Advance(1);  // the pacing of 0 ms: the clock has moved on since the press
     echo();
     manager->MouseUp(1, 1);
     echo();
     echo();
     manager->MouseMove(70, 35);  // button up again: nothing
     EXPECT_EQ(sent, (std::vector<std::string>{"50,25 2", "60,30 4", "0,0 5"}));
+}
+
+// A drag that leaves the picture touches the display's edge, in both orientations and at
+// every zoom; the release goes out where the button was let go, also off the picture.
+TEST_F(PreviewTest, TouchesOffThePictureAreTakenAtTheDisplaysEdge) {
+    struct Case {
+        uint16_t orientation;
+        int zoom;
+        QPoint down, move, up;  // down and up in control pixels, move in display pixels
+        std::vector<std::string> sent;
+    } cases[] = {
+        {0, 2, {-30, 20}, {350, 500}, {-30, 20}, {"0,10 2", "319,239 4", "0,10 5"}},
+        {0, 1, {700, -5}, {-1, -70000}, {320, 240}, {"319,0 2", "0,0 4", "319,239 5"}},
+        {0, 3, {959, 719}, {319, 239}, {960, 720}, {"319,239 2", "319,239 4", "319,239 5"}},
+        {1, 2, {500, 700}, {240, 320}, {-1, -1}, {"239,319 2", "239,319 4", "0,0 5"}},
+        {1, 1, {239, 319}, {-5, 400}, {100, 400}, {"239,319 2", "0,319 4", "100,319 5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.orientation) + " zoom " + std::to_string(c.zoom));
+        Flash f;
+        Put16(f, flash::kOrientation, c.orientation);
+        UseFlash(f);
+        Make(c.zoom);
+        manager->Start(0, true);
+        std::vector<std::string> sent;
+        manager->ClientDisplay().SetTouchSender([&](const lumard::DISP_TOUCH_Transmit& t) {
+            sent.push_back(std::to_string(t.U16(0)) + "," + std::to_string(t.U16(2)) + " " + std::to_string(t.U16(4)));
+        });
+        auto echo = [&] {
+            timers.Advance(1);
+            manager->ClientDisplay().SendNextRemoteTouch();
+        };
+        manager->MouseDown(c.down.x(), c.down.y());
+        echo();
+        manager->MouseMove(c.move.x(), c.move.y());
+        echo();
+        manager->MouseUp(c.up.x(), c.up.y());
+        echo();
+        EXPECT_EQ(sent, c.sent);
+        manager.reset();
+    }
 }
 
 TEST_F(PreviewTest, ATouchThatCannotBeSentGoesToTheExceptionFilter) {
@@ -323,6 +368,24 @@ TEST_F(PreviewTest, ATouchThatCannotBeSentGoesToTheExceptionFilter) {
     ASSERT_NE(manager->SimulatorControl(), nullptr);
     manager->SimulatorControl()->OnMouseDown(*manager->SimulatorControl(), Qt::LeftButton, Qt::NoModifier, 5, 5);
     EXPECT_EQ(rec.exceptions, (std::vector<std::string>{"IP-Socket not open!"}));
+}
+
+TEST_F(PreviewTest, ATouchHeldForThePacingThatCannotBeSentGoesToTheExceptionFilter) {
+    Make(1, 100);
+    manager->Start(0, true);
+    int sends = 0;
+    manager->ClientDisplay().SetTouchSender([&](const lumard::DISP_TOUCH_Transmit&) {
+        if (sends++ > 0)
+            throw std::runtime_error("IP-Socket not connected!");
+    });
+    TDisplaySimulatorControl& control = *manager->SimulatorControl();
+    control.OnMouseDown(control, Qt::LeftButton, Qt::NoModifier, 5, 5);
+    manager->ClientDisplay().SendNextRemoteTouch();
+    control.OnMouseUp(control, Qt::LeftButton, Qt::NoModifier, 5, 5);
+    EXPECT_EQ(manager->ClientDisplay().HeldTouches(), 1u);
+    EXPECT_TRUE(rec.exceptions.empty());
+    timers.Advance(101);
+    EXPECT_EQ(rec.exceptions, (std::vector<std::string>{"IP-Socket not connected!"}));
 }
 
 TEST_F(PreviewTest, LogCallbackLinesAndTheGdiBox) {

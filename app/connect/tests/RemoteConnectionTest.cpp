@@ -193,7 +193,7 @@ TEST_P(RemoteDrops, ADroppedConnectionEndsInIdleWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(Remote, RemoteDrops,
                          ::testing::Values(DropCase{"InThePause", 0, {{Text(44), Text(41)}}},
                                            DropCase{"Authorizing", 1, {{Text(44), Text(41)}}},
-                                           DropCase{"Authorized", 2, {}}),
+                                           DropCase{"Authorized", 2, {{Text(235), Text(157)}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RemoteConnection, ARefusedConnectionShowsTheSystemTextAndTheCode) {
@@ -265,13 +265,69 @@ TEST_F(RemoteConnection, StopEndsRemoteOperationThroughTheDisconnectWithoutMessa
     ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
     const int stops = host.watchdogStops;
     Remote().Stop();
-    EXPECT_EQ(host.watchdogStops, stops + 1);
+    EXPECT_GT(host.watchdogStops, stops);  // by the stop, and again on reaching idle
     EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);  // the close delivered the disconnect
     EXPECT_FALSE(Remote().TimeoutTimer().Active());
     EXPECT_EQ(host.remoteRunning, false);
     timers.Advance(60000);
     EXPECT_TRUE(boxes.calls.empty());
     EXPECT_TRUE(WaitUntil([&] { return !device.Connected(TChannel::Remote); }));
+}
+
+// A stop with no connection to close (the device dropped it, or it is still being opened)
+// gets no disconnect event: it ends at once, arms no time-out and shows nothing.
+TEST_F(RemoteConnection, AStopWithoutAnOpenConnectionEndsAtOnceWithoutATimeOut) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+    };
+    const Case cases[] = {
+        {"connection gone", [&] { Remote().SetState(TRemoteState::CSR_Authorized, ""); }},
+        {"still connecting",
+         [&] {
+             device.HoldConnections(TChannel::Remote);
+             Remote().DoRemoteAuthorize(0);
+             Spin();
+             ASSERT_EQ(Remote().State(), TRemoteState::CSR_Connecting);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.setUp();
+        const int stops = host.previewStops;
+        Remote().Stop();
+        EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle) << c.name;
+        EXPECT_FALSE(Remote().TimeoutTimer().Active()) << c.name;
+        EXPECT_EQ(host.remoteRunning, false) << c.name;
+        EXPECT_GT(host.previewStops, stops) << c.name;
+        timers.Advance(60000);
+        Spin();
+        EXPECT_TRUE(boxes.calls.empty()) << c.name;
+        EXPECT_FALSE(Remote().TunnelActive()) << c.name;
+    }
+    // The next start opens the connection as usual.
+    device.Accept(TChannel::Remote);
+    AuthorizeRemote();
+    EXPECT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(RemoteConnection, AStartThatEndsTheClosingStateAlsoEndsItsTimeOut) {
+    device.HoldConnections(TChannel::Remote);
+    Remote().DoRemoteAuthorize(0);
+    Spin();
+    connections.CloseAllTunnels();  // still connecting: closing, left to the time-out
+    ASSERT_EQ(Remote().State(), TRemoteState::CSR_Closing);
+    ASSERT_TRUE(Remote().TimeoutTimer().Active());
+    Remote().DoRemoteAuthorize(0);
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+    EXPECT_FALSE(Remote().TimeoutTimer().Active());
+    timers.Advance(60000);
+    Spin();
+    EXPECT_TRUE(boxes.calls.empty()) << "no late time-out of the closing";
+    device.Accept(TChannel::Remote);
+    AuthorizeRemote();
+    EXPECT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
+    EXPECT_TRUE(boxes.calls.empty());
 }
 
 TEST_F(RemoteConnection, AStartWhileClosingOnlyReturnsToIdle) {

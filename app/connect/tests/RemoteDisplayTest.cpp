@@ -3,6 +3,7 @@
 // and the watchdog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -303,8 +304,8 @@ protected:
     }
 
     TCendraHost cendra;
-    TManualClock clock;
-    TClientDisplayInterface ui{clock};
+    TManualTimerService timers;
+    TClientDisplayInterface ui{timers};
     TStubHost host;
     TView view;
     TFlash flash;
@@ -351,6 +352,28 @@ TEST_F(Replay, PageResolvesUsedElementsOnlyAndARemoteLabelShowsForReferenceZero)
     EXPECT_STREQ(remote.Store().Labels[3].data(), "Vom Ger\xE4t");
     EXPECT_STREQ(remote.Store().Heading.data(), "Kopf");
     EXPECT_STREQ(remote.Store().Labels[5].data(), "") << "an unused element is not resolved";
+}
+
+TEST_F(Replay, ARemoteLabelEndsAtSixtyCharactersWhateverTheSlotHeldBefore) {
+    // An element label from the flash fills the slot's 100 bytes; the device then sets a label
+    // of 60 characters and one of 5.
+    flash.Text(kText1, std::string(99, 'a'));
+    TWireElement e;
+    e.index = 4;
+    e.label = kText1;
+    Send(kDispSetPageData, Page({e}));
+    ASSERT_EQ(std::string(remote.Store().Labels[4].data()), std::string(99, 'a'));
+    for (const std::string& label : {std::string(60, 'b'), std::string("kurz"), std::string(60, 'c')}) {
+        Bytes r = Record(kDispRemoteSetAnzElementText);
+        PutU16(r, 4, 4);
+        std::copy(label.begin(), label.end(), r.begin() + 6);
+        Send(kDispRemoteSetAnzElementText, r);
+        EXPECT_EQ(std::string(remote.Store().Labels[4].data()), label);
+    }
+    // A page naming no label shows the device's label as it was set.
+    e.label = 0;
+    Send(kDispSetPageData, Page({e}));
+    EXPECT_EQ(std::string(remote.Store().Labels[4].data()), std::string(60, 'c'));
 }
 
 TEST_F(Replay, RecordsNamingSlotsThatDoNotExistAreDropped) {
@@ -471,8 +494,10 @@ TEST_F(Replay, EchoedTouchReleasesTheNextQueuedTouch) {
     std::vector<lumard::DISP_TOUCH_Transmit> sent;
     ui.SetTouchSender([&](const lumard::DISP_TOUCH_Transmit& t) { sent.push_back(t); });
     ui.DispTouch(10, 10, DISP_TOUCH_DOWN, true);
+    timers.Advance(kDefaultTouchPacingMs + 1);
     ui.DispTouch(12, 10, DISP_TOUCH_UP, true);
     ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(ui.QueuedTouches(), 1u);
     Bytes echo = Record(kDispTouch);
     PutU16(echo, 4, 10);
     PutU16(echo, 6, 10);
@@ -686,8 +711,8 @@ TEST(CommandLogPin, NoDigitOfThePinReachesTheLogWindow) {
     TStubHost host;
     host.logging = true;
     TView view;
-    TManualClock clock;
-    TClientDisplayInterface ui{clock};
+    TManualTimerService timers;
+    TClientDisplayInterface ui{timers};
     view.display = &ui;
     TFlash flash;
     TRemoteDisplay remote{host, view, flash.image};

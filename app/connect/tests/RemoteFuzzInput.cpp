@@ -18,8 +18,8 @@ struct TWorld {
     remotetest::TFlash flash{0x40000};
     remotetest::TCendraHost cendra;
     remotetest::TStubHost host;
-    remotetest::TManualClock clock;
-    TClientDisplayInterface ui{clock};
+    anvira::connect::TManualTimerService timers;
+    TClientDisplayInterface ui{timers};
     remotetest::TView view;
     TRemoteDisplay remote{host, view, flash.image};
     std::vector<uint8_t> pristine;

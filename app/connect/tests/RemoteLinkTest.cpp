@@ -1,7 +1,8 @@
 // The remote display against the emulated device: the device authorizes the PC and streams
 // its display records, each packet is acknowledged once and replayed into Cendra; touches go
 // out through the link and the device's echo releases the next one; a silent device ends
-// remote operation through the watchdog.
+// remote operation through the watchdog; a device that drops the connection ends it at once,
+// and the watchdog of that operation reaches no later one.
 #include "ConnectTestSupport.h"
 
 #include "app/connect/ConnectTexts.h"
@@ -32,7 +33,17 @@ protected:
         view.display = &ui;
         ui.SetProtocol(&protocol);
         remote.Attach(protocol, connections.Queue());
+        // The watchdog behind the host, as the main window has it.
+        host.OnWatchdog = [this](char call) {
+            if (call == 's')
+                watchdog.Start();
+            else if (call == 'r')
+                watchdog.Retrigger();
+            else
+                watchdog.Stop();
+        };
     }
+    ~RemoteLink() override { host.OnWatchdog = nullptr; }
 
     // Remote operation authorized, with the records the device sends right after.
     void Authorize(std::vector<std::pair<uint16_t, Bytes>> script = {}) {
@@ -51,11 +62,11 @@ protected:
     }
 
     remotetest::TCendraHost cendra;
-    remotetest::TManualClock clock;
-    TClientDisplayInterface ui{clock};
+    TClientDisplayInterface ui{timers};
     remotetest::TView view;
     remotetest::TFlash flash;
     TRemoteDisplay remote{host, view, flash.image};
+    TRemoteWatchdog watchdog{host, timers, connections.Queue(), [this] { Remote().Stop(); }, 2000};
 };
 
 TEST_F(RemoteLink, DeviceScreenIsReplayedAndEveryPacketAcknowledgedOnce) {
@@ -88,6 +99,7 @@ TEST_F(RemoteLink, TouchesGoOutOneAtATimeAndTheEchoReleasesTheNext) {
     ui.DispTouch(40, 30, DISP_TOUCH_DOWN, true);
     ui.DispTouch(41, 30, DISP_TOUCH_MOVE, true);
     ui.DispTouch(42, 30, DISP_TOUCH_UP, true);
+    timers.Advance(kDefaultTouchPacingMs + 1);  // the pacing hands the later two to the queue
     ASSERT_TRUE(WaitUntil([&] { return device.TouchEchoesHeld() == 1; }));
     Spin();
     ASSERT_EQ(touches().size(), 1u) << "the others wait for the echo";
@@ -107,6 +119,8 @@ TEST_F(RemoteLink, ADeviceThatNeverEchoesCostsAtMostTheBacklog) {
     Authorize();
     for (uint16_t i = 0; i < 19; ++i)
         ui.DispTouch(i, 1, DISP_TOUCH_MOVE, true);
+    timers.Advance(kDefaultTouchPacingMs + 1);
+    timers.Advance(kDefaultTouchPacingMs + 1);
     // The first went out, 16 waited, the 17th behind it flushed them and went out itself, and
     // the last waits behind that one.
     ASSERT_TRUE(WaitUntil([&] { return Codes(TChannel::Remote).size() == 3; }));
@@ -120,6 +134,7 @@ TEST_F(RemoteLink, EchoAtOnceLetsEveryTouchThrough) {
     device.SetTouchEcho(fakedevice::TTouchEcho::AtOnce);
     Authorize();
     for (uint16_t i = 0; i < 5; ++i) {
+        timers.Advance(kDefaultTouchPacingMs + 1);
         ui.DispTouch(i, 2, DISP_TOUCH_MOVE, true);
         ASSERT_TRUE(WaitUntil([&] { return device.TouchEchoesSent() == i + 1 && AllAcknowledged(); }));
         ASSERT_TRUE(WaitUntil([&] { return !ui.TouchInFlight(); }));
@@ -140,9 +155,8 @@ TEST_F(RemoteLink, HeartbeatsCarryTheBusyStateAndAreNotAcknowledged) {
 }
 
 TEST_F(RemoteLink, SilentDeviceEndsRemoteOperationOnceThroughTheWatchdog) {
-    TRemoteWatchdog watchdog(host, timers, connections.Queue(), [this] { Remote().Stop(); }, 2000);
     Authorize();
-    watchdog.Start();
+    ASSERT_TRUE(watchdog.Running());
     timers.Advance(2000);
     EXPECT_TRUE(Boxes().empty());
     timers.Advance(2000);
@@ -151,6 +165,59 @@ TEST_F(RemoteLink, SilentDeviceEndsRemoteOperationOnceThroughTheWatchdog) {
     ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Idle; }));
     timers.Advance(10000);
     EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(RemoteLink, ADropIsReportedOnceAtTheDropAndStopsTheWatchdog) {
+    Authorize();
+    ASSERT_TRUE(watchdog.Running());
+    device.Drop(TChannel::Remote);
+    ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Idle; }));
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{anvira::connect::Text(235), anvira::connect::Text(157)}}));
+    EXPECT_FALSE(watchdog.Running());
+    EXPECT_FALSE(Remote().TimeoutTimer().Active());
+    EXPECT_EQ(host.remoteRunning, false);
+    // Nothing follows: no watchdog message, no time-out, however long it stays so.
+    timers.Advance(200000);
+    Spin();
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+}
+
+TEST_F(RemoteLink, TheWatchdogOfADroppedOperationDoesNotEndTheNextAttempt) {
+    host.settings.TimeoutRemote = 600000;  // the new attempt waits for its answer meanwhile
+    Authorize();
+    device.Drop(TChannel::Remote);
+    ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Idle; }));
+    boxes.calls.clear();
+    // Remote start again; the device takes the request but does not answer yet.
+    device.SetSilent(TChannel::Remote, true);
+    Remote().DoRemoteAuthorize(0);
+    ASSERT_TRUE(PassPause(Remote().PauseTimer()));
+    ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorizing; }));
+    // Two periods of the old watchdog pass without a record of the device.
+    timers.Advance(4500);
+    Spin();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Authorizing);
+    EXPECT_TRUE(Remote().TunnelActive());
+}
+
+TEST_F(RemoteLink, ADropWhileTheWatchdogsBoxIsOpenAddsNoSecondBox) {
+    Authorize();
+    // The device stays silent; when the watchdog's box opens, it drops the connection too.
+    host.DuringBox = [&](const std::string&) {
+        device.Drop(TChannel::Remote);
+        WaitUntil([&] { return !Remote().TunnelActive(); });
+        Spin();
+    };
+    timers.Advance(4000);
+    host.DuringBox = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Idle; }));
+    timers.Advance(60000);
+    Spin();
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{anvira::connect::Text(235), anvira::connect::Text(157)}}));
+    EXPECT_FALSE(watchdog.Running());
+    EXPECT_FALSE(Remote().TimeoutTimer().Active());
 }
 
 } // namespace

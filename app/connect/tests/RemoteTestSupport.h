@@ -1,6 +1,6 @@
 #pragma once
 // The remote display without a window: builders of the device's records in their wire
-// layout, a synthetic flash image, a manual clock for touch pacing, a view that records the
+// layout, a synthetic flash image, a view that records the
 // busy notice, and Cendra started on the simulator as the preview starts it.
 #include <cstdint>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "CendraSim.h"
 #include "app/connect/ClientDisplay.h"
 #include "app/connect/ConnectHost.h"
+#include "app/connect/ConnectTimers.h"
 #include "app/project/ProjectData.h"
 #include "platform/Stream.h"
 #include "app/connect/RemoteDisplay.h"
@@ -53,21 +54,6 @@ public:
         std::copy(b.begin(), b.end(), bytes.begin() + std::ptrdiff_t(at));
     }
     anvira::connect::TFlashBytes image;
-};
-
-// Manual pacing clock: a sleep moves the time on by its length.
-class TManualClock final : public anvira::connect::TTouchClock {
-public:
-    explicit TManualClock(uint32_t start = 1000) : now(start) {}
-    uint32_t Ticks() override { return now; }
-    void Sleep(uint32_t ms) override {
-        ++sleeps;
-        slept += ms;
-        now += ms == 0 ? 1 : ms;
-    }
-    uint32_t now;
-    int sleeps = 0;
-    uint64_t slept = 0;
 };
 
 class TView : public anvira::connect::IRemoteView {

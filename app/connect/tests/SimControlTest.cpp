@@ -216,6 +216,33 @@ TEST_F(SimControlTest, PressAndReleaseInControlPixelsMoveInDisplayPixels) {
     EXPECT_EQ(events, (std::vector<std::string>{"down 100,50", "move 50,25", "up 100,50 right shift"}));
 }
 
+// With the button held the control keeps getting the mouse beyond its edges; it reports such
+// points at its edge, never off the picture.
+TEST_F(SimControlTest, PointsBeyondTheEdgesAreReportedAtTheEdge) {
+    control->SetDisplaySize(320, 240);
+    control->SetZoom(2);
+    std::vector<std::string> events;
+    control->OnMouseDown = [&](TDisplaySimulatorControl&, Qt::MouseButton, Qt::KeyboardModifiers, int32_t x, int32_t y) {
+        events.push_back("down " + std::to_string(x) + "," + std::to_string(y));
+    };
+    control->OnMouseUp = [&](TDisplaySimulatorControl&, Qt::MouseButton, Qt::KeyboardModifiers, int32_t x, int32_t y) {
+        events.push_back("up " + std::to_string(x) + "," + std::to_string(y));
+    };
+    control->OnMouseMove = [&](TDisplaySimulatorControl&, Qt::KeyboardModifiers, int32_t x, int32_t y) {
+        events.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+    };
+    const QPointF down(-10, 500), move(700, -3), far(-70000, 90000), up(1000, 1000);
+    QMouseEvent press(QEvent::MouseButtonPress, down, down, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent moved(QEvent::MouseMove, move, move, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent movedFar(QEvent::MouseMove, far, far, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, up, up, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(control.get(), &press);
+    QApplication::sendEvent(control.get(), &moved);
+    QApplication::sendEvent(control.get(), &movedFar);
+    QApplication::sendEvent(control.get(), &release);
+    EXPECT_EQ(events, (std::vector<std::string>{"down 0,479", "move 319,0", "move 0,239", "up 639,479"}));
+}
+
 TEST_F(SimControlTest, ErrorsReachOnErrorOnlyWhenAssigned) {
     SimImportBackground(nullptr, nullptr, kW, kH);  // refused: reported as an error text
     std::vector<std::string> errors;

@@ -693,6 +693,7 @@ TEST_F(ExampleWithDemoDevice, RemoteStartShowsTheScreenTheValueChangesAndATouchI
     control->OnMouseDown(*control, Qt::LeftButton, Qt::NoModifier, 40, 50);
     ASSERT_TRUE(WaitUntil([&] { return device.TouchEchoesSent() == 1; }));
     control->OnMouseUp(*control, Qt::LeftButton, Qt::NoModifier, 40, 50);
+    timers.Advance(uint32_t(main->ConfigData->GetWaitRemoteTouchTime()) + 1);  // the release waits for the pacing
     ASSERT_TRUE(WaitUntil([&] {
         return device.TouchEchoesSent() == 2 && device.Acknowledgements(TChannel::Remote) == packets + 3;
     }));

@@ -21,8 +21,8 @@ QCoreApplication& App() {
     static int argc = 1;
     static char name[] = "fakedevice_tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    return app ? *app : *QCoreApplication::instance();
 }
 
 struct TRun {
@@ -53,10 +53,14 @@ TEST(FakeDeviceServer, HelpPrintsTheUsageAndAWrongArgumentIsRefused) {
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out.rfind("usage: fakedevice_server", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("--demo"), std::string::npos);
+        EXPECT_NE(r.out.find("--drop-after"), std::string::npos);
+        EXPECT_NE(r.out.find("--silent-after"), std::string::npos);
     }
     struct Case {
         QStringList args;
-    } wrong[] = {{{"--dmeo"}}, {{"3261"}}, {{"3261", "3262"}}, {{"70000", "1", "2"}}, {{"1", "2", "x"}}};
+    } wrong[] = {{{"--dmeo"}}, {{"3261"}}, {{"3261", "3262"}}, {{"70000", "1", "2"}}, {{"1", "2", "x"}},
+                 {{"--demo", "--drop-after"}}, {{"--demo", "--drop-after", "0"}}, {{"--silent-after", "3"}},
+                 {{"--demo", "--drop-after", "3", "--silent-after", "3"}}};
     for (const Case& c : wrong) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const TRun r = RunServer(c.args);
