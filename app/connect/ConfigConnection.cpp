@@ -366,6 +366,7 @@ void TConfigConnection::Start(uint16_t job) {
     job_ = job;
     received_.clear();
     answered_.reset();
+    echoThenData_ = false;
     Pass(0);
 }
 
@@ -614,7 +615,17 @@ TConfigConnection::TAnswer TConfigConnection::Accept(uint16_t code, std::optiona
         answered_.reset();
         Log(Format("Konfigurations-Verbindung: zweite Antwort 0x%04X f\xFCr Nummer %u %s", unsigned(code),
                    unsigned(index.value_or(0)), data ? "\xFC" "bernommen" : "ignoriert"));
+        // A device that sends its data behind the echo does so for every read: from now on
+        // its reads wait for the data (the last one would otherwise end the job before them).
+        if (data)
+            echoThenData_ = true;
         return data ? TAnswer::Late : TAnswer::Ignore;
+    }
+    if (echoThenData_ && expected_ && !IsDataCode(code) && (!expected_->index || index == expected_->index) &&
+        std::find(expected_->codes.begin(), expected_->codes.end(), code) != expected_->codes.end() &&
+        std::any_of(expected_->codes.begin(), expected_->codes.end(), IsDataCode)) {
+        Log(Format("Konfigurations-Verbindung: Echo 0x%04X, die Daten folgen", unsigned(code)));
+        return TAnswer::Ignore;
     }
     const bool waiting = expected_ && std::find(expected_->codes.begin(), expected_->codes.end(), code) !=
                                           expected_->codes.end();

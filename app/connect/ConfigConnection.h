@@ -201,6 +201,8 @@ private:
         bool otherIsData;
     };
     std::optional<TAnswered> answered_;
+    // This job's device sends the data of a read behind its echo: the echo is not the answer.
+    bool echoThenData_ = false;
     // The settings the device sent in this job, applied to the project when it finishes.
     std::vector<std::function<void(TProjectData&)>> received_;
     bool networkInfoMissing_ = false;

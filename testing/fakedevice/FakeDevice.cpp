@@ -191,7 +191,7 @@ struct Device {
     Bytes smtp = Bytes(188, 0);
     std::array<std::vector<Bytes>, 20> channels;
     // Reads of the configuration port answered with the echo of the request besides the data.
-    TReadEcho readEcho = TReadEcho::None;
+    TReadEcho readEcho = TReadEcho::Before;
     bool dataReadAddress = false;  // FW_DATAREAD_Ack bytes 4-6: the address read, else other bytes
 
     Device() {
@@ -215,11 +215,13 @@ struct Device {
         return b;
     }
 
-    // A read's data, with the echo of its request before or after them when so set (one write).
+    // A read's answer: its data, the echo of its request before or after them (one write), or
+    // the echo alone, as set.
     Bytes WithEcho(const Bytes& echo, const Bytes& data) const {
         switch (readEcho) {
         case TReadEcho::Before: return echo + data;
         case TReadEcho::After: return data + echo;
+        case TReadEcho::Alone: return echo;
         default: return data;
         }
     }

@@ -82,9 +82,9 @@ Bytes DisplayMessage(uint16_t code, const Bytes& record);
 
 enum class TTouchEcho { AtOnce, Late, Never };
 
-// How the configuration port answers a read request: with the data alone, or also with the
-// echo of the request (0x205D, 0x204D, 0x206D, 0x207D), before or after the data.
-enum class TReadEcho { None, Before, After };
+// How the configuration port answers a read request: with the data alone, with the echo of
+// the request (0x205D, 0x204D, 0x206D, 0x207D) before or after the data, or with the echo alone.
+enum class TReadEcho { None, Before, After, Alone };
 
 // Runs the event loop until cond holds or timeoutMs passed; returns cond's last value.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
@@ -177,7 +177,7 @@ public:
     void SilentFromRequest(TChannel channel, uint16_t code, int nth = 1);
     // Answers of the emulated device go out this long after their request (0: at once).
     void SetAnswerDelay(int ms);
-    // Reads of the configuration port also echo their request (default: the data alone).
+    // How reads of the configuration port are answered (default: the echo, then the data).
     void SetReadEcho(TReadEcho mode);
     // FW_DATAREAD_Ack bytes 4-6: on, the address that was read; off (the default), other bytes,
     // as those bytes carry nothing the PC may rely on.

@@ -381,18 +381,24 @@ TEST_F(ConfigConnection, TheIndicatorFollowsTheSteps) {
 }
 
 // A device that answers a settings read with the echo of the request and with its data, in
-// either order: each item is asked for once, its data go into the project, the second answer
-// of an item moves nothing.
+// either order, with the data alone or with the echo alone: each item is asked for once, the
+// data that come go into the project (the last read's too), the second answer of an item
+// moves nothing.
 TEST_F(ConfigConnection, AReadAnsweredWithTheEchoAndTheDataTakesEachItemOnce) {
     const struct {
         const char* name;
         fakedevice::TReadEcho mode;
-    } cases[] = {{"echo first", fakedevice::TReadEcho::Before}, {"data first", fakedevice::TReadEcho::After}};
+    } cases[] = {{"echo first", fakedevice::TReadEcho::Before},
+                 {"data first", fakedevice::TReadEcho::After},
+                 {"data alone", fakedevice::TReadEcho::None},
+                 {"echo alone", fakedevice::TReadEcho::Alone}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         device.ClearLog();
         boxes.calls.clear();
         device.SetReadEcho(c.mode);
+        const anvira::TProjectData before = host.project;
+        const bool data = c.mode != fakedevice::TReadEcho::Alone;
         device.SetNetworkRecord(NetworkRecord(0x7F000001, {5001, 0, 5003}, 1));
         for (int i = 0; i < 8; ++i)
             device.SetFeedRecord(i, Le16(uint16_t(i)) + Le16(uint16_t(700 + i)) + Le16(1) +
@@ -411,15 +417,23 @@ TEST_F(ConfigConnection, AReadAnsweredWithTheEchoAndTheDataTakesEachItemOnce) {
         codes.insert(codes.end(), 5, 0x206D);
         codes.push_back(0x207D);
         EXPECT_EQ(Codes(TChannel::Config), codes);
+        if (!data) {
+            // Nothing but echoes: the job ends as it does, the project keeps what it held.
+            anvira::TProjectData copy = before;
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(Wire(host.project.GetFeedTransmit(i)), Wire(copy.GetFeedTransmit(i))) << i;
+            EXPECT_EQ(Wire(host.project.GetSMTPTransmit()), Wire(copy.GetSMTPTransmit()));
+            EXPECT_EQ(host.project.GetPortRemoteControl(), before.GetPortRemoteControl());
+            continue;
+        }
         EXPECT_EQ(host.project.GetPortRemoteControl(), 5001);
         EXPECT_TRUE(host.project.GetDHCPEnabled());
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(Wire(host.project.GetFeedTransmit(i)), device.FeedRecord(i)) << i;
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(host.project.GetPostfachName(i), std::string(c.name) + " " + std::to_string(i));
-        // The SMTP account is the last read: with the echo first, the job ends at the echo.
-        if (c.mode == fakedevice::TReadEcho::After)
-            EXPECT_EQ(host.project.GetSMTPServerName(), c.name);
+        EXPECT_EQ(host.project.GetSMTPServerName(), c.name);
+        EXPECT_EQ(host.project.GetSMTPPort(), 465);
         ASSERT_TRUE(WaitUntil([&] { return !device.Connected(TChannel::Config); }));
     }
 }

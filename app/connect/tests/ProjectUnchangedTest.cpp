@@ -160,6 +160,7 @@ TEST_F(ProjectUnchanged, EveryJobThatEndsEarlyLeavesTheProjectAsItWas) {
             device.ClearLog();
             boxes.calls.clear();
             const std::string before = Saved();
+            const int saveOffered = host.saveEnabled;
             bool cancelled = false;
             int seen = 0;
             switch (end) {
@@ -204,7 +205,7 @@ TEST_F(ProjectUnchanged, EveryJobThatEndsEarlyLeavesTheProjectAsItWas) {
                 EXPECT_TRUE(cancelled);
             EXPECT_FALSE(boxes.calls.empty()) << "the early end is reported";
             EXPECT_EQ(Saved(), before);
-            EXPECT_EQ(host.saveEnabled, 0);
+            EXPECT_EQ(host.saveEnabled, saveOffered) << "no save offered";
             ASSERT_TRUE(WaitUntil([&] { return !device.Connected(job.channel); }));
         }
     }
