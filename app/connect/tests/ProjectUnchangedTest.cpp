@@ -203,7 +203,12 @@ TEST_F(ProjectUnchanged, EveryJobThatEndsEarlyLeavesTheProjectAsItWas) {
             device.OnRequest = nullptr;
             if (end == TEnd::Cancel)
                 EXPECT_TRUE(cancelled);
-            EXPECT_FALSE(boxes.calls.empty()) << "the early end is reported";
+            // The early end is reported, once (a refused remote authorization may also report
+            // the disconnect its close delivers).
+            if (job.channel == TChannel::Remote && end == TEnd::Refused)
+                EXPECT_FALSE(boxes.calls.empty());
+            else
+                EXPECT_EQ(boxes.calls.size(), 1u);
             EXPECT_EQ(Saved(), before);
             EXPECT_EQ(host.saveEnabled, saveOffered) << "no save offered";
             ASSERT_TRUE(WaitUntil([&] { return !device.Connected(job.channel); }));
