@@ -350,7 +350,8 @@ struct Device {
             const uint32_t n = r.body.size() >= 4 ? r.body[3] : 0;
             // Bytes 4-6 of the answer carry no address (the PC does not evaluate them): the
             // device puts the address there only when told to.
-            Bytes data = dataReadAddress ? Bytes{uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)} : Bytes{0x5A, 0x00, 0xA5};
+            Bytes data = dataReadAddress ? Bytes{uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)}
+                                         : Bytes{0x5A, 0x00, 0xA5};
             if (n > 240 || uint64_t(a) + n > project.size())
                 faults.push_back("data read outside the memory");
             else

@@ -406,7 +406,8 @@ TEST_F(ConfigConnection, AReadAnsweredWithTheEchoAndTheDataTakesEachItemOnce) {
         for (int i = 0; i < 5; ++i)
             device.SetMailboxRecord(i, Le16(uint16_t(i)) + Le16(uint16_t(40 + i)) + Le16(995) + Le16(1) + Le16(1) +
                                            Text0(std::string(c.name) + " " + std::to_string(i), 40) +
-                                           Text0("user", 39) + Text0("imap.example", 37) + First17(EncryptedOracle("x")));
+                                           Text0("user", 39) + Text0("imap.example", 37) +
+                                           First17(EncryptedOracle("x")));
         device.SetSmtpRecord(Le16(465) + Le16(1) + Text0("smtpuser", 39) + Text0(c.name, 37) +
                              First17(EncryptedOracle("post")) + Text0("ich@example", 59));
         Config().StartLoadConfig();
