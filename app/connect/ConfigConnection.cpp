@@ -49,6 +49,11 @@ constexpr int kCaptionError = 41;     // "Fehler"
 constexpr int kFeeds = 8;
 constexpr int kMailboxes = 5;
 
+// The records that carry settings of the device (the others are acknowledgements and echoes).
+bool IsDataCode(uint16_t code) {
+    return code == kKonfigNetwork || code == kRssFeedUrl || code == kEmailPostfach || code == kEmailSmtp;
+}
+
 std::string FeedText(int n) { return Format("%s %d", Text(179).c_str(), n); }
 std::string MailboxText(int n) { return Format("%s %d", Text(180).c_str(), n); }
 std::string ChannelText(int channel, int n) { return Format("Ch. %02d - %02d", channel, n); }
@@ -135,20 +140,43 @@ void TConfigConnection::DoConfigAuthorize(uint16_t answer) {
     queue_.Deliver([this, answer] { Pass(answer); });
 }
 
+void TConfigConnection::DeliverEvent(const char* what, std::function<void()> entry) {
+    // The event belongs to the tunnel's socket of the moment it fired; an open since then (or
+    // the open that is firing it, as it closes the earlier socket) makes it another attempt's.
+    const uint64_t socket = opening_ ? 0 : opened_;
+    queue_.Deliver([this, what, socket, entry = std::move(entry)] {
+        if (socket != opened_) {
+            Log(std::string("Konfigurations-Verbindung: ") + what + " eines aufgegebenen Versuchs ignoriert");
+            return;
+        }
+        entry();
+    });
+}
+
 void TConfigConnection::TunnelConnect() {
-    queue_.Deliver([this] { Connected(); });
+    DeliverEvent("Verbindung", [this] { Connected(); });
 }
 
 void TConfigConnection::TunnelDisconnect() {
-    queue_.Deliver([this] { Disconnected(); });
+    DeliverEvent("Verbindungsende", [this] { Disconnected(); });
 }
 
 void TConfigConnection::TunnelError(int errorCode) {
-    queue_.Deliver([this, errorCode] { Failed(errorCode); });
+    DeliverEvent("Socket-Fehler", [this, errorCode] { Failed(errorCode); });
+}
+
+void TConfigConnection::ButtonCancelClick() {
+    queue_.Deliver([this] {
+        if (state_ == S::CSC_Idle)
+            return;
+        Log(std::string("Konfigurations-Verbindung: Abbruch in ") + StateName(state_));
+        GiveUp();
+        Message(Text(209), Text(210));
+    });
 }
 
 void TConfigConnection::ConfigAuthorizeAck(const lumard::AUTHORIZE_ACK& record) {
-    queue_.Deliver([this, result = record.U8(4)] {
+    DeliverEvent("Anmeldeantwort", [this, result = record.U8(4)] {
         if (state_ != S::CSC_Authorizing) {
             Log(Format("Konfigurations-Verbindung: Anmeldeantwort %u in %s ignoriert", unsigned(result), StateName(state_)));
             return;
@@ -158,17 +186,24 @@ void TConfigConnection::ConfigAuthorizeAck(const lumard::AUTHORIZE_ACK& record) 
     });
 }
 
+// What the device sends of its settings is collected and goes into the project only when the
+// job has finished (Finish): a read that fails, times out or is cancelled leaves the project
+// as it was.
+void TConfigConnection::Receive(std::function<void(TProjectData&)> apply) { received_.push_back(std::move(apply)); }
+
 void TConfigConnection::KonfigNetworkReceived(const lumard::KONFIG_NETWORK& r) {
-    queue_.Deliver([this, r] {
-        if (!Accept(kKonfigNetwork, std::nullopt))
+    DeliverEvent("KONFIG_NETWORK", [this, r] {
+        const TAnswer answer = Accept(kKonfigNetwork, std::nullopt);
+        if (answer == TAnswer::Ignore)
             return;
-        TProjectData& project = host_.Project();
-        project.SetDHCPEnabled(r.U8(26) == 1);
         const uint32_t ip = r.U32(4);
-        if (ip == 0) {
-            // The device's network module has not finished starting.
+        // The device's network module has not finished starting.
+        if (ip == 0)
             networkInfoMissing_ = true;
-        } else {
+        Receive([this, r, ip](TProjectData& project) {
+            project.SetDHCPEnabled(r.U8(26) == 1);
+            if (ip == 0)
+                return;
             project.SetIpAddressValue(ip);
             if (!project.SetNetmaskValue(r.U32(8)))
                 Log("Konfigurations-Verbindung: Netzmaske: " + project.GetErrorText());
@@ -186,98 +221,105 @@ void TConfigConnection::KonfigNetworkReceived(const lumard::KONFIG_NETWORK& r) {
                 project.SetPortFWDownload(port);
                 project.SetDevicePortFWDownload(port);
             }
-        }
-        Pass(0);
+        });
+        if (answer == TAnswer::Take)
+            Pass(0);
     });
 }
 
 void TConfigConnection::KonfigNetworkRequestReceived(const lumard::KONFIG_NETWORK_Request&) {
-    queue_.Deliver([this] {
-        if (Accept(kKonfigNetworkRequest, std::nullopt))
+    DeliverEvent("KONFIG_NETWORK_Request", [this] {
+        if (Accept(kKonfigNetworkRequest, std::nullopt) == TAnswer::Take)
             Pass(0);
     });
 }
 
 void TConfigConnection::KonfigNetworkAckReceived(const lumard::KONFIG_NETWORK_Ack& r) {
-    queue_.Deliver([this, value = r.U16(4)] {
-        if (Accept(kKonfigNetworkAck, std::nullopt))
+    DeliverEvent("KONFIG_NETWORK_Ack", [this, value = r.U16(4)] {
+        if (Accept(kKonfigNetworkAck, std::nullopt) == TAnswer::Take)
             Pass(value & 0xFF);
     });
 }
 
 void TConfigConnection::RssFeedUrlReceived(const lumard::RSS_Feed_Url& r) {
-    queue_.Deliver([this, r] {
+    DeliverEvent("RSS_Feed_Url", [this, r] {
         const uint16_t index = r.Data.Index;
-        if (!Accept(kRssFeedUrl, index))
+        const TAnswer answer = Accept(kRssFeedUrl, index);
+        if (answer == TAnswer::Ignore)
             return;
-        host_.Project().SetFeedTransmit(r);
-        Pass(index & 0xFF);
+        Receive([r](TProjectData& project) { project.SetFeedTransmit(r); });
+        if (answer == TAnswer::Take)
+            Pass(index & 0xFF);
     });
 }
 
 void TConfigConnection::RssFeedUrlRequestReceived(const lumard::RSS_FEED_Url_Request& r) {
-    queue_.Deliver([this, index = r.U16(4)] {
-        if (Accept(kRssFeedUrlRequest, index))
+    DeliverEvent("RSS_FEED_Url_Request", [this, index = r.U16(4)] {
+        if (Accept(kRssFeedUrlRequest, index) == TAnswer::Take)
             Pass(index & 0xFF);
     });
 }
 
 void TConfigConnection::RssFeedUrlAckReceived(const lumard::RSSFEED_Url_Ack& r) {
-    queue_.Deliver([this, index = r.U16(4)] {
-        if (Accept(kRssFeedUrlAck, index))
+    DeliverEvent("RSSFEED_Url_Ack", [this, index = r.U16(4)] {
+        if (Accept(kRssFeedUrlAck, index) == TAnswer::Take)
             Pass(index & 0xFF);
     });
 }
 
 void TConfigConnection::EmailPostfachReceived(const lumard::EMAIL_Postfach& r) {
-    queue_.Deliver([this, r] {
+    DeliverEvent("EMAIL_Postfach", [this, r] {
         const uint16_t index = r.Data.Index;
-        if (!Accept(kEmailPostfach, index))
+        const TAnswer answer = Accept(kEmailPostfach, index);
+        if (answer == TAnswer::Ignore)
             return;
-        host_.Project().SetPostfachTransmit(r);
-        Pass(index & 0xFF);
+        Receive([r](TProjectData& project) { project.SetPostfachTransmit(r); });
+        if (answer == TAnswer::Take)
+            Pass(index & 0xFF);
     });
 }
 
 void TConfigConnection::EmailPostfachRequestReceived(const lumard::EMAIL_Postfach_Request& r) {
-    queue_.Deliver([this, index = r.U16(4)] {
-        if (Accept(kEmailPostfachRequest, index))
+    DeliverEvent("EMAIL_Postfach_Request", [this, index = r.U16(4)] {
+        if (Accept(kEmailPostfachRequest, index) == TAnswer::Take)
             Pass(index & 0xFF);
     });
 }
 
 void TConfigConnection::EmailPostfachAckReceived(const lumard::EMAIL_Postfach_Ack& r) {
-    queue_.Deliver([this, index = r.U16(4)] {
-        if (Accept(kEmailPostfachAck, index))
+    DeliverEvent("EMAIL_Postfach_Ack", [this, index = r.U16(4)] {
+        if (Accept(kEmailPostfachAck, index) == TAnswer::Take)
             Pass(index & 0xFF);
     });
 }
 
 void TConfigConnection::EmailSmtpReceived(const lumard::EMAIL_Smtp& r) {
-    queue_.Deliver([this, r] {
-        if (!Accept(kEmailSmtp, std::nullopt))
+    DeliverEvent("EMAIL_Smtp", [this, r] {
+        const TAnswer answer = Accept(kEmailSmtp, std::nullopt);
+        if (answer == TAnswer::Ignore)
             return;
-        host_.Project().SetSMTPTransmit(r);
-        Pass(0);
+        Receive([r](TProjectData& project) { project.SetSMTPTransmit(r); });
+        if (answer == TAnswer::Take)
+            Pass(0);
     });
 }
 
 void TConfigConnection::EmailSmtpRequestReceived(const lumard::EMAIL_Smtp_Request&) {
-    queue_.Deliver([this] {
-        if (Accept(kEmailSmtpRequest, std::nullopt))
+    DeliverEvent("EMAIL_Smtp_Request", [this] {
+        if (Accept(kEmailSmtpRequest, std::nullopt) == TAnswer::Take)
             Pass(0);
     });
 }
 
 void TConfigConnection::EmailSmtpAckReceived(const lumard::EMAIL_Smtp_Ack& r) {
-    queue_.Deliver([this, value = r.U16(4)] {
-        if (Accept(kEmailSmtpAck, std::nullopt))
+    DeliverEvent("EMAIL_Smtp_Ack", [this, value = r.U16(4)] {
+        if (Accept(kEmailSmtpAck, std::nullopt) == TAnswer::Take)
             Pass(value & 0xFF);
     });
 }
 
 void TConfigConnection::DataloggerDatapointReceived(const lumard::DATALOGGER_Datapoint& r) {
-    queue_.Deliver([this, r] { Datapoint(r); });
+    DeliverEvent("DATALOGGER_Datapoint", [this, r] { Datapoint(r); });
 }
 
 // ---- state ----
@@ -322,6 +364,9 @@ void TConfigConnection::Start(uint16_t job) {
         GiveUp();
     }
     job_ = job;
+    received_.clear();
+    answered_.reset();
+    echoThenData_ = false;
     Pass(0);
 }
 
@@ -330,6 +375,8 @@ void TConfigConnection::GiveUp() {
     StopTimeout();
     pause_.Stop();
     expected_.reset();
+    answered_.reset();
+    received_.clear();
     SetState(S::CSC_Idle, "");
     CloseTunnel();
 }
@@ -358,8 +405,16 @@ void TConfigConnection::Pass(uint16_t answer) {
             timeout_.SetInterval(host_.Settings().TimeoutConfig);
             StopTimeout();
             ++opened_;
-            if (tunnel_)
-                tunnel_->Open(host_.DeviceAddress(), host_.ConfigPort());
+            if (tunnel_) {
+                opening_ = true;
+                try {
+                    tunnel_->Open(host_.DeviceAddress(), host_.ConfigPort());
+                } catch (...) {
+                    opening_ = false;
+                    throw;
+                }
+                opening_ = false;
+            }
             SetState(S::CSC_Connecting, Text(177));
             StartTimeout();
             return;
@@ -532,8 +587,14 @@ void TConfigConnection::Finish() {
     const uint16_t job = job_;
     StopTimeout();
     expected_.reset();
+    answered_.reset();
     CloseTunnel();
     SetState(S::CSC_Idle, "");
+    // The job has finished: what the device sent goes into the project now, in its order.
+    std::vector<std::function<void(TProjectData&)>> received = std::move(received_);
+    received_.clear();
+    for (const auto& apply : received)
+        apply(host_.Project());
     if (job & (kConfigWriteNetwork | kConfigWriteFeeds | kConfigWriteMailboxes | kConfigWriteSmtp))
         Message(Text(121), Text(kCaption));
     if (job & (kConfigReadNetwork | kConfigReadFeeds | kConfigReadMailboxes | kConfigReadSmtp))
@@ -545,22 +606,48 @@ void TConfigConnection::Finish() {
     job_ = kConfigJobNone;
 }
 
-bool TConfigConnection::Accept(uint16_t code, std::optional<uint16_t> index) {
+TConfigConnection::TAnswer TConfigConnection::Accept(uint16_t code, std::optional<uint16_t> index) {
+    if (answered_ && code == answered_->other && index == answered_->index) {
+        // The other of the two answers a read may draw, for the item already answered: its
+        // data still count (they are what was asked for), an echo changes nothing; neither
+        // moves the job again.
+        const bool data = answered_->otherIsData;
+        answered_.reset();
+        Log(Format("Konfigurations-Verbindung: zweite Antwort 0x%04X f\xFCr Nummer %u %s", unsigned(code),
+                   unsigned(index.value_or(0)), data ? "\xFC" "bernommen" : "ignoriert"));
+        // A device that sends its data behind the echo does so for every read: from now on
+        // its reads wait for the data (the last one would otherwise end the job before them).
+        if (data)
+            echoThenData_ = true;
+        return data ? TAnswer::Late : TAnswer::Ignore;
+    }
+    if (echoThenData_ && expected_ && !IsDataCode(code) && (!expected_->index || index == expected_->index) &&
+        std::find(expected_->codes.begin(), expected_->codes.end(), code) != expected_->codes.end() &&
+        std::any_of(expected_->codes.begin(), expected_->codes.end(), IsDataCode)) {
+        Log(Format("Konfigurations-Verbindung: Echo 0x%04X, die Daten folgen", unsigned(code)));
+        return TAnswer::Ignore;
+    }
     const bool waiting = expected_ && std::find(expected_->codes.begin(), expected_->codes.end(), code) !=
                                           expected_->codes.end();
     if (!waiting) {
         // Nobody asked for it: it changes nothing (a late answer after a time-out, an echo
         // behind the answer that was taken).
         Log(Format("Konfigurations-Verbindung: Antwort 0x%04X in %s ignoriert", unsigned(code), StateName(state_)));
-        return false;
+        return TAnswer::Ignore;
     }
     if (expected_->index && index != expected_->index) {
         FailJob(Format("Das Ger\xE4t hat auf %s f\xFCr Nummer %u mit Nummer %u geantwortet.", expected_->request,
                        unsigned(*expected_->index), unsigned(index.value_or(0))));
-        return false;
+        return TAnswer::Ignore;
     }
+    // A read is answered by its data, by the echo of the request, or by both: the second one
+    // may follow while the next read is already asked for.
+    answered_.reset();
+    for (uint16_t other : expected_->codes)
+        if (other != code)
+            answered_ = TAnswered{other, index, IsDataCode(other)};
     expected_.reset();
-    return true;
+    return TAnswer::Take;
 }
 
 void TConfigConnection::FailJob(const std::string& detail) {
@@ -630,7 +717,7 @@ void TConfigConnection::NextChannel() {
 void TConfigConnection::Datapoint(const lumard::DATALOGGER_Datapoint& record) {
     const TDatapoint point = ParseDatapoint(record);
     // An empty channel answers its first request with the count 0.
-    if (!Accept(kDataloggerDatapoint, point.Count == 0 ? uint16_t(0) : point.Index))
+    if (Accept(kDataloggerDatapoint, point.Count == 0 ? uint16_t(0) : point.Index) != TAnswer::Take)
         return;
     if (point.Count == 0) {
         NextChannel();

@@ -8,6 +8,7 @@
 // time-out ends the job with its message. Every public entry runs through the program's
 // delivery queue.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,6 +104,9 @@ public:
     void StartLoadDatalogger();
     // One pass of the state machine for a caller.
     void DoConfigAuthorize(uint16_t answer);
+    // The cancel button of the busy display: a running job ends now, as cancelled; a read
+    // leaves the project as it was.
+    void ButtonCancelClick();
 
     // ---- events ----
     void TunnelConnect();
@@ -155,9 +159,16 @@ private:
     void Failed(int errorCode);
     void TimedOut();
     void Finish();
-    // An answer arrived: true when it is the one asked for; otherwise the job has ended (or,
-    // for an answer nobody waits for, it is only logged).
-    bool Accept(uint16_t code, std::optional<uint16_t> index);
+    // An answer arrived. Take: it is the one asked for, the job moves on. Late: the data of a
+    // read whose echo was taken already, kept without moving the job. Ignore: otherwise; the
+    // job has then ended (a wrong index) or, for an answer nobody waits for, it is only logged.
+    enum class TAnswer { Take, Late, Ignore };
+    TAnswer Accept(uint16_t code, std::optional<uint16_t> index);
+    // Keeps a received record for the project until the job has finished.
+    void Receive(std::function<void(TProjectData&)> apply);
+    // Runs a tunnel event or a record of the device through the queue, unless it belongs to a
+    // socket of an attempt given up since it fired (see opening_).
+    void DeliverEvent(const char* what, std::function<void()> entry);
     void FailJob(const std::string& detail);
     bool Request(TExpected expected, const std::function<void()>& send);
     void GiveUp();
@@ -175,11 +186,25 @@ private:
     lumard::TXPortProtocol* protocol_ = nullptr;
     TQueuedTimer timeout_;
     TQueuedTimer pause_;
-    uint64_t opened_ = 0;
+    uint64_t opened_ = 0;  // counts the opens of the tunnel
+    // True while this connection opens the tunnel: the tunnel closes the earlier socket first,
+    // and what that socket reports then (its disconnect) belongs to the attempt given up.
+    bool opening_ = false;
 
     TConfigState state_ = TConfigState::CSC_Idle;
     uint16_t job_ = kConfigJobNone;
     std::optional<TExpected> expected_;
+    // The other answer the last read could have drawn (its echo or its data), for its index.
+    struct TAnswered {
+        uint16_t other;
+        std::optional<uint16_t> index;
+        bool otherIsData;
+    };
+    std::optional<TAnswered> answered_;
+    // This job's device sends the data of a read behind its echo: the echo is not the answer.
+    bool echoThenData_ = false;
+    // The settings the device sent in this job, applied to the project when it finishes.
+    std::vector<std::function<void(TProjectData&)>> received_;
     bool networkInfoMissing_ = false;
     int channel_ = 0;
     TDataloggerChannelFile channelFile_;

@@ -64,6 +64,16 @@ void TFirmwareConnection::StartLoadProject() {
 
 void TFirmwareConnection::ButtonCancelClick() {
     queue_.Deliver([this] {
+        if (job_ != TFirmwareJob::None &&
+            (state_ == TFirmwareState::CSF_Connecting || state_ == TFirmwareState::CSF_Authorizing)) {
+            // No step of the job runs yet, and a device that does not answer would keep the
+            // cancel waiting until the time-out: the attempt ends now, as the job's own abort
+            // step would end it (a download's image goes with it).
+            if (job_ != TFirmwareJob::ProjectUpload)
+                FreeDownloadImage();
+            EndJob(TFirmwareState::CSF_Aborted);
+            return;
+        }
         switch (job_) {
         case TFirmwareJob::ProjectDownload: projectDownload_.Cancel(); break;
         case TFirmwareJob::FirmwareDownload: firmwareDownload_.Cancel(); break;
@@ -77,38 +87,52 @@ void TFirmwareConnection::DoFirmwareAuthorize(uint8_t result) {
     queue_.Deliver([this, result] { Pass(result); });
 }
 
+void TFirmwareConnection::DeliverEvent(const char* what, std::function<void()> entry) {
+    // The event belongs to the tunnel's socket of the moment it fired; an open since then (or
+    // the open that is firing it, as it closes the earlier socket) makes it another attempt's.
+    const uint64_t socket = opening_ ? 0 : opened_;
+    queue_.Deliver([this, what, socket, entry = std::move(entry)] {
+        if (socket != opened_) {
+            if (host_.LogActive())
+                host_.Log(std::string("Firmware-Verbindung: ") + what + " eines aufgegebenen Versuchs ignoriert");
+            return;
+        }
+        entry();
+    });
+}
+
 void TFirmwareConnection::TunnelConnect() {
-    queue_.Deliver([this] { Connected(); });
+    DeliverEvent("Verbindung", [this] { Connected(); });
 }
 
 void TFirmwareConnection::TunnelDisconnect() {
-    queue_.Deliver([this] { Disconnected(); });
+    DeliverEvent("Verbindungsende", [this] { Disconnected(); });
 }
 
 void TFirmwareConnection::TunnelError(int errorCode) {
-    queue_.Deliver([this, errorCode] { Failed(errorCode); });
+    DeliverEvent("Socket-Fehler", [this, errorCode] { Failed(errorCode); });
 }
 
 void TFirmwareConnection::FirmwareAuthorizeAck(const lumard::AUTHORIZE_ACK& record) {
-    queue_.Deliver([this, result = record.U8(4)] {
+    DeliverEvent("Anmeldeantwort", [this, result = record.U8(4)] {
         if (state_ == TFirmwareState::CSF_Authorizing) {
             expected_.reset();
             Pass(result);
         } else {
-            StepJob(kAuthorizeAck, std::nullopt);
+            StepJob(kAuthorizeAck);
         }
     });
 }
 
 void TFirmwareConnection::FwStdAck(const lumard::FW_STD_Ack& record) {
-    queue_.Deliver([this, record] {
+    DeliverEvent("FW_STD_Ack", [this, record] {
         last_.StdAck = record.Bytes;
-        StepJob(kStdAck, std::nullopt);
+        StepJob(kStdAck);
     });
 }
 
 void TFirmwareConnection::FwSystemInfoAck(const lumard::FW_SYSTEMINFO_Ack& record) {
-    queue_.Deliver([this, record] {
+    DeliverEvent("FW_SYSTEMINFO_Ack", [this, record] {
         const uint16_t hardwareId = record.U16BE(4);
         const TConnectSettings settings = host_.Settings();
         fields_.HardwareOk = false;
@@ -117,15 +141,15 @@ void TFirmwareConnection::FwSystemInfoAck(const lumard::FW_SYSTEMINFO_Ack& recor
                 fields_.HardwareOk = true;
         fields_.DeviceFirmwareId = record.U16BE(6);
         fields_.DeviceDataEnd = record.U32(8);
-        StepJob(kSystemInfoAck, std::nullopt);
+        StepJob(kSystemInfoAck);
     });
 }
 
 void TFirmwareConnection::FwChecksummeGetAck(const lumard::FW_CHECKSUMMEGET_Ack& record) {
-    queue_.Deliver([this, record] {
+    DeliverEvent("FW_CHECKSUMMEGET_Ack", [this, record] {
         last_.ChecksumAck = record.Bytes;
         last_.Checksum = record.U16BE(4);
-        StepJob(kChecksumAck, std::nullopt);
+        StepJob(kChecksumAck);
     });
 }
 
@@ -138,30 +162,30 @@ void TFirmwareConnection::FwDataReadAck(const lumard::FW_DATAREAD_Ack& record) {
     // The link decodes a shorter record zero-filled: its real size tells how many bytes came.
     const int size = arrivingCode_ == kDataReadAck ? arrivingSize_ : static_cast<int>(record.Size);
     arrivingCode_ = 0;
-    queue_.Deliver([this, record, size] {
+    DeliverEvent("FW_DATAREAD_Ack", [this, record, size] {
         last_.DataReadAck = record.Bytes;
         last_.DataReadSize = size;
-        // Bytes 4 to 6 carry the address the data were read from.
-        StepJob(kDataReadAck, record.U24BE(4));
+        // Bytes 4 to 6 are not evaluated: a device need not put the address read there.
+        StepJob(kDataReadAck);
     });
 }
 
 void TFirmwareConnection::FwProjectIdReadAck(const lumard::FW_PROJECTIDREAD_Ack& record) {
-    queue_.Deliver([this, record] {
+    DeliverEvent("FW_PROJECTIDREAD_Ack", [this, record] {
         last_.ProjectIdAck = record.Bytes;
-        StepJob(kProjectIdReadAck, std::nullopt);
+        StepJob(kProjectIdReadAck);
     });
 }
 
 void TFirmwareConnection::FwSystemSubVersionIdAck(const lumard::FW_SYSTEMSUBVERSIONID_Ack& record) {
-    queue_.Deliver([this, record] {
+    DeliverEvent("FW_SYSTEMSUBVERSIONID_Ack", [this, record] {
         last_.SubVersionAck = record.Bytes;
-        StepJob(kSubVersionIdAck, std::nullopt);
+        StepJob(kSubVersionIdAck);
     });
 }
 
 void TFirmwareConnection::AnswerRefused(int code, int size) {
-    queue_.Deliver([this, code, size] {
+    DeliverEvent("Antwort falscher L\xE4nge", [this, code, size] {
         if (job_ == TFirmwareJob::None || state_ == TFirmwareState::CSF_Idle)
             return;
         WrongAnswer(Format("Das Ger\xE4t hat die Antwort 0x%04X mit der falschen L\xE4nge %d gesendet.",
@@ -243,8 +267,16 @@ void TFirmwareConnection::Pass(uint8_t result) {
             timeout_.SetInterval(host_.Settings().TimeoutFirmware);
             StopTimeout();
             ++opened_;
-            if (tunnel_)
-                tunnel_->Open(host_.DeviceAddress(), host_.FirmwarePort());
+            if (tunnel_) {
+                opening_ = true;
+                try {
+                    tunnel_->Open(host_.DeviceAddress(), host_.FirmwarePort());
+                } catch (...) {
+                    opening_ = false;
+                    throw;
+                }
+                opening_ = false;
+            }
             SetState(TFirmwareState::CSF_Connecting, Text(177));
             StartTimeout();
             return;
@@ -382,11 +414,11 @@ void TFirmwareConnection::PauseOver() {
         return;
     }
     SetState(TFirmwareState::CSF_Authorizing, Text(178));
-    expected_ = TExpectedAnswer{kAuthorizeAck, "AUTHORIZE_REQ", std::nullopt};
+    expected_ = TExpectedAnswer{kAuthorizeAck, "AUTHORIZE_REQ"};
     StartTimeout();
 }
 
-void TFirmwareConnection::StepJob(uint16_t code, std::optional<uint32_t> address) {
+void TFirmwareConnection::StepJob(uint16_t code) {
     if (job_ == TFirmwareJob::None)
         return;  // kept by its handler; no job waits for it
     if (state_ == TFirmwareState::CSF_Connecting || state_ == TFirmwareState::CSF_Authorizing) {
@@ -402,11 +434,6 @@ void TFirmwareConnection::StepJob(uint16_t code, std::optional<uint32_t> address
     if (code != expected_->Code) {
         WrongAnswer(Format("Das Ger\xE4t hat auf %s mit 0x%04X statt mit 0x%04X geantwortet.", expected_->Request,
                            unsigned(code), unsigned(expected_->Code)));
-        return;
-    }
-    if (expected_->Address && address != expected_->Address) {
-        WrongAnswer(Format("Das Ger\xE4t hat auf %s Daten der Adresse 0x%06X statt 0x%06X gesendet.", expected_->Request,
-                           unsigned(address.value_or(0)), unsigned(*expected_->Address)));
         return;
     }
     expected_.reset();

@@ -87,11 +87,12 @@ constexpr uint16_t kDataReadAck = 0x30C7;
 constexpr uint16_t kProjectIdReadAck = 0x30CE;
 constexpr uint16_t kSubVersionIdAck = 0x30D2;
 
-// What the answer to the outstanding request must be.
+// What the answer to the outstanding request must be. A data read's answer carries no
+// address the PC may rely on (its bytes 4-6 are not evaluated): only its code and its length
+// are checked.
 struct TExpectedAnswer {
     uint16_t Code = 0;
     const char* Request = "";          // the request's name, for the message
-    std::optional<uint32_t> Address;   // a data read: the address the answer must carry
 };
 
 class TFirmwareConnection {
@@ -118,7 +119,8 @@ public:
     void StartDownloadFirmware();
     void StartLoadProject();
     // The cancel button: the job ends as cancelled at its next step, unless its final command
-    // (install the firmware, start the application) has gone out.
+    // (install the firmware, start the application) has gone out. While the connection is
+    // still being set up (connecting, the pause, the authorization) the attempt ends at once.
     void ButtonCancelClick();
     // One pass of the state machine for a caller.
     void DoFirmwareAuthorize(uint8_t result);
@@ -182,7 +184,10 @@ private:
     void Report();
     void Start(TFirmwareJob job);
     // An answer arrived: kept by its handler already; moves the job when it is the one asked for.
-    void StepJob(uint16_t code, std::optional<uint32_t> address);
+    void StepJob(uint16_t code);
+    // Runs a tunnel event or a record of the device through the queue, unless it belongs to a
+    // socket of an attempt given up since it fired (see opening_).
+    void DeliverEvent(const char* what, std::function<void()> entry);
     void WrongAnswer(const std::string& detail);
     bool RunJob();
     void ResetJobStep();
@@ -199,6 +204,9 @@ private:
     TQueuedTimer timeout_;
     TQueuedTimer pause_;
     uint64_t opened_ = 0;  // counts the opens of the tunnel
+    // True while this connection opens the tunnel: the tunnel closes the earlier socket first,
+    // and what that socket reports then (its disconnect) belongs to the attempt given up.
+    bool opening_ = false;
 
     TFirmwareState state_ = TFirmwareState::CSF_Idle;
     TFirmwareJob job_ = TFirmwareJob::None;

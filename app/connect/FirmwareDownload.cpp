@@ -62,7 +62,7 @@ bool TFirmwareDownload::Execute() {
             c_.StopTimeout();
             SetStep(Step::AT_DLFWSystemAbfrage);
             c_.ResetDownloadJob();
-            return c_.Request({kSystemInfoAck, "FW_SystemInfo", {}}, [&] { c_.Protocol().FW_SystemInfo(); });
+            return c_.Request({kSystemInfoAck, "FW_SystemInfo"}, [&] { c_.Protocol().FW_SystemInfo(); });
 
         case Step::AT_DLFWSystemAbfrage:
             c_.StopTimeout();
@@ -74,7 +74,7 @@ bool TFirmwareDownload::Execute() {
             }
             SetStep(Step::AT_DLFWStart);
             f.AddrAct = 0;
-            return c_.Request({kStdAck, "FW_Firmware_Start", {}}, [&] { c_.Protocol().FW_Firmware_Start(); });
+            return c_.Request({kStdAck, "FW_Firmware_Start"}, [&] { c_.Protocol().FW_Firmware_Start(); });
 
         case Step::AT_DLFWStart:
             c_.StopTimeout();
@@ -86,7 +86,7 @@ bool TFirmwareDownload::Execute() {
             if (f.EndOfData) {
                 c_.Progress("100%");
                 SetStep(Step::AT_DLFWCheck);
-                return c_.Request({kChecksumAck, "FW_Firmware_Check", {}}, [&] { c_.Protocol().FW_Firmware_Check(); });
+                return c_.Request({kChecksumAck, "FW_Firmware_Check"}, [&] { c_.Protocol().FW_Firmware_Check(); });
             }
             if (c_.Host().Settings().ShowDLAddr)
                 c_.Progress(Format("0x%07X", f.AddrAct));
@@ -108,7 +108,7 @@ bool TFirmwareDownload::Execute() {
             std::memcpy(write.Data() + 3, block, n);
             if (log)
                 c_.Log("Sende Daten");
-            return c_.Request({kStdAck, "FW_Firmware_Data", {}},
+            return c_.Request({kStdAck, "FW_Firmware_Data"},
                               [&] { c_.Protocol().FW_Firmware_Data(static_cast<unsigned char>(n), &write); });
         }
 
@@ -122,13 +122,13 @@ bool TFirmwareDownload::Execute() {
                 if (log)
                     c_.Log(Format("Page-Checksumme Ok: Soll %u, Ist %u", unsigned(soll), unsigned(ist)));
                 SetStep(Step::AT_DLFWReady);
-                return c_.Request({kStdAck, "FW_Firmware_Install", {}}, [&] { c_.Protocol().FW_Firmware_Install(); });
+                return c_.Request({kStdAck, "FW_Firmware_Install"}, [&] { c_.Protocol().FW_Firmware_Install(); });
             }
             if (log)
                 c_.Log(Format("Page-Checksumme Fehler: Soll %u, Ist %u", unsigned(soll), unsigned(ist)));
             SetStep(Step::AT_DLFWError);
             f.JobErrorText = Text(203) + "\r\n\r\n" + Text(226);
-            return c_.Request({kStdAck, "FW_Firmware_Discard", {}}, [&] { c_.Protocol().FW_Firmware_Discard(); });
+            return c_.Request({kStdAck, "FW_Firmware_Discard"}, [&] { c_.Protocol().FW_Firmware_Discard(); });
         }
 
         case Step::AT_DLFWReady:

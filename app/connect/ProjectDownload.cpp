@@ -74,7 +74,7 @@ bool TProjectDownload::Execute() {
             c_.StopTimeout();
             SetStep(Step::AT_DLProjSystemAbfrage);
             c_.ResetDownloadJob();
-            return c_.Request({kSystemInfoAck, "FW_SystemInfo", {}}, [&] { c_.Protocol().FW_SystemInfo(); });
+            return c_.Request({kSystemInfoAck, "FW_SystemInfo"}, [&] { c_.Protocol().FW_SystemInfo(); });
 
         case Step::AT_DLProjSystemAbfrage: {
             c_.StopTimeout();
@@ -92,7 +92,7 @@ bool TProjectDownload::Execute() {
             lumard::FW_DATAREAD read;
             read.SetU24BE(0, kDownloadInfoAddress);
             read.SetU8(3, kDownloadInfoSize);
-            return c_.Request({kDataReadAck, "FW_DataRead", kDownloadInfoAddress}, [&] { c_.Protocol().FW_DataRead(&read); });
+            return c_.Request({kDataReadAck, "FW_DataRead"}, [&] { c_.Protocol().FW_DataRead(&read); });
         }
 
         case Step::AT_DLProjProjectAbfrage:
@@ -105,14 +105,14 @@ bool TProjectDownload::Execute() {
             for (uint32_t page = kAreaStart; page <= kAreaEnd; page += kPageSize)
                 if (RangeHasData(image, page, std::min(kPageSize, kAreaEnd - page + 1)))
                     ++dataPages_;
-            return c_.Request({kStdAck, "FW_ApplicationStop", {}}, [&] { c_.Protocol().FW_ApplicationStop(); });
+            return c_.Request({kStdAck, "FW_ApplicationStop"}, [&] { c_.Protocol().FW_ApplicationStop(); });
 
         case Step::AT_DLProjApplStop: {
             c_.StopTimeout();
             SetStep(Step::AT_DLWatchdogRetrigger);
             lumard::FW_WATCHDOGRETRIGGER retrigger;
             retrigger.SetU8(0, 0x64);
-            return c_.Request({kStdAck, "FW_WatchdogRetrigger", {}},
+            return c_.Request({kStdAck, "FW_WatchdogRetrigger"},
                               [&] { c_.Protocol().FW_WatchdogRetrigger(&retrigger); });
         }
 
@@ -130,7 +130,7 @@ bool TProjectDownload::Execute() {
             start.SetU24BE(3, f.ActBlockSize);
             start.SetU8(6, 0x00);
             start.SetU8(7, 0xFF);
-            return c_.Request({kStdAck, "FW_DownloadStart", {}}, [&] { c_.Protocol().FW_DownloadStart(&start); });
+            return c_.Request({kStdAck, "FW_DownloadStart"}, [&] { c_.Protocol().FW_DownloadStart(&start); });
         }
 
         case Step::AT_DLProjDownload: {
@@ -139,7 +139,7 @@ bool TProjectDownload::Execute() {
                 SetStep(Step::AT_DLProjBlockende);
                 if (log)
                     c_.Log("Sende Download Stop");
-                return c_.Request({kStdAck, "FW_DownloadStop", {}}, [&] { c_.Protocol().FW_DownloadStop(); });
+                return c_.Request({kStdAck, "FW_DownloadStop"}, [&] { c_.Protocol().FW_DownloadStop(); });
             }
             lumard::FW_DATAWRITE write;
             write.Bytes.fill(0xFF);
@@ -174,7 +174,7 @@ bool TProjectDownload::Execute() {
             std::memcpy(write.Data() + 3, block, n);
             if (log)
                 c_.Log("Sende Daten");
-            return c_.Request({kStdAck, "FW_DataWrite", {}},
+            return c_.Request({kStdAck, "FW_DataWrite"},
                               [&] { c_.Protocol().FW_DataWrite(static_cast<unsigned char>(n), &write); });
         }
 
@@ -186,7 +186,7 @@ bool TProjectDownload::Execute() {
             lumard::FW_CHECKSUMMEGET get;
             get.SetU24BE(0, f.AddrBlockStart);
             get.SetU24BE(3, f.ActBlockSize);
-            return c_.Request({kChecksumAck, "FW_ChecksummmeGet", {}}, [&] { c_.Protocol().FW_ChecksummmeGet(&get); });
+            return c_.Request({kChecksumAck, "FW_ChecksummmeGet"}, [&] { c_.Protocol().FW_ChecksummmeGet(&get); });
         }
 
         case Step::AT_DLProjChecksumme: {
@@ -241,7 +241,7 @@ bool TProjectDownload::Execute() {
             SetStep(Step::AT_DLProjReady);
             // From here the job ends with the device's answer, whatever the cancel button says.
             finalSent_ = true;
-            return c_.Request({kStdAck, "FW_ApplicationStart", {}}, [&] { c_.Protocol().FW_ApplicationStart(); });
+            return c_.Request({kStdAck, "FW_ApplicationStart"}, [&] { c_.Protocol().FW_ApplicationStart(); });
 
         case Step::AT_DLProjReady:
             SetStep(Step::AT_DLProjNone);

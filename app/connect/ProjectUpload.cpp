@@ -129,7 +129,7 @@ bool TProjectUpload::Execute() {
             data_.clear();
             readCount_ = 0;
             reads_ = 0;
-            return c_.Request({kSystemInfoAck, "FW_SystemInfo", {}}, [&] { c_.Protocol().FW_SystemInfo(); });
+            return c_.Request({kSystemInfoAck, "FW_SystemInfo"}, [&] { c_.Protocol().FW_SystemInfo(); });
         }
 
         case Step::AT_ULProjSystemAbfrage: {
@@ -155,7 +155,7 @@ bool TProjectUpload::Execute() {
             lumard::FW_DATAREAD read;
             read.SetU24BE(0, kDownloadInfoAddress);
             read.SetU8(3, kDownloadInfoSize);
-            return c_.Request({kDataReadAck, "FW_DataRead", kDownloadInfoAddress}, [&] { c_.Protocol().FW_DataRead(&read); });
+            return c_.Request({kDataReadAck, "FW_DataRead"}, [&] { c_.Protocol().FW_DataRead(&read); });
         }
 
         case Step::AT_ULProjProjectAbfrage:
@@ -192,7 +192,7 @@ bool TProjectUpload::Execute() {
                 f.EndOfData = true;
             readCount_ = count;
             ++reads_;
-            return c_.Request({kDataReadAck, "FW_DataRead", address}, [&] { c_.Protocol().FW_DataRead(&read); });
+            return c_.Request({kDataReadAck, "FW_DataRead"}, [&] { c_.Protocol().FW_DataRead(&read); });
         }
 
         case Step::AT_ULProjReady: {

@@ -554,29 +554,28 @@ void TDM::ARemoteStartExecute() {
         if (ChooseDeviceDataSource(fromFile) != 1)
             return;
         if (!fromFile) {
-            // The upload starts preview and remote operation when it succeeds.
+            // The upload starts preview and remote operation when it succeeds; whatever the job
+            // has done by the time it returns (it may have failed already), this command is done.
             Main->Connections->Firmware().RemoteStartAfterUpload = true;
             Main->StartLoadProject();
-        } else {
-            DialogOpenFileDeviceData.Title = TextTable::Text(142);
-            DialogOpenFileDeviceData.Filter = TextTable::Text(62);
-            if (!DialogOpenFileDeviceData.Execute())
-                return;
-            bool loaded = false;
-            {
-                TCursorHourGlass hourGlass;
-                loaded = LoadDeviceDataFile(DialogOpenFileDeviceData.FileName);
-            }
-            if (!loaded) {
-                ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption),
-                               platform::kStyleErrorOk);
-                return;
-            }
+            return;
+        }
+        DialogOpenFileDeviceData.Title = TextTable::Text(142);
+        DialogOpenFileDeviceData.Filter = TextTable::Text(62);
+        if (!DialogOpenFileDeviceData.Execute())
+            return;
+        bool loaded = false;
+        {
+            TCursorHourGlass hourGlass;
+            loaded = LoadDeviceDataFile(DialogOpenFileDeviceData.FileName);
+        }
+        if (!loaded) {
+            ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption),
+                           platform::kStyleErrorOk);
+            return;
         }
     }
     TCursorHourGlass hourGlass;
-    if (Main->Connections->Firmware().RemoteStartAfterUpload)
-        return;  // the upload starts remote operation when it succeeds
     Main->StartPreview();
     Main->DoRemoteAuthorize(0);
 }

@@ -186,6 +186,10 @@ void TMain::StartLoadProject(int) { Connections->Firmware().StartLoadProject(); 
 void TMain::StartLoadConfig(int) { Connections->Config().StartLoadConfig(); }
 void TMain::StartDownloadConfig(int) { Connections->Config().StartDownloadConfig(); }
 void TMain::StartLoadDatalogger(int) { Connections->Config().StartLoadDatalogger(); }
-void TMain::ButtonCancelClick() { Connections->Firmware().ButtonCancelClick(); }
+// The busy display is shown for a job of either connection; the cancel button ends the one that runs.
+void TMain::ButtonCancelClick() {
+    Connections->Firmware().ButtonCancelClick();
+    Connections->Config().ButtonCancelClick();
+}
 
 } // namespace anvira

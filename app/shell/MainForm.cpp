@@ -463,6 +463,8 @@ void TMain::ShowConfigState(connect::TConfigState state, const std::string& text
         SetIndicator(PanelConfig, kGreen, false, text);
     else
         SetIndicator(PanelConfig, 0, true, text);
+    busyConfig_ = state != connect::TConfigState::CSC_Idle;
+    ApplyBusy();
 }
 
 void TMain::SetFirmwareState(int16_t code, const std::string& text) {
@@ -475,16 +477,14 @@ void TMain::ShowFirmwareState(connect::TFirmwareState state, const std::string& 
     case 0x04:
     case 0x10:
     case 0x100: SetIndicator(PanelFirmware, kYellow, false, text); break;
-    case 0x20:
-        SetIndicator(PanelFirmware, kGreen, false, text);
-        ShowBusy(true);
-        break;
-    case 0x40:
-        SetIndicator(PanelFirmware, 0, true, text);
-        ShowBusy(false);
-        break;
+    case 0x20: SetIndicator(PanelFirmware, kGreen, false, text); break;
     default: SetIndicator(PanelFirmware, 0, true, text); break;
     }
+    // Busy from the moment the job connects (the pause and the authorization take up to the
+    // time-out twice and a second): no second job can be started meanwhile, and the cancel
+    // button is there.
+    busyFirmware_ = state != connect::TFirmwareState::CSF_Idle;
+    ApplyBusy();
 }
 
 // Transfer progress: the panel's text, its colour stays. A percentage moves the busy bar beside
@@ -728,12 +728,26 @@ void TMain::CloseAllTunnels() { Connections->CloseAllTunnels(); }
 void TMain::CloseRemoteTunnel() { Connections->Remote().CloseTunnel(); }
 
 void TMain::ShowBusy(bool on) {
+    busyAsked_ = on;
+    ApplyBusy();
+}
+
+void TMain::ApplyBusy() {
+    const bool on = busyAsked_ || busyFirmware_ || busyConfig_;
+    if (busyApplied_ && on == busyShown_)
+        return;
+    busyApplied_ = true;  // the first call (at construction) sets the controls either way
+    busyShown_ = on;
     ToolBar->setEnabled(!on);
     if (DM) {
         if (on)
             DM->DisableProjectActions();
         else
             DM->EnableProjectActions();
+        // The commands that start a job on a device connection.
+        for (QAction* a : {DM->ALoadDataloggerFromDevice, DM->ALoadConfigFromDevice, DM->ADownloadConfigToDevice,
+                           DM->ADownloadFW, DM->ADownloadProject})
+            a->setEnabled(!on);
     }
     // Until a job reports a figure the bar only shows that the program is busy.
     if (auto* bar = qobject_cast<QProgressBar*>(AnimateBusy))
@@ -771,7 +785,8 @@ int TMain::ShowMessage(const std::string& text, const std::string& caption, unsi
 void TMain::SetRemoteActions(bool running) {
     if (!DM)
         return;
-    DM->ARemoteStart->setEnabled(!running);
+    // A remote connection that ends during a job leaves the remote start to the job's end.
+    DM->ARemoteStart->setEnabled(!running && !busyShown_);
     DM->ARemoteStop->setEnabled(running);
 }
 

@@ -121,7 +121,11 @@ public:
     // ---- device connections: entries forwarded to the connection set ----
     void CloseAllTunnels();
     void CloseRemoteTunnel();
+    // The busy display (tool bar and project actions disabled, the busy bar and the cancel
+    // button shown): on while a firmware or a configuration job runs, from its connect on, and
+    // while a caller asks for it with ShowBusy(true).
     void ShowBusy(bool on) override;
+    bool BusyShown() const { return busyShown_; }
     void StopRemoteWatchdog() override;
     void StartRemoteWatchdog() override;
     void RetriggerRemoteWatchdog() override;
@@ -261,6 +265,14 @@ private:
     void ReapplyZoom();
     void SetIndicator(QLabel* panel, unsigned rgb, bool buttonFace, const std::string& text);
 
+    // Switches the busy display to what the three reasons for it ask, on a change only.
+    void ApplyBusy();
+
+    bool busyAsked_ = false;     // ShowBusy(true) of a caller
+    bool busyFirmware_ = false;  // the firmware connection is not idle
+    bool busyConfig_ = false;    // the configuration connection is not idle
+    bool busyShown_ = false;
+    bool busyApplied_ = false;
     int alphaBlendValue_ = 255;
     std::unique_ptr<connect::TTimerService> ownTimers_;
     connect::TTimerService* timers_ = nullptr;  // the connections' timers, also the touches' pacing

@@ -190,6 +190,9 @@ struct Device {
     std::array<Bytes, 5> mailboxes;
     Bytes smtp = Bytes(188, 0);
     std::array<std::vector<Bytes>, 20> channels;
+    // Reads of the configuration port answered with the echo of the request besides the data.
+    TReadEcho readEcho = TReadEcho::Before;
+    bool dataReadAddress = false;  // FW_DATAREAD_Ack bytes 4-6: the address read, else other bytes
 
     Device() {
         for (std::size_t i = 0; i < feeds.size(); ++i)
@@ -212,6 +215,17 @@ struct Device {
         return b;
     }
 
+    // A read's answer: its data, the echo of its request before or after them (one write), or
+    // the echo alone, as set.
+    Bytes WithEcho(const Bytes& echo, const Bytes& data) const {
+        switch (readEcho) {
+        case TReadEcho::Before: return echo + data;
+        case TReadEcho::After: return data + echo;
+        case TReadEcho::Alone: return echo;
+        default: return data;
+        }
+    }
+
     // The configuration port: writes are kept and acknowledged with their index, reads are
     // answered from what is kept.
     Bytes ConfigAnswer(const TRequest& r) {
@@ -232,20 +246,20 @@ struct Device {
                 faults.push_back("mailbox written outside 0..4");
             return value(0x206F, index);
         case 0x2070: smtp = Sized(r.body, 188); return value(0x207F, 0);
-        case 0x205D: return Message(0x2050, 1, 1, network, 45);
+        case 0x205D: return WithEcho(Message(0x205D, 1, 1, {}, 6), Message(0x2050, 1, 1, network, 45));
         case 0x204D:
             if (index >= feeds.size()) {
                 faults.push_back("feed read outside 0..7");
                 return {};
             }
-            return Message(0x2040, 1, 1, feeds[index], 252);
+            return WithEcho(value(0x204D, index), Message(0x2040, 1, 1, feeds[index], 252));
         case 0x206D:
             if (index >= mailboxes.size()) {
                 faults.push_back("mailbox read outside 0..4");
                 return {};
             }
-            return Message(0x2060, 1, 1, mailboxes[index], 181);
-        case 0x207D: return Message(0x2070, 1, 1, smtp, 194);
+            return WithEcho(value(0x206D, index), Message(0x2060, 1, 1, mailboxes[index], 181));
+        case 0x207D: return WithEcho(Message(0x207D, 1, 1, {}, 6), Message(0x2070, 1, 1, smtp, 194));
         case 0x208D: {
             const uint16_t channel = index;
             const uint16_t point = U16(r.body, 2);
@@ -334,7 +348,10 @@ struct Device {
         case 0x3047: {
             const uint32_t a = U24BE(r.body, 0);
             const uint32_t n = r.body.size() >= 4 ? r.body[3] : 0;
-            Bytes data = {uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
+            // Bytes 4-6 of the answer carry no address (the PC does not evaluate them): the
+            // device puts the address there only when told to.
+            Bytes data = dataReadAddress ? Bytes{uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)}
+                                         : Bytes{0x5A, 0x00, 0xA5};
             if (n > 240 || uint64_t(a) + n > project.size())
                 faults.push_back("data read outside the memory");
             else
@@ -739,6 +756,8 @@ void TFakeDevice::SilentFromRequest(TChannel channel, uint16_t code, int nth) {
     d_->ch[int(channel)].silentFrom[code] = nth;
 }
 void TFakeDevice::SetAnswerDelay(int ms) { d_->device.answerDelayMs = ms; }
+void TFakeDevice::SetReadEcho(TReadEcho mode) { d_->device.readEcho = mode; }
+void TFakeDevice::SetDataReadAddress(bool on) { d_->device.dataReadAddress = on; }
 void TFakeDevice::HoldConnections(TChannel channel) { d_->Hold(d_->ch[int(channel)]); }
 
 Bytes TFakeDevice::ProjectMemory(uint32_t address, uint32_t count) const {

@@ -30,8 +30,9 @@
 // the firmware transfer (start, data, check, install, discard) and the configuration port
 // (settings written and read, data-logger channels). A scripted Answer still
 // comes first. Faults: ScriptAuthorization (refusals), CorruptChecksums (a wrong checksum once
-// or twice), DropOnRequest (disconnect in mid-job), SilentFromRequest (silence), and
-// HoldConnections (a connection that never completes).
+// or twice), DropOnRequest (disconnect in mid-job), SilentFromRequest (silence),
+// HoldConnections (a connection that never completes) and SetReadEcho (a settings read answered
+// with the request's echo and its data).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,10 @@ Bytes operator+(Bytes a, const Bytes& b);
 Bytes DisplayMessage(uint16_t code, const Bytes& record);
 
 enum class TTouchEcho { AtOnce, Late, Never };
+
+// How the configuration port answers a read request: with the data alone, with the echo of
+// the request (0x205D, 0x204D, 0x206D, 0x207D) before or after the data, or with the echo alone.
+enum class TReadEcho { None, Before, After, Alone };
 
 // Runs the event loop until cond holds or timeoutMs passed; returns cond's last value.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
@@ -172,6 +177,11 @@ public:
     void SilentFromRequest(TChannel channel, uint16_t code, int nth = 1);
     // Answers of the emulated device go out this long after their request (0: at once).
     void SetAnswerDelay(int ms);
+    // How reads of the configuration port are answered (default: the echo, then the data).
+    void SetReadEcho(TReadEcho mode);
+    // FW_DATAREAD_Ack bytes 4-6: on, the address that was read; off (the default), other bytes,
+    // as those bytes carry nothing the PC may rely on.
+    void SetDataReadAddress(bool on);
     // Connections to the channel stay in their handshake (its listen queue is full) until
     // Accept; a connection already there is dropped.
     void HoldConnections(TChannel channel);

@@ -380,5 +380,94 @@ TEST_F(ConfigConnection, TheIndicatorFollowsTheSteps) {
     EXPECT_TRUE(shown(TConfigState::CSC_WriteSmtp, Text(181)));
 }
 
+// A device that answers a settings read with the echo of the request and with its data, in
+// either order, with the data alone or with the echo alone: each item is asked for once, the
+// data that come go into the project (the last read's too), the second answer of an item
+// moves nothing.
+TEST_F(ConfigConnection, AReadAnsweredWithTheEchoAndTheDataTakesEachItemOnce) {
+    const struct {
+        const char* name;
+        fakedevice::TReadEcho mode;
+    } cases[] = {{"echo first", fakedevice::TReadEcho::Before},
+                 {"data first", fakedevice::TReadEcho::After},
+                 {"data alone", fakedevice::TReadEcho::None},
+                 {"echo alone", fakedevice::TReadEcho::Alone}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.ClearLog();
+        boxes.calls.clear();
+        device.SetReadEcho(c.mode);
+        const anvira::TProjectData before = host.project;
+        const bool data = c.mode != fakedevice::TReadEcho::Alone;
+        device.SetNetworkRecord(NetworkRecord(0x7F000001, {5001, 0, 5003}, 1));
+        for (int i = 0; i < 8; ++i)
+            device.SetFeedRecord(i, Le16(uint16_t(i)) + Le16(uint16_t(700 + i)) + Le16(1) +
+                                        Text0(std::string(c.name) + " " + std::to_string(i), 240));
+        for (int i = 0; i < 5; ++i)
+            device.SetMailboxRecord(i, Le16(uint16_t(i)) + Le16(uint16_t(40 + i)) + Le16(995) + Le16(1) + Le16(1) +
+                                           Text0(std::string(c.name) + " " + std::to_string(i), 40) +
+                                           Text0("user", 39) + Text0("imap.example", 37) +
+                                           First17(EncryptedOracle("x")));
+        device.SetSmtpRecord(Le16(465) + Le16(1) + Text0("smtpuser", 39) + Text0(c.name, 37) +
+                             First17(EncryptedOracle("post")) + Text0("ich@example", 59));
+        Config().StartLoadConfig();
+        ASSERT_TRUE(RunToIdle());
+        EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(172), Text(10)}}));
+        std::vector<uint16_t> codes = {0x2010, 0x205D};
+        codes.insert(codes.end(), 8, 0x204D);
+        codes.insert(codes.end(), 5, 0x206D);
+        codes.push_back(0x207D);
+        EXPECT_EQ(Codes(TChannel::Config), codes);
+        if (!data) {
+            // Nothing but echoes: the job ends as it does, the project keeps what it held.
+            anvira::TProjectData copy = before;
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(Wire(host.project.GetFeedTransmit(i)), Wire(copy.GetFeedTransmit(i))) << i;
+            EXPECT_EQ(Wire(host.project.GetSMTPTransmit()), Wire(copy.GetSMTPTransmit()));
+            EXPECT_EQ(host.project.GetPortRemoteControl(), before.GetPortRemoteControl());
+            continue;
+        }
+        EXPECT_EQ(host.project.GetPortRemoteControl(), 5001);
+        EXPECT_TRUE(host.project.GetDHCPEnabled());
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(Wire(host.project.GetFeedTransmit(i)), device.FeedRecord(i)) << i;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(host.project.GetPostfachName(i), std::string(c.name) + " " + std::to_string(i));
+        EXPECT_EQ(host.project.GetSMTPServerName(), c.name);
+        EXPECT_EQ(host.project.GetSMTPPort(), 465);
+        ASSERT_TRUE(WaitUntil([&] { return !device.Connected(TChannel::Config); }));
+    }
+}
+
+// A job started again while the earlier attempt is connected (its pause runs, or its
+// authorization is outstanding): the earlier socket, closed as the tunnel opens again, does
+// not end the new attempt, which runs to its end with its one message.
+TEST_F(ConfigConnection, StartingAgainWhileTheEarlierAttemptIsConnectedRunsTheNewJob) {
+    host.logging = true;
+    device.SetNetworkRecord(NetworkRecord(0x7F000001, {0, 0, 0}, 1));
+    for (bool authorizing : {false, true}) {
+        SCOPED_TRACE(authorizing ? "authorizing" : "in the pause");
+        device.ClearLog();
+        boxes.calls.clear();
+        const int connections = device.Connections(TChannel::Config);
+        Config().StartLoadConfig();
+        ASSERT_TRUE(WaitUntil([&] { return Config().PauseTimer().Active(); }));
+        if (authorizing) {
+            device.Answer(TChannel::Config, 0x2010, {});  // the first authorization stays unanswered
+            timers.Advance(anvira::connect::kAuthorizePauseMs);
+            ASSERT_TRUE(WaitUntil([&] { return !Requests(TChannel::Config).empty(); }));
+            ASSERT_EQ(Config().State(), TConfigState::CSC_Authorizing);
+        }
+        Config().StartLoadConfig();
+        EXPECT_EQ(Config().State(), TConfigState::CSC_Connecting);
+        ASSERT_TRUE(RunToIdle());
+        EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(172), Text(10)}}));
+        EXPECT_EQ(device.Connections(TChannel::Config), connections + 2);
+        EXPECT_EQ(Config().Job(), kConfigJobNone);
+        Spin();
+        EXPECT_EQ(boxes.calls.size(), 1u);
+    }
+}
+
 } // namespace
 } // namespace connecttest

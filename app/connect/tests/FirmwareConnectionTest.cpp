@@ -274,11 +274,6 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"AnotherCode",
                   [](fakedevice::TFakeDevice& d) { d.Answer(TChannel::Firmware, 0x3044, kStdAck); },
                   "auf FW_ChecksummmeGet mit 0x3006 statt mit 0x30C4"},
-        WrongCase{"AnotherAddress",
-                  [](fakedevice::TFakeDevice& d) {
-                      d.Answer(TChannel::Firmware, 0x3047, fakedevice::Message(0x30C7, 1, 1, {0x20, 0x00, 0x00}, 249));
-                  },
-                  "Daten der Adresse 0x200000 statt 0x200036"},
         WrongCase{"AWrongLength",
                   [](fakedevice::TFakeDevice& d) {
                       // The checksum in two packets: a record of 8 bytes where 6 belong.
@@ -345,6 +340,41 @@ TEST_F(FirmwareConnection, StatesThatAreNeverEnteredAreReported) {
         Firmware().SetState(static_cast<TFirmwareState>(code), "");
         Firmware().DoFirmwareAuthorize(0);
         EXPECT_EQ(Boxes(), (std::vector<Box>{{text, "TMain::DoFirmwareAuthorize"}}));
+    }
+}
+
+// A job started again while the earlier attempt is connected (its pause runs, or its
+// authorization is outstanding): the earlier socket, closed as the tunnel opens again, does
+// not end the new attempt, which runs to its end with its one message.
+TEST_F(FirmwareConnection, StartingAgainWhileTheEarlierAttemptIsConnectedRunsTheNewJob) {
+    host.logging = true;
+    Bytes memory = Pattern(600, 1);
+    device.SetProjectMemory(0x200000, memory);
+    fakedevice::TSystemInfo info;
+    info.firmwareId = kFirmwareId;
+    info.dataEnd = 0x200000 + 600;
+    device.SetSystemInfo(info);
+    for (bool authorizing : {false, true}) {
+        SCOPED_TRACE(authorizing ? "authorizing" : "in the pause");
+        device.ClearLog();
+        boxes.calls.clear();
+        const int connections = device.Connections(TChannel::Firmware);
+        Firmware().StartLoadProject();
+        ASSERT_TRUE(WaitUntil([&] { return Firmware().PauseTimer().Active(); }));
+        if (authorizing) {
+            device.Answer(TChannel::Firmware, 0x3053, {});  // the first authorization stays unanswered
+            timers.Advance(anvira::connect::kAuthorizePauseMs);
+            ASSERT_TRUE(WaitUntil([&] { return !Requests(TChannel::Firmware).empty(); }));
+            ASSERT_EQ(Firmware().State(), TFirmwareState::CSF_Authorizing);
+        }
+        Firmware().StartLoadProject();
+        EXPECT_EQ(Firmware().State(), TFirmwareState::CSF_Connecting);
+        ASSERT_TRUE(RunToIdle());
+        EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(169), kCaption}}));
+        EXPECT_EQ(device.Connections(TChannel::Firmware), connections + 2);
+        EXPECT_EQ(Firmware().Job(), TFirmwareJob::None);
+        Spin();
+        EXPECT_EQ(boxes.calls.size(), 1u);
     }
 }
 

@@ -223,5 +223,24 @@ TEST(DeviceDataDocument, LinesAroundGarvosText) {
     EXPECT_FALSE(error.empty());
 }
 
+// Bytes 4-6 of the read answer carry nothing the PC may rely on: whether the device puts the
+// address read there or other bytes, the upload takes the data behind them.
+TEST_F(ProjectUpload, TheReadAnswersBytesFourToSixAreNotEvaluated) {
+    for (bool address : {false, true}) {
+        SCOPED_TRACE(address ? "the address read" : "other bytes");
+        device.ClearLog();
+        boxes.calls.clear();
+        device.SetDataReadAddress(address);
+        const uint32_t end = kArea + 3 * 240 + 7;
+        const Bytes memory = Fill(end, address ? 0x01010101 : 0x02020202);
+        Firmware().StartLoadProject();
+        ASSERT_TRUE(RunToIdle());
+        EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(169), Text(164)}}));
+        Bytes flash(memory.size());
+        ASSERT_EQ(host.project.GetFlashBuffer(kArea, int32_t(flash.size()), flash.data(), false), int32_t(flash.size()));
+        EXPECT_EQ(flash, memory);
+    }
+}
+
 } // namespace
 } // namespace connecttest

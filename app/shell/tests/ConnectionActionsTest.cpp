@@ -572,10 +572,129 @@ TEST_F(ConnectionActions, RemoteStartFromTheDeviceUploadsTheDeviceDataFirst) {
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, Text(169));
     EXPECT_EQ(main->ProjectData->GetProjectId(), 0x01020304u);
-    EXPECT_TRUE(dm->ASave->isEnabled() || main->ProjectData->GetModified());
+    // The project holds what the device holds, is modified and can be saved.
+    Bytes flash(0x600);
+    ASSERT_EQ(main->ProjectData->GetFlashBuffer(0x200000, 0x600, flash.data(), false), 0x600);
+    EXPECT_EQ(flash, device.ProjectMemory(0x200000, 0x600));
+    EXPECT_TRUE(main->ProjectData->GetModified());
+    EXPECT_TRUE(dm->ASave->isEnabled());
     EXPECT_EQ(Remote().State(), TRemoteState::CSR_Connecting);
     EXPECT_NE(main->PreviewManager, nullptr);
     EXPECT_FALSE(Firmware().RemoteStartAfterUpload);
+}
+
+// What the user sees while a job of the firmware or the configuration connection sets up its
+// connection (the connect, the pause before the authorization, the authorization): the busy
+// display with its cancel button from the first moment, and no command that starts another
+// job on a connection. The cancel ends the attempt at once, in every phase.
+TEST_F(ConnectionActions, AJobShowsTheBusyDisplayFromItsFirstMomentAndItsCancelEndsItAtOnce) {
+    enum class Phase { Connecting, Pause, Authorizing };
+    const struct {
+        const char* name;
+        QAction* anvira::TDM::*action;
+        bool config;
+        Phase phase;
+    } cases[] = {
+        {"upload, connecting", &anvira::TDM::ALoadDeviceDataFromDevice, false, Phase::Connecting},
+        {"upload, pause", &anvira::TDM::ALoadDeviceDataFromDevice, false, Phase::Pause},
+        {"upload, authorizing", &anvira::TDM::ALoadDeviceDataFromDevice, false, Phase::Authorizing},
+        {"settings read, connecting", &anvira::TDM::ALoadConfigFromDevice, true, Phase::Connecting},
+        {"settings read, pause", &anvira::TDM::ALoadConfigFromDevice, true, Phase::Pause},
+        {"settings write, authorizing", &anvira::TDM::ADownloadConfigToDevice, true, Phase::Authorizing},
+    };
+    StartWithDevice();
+    main->show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.calls.clear();
+        device.ClearLog();
+        const TChannel channel = c.config ? TChannel::Config : TChannel::Firmware;
+        if (c.phase == Phase::Connecting)
+            device.HoldConnections(channel);
+        if (c.phase == Phase::Authorizing)
+            device.SetSilent(channel, true);
+        const std::string project = main->ProjectData->GetDeviceData().ToString();
+        (dm.get()->*c.action)->trigger();
+        anvira::connect::TConnectTimer& pause = c.config ? Config().PauseTimer() : Firmware().PauseTimer();
+        if (c.phase == Phase::Pause)
+            ASSERT_TRUE(WaitUntil([&] { return pause.Active(); }));
+        if (c.phase == Phase::Authorizing) {
+            ASSERT_TRUE(PassPause(pause));
+            ASSERT_TRUE(WaitUntil([&] { return !device.Requests(channel).empty(); }));
+        }
+        EXPECT_TRUE(main->AnimateBusy->isVisible());
+        EXPECT_TRUE(main->ButtonCancel->isVisible());
+        EXPECT_FALSE(main->ToolBar->isEnabled());
+        for (QAction* a : {dm->ARemoteStart, dm->ALoadDeviceDataFromDevice, dm->ALoadConfigFromDevice,
+                           dm->ADownloadConfigToDevice, dm->ALoadDataloggerFromDevice, dm->ADownloadFW,
+                           dm->ADownloadProject})
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+
+        main->ButtonCancel->click();
+        EXPECT_EQ(Firmware().State(), TFirmwareState::CSF_Idle);
+        EXPECT_EQ(Config().State(), anvira::connect::TConfigState::CSC_Idle);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, Text(209));
+        EXPECT_EQ(boxes.calls[0].caption, Text(210));
+        EXPECT_FALSE(main->AnimateBusy->isVisible());
+        EXPECT_FALSE(main->ButtonCancel->isVisible());
+        EXPECT_TRUE(main->ToolBar->isEnabled());
+        for (QAction* a : {dm->ARemoteStart, dm->ALoadDeviceDataFromDevice, dm->ALoadConfigFromDevice,
+                           dm->ADownloadConfigToDevice, dm->ADownloadFW, dm->ADownloadProject})
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        // Nothing of the attempt goes on: no pause, no time-out, no later box.
+        timers.Advance(60000);
+        Spin();
+        EXPECT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), project);
+        device.Accept(channel);
+        device.SetSilent(channel, false);
+    }
+}
+
+// Remote start on a project without device data, read from the device: the upload's attempt
+// is given up by a second remote start during its pause (through the command itself, as the
+// disabled action is no longer reachable). The first attempt's socket closing does not end the
+// second, the second uploads and then starts remote operation with the uploaded project id,
+// once; a failed upload never goes on to remote operation.
+TEST_F(ConnectionActions, RemoteStartAgainDuringTheUploadsPauseUploadsOnceAndThenStartsRemoteOperation) {
+    StartWithDevice(false);
+    DeviceHolds(0x01020304, 0x600);
+    anvira::SetDeviceDataSourceChooser([&](bool& fromFile) {
+        fromFile = false;
+        return 1;
+    });
+    dm->ARemoteStart->setEnabled(true);
+
+    // A job that fails at once: the command does not go on to remote operation.
+    device.Refuse(TChannel::Firmware);
+    dm->ARemoteStart->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Firmware().State() == TFirmwareState::CSF_Idle; }));
+    Spin();
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+    EXPECT_EQ(main->PreviewManager, nullptr);
+    EXPECT_FALSE(Firmware().RemoteStartAfterUpload);
+    EXPECT_EQ(boxes.calls.size(), 1u);
+    ASSERT_TRUE(device.Accept(TChannel::Firmware));
+    boxes.calls.clear();
+
+    dm->ARemoteStart->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Firmware().PauseTimer().Active(); }));
+    EXPECT_FALSE(dm->ARemoteStart->isEnabled());
+    dm->ARemoteStartExecute();
+    EXPECT_NE(Firmware().State(), TFirmwareState::CSF_Idle);
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle) << "remote operation waits for the upload";
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u) << boxes.calls[0].text;
+    EXPECT_EQ(boxes.calls[0].text, Text(169));
+    EXPECT_EQ(main->ProjectData->GetProjectId(), 0x01020304u);
+    EXPECT_EQ(Remote().State(), TRemoteState::CSR_Connecting);
+    ASSERT_TRUE(PassPause(Remote().PauseTimer()));
+    ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
+    ASSERT_EQ(device.Requests(TChannel::Remote).size(), 1u);
+    const Bytes body = device.Requests(TChannel::Remote)[0].body;
+    EXPECT_EQ(Bytes(body.begin(), body.begin() + 4), (Bytes{0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(boxes.calls.size(), 1u);
 }
 
 TEST_F(ConnectionActions, TheDeviceJobsCloseEveryConnectionAndStartTheirStateMachine) {
