@@ -148,3 +148,21 @@ TEST_F(CheckBox, LooksLikeItsReference) {
                             "Nicht mehr fragen");
     testsupport::ExpectLooksLike(dlg.Dialog(), "check_message_box", testsupport::SourceFolder() + "/golden");
 }
+
+// Text, check text and the library's button texts are decoded by the language's code page.
+TEST_F(CheckBox, TextsAreDecodedByTheLanguagesCodePage) {
+    belkor::LoadLanguageTexts({{belkor::TextOk, "\xC4\xE0"}, {belkor::TextCodePage, "1251"}});   // "Да"
+    QString text, check, ok;
+    WhenShown([&](QMessageBox* box) {
+        text = box->text();
+        check = box->checkBox()->text();
+        ok = box->buttons().front()->text();
+        box->buttons().front()->click();
+    });
+    bool flag = false;
+    EXPECT_EQ(CheckMessageBox("\xCC\xE5\xED\xFE", mtWarning, mbOK, "\xDF\xE7\xFB\xEA", &flag, 0), mrOk);
+    belkor::LoadBaseLanguageTexts();
+    EXPECT_EQ(text, QString::fromUtf8("Меню"));
+    EXPECT_EQ(check, QString::fromUtf8("Язык"));
+    EXPECT_EQ(ok, QString::fromUtf8("Да"));
+}

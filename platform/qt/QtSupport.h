@@ -18,12 +18,18 @@ namespace platform::qt {
 QString FromCp1252(std::string_view text);
 std::string ToCp1252(const QString& text);
 
+// 8-bit text of another Windows code page (a language module's texts in 1250, 1251, 1253 or
+// 1254, say). 1252, and a code page that cannot be decoded, decode as Windows-1252.
+QString FromCodePage(std::string_view text, int codePage);
+
 QString FromPath(const std::string& path);
 std::string ToPath(const QString& path);
 
 // Font character set of a code page as the forms record it: 1250 -> 238, 1251 -> 204,
 // 1253 -> 161, 1254 -> 162, anything else (1252 included) -> 1.
 int CharsetOfCodePage(int codePage);
+// The code page of one of those character sets; fallback for any other (1 included).
+int CodePageOfCharset(int charset, int fallback);
 
 // The fixed-pitch font of address, password and log texts ("Courier New", or whatever
 // typewriter font the system has).
