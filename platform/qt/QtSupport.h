@@ -1,7 +1,8 @@
 #pragma once
 // The one place where text crosses into Qt.
 // - Texts of files, device records and the text tables are 8-bit Windows-1252: FromCp1252 and
-//   ToCp1252 (characters the code page lacks become '?').
+//   ToCp1252 (characters the code page lacks become '?'). A language module of another
+//   Windows code page is decoded by that one: FromCodePage.
 // - Paths are the file system's own bytes (UTF-8) and are never converted to Windows-1252:
 //   FromPath and ToPath. A path shown inside a Windows-1252 message goes through
 //   platform::PathForMessage (CodePage.h).
