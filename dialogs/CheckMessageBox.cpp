@@ -8,6 +8,7 @@
 
 #include "dialogs/DialogText.h"
 #include "dialogs/LanguageMessageBox.h"
+#include "dialogs/MessageDialog.h"
 #include "platform/qt/QtSupport.h"
 
 namespace belkor {
@@ -53,8 +54,9 @@ QMessageBox::Icon IconOf(uint8_t type) {
 TDlgCheckMessageBox::TDlgCheckMessageBox(bool* flag, const std::string& text, uint8_t type, uint16_t buttons,
                                          const std::string& checkText)
     : flag_(flag) {
-    dialog_ = new QMessageBox(IconOf(type), QString(), UiText(text), QMessageBox::NoButton,
-                              platform::qt::DialogOwner());
+    auto* dialog = new TMessageDialog(IconOf(type), QString(), UiText(text), QMessageBox::NoButton,
+                                      platform::qt::DialogOwner());
+    dialog_ = dialog;
     dialog_->setObjectName("CheckMessageBox");
     dialog_->setTextFormat(Qt::PlainText);
     for (const TButtonKind& k : kButtons) {
@@ -62,6 +64,7 @@ TDlgCheckMessageBox::TDlgCheckMessageBox(bool* flag, const std::string& text, ui
         const QString label = k.textId ? UiText(LanguageText(k.textId)) : FromCp1252(k.label);
         dialog_->addButton(label, k.role)->setProperty("modalResult", k.result);
     }
+    dialog->KeepWithoutButtons();
     // The check box lies between the text and the buttons, at the text's left edge.
     check_ = new QCheckBox(UiText(checkText));
     check_->setObjectName("CheckBox");

@@ -2,8 +2,6 @@
 #include "dialogs/LanguageMessageBox.h"
 
 #include <QAbstractButton>
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "dialogs/LibraryLanguage.h"
+#include "dialogs/MessageDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/qt/QtSupport.h"
@@ -100,29 +99,6 @@ std::vector<int> ButtonsOfStyle(unsigned style) {
     return ordered;
 }
 
-// Qt's message box adds an OK button to a box without any and keeps a box without an escape
-// button open against its close box and Escape. A box without buttons is shown as it is and
-// closes with Cancel.
-class TLanguageBox : public QMessageBox {
-public:
-    using QMessageBox::QMessageBox;
-    void SuppressAutomaticOk() {
-        QPushButton* placeholder = addButton(QString(), QMessageBox::RejectRole);
-        removeButton(placeholder);
-        delete placeholder;
-    }
-
-protected:
-    void closeEvent(QCloseEvent* e) override {
-        if (buttons().isEmpty()) QDialog::closeEvent(e);
-        else QMessageBox::closeEvent(e);
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (buttons().isEmpty() && e->matches(QKeySequence::Cancel)) reject();
-        else QMessageBox::keyPressEvent(e);
-    }
-};
-
 } // namespace
 
 int LanguageMessageBox(const std::string& asciiCaption, const std::string& text, const std::string& caption,
@@ -142,8 +118,8 @@ int LanguageMessageBox(const std::string& asciiCaption, const std::string& text,
 
     const bool asciiTitle = codePage == 1251 || codePage == 1253;
     const std::string shown = asciiTitle ? caption + "\n\n" + text : text;
-    TLanguageBox box(icon, decode(asciiTitle ? asciiCaption : caption), decode(shown), QMessageBox::NoButton,
-                     platform::qt::DialogOwner());
+    TMessageDialog box(icon, decode(asciiTitle ? asciiCaption : caption), decode(shown), QMessageBox::NoButton,
+                       platform::qt::DialogOwner());
     box.setObjectName(QStringLiteral("LanguageMessageBox"));
     box.setTextFormat(Qt::PlainText);
     // Qt has no font character sets: the value is kept as the widget property "fontCharset".
@@ -164,7 +140,7 @@ int LanguageMessageBox(const std::string& asciiCaption, const std::string& text,
         const auto [label, role] = labelAndRole(code);
         box.addButton(label, role)->setProperty("modalResult", code);
     }
-    if (buttons.empty()) box.SuppressAutomaticOk();
+    box.KeepWithoutButtons();
     // Only a pressed button gives its code; the close box gives Cancel.
     int result = platform::IDCANCEL;
     QObject::connect(&box, &QMessageBox::buttonClicked, &box,

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -165,4 +166,30 @@ TEST_F(CheckBox, TextsAreDecodedByTheLanguagesCodePage) {
     EXPECT_EQ(text, QString::fromUtf8("Меню"));
     EXPECT_EQ(check, QString::fromUtf8("Язык"));
     EXPECT_EQ(ok, QString::fromUtf8("Да"));
+}
+
+// An empty button set shows no button (Qt would add an OK that gives no result); the close
+// box and Escape end the dialog with Cancel, and the check state still reaches the flag.
+TEST_F(CheckBox, AnEmptyButtonSetShowsNoButton) {
+    for (bool viaEscape : {false, true}) {
+        int shownButtons = -1;
+        WhenShown([&](QMessageBox* box) {
+            shownButtons = int(box->buttons().size());
+            box->checkBox()->setChecked(true);
+            if (viaEscape) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(box, &escape);
+            } else {
+                box->close();
+            }
+            if (QApplication::activeModalWidget() == box) {
+                ADD_FAILURE() << "still open";
+                box->done(0);
+            }
+        });
+        bool flag = false;
+        EXPECT_EQ(CheckMessageBox("Text", mtInformation, 0, "Merken", &flag, 0), mrCancel) << viaEscape;
+        EXPECT_EQ(shownButtons, 0);
+        EXPECT_TRUE(flag);
+    }
 }
