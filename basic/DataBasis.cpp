@@ -21,8 +21,12 @@ TDataBasis::TDataBasis(platform::HWND hostWindow, int systemHandle, int parentHa
     fName = std::move(name);
     fParentHandle = parentHandle;
     if (handle != 0) {
-        // An explicit handle must not be one the manager handed to another object.
-        if (manager->IsIssued(handle))
+        // An explicit handle lies in the manager's range and names no other live object of the
+        // host's tree, unless it belongs to the running import: an old handle that the import
+        // renumbers with KonvertHandle, or a new one that Konvert handed out for it.
+        if (!TEibHandle::InRange(handle))
+            Raise(kErrInvalidNewHandle, " New Handle is Invalid : " + std::to_string(handle), __LINE__);
+        if (!manager->InKonvertListe(handle) && GetDataPointerFromHandle(handle) != nullptr)
             Raise(kErrHandleInUse, "Handle already in use: " + std::to_string(handle), __LINE__);
         manager->Reserve(handle);
         fHandle = handle;

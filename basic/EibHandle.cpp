@@ -40,7 +40,6 @@ void TEibHandle::BuildNewTable() {
     TRACE("TEibHandle::BuildNewTable");
     Start();
     handleTable_.clear();
-    issued_.clear();
     runValid_ = false;
     freeHint_ = 1;
     for (int h : handleList_)
@@ -54,26 +53,29 @@ void TEibHandle::Enter(int handle) {
     handleTable_.emplace(handle, handle); // an entry that is there already stays
 }
 
-int TEibHandle::Largest() const {
-    // Keys and values are equal, so the largest key is the largest of both.
-    if (handleTable_.empty())
+long long TEibHandle::Largest() const {
+    // Keys and values are equal, so the largest key is the largest of both. A handle above the
+    // limit, which the host may list, can meet no new handle and does not push the candidate
+    // past the limit.
+    auto it = handleTable_.upper_bound(kMaxHandle);
+    if (it == handleTable_.begin())
         return 0;
-    int last = handleTable_.rbegin()->first;
+    int last = std::prev(it)->first;
     return last > 0 ? last : 0;
 }
 
 int TEibHandle::GetNew() {
     TRACE("TEibHandle::GetNew");
-    int candidate = Largest() + 1;
+    long long candidate = Largest() + 1;
     if (candidate >= 0xFFFF) {
         candidate = GetNewNextFree();
         if (candidate >= 0xFFFF)
             throw E_Handle(kErrHandleOverflow, "error: handle overflow: override max: 0xFFFF", logTarget_, kSource,
                            __LINE__);
     }
-    Enter(candidate);
-    issued_.insert(candidate);
-    return candidate;
+    const int h = static_cast<int>(candidate);
+    Enter(h);
+    return h;
 }
 
 int TEibHandle::GetNewNextFree() {
@@ -108,7 +110,11 @@ int TEibHandle::Get(const int old) {
 
 int TEibHandle::Get(const char* old) {
     TRACE("TEibHandle::Get");
-    long v = old ? std::strtol(old, nullptr, 10) : 0;
+    errno = 0;
+    long long v = old ? std::strtoll(old, nullptr, 10) : 0;
+    // A number that does not fit 32 bits names no handle (it is not cut to one that does).
+    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+        return -1;
     return Get(static_cast<int>(v));
 }
 
@@ -146,7 +152,7 @@ int TEibHandle::FreeUnlocked() {
 int TEibHandle::Konvert(const int old) {
     TRACE("TEibHandle::Konvert");
     // The next handle above every one in use and not locked; past the limit, the lowest free one.
-    long long candidate = static_cast<long long>(Largest()) + 1;
+    long long candidate = Largest() + 1;
     while (candidate <= kMaxHandle && Locked(static_cast<int>(candidate)))
         ++candidate;
     if (candidate > kMaxHandle) {
@@ -157,7 +163,7 @@ int TEibHandle::Konvert(const int old) {
     }
     int c = static_cast<int>(candidate);
     Enter(c);
-    issued_.insert(c);
+    konvertIssued_.insert(c);
     konvertTable_.emplace(old, c); // an earlier conversion of the same old handle stays
     return c;
 }
@@ -165,6 +171,7 @@ int TEibHandle::Konvert(const int old) {
 void TEibHandle::ClearKonvertListe() {
     TRACE("TEibHandle::ClearKonvertListe");
     konvertTable_.clear();
+    konvertIssued_.clear();
 }
 
 void TEibHandle::MakeSperrListe(std::list<int>& locked) {
@@ -174,9 +181,12 @@ void TEibHandle::MakeSperrListe(std::list<int>& locked) {
     freeHint_ = 1;
 }
 
-void TEibHandle::Reserve(int handle) {
+bool TEibHandle::Reserve(int handle) {
     TRACE("TEibHandle::Reserve");
+    if (!InRange(handle))
+        return false;
     Enter(handle);
+    return true;
 }
 
 } // namespace kavrin

@@ -39,10 +39,13 @@ public:
     void ClearKonvertListe();
     void MakeSperrListe(std::list<int>& locked);
 
-    // Whether GetNew or Konvert handed this handle out since the table was built.
-    bool IsIssued(int handle) const { return issued_.count(handle) != 0; }
-    // Enters a handle that an object took explicitly, so that it is never handed out again.
-    void Reserve(int handle);
+    // Whether the handle belongs to the running import: an old handle converted since the last
+    // ClearKonvertListe, or a new one that Konvert handed out since then.
+    bool InKonvertListe(int handle) const { return konvertTable_.count(handle) != 0 || konvertIssued_.count(handle) != 0; }
+    static bool InRange(long long handle) { return handle >= 1 && handle <= kMaxHandle; }
+    // Enters a handle that an object took explicitly, so that it is never handed out again;
+    // false (and nothing entered) for a handle outside 1..kMaxHandle.
+    bool Reserve(int handle);
 
     const std::map<int, int>& HandleTable() const { return handleTable_; }
     const std::map<int, int>& KonvertTable() const { return konvertTable_; }
@@ -53,7 +56,8 @@ public:
 
 private:
     void Enter(int handle);
-    int Largest() const;
+    // The largest handle in use that a new handle could meet (at most kMaxHandle), or 0.
+    long long Largest() const;
     bool Locked(int h) const { return lockSet_.count(h) != 0; }
     int FreeUnlocked();
 
@@ -64,7 +68,8 @@ private:
     AnsiString logTarget_ = "0";
 
     std::set<int> lockSet_;
-    std::set<int> issued_;
+    // The handles Konvert handed out since the conversion table was last emptied.
+    std::set<int> konvertIssued_;
     // The walk of GetNewNextFree resumes here: every handle from the lowest one in the table up
     // to this one is in use. The table only grows, so this stays true until it is rebuilt or a
     // handle below the lowest arrives.

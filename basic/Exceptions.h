@@ -94,7 +94,7 @@ enum : int {
     kErrUnknownHandle = 6,
     kErrNoHostRecord = 7,     // the host answered a record request with none
     kErrHandleTooWide = 8,    // a handle that a message carries in 16 bits does not fit them
-    kErrHandleInUse = 9,      // an explicit handle that the handle manager gave to another object
+    kErrHandleInUse = 9,      // an explicit handle of another live object of the host's tree
 };
 
 } // namespace kavrin

@@ -6,7 +6,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "dialogs/DialogText.h"
 #include "dialogs/LanguageMessageBox.h"
+#include "dialogs/MessageDialog.h"
 #include "platform/qt/QtSupport.h"
 
 namespace belkor {
@@ -52,17 +54,19 @@ QMessageBox::Icon IconOf(uint8_t type) {
 TDlgCheckMessageBox::TDlgCheckMessageBox(bool* flag, const std::string& text, uint8_t type, uint16_t buttons,
                                          const std::string& checkText)
     : flag_(flag) {
-    dialog_ = new QMessageBox(IconOf(type), QString(), FromCp1252(text), QMessageBox::NoButton,
-                              platform::qt::DialogOwner());
+    auto* dialog = new TMessageDialog(IconOf(type), QString(), UiText(text), QMessageBox::NoButton,
+                                      platform::qt::DialogOwner());
+    dialog_ = dialog;
     dialog_->setObjectName("CheckMessageBox");
     dialog_->setTextFormat(Qt::PlainText);
     for (const TButtonKind& k : kButtons) {
         if (!(buttons & k.bit)) continue;
-        const QString label = k.textId ? FromCp1252(LanguageText(k.textId)) : FromCp1252(k.label);
+        const QString label = k.textId ? UiText(LanguageText(k.textId)) : FromCp1252(k.label);
         dialog_->addButton(label, k.role)->setProperty("modalResult", k.result);
     }
+    dialog->KeepWithoutButtons();
     // The check box lies between the text and the buttons, at the text's left edge.
-    check_ = new QCheckBox(FromCp1252(checkText));
+    check_ = new QCheckBox(UiText(checkText));
     check_->setObjectName("CheckBox");
     check_->setChecked(flag_ && *flag_);
     dialog_->setCheckBox(check_);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dialogs/DialogText.h"
 #include "dialogs/LibraryLanguage.h"
 #include "platform/CodePage.h"
 #include "platform/Stream.h"
@@ -21,7 +22,7 @@
 namespace dorvel {
 namespace {
 
-using platform::qt::FromCp1252;
+using belkor::UiText;
 
 const std::map<int, std::string>& BaseTexts() {
     static const std::map<int, std::string> texts{
@@ -186,19 +187,19 @@ void TMessageBoxDetail::showEvent(QShowEvent* event) {
 
 void TMessageBoxDetail::FormShow() {
     shownOnce_ = true;
-    setWindowTitle(FromCp1252(caption_));
-    lText->setText(FromCp1252(message_));
+    setWindowTitle(UiText(caption_));
+    lText->setText(UiText(message_));
     lText->resize(kLabelWidth, std::max(kLabelMinHeight, lText->heightForWidth(kLabelWidth)));
 
     std::string pane;
     if (!details_.empty()) pane = details_ + "\r\n\r\n";
     pane += fileEntry_ + "\r\n" + lineEntry_ + "\r\n" + functionEntry_;
-    reDetails->setPlainText(FromCp1252(pane));   // Qt takes CR LF as one line break
+    reDetails->setPlainText(UiText(pane));   // Qt takes CR LF as one line break
 
     if (iconIndex_ == 0) lText->move(8, lText->y());
-    btnOk->setText(FromCp1252(DetailText(TextOk)));
-    btnDetail->setText(FromCp1252(DetailText(TextDetailsOpen)));
-    btnSaveToFile->setText(FromCp1252(DetailText(TextSaveAs)));
+    btnOk->setText(UiText(DetailText(TextOk)));
+    btnDetail->setText(UiText(DetailText(TextDetailsOpen)));
+    btnSaveToFile->setText(UiText(DetailText(TextSaveAs)));
     // The button keeps its right edge and grows to the width its text needs.
     const int saveWidth = std::max(95, btnSaveToFile->sizeHint().width());
     btnSaveToFile->setGeometry(240 + 95 - saveWidth, btnSaveToFile->y(), saveWidth, 25);
@@ -221,14 +222,14 @@ void TMessageBoxDetail::btnDetailClick() {
     if (!detailOpen_) {
         const int saveTop = reDetails->height() + collapsedHeight_ + 5;
         setFixedSize(kClientWidth, reDetails->height() + collapsedHeight_ + btnSaveToFile->height() + 10);
-        btnDetail->setText(FromCp1252(DetailText(TextDetailsClose)));
+        btnDetail->setText(UiText(DetailText(TextDetailsClose)));
         btnSaveToFile->move(btnSaveToFile->x(), saveTop);
         btnSaveToFile->show();
         lSaveResult->move(lSaveResult->x(), saveTop);
         detailOpen_ = true;
     } else {
         setFixedSize(kClientWidth, collapsedHeight_);
-        btnDetail->setText(FromCp1252(DetailText(TextDetailsOpen)));
+        btnDetail->setText(UiText(DetailText(TextDetailsOpen)));
         btnSaveToFile->hide();
         lSaveResult->hide();
         detailOpen_ = false;
@@ -257,10 +258,11 @@ bool TMessageBoxDetail::SaveReport(const std::string& path) {
         lSaveResult->hide();
         return true;
     }
-    std::string notice = DetailText(TextSaveFailed) + ": " + platform::PathForMessage(path);
-    if (result == platform::TWriteResult::Failed && err != 0) notice += " (" + std::string(std::strerror(err)) + ")";
-    lSaveResult->setText(FromCp1252(notice));
-    lSaveResult->setToolTip(FromCp1252(notice));
+    QString notice = UiText(DetailText(TextSaveFailed) + ": ") + platform::qt::FromPath(path);
+    if (result == platform::TWriteResult::Failed && err != 0)
+        notice += QString::fromLocal8Bit(" (" + std::string(std::strerror(err)) + ")");
+    lSaveResult->setText(notice);
+    lSaveResult->setToolTip(notice);
     lSaveResult->setVisible(detailOpen_);
     return false;
 }
@@ -275,7 +277,7 @@ void TMessageBoxDetail::btnSaveToFileClick() {
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix("txt");
         // The text names the pattern in its wording; one that does not gets it added.
-        QString filter = FromCp1252(DetailText(TextFilter));
+        QString filter = UiText(DetailText(TextFilter));
         if (!filter.contains("(*.txt)")) filter += " (*.txt)";
         dialog.setNameFilter(filter);
         dialog.selectFile("ErrorLog");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/DialogText.h"
 #include "platform/qt/QtSupport.h"
 
 namespace belkor {
@@ -69,7 +70,7 @@ TDlgDateTime::TDlgDateTime(QWidget* owner, int charset, const RecDlgDate& rec) :
     BitBtnCancel->setGeometry(buttonLeft, calHeight - 13, buttonWidth, 25);
     setFixedSize(std::max(265, buttonLeft + buttonWidth + 14), std::max(178, calHeight + 25));
 
-    setWindowTitle(platform::qt::FromCp1252(rec.Caption ? rec.Caption : ""));
+    setWindowTitle(UiText(this, rec.Caption ? rec.Caption : ""));
     if (rec.Date) MonthCalendar->setSelectedDate(DateOfDateTime(*rec.Date));
 }
 

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "dialogs/DialogText.h"
 #include "dialogs/FileInfo.h"
 #include "dialogs/VersionRecord.h"
 #include "platform/CodePage.h"
@@ -165,9 +166,9 @@ TFDlgDllInfo::TFDlgDllInfo(QWidget* owner, int charset, const RecDlgInfoEx& rec)
     connect(BtnSaveAs, &QPushButton::clicked, this, &TFDlgDllInfo::BtnSaveAsClick);
     connect(lvDllInfo->header(), &QHeaderView::sectionClicked, this, &TFDlgDllInfo::lvDllInfoColumnClick);
 
-    setWindowTitle(FromCp1252(rec.DllCaption));
-    BtnOk->setText(FromCp1252(rec.OkText));
-    BtnSaveAs->setText(FromCp1252(rec.DllSaveAs));
+    setWindowTitle(UiText(this, rec.DllCaption));
+    BtnOk->setText(UiText(this, rec.OkText));
+    BtnSaveAs->setText(UiText(this, rec.DllSaveAs));
     SetColumnTitles();
     BuildList(platform::ProgramFolder());
 }
@@ -176,7 +177,7 @@ void TFDlgDllInfo::SetColumnTitles() {
     const std::string* titles[] = {&rec_.DllColName, &rec_.DllColVersion, &rec_.DllColSize, &rec_.DllColDate,
                                    &rec_.DllColTime};
     QStringList labels;
-    for (int c = 0; c < 5; ++c) labels << FromCp1252(*titles[c]);
+    for (int c = 0; c < 5; ++c) labels << UiText(this, *titles[c]);
     lvDllInfo->setHeaderLabels(labels);
 }
 
@@ -266,8 +267,8 @@ void TFDlgDllInfo::BtnSaveAsClick() {
         dialog.setDirectory(FromPath(folder));
         dialog.selectFile(FromPath(name));
         dialog.setDefaultSuffix("txt");
-        dialog.setNameFilters({FromCp1252(rec_.DllFilterAll) + " (*.*)", FromCp1252(rec_.DllFilterText) + " (*.txt)"});
-        dialog.selectNameFilter(FromCp1252(rec_.DllFilterText) + " (*.txt)");
+        dialog.setNameFilters({UiText(this, rec_.DllFilterAll) + " (*.*)", UiText(this, rec_.DllFilterText) + " (*.txt)"});
+        dialog.selectNameFilter(UiText(this, rec_.DllFilterText) + " (*.txt)");
         if (dialog.exec() != QDialog::Accepted) return;
         chosen = dialog.selectedFiles().isEmpty() ? std::string() : platform::qt::ToPath(dialog.selectedFiles().front());
     }

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <climits>
 
+#include "dialogs/DialogText.h"
 #include "dialogs/DlgDllInfo.h"
 #include "dialogs/FileInfo.h"
 #include "platform/profile/ShellFolders.h"
@@ -44,7 +45,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top) {
 }
 
 void SetLabel(QLabel* label, const std::string& text) {
-    label->setText(FromCp1252(text));
+    label->setText(UiText(label, text));
     label->adjustSize();
 }
 
@@ -116,7 +117,7 @@ TFDlgInfo::TFDlgInfo(QWidget* owner, int charset, const RecDlgInfo& rec) : QDial
     connect(BitBtn1, &QPushButton::clicked, this, [this] { done(1); });
 
     const TFileInfo info("");
-    setWindowTitle(FromCp1252(rec.Caption));
+    setWindowTitle(UiText(this, rec.Caption));
     LabelName->setText(FromCp1252(info.Get(TFileInfo::FileDescription)));
     SetLabel(LabelTitleVersion, rec.VersionTitle);
     SetLabel(LabelVersion, info.Get(TFileInfo::FileVersion));
@@ -149,13 +150,13 @@ TFDlgInfoEx::TFDlgInfoEx(QWidget* owner, int charset, const RecDlgInfoEx& rec) :
     const std::string version = rec.VersionFromFile ? info.Get(TFileInfo::FileVersion) : rec.Version;
     const std::string copyright = rec.VersionFromFile ? info.Get(TFileInfo::LegalCopyright) : rec.Copyright;
     const std::string shortened = ShortenVersion(version, rec.VersionParts);
-    setWindowTitle(FromCp1252(rec.Caption));
-    BtnOk->setText(FromCp1252(rec.OkText));
-    BtnInfo->setText(FromCp1252(rec.InfoText));
-    LblName->setText(FromCp1252(rec.NameFromFile ? info.Get(TFileInfo::FileDescription) : rec.Name));
+    setWindowTitle(UiText(this, rec.Caption));
+    BtnOk->setText(UiText(this, rec.OkText));
+    BtnInfo->setText(UiText(this, rec.InfoText));
+    LblName->setText(rec.NameFromFile ? FromCp1252(info.Get(TFileInfo::FileDescription)) : UiText(this, rec.Name));
     SetLabel(LblTitleVersion, rec.VersionTitle + " " + shortened + rec.VersionSuffix);
     SetLabel(LblTitleCopyright, rec.CopyrightTitle + " " + copyright);
-    LblExtension->setText(FromCp1252(rec.ExtensionText));
+    LblExtension->setText(UiText(this, rec.ExtensionText));
     BtnInfo->setVisible(rec.ShowInfoButton);
     MakePicture(this, PanelImage, Image1, rec.PictureFile);
     connect(Image1, &TClickImage::doubleClicked, this, &TFDlgInfoEx::Image1DblClick);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "dialogs/DialogText.h"
 #include "platform/qt/QtSupport.h"
 
 namespace belkor {
@@ -36,7 +37,7 @@ void SetUpWindow(QDialog* dlg, int charset, const RecDlgProgress& rec) {
     dlg->setFixedSize(275, 120);
     // Qt has no font character sets: the value is kept as the widget property "fontCharset".
     dlg->setProperty("fontCharset", charset);
-    dlg->setWindowTitle(FromCp1252(rec.Caption));
+    dlg->setWindowTitle(UiText(dlg, rec.Caption));
 }
 
 QLabel* MakeLabel(QWidget* parent, const RecDlgProgress& rec) {
@@ -46,7 +47,7 @@ QLabel* MakeLabel(QWidget* parent, const RecDlgProgress& rec) {
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setText(FromCp1252(rec.Text));
+    label->setText(UiText(parent, rec.Text));
     return label;
 }
 
@@ -219,7 +220,7 @@ TDlgProgressBar::TDlgProgressBar(QWidget* owner, int charset, const RecDlgProgre
 }
 
 bool TDlgProgressBar::Update(int position, const RecDlgProgress& rec) {
-    Label1->setText(FromCp1252(rec.Text));
+    Label1->setText(UiText(this, rec.Text));
     const int before = ProgressBar->value();
     if (!UpdateBar(ProgressBar, rec.Min, rec.Max, rec.Position)) {
         ProgressBar->setValue(before);
@@ -284,7 +285,7 @@ void TDlgProgressBarEx::StopAnimation() {
 }
 
 bool TDlgProgressBarEx::Update(int position, const RecDlgProgressEx& rec) {
-    Label1->setText(FromCp1252(rec.Text));
+    Label1->setText(UiText(this, rec.Text));
     if (gauge_) {
         return CGauge->SetValues(rec.Min, rec.Max, position);
     }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "dialogs/DialogText.h"
 #include "app/include/MyRegistry.h"
 #include "dialogs/LanguageMessageBox.h"
 #include "platform/MessageBox.h"
@@ -17,16 +18,14 @@
 namespace belkor {
 namespace {
 
-using platform::qt::FromCp1252;
 
 // The caller's languages with the built-in one in front of them (it has the smallest key),
-// unless the caller offers it already, by its key or by its name.
-std::map<std::string, std::string> WithBaseLanguage(const std::map<std::string, std::string>& languages) {
-    std::map<std::string, std::string> all = languages;
+// unless the caller offers it already, by its key or by its name; true when it was added.
+bool WithBaseLanguage(const std::map<std::string, std::string>& languages, std::map<std::string, std::string>& all) {
+    all = languages;
     const bool named = std::any_of(languages.begin(), languages.end(),
                                    [](const auto& entry) { return entry.second == kBaseLanguageName; });
-    if (!named) all.emplace(kBaseLanguageExt, kBaseLanguageName);
-    return all;
+    return !named && all.emplace(kBaseLanguageExt, kBaseLanguageName).second;
 }
 
 } // namespace
@@ -56,20 +55,26 @@ TDlgSpracheinstellung::TDlgSpracheinstellung(QWidget* owner, int32_t charset, co
     setTabOrder(ComboBox, BtnOk);
     setTabOrder(BtnOk, BtnCancel);
 
-    setWindowTitle(FromCp1252(rec.Caption));
-    BtnOk->setText(FromCp1252(rec.OkText));
-    BtnCancel->setText(FromCp1252(rec.CancelText));
-    LabelText->setText(FromCp1252(rec.LabelText));
+    setWindowTitle(UiText(this, rec.Caption));
+    BtnOk->setText(UiText(this, rec.OkText));
+    BtnCancel->setText(UiText(this, rec.CancelText));
+    LabelText->setText(UiText(this, rec.LabelText));
     LabelText->adjustSize();
 
     programPath_ = platform::ProgramFile();
 
-    for (const auto& [ext, name] : WithBaseLanguage(rec.Languages)) {
-        ComboBox->addItem(FromCp1252(name));
+    std::map<std::string, std::string> all;
+    const bool baseAdded = WithBaseLanguage(rec.Languages, all);
+    for (const auto& [ext, name] : all) {
+        ComboBox->addItem(UiText(this, name));
         extensions_.push_back(ext);
     }
-    initialIndex_ = rec.Index - 1;
-    ComboBox->setCurrentIndex(initialIndex_ >= 0 && initialIndex_ < ComboBox->count() ? initialIndex_ : -1);
+    // The index counts the caller's languages: the built-in entry added in front of them
+    // moves them one place down, and the index selects it only when the caller lists it.
+    const int callerIndex = rec.Index - 1;
+    const int callerCount = ComboBox->count() - (baseAdded ? 1 : 0);
+    initialIndex_ = callerIndex >= 0 && callerIndex < callerCount ? callerIndex + (baseAdded ? 1 : 0) : -1;
+    ComboBox->setCurrentIndex(initialIndex_);
 
     BtnOk->setEnabled(ComboBox->currentIndex() >= 0);
     connect(ComboBox, &QComboBox::currentIndexChanged, this, [this](int index) { BtnOk->setEnabled(index >= 0); });

@@ -2,11 +2,13 @@
 // The language dialog: lists the languages its caller offers and writes the chosen language's
 // extension into the per-user registry value that the text table reads at the next start
 // (HKEY_CURRENT_USER\Software\Borland\Locales, value named by the program's full path; see
-// TextTable::ChosenLanguage). All texts come from the caller. Texts are Windows-1252.
+// TextTable::ChosenLanguage). All texts come from the caller, in the code page of the character
+// set the dialog is given (DialogText.h).
 //
 // Besides the caller's languages the list always offers the program's built-in language
 // (German): its extension is empty, and choosing it writes the empty value, with which the
-// next start keeps the built-in texts. OK is enabled only while an entry is selected.
+// next start keeps the built-in texts; it stands in front of the caller's languages and is
+// never selected by an index of the caller's list. OK is enabled only while an entry is selected.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,7 +35,7 @@ struct RecDlgDprache {
     std::string FailureCaption;
     std::string WriteFailureText;
     std::string OpenFailureText;   // carried, not shown
-    int32_t Index = 1;         // 1-based entry selected at start
+    int32_t Index = 1;         // selected at start: 1-based position among the caller's languages
     int32_t Reserved = 0;
     int32_t Charset = 1;       // font character set of the dialog
 };

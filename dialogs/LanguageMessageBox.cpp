@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dialogs/LibraryLanguage.h"
+#include "dialogs/MessageDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/qt/QtSupport.h"
@@ -67,17 +70,43 @@ int LanguageCodePage() {
     return ec == std::errc() && end == s.data() + s.size() && !s.empty() ? value : 1252;
 }
 
+namespace {
+
+// The buttons of a style word: those of bits 0..3, and those that the icon of bits 4..7 adds.
+// The error, warning and information icons add OK unless Yes is among the buttons; the
+// question adds Yes and No. Shown in the class library's order (Yes, No, OK, Cancel, Abort,
+// Retry, Ignore); values 6 to 15 of bits 0..3 have no buttons.
+std::vector<int> ButtonsOfStyle(unsigned style) {
+    std::vector<int> buttons = platform::DecodeMsgBoxStyle(style & 0x0F).buttons;
+    auto has = [&buttons](int code) { return std::find(buttons.begin(), buttons.end(), code) != buttons.end(); };
+    switch (style & 0xF0) {
+    case 0x10:
+    case 0x30:
+    case 0x40:
+        if (!has(platform::IDYES) && !has(platform::IDOK)) buttons.push_back(platform::IDOK);
+        break;
+    case 0x20:
+        if (!has(platform::IDYES)) buttons.push_back(platform::IDYES);
+        if (!has(platform::IDNO)) buttons.push_back(platform::IDNO);
+        break;
+    default: break;
+    }
+    static const int kOrder[] = {platform::IDYES,   platform::IDNO,    platform::IDOK,    platform::IDCANCEL,
+                                 platform::IDABORT, platform::IDRETRY, platform::IDIGNORE};
+    std::vector<int> ordered;
+    for (int code : kOrder)
+        if (has(code)) ordered.push_back(code);
+    return ordered;
+}
+
+} // namespace
+
 int LanguageMessageBox(const std::string& asciiCaption, const std::string& text, const std::string& caption,
                        int style) {
-    using platform::qt::FromCp1252;
+    const int codePage = LanguageCodePage();
+    auto decode = [codePage](std::string_view t) { return platform::qt::FromCodePage(t, codePage); };
     platform::MsgBoxLayout layout = platform::DecodeMsgBoxStyle(static_cast<unsigned>(style));
-    // Unlike the program's box, an icon adds no OK to a box that asks Yes or No; a box without
-    // any button could only be closed by its close box: it gets OK.
-    auto& buttons = layout.buttons;
-    if (std::find(buttons.begin(), buttons.end(), platform::IDYES) != buttons.end())
-        std::erase(buttons, platform::IDOK);
-    if (buttons.empty())
-        buttons.push_back(platform::IDOK);
+    const std::vector<int> buttons = ButtonsOfStyle(static_cast<unsigned>(style));
 
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (layout.kind) {
@@ -87,31 +116,31 @@ int LanguageMessageBox(const std::string& asciiCaption, const std::string& text,
     case platform::MsgBoxKind::Plain: break;
     }
 
-    const int codePage = LanguageCodePage();
     const bool asciiTitle = codePage == 1251 || codePage == 1253;
     const std::string shown = asciiTitle ? caption + "\n\n" + text : text;
-    QMessageBox box(icon, FromCp1252(asciiTitle ? asciiCaption : caption), FromCp1252(shown), QMessageBox::NoButton,
-                    platform::qt::DialogOwner());
+    TMessageDialog box(icon, decode(asciiTitle ? asciiCaption : caption), decode(shown), QMessageBox::NoButton,
+                       platform::qt::DialogOwner());
     box.setObjectName(QStringLiteral("LanguageMessageBox"));
     box.setTextFormat(Qt::PlainText);
     // Qt has no font character sets: the value is kept as the widget property "fontCharset".
     box.setProperty("fontCharset", platform::qt::CharsetOfCodePage(codePage));
 
-    auto labelAndRole = [](int code) -> std::pair<QString, QMessageBox::ButtonRole> {
+    auto labelAndRole = [&decode](int code) -> std::pair<QString, QMessageBox::ButtonRole> {
         switch (code) {
-        case platform::IDYES: return {FromCp1252(LanguageText(TextYes)), QMessageBox::YesRole};
-        case platform::IDNO: return {FromCp1252(LanguageText(TextNo)), QMessageBox::NoRole};
-        case platform::IDCANCEL: return {FromCp1252(LanguageText(TextCancel)), QMessageBox::RejectRole};
-        case platform::IDABORT: return {FromCp1252(kAbortLabel), QMessageBox::RejectRole};
-        case platform::IDRETRY: return {FromCp1252(LanguageText(TextRetry)), QMessageBox::AcceptRole};
-        case platform::IDIGNORE: return {FromCp1252(kIgnoreLabel), QMessageBox::AcceptRole};
-        default: return {FromCp1252(LanguageText(TextOk)), QMessageBox::AcceptRole};
+        case platform::IDYES: return {decode(LanguageText(TextYes)), QMessageBox::YesRole};
+        case platform::IDNO: return {decode(LanguageText(TextNo)), QMessageBox::NoRole};
+        case platform::IDCANCEL: return {decode(LanguageText(TextCancel)), QMessageBox::RejectRole};
+        case platform::IDABORT: return {platform::qt::FromCp1252(kAbortLabel), QMessageBox::RejectRole};
+        case platform::IDRETRY: return {decode(LanguageText(TextRetry)), QMessageBox::AcceptRole};
+        case platform::IDIGNORE: return {platform::qt::FromCp1252(kIgnoreLabel), QMessageBox::AcceptRole};
+        default: return {decode(LanguageText(TextOk)), QMessageBox::AcceptRole};
         }
     };
     for (int code : buttons) {
         const auto [label, role] = labelAndRole(code);
         box.addButton(label, role)->setProperty("modalResult", code);
     }
+    box.KeepWithoutButtons();
     // Only a pressed button gives its code; the close box gives Cancel.
     int result = platform::IDCANCEL;
     QObject::connect(&box, &QMessageBox::buttonClicked, &box,

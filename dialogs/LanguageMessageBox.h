@@ -7,7 +7,8 @@
 // Windows button code (IDOK 1 .. IDNO 7; 2 when the dialog is closed by its close box). When
 // the code page of the user-interface language is 1251 or 1253, whose captions a title bar
 // cannot show, the window title is the ASCII caption and the caption stands in front of the
-// text, followed by an empty line. Texts are Windows-1252. GUI thread only.
+// text, followed by an empty line. Texts are in the code page of the
+// user-interface language (text 3005). GUI thread only.
 #include <map>
 #include <string>
 

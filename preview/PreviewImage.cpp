@@ -49,6 +49,15 @@ QImage LoadBitmap(const std::string& fileName)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// Gives a canvas a new picture: the canvas lets go of the old one first, since its painter must
+// end on the memory it began on.
+void ReplacePicture(TCanvas& canvas, QImage& picture, QImage replacement)
+{
+    canvas.Rebind(nullptr);
+    picture = std::move(replacement);
+    canvas.Rebind(&picture);
+}
+
 void PaintPicture(QWidget* widget, const QImage& picture, bool transparent)
 {
     QPainter painter(widget);
@@ -150,8 +159,7 @@ void TImageButton::NewStrip()
 
 void TImageButton::ResetOverlay()
 {
-    overlay_ = NewBitmap(width(), height());
-    overlayCanvas_->Rebind(&overlay_);
+    ReplacePicture(*overlayCanvas_, overlay_, NewBitmap(width(), height()));
 }
 
 void TImageButton::SetButtonRect(tagRECT rect)
@@ -334,8 +342,7 @@ void TPreviewImage::ApplyBackground(QImage background, bool sizeToPicture, bool 
         QPainter p(&overlay);
         p.drawImage(0, 0, overlay_);
     }
-    overlay_ = std::move(overlay);
-    overlayCanvas_->Rebind(&overlay_);
+    ReplacePicture(*overlayCanvas_, overlay_, std::move(overlay));
 }
 
 void TPreviewImage::SetImage(TBitmapRef bitmap, bool sizeToPicture, bool clearOverlay)

@@ -50,6 +50,34 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength) {
 
 constexpr int kNoLimit = std::numeric_limits<int>::max();
 
+// Whether Windows-1252 holds every character of the text, so that it is stored as typed.
+bool FitsCp1252(const QString& text) { return FromCp1252(ToCp1252(text)) == text; }
+
+// Checks a text field; on a character outside Windows-1252 shows the message of the field
+// checks (text 27, then the field's line) and gives the field the focus again.
+bool CheckTextField(const TTextField& field, bool& refocusing) {
+    if (FitsCp1252(field.edit->text()))
+        return true;
+    std::string label = WizText(field.labelText);
+    if (!label.empty() && label.back() == ':')
+        label.pop_back();
+    platform::ShowMessageBox(WizText(27) + "\n" + label +
+                                 ": Zul\xE4ssig sind nur Zeichen des Zeichensatzes Windows-1252.",
+                             WizText(42), platform::MB_OK);
+    // The control that was about to take the focus loses it again without its own exit check.
+    refocusing = true;
+    field.edit->setFocus(Qt::OtherFocusReason);
+    refocusing = false;
+    return false;
+}
+
+// Whether the event is a field of the page losing the focus to another control of the page
+// (not the page losing the activation: a message box, the next page, closing).
+bool LeavesField(const QWidget* page, QEvent* event, bool refocusing) {
+    return event->type() == QEvent::FocusOut && !refocusing && page->isVisible() &&
+           platform::qt::IsLeavingFocus(*static_cast<QFocusEvent*>(event));
+}
+
 } // namespace
 
 // ---- introduction ----
@@ -86,11 +114,32 @@ TFDlgWizNeu1::TFDlgWizNeu1(TWizardWindow* window) : TWizardPage(window, Frame{46
     setTabOrder(btnCancel_, btnHelp_);
     SetFirstFocus(editDevDescr_);
 
+    fields_[0] = {editDevDescr_, 25};
+    fields_[1] = {editDevName_, 26};
+    for (const TTextField& f : fields_)
+        f.edit->installEventFilter(this);
+
     connect(btnNext_, &QPushButton::clicked, this, [this] { BtnNextClick(); });
     connect(btnBack_, &QPushButton::clicked, this, [this] { BtnBackClick(); });
 }
 
+TFDlgWizNeu1::~TFDlgWizNeu1() {
+    for (const TTextField& f : fields_)
+        f.edit->removeEventFilter(this);
+}
+
+bool TFDlgWizNeu1::eventFilter(QObject* watched, QEvent* event) {
+    if (LeavesField(this, event, refocusing_))
+        for (const TTextField& f : fields_)
+            if (watched == f.edit)
+                CheckTextField(f, refocusing_);
+    return TWizardPage::eventFilter(watched, event);
+}
+
 void TFDlgWizNeu1::BtnNextClick() {
+    for (const TTextField& f : fields_)
+        if (!CheckTextField(f, refocusing_))
+            return;
     data_->SetDeviceName(ToCp1252(editDevName_->text()));
     data_->SetDescription(ToCp1252(editDevDescr_->text()));
     OpenNext<TFDlgWizNeu3>();
@@ -149,6 +198,8 @@ TFDlgWizNeu3::TFDlgWizNeu3(TWizardWindow* window) : TWizardPage(window, Frame{46
 
     for (const Port& p : ports_)
         p.edit->installEventFilter(this);
+    password_ = {editPW_, 184};
+    editPW_->installEventFilter(this);
     connect(maskEditIp_, &IpMaskEdit::Clicked, this, [this] { MaskEditIpClick(); });
     connect(maskEditIp_, &IpMaskEdit::Left, this, [this] {
         if (isVisible() && !refocusing_)
@@ -163,17 +214,17 @@ TFDlgWizNeu3::~TFDlgWizNeu3() {
     // No exit checks while the children go.
     for (const Port& p : ports_)
         p.edit->removeEventFilter(this);
+    editPW_->removeEventFilter(this);
     maskEditIp_->disconnect(this);
 }
 
 bool TFDlgWizNeu3::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && !refocusing_ && isVisible() &&
-        // Leaving counts when the focus moves inside the page, not when the page loses the
-        // activation (a message box, the next page, closing).
-        platform::qt::IsLeavingFocus(*static_cast<QFocusEvent*>(event))) {
+    if (LeavesField(this, event, refocusing_)) {
         for (const Port& p : ports_)
             if (watched == p.edit)
                 PortExit(p);
+        if (watched == editPW_)
+            CheckTextField(password_, refocusing_);
     }
     return TWizardPage::eventFilter(watched, event);
 }
@@ -205,6 +256,8 @@ bool TFDlgWizNeu3::CheckIpAddress() {
 }
 
 bool TFDlgWizNeu3::StoreValues() {
+    if (!CheckTextField(password_, refocusing_))
+        return false;
     uint16_t values[3];
     for (int i = 0; i < 3; ++i) {
         long long v = 0;

@@ -23,16 +23,30 @@ private:
     QLabel* labelHint1_;
 };
 
+// A text field whose text is stored in Windows-1252: a character the code page lacks is refused
+// with a message when the field is left or its page stores it, and the field gets the focus
+// back (nothing is stored then).
+struct TTextField {
+    QLineEdit* edit = nullptr;
+    int labelText = 0;   // the field's label, which names it in the message
+};
+
 // Device name and description.
 class TFDlgWizNeu1 : public TWizardPage {
 public:
     explicit TFDlgWizNeu1(TWizardWindow* window);
+    ~TFDlgWizNeu1() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BtnNextClick();
     void BtnBackClick();
     QLineEdit* editDevDescr_;
     QLineEdit* editDevName_;
+    TTextField fields_[2];
+    bool refocusing_ = false;
 };
 
 // IP address, the three ports and the device password.
@@ -43,8 +57,8 @@ public:
 
     // Checks the address field and stores the address; true when it is valid.
     bool CheckIpAddress();
-    // Stores the ports and the password; false (after the port's message) when a port edit
-    // holds a number outside 0..65535.
+    // Stores the ports and the password; false (after the field's message) when a port edit
+    // holds a number outside 0..65535 or the password a character outside Windows-1252.
     bool StoreValues();
 
 protected:
@@ -68,6 +82,7 @@ private:
     Port ports_[3];
     platform::qt::IpMaskEdit* maskEditIp_;
     QLineEdit* editPW_;
+    TTextField password_;
     bool refocusing_ = false;
 };
 

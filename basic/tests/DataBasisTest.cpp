@@ -29,22 +29,69 @@ TEST_F(DataBasisTest, ConstructionAsksForTheManagerAndTakesAHandle) {
     EXPECT_EQ(trace.calls[0].sourceFile, "DataBasis");
 }
 
-TEST_F(DataBasisTest, AnExplicitHandleTheManagerGaveToAnotherObjectIsRefused) {
-    TestObject a(Host(), 0, 0, "a", 0);
+bool RefusedWith(platform::HWND host, int handle, int number) {
     try {
-        TestObject twin(Host(), 0, 0, "twin", a.GetHandle());
-        ADD_FAILURE() << "constructed";
+        TestObject o(host, 0, 0, "o", handle);
+        return false;
     } catch (const E_DataBasis& e) {
-        EXPECT_NE(std::string(e.what()).find("\nError No. : 9\n"), std::string::npos) << e.what();
+        return std::string(e.what()).find("\nError No. : " + std::to_string(number) + "\n") != std::string::npos;
     }
-    // Handles loaded with the project are the objects' own: taking them explicitly works.
+}
+
+// An explicit handle is checked against the live objects of the host's tree (message 1125),
+// not against what the manager ever handed out, and must lie in the manager's range.
+TEST_F(DataBasisTest, AnExplicitHandleOfAnotherLiveObjectIsRefused) {
     std::list<int> loaded{10, 11};
     TEibHandle manager(loaded);
     manager.BuildNewTable();
     host.manager = &manager;
-    TestObject x(Host(), 0, 0, "x", 10);
+    TestObject x(Host(), 0, 0, "x", 10); // loaded with the project: the object's own
+    host.objects[10] = &x;
+    EXPECT_TRUE(RefusedWith(Host(), 10, 9)); // a second live object with a loaded handle
+    EXPECT_EQ(host.MessagesOf(KM_GETDATAPOINTER).back().wParam, 10u);
     TestObject y(Host(), 0, 0, "y", 11);
-    EXPECT_EQ(TestObject(Host(), 0, 0, "z", 0).GetHandle(), 12);
+    host.objects[11] = &y;
+
+    // An object made since the project was opened, then deleted: its handle may be taken again.
+    auto made = std::make_unique<TestObject>(Host(), 0, 0, "made", 0);
+    const int h = made->GetHandle();
+    EXPECT_EQ(h, 12);
+    host.objects[h] = made.get();
+    EXPECT_TRUE(RefusedWith(Host(), h, 9));
+    host.objects.erase(h);
+    made.reset();
+    TestObject again(Host(), 0, 0, "again", h);
+    EXPECT_EQ(again.GetHandle(), h);
+    EXPECT_EQ(TestObject(Host(), 0, 0, "z", 0).GetHandle(), 13);
+
+    // Out of the manager's range: refused, and nothing enters the handle table.
+    for (int bad : {-5, -1, 0xFFFF, 70000, INT32_MAX, INT32_MIN})
+        EXPECT_TRUE(RefusedWith(Host(), bad, 2)) << bad;
+    EXPECT_EQ(manager.HandleTable().rbegin()->first, 13);
+    TestObject last(Host(), 0, 0, "last", 0xFFFE);
+    EXPECT_EQ(last.GetHandle(), 0xFFFE);
+    TestObject inRange(Host(), 0, 0, "in range", 40000);
+    // At the limit the first gap above the lowest handle in use.
+    EXPECT_EQ(TestObject(Host(), 0, 0, "gap", 0).GetHandle(), 14);
+}
+
+// A copy pasted into the same tree: the host converts the handles of the clipboard's records
+// and builds the copy with the old handle, which its original still holds, before renumbering.
+TEST_F(DataBasisTest, APastedCopyOfALiveObjectIsBuiltAndRenumbered) {
+    TestObject original(Host(), 0, 0, "Licht", 0);
+    host.objects[original.GetHandle()] = &original;
+    host.manager->ClearKonvertListe();
+    std::list<int> none;
+    host.manager->MakeSperrListe(none);
+    const int fresh = host.manager->Konvert(original.GetHandle());
+    TestObject copy(Host(), 0, 0, "Licht", original.GetHandle());
+    ASSERT_TRUE(copy.KonvertHandle(host.manager));
+    EXPECT_EQ(copy.GetHandle(), fresh);
+    host.objects[fresh] = &copy;
+    // The next import starts a new conversion: the old handle is a live object's again.
+    host.manager->ClearKonvertListe();
+    EXPECT_TRUE(RefusedWith(Host(), original.GetHandle(), 9));
+    EXPECT_TRUE(RefusedWith(Host(), fresh, 9));
 }
 
 TEST_F(DataBasisTest, WithoutAHandleManagerNoObjectIsConstructed) {

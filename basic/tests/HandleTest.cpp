@@ -33,6 +33,12 @@ TEST(HandleTest, GetNewTakesTheNextAboveTheLargestAndSearchesAGapAtTheLimit) {
         {"free only below the lowest", Range(5, 0xFFFE), -1},
         {"only the last handle", {0xFFFE}, -1},
         {"negative handle does not raise the candidate", {-5, 3}, 4},
+        // Handles above the limit can meet no new handle; the candidate is computed without
+        // them (and never wraps to a negative number).
+        {"largest int listed", {INT32_MAX}, 1},
+        {"above the limit beside others", {1, 2, 0xFFFF, INT32_MAX}, 3},
+        {"full below an int above", []{ auto l = Range(1, 0xFFFE); l.push_back(INT32_MAX); return l; }(), -1},
+        {"limit reached, gap at 2, int above", {1, 3, 0xFFFE, INT32_MAX}, 2},
     };
     for (auto& c : cases) {
         Table t(c.table);
@@ -142,6 +148,41 @@ TEST(HandleTest, GetByTextAndUnknownHandles) {
         EXPECT_NE(std::string(e.what()).find("\nError No. : 6\n"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("Comment : Unknown Handle: 99"), std::string::npos);
     }
+}
+
+TEST(HandleTest, TextsBeyond32BitsNameNoHandle) {
+    Table t({});
+    t.manager.Konvert(1);  // 1 -> 1
+    t.manager.Konvert(-1); // -1 -> 2
+    struct Case {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"1", 1}, {"-1", 2}, {"4294967297", -1}, {"-4294967295", -1}, {"4294967295", -1},
+        {"99999999999999999999999", -1}, {"2147483648", -1}, {"-2147483649", -1},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(t.manager.Get(c.text), c.expected) << c.text;
+        if (c.expected < 0)
+            EXPECT_THROW(t.manager.Get(AnsiString(c.text)), EConvertError) << c.text;
+        else
+            EXPECT_EQ(t.manager.Get(AnsiString(c.text)), c.expected) << c.text;
+    }
+}
+
+TEST(HandleTest, ReserveTakesOnlyHandlesOfTheRangeAndKonvertMarksItsImport) {
+    Table t({1});
+    for (int bad : {0, -5, 0xFFFF, INT32_MAX})
+        EXPECT_FALSE(t.manager.Reserve(bad)) << bad;
+    EXPECT_TRUE(t.manager.Reserve(0xFFFE));
+    EXPECT_EQ(t.manager.HandleTable(), (std::map<int, int>{{1, 1}, {0xFFFE, 0xFFFE}}));
+    const int fresh = t.manager.Konvert(40); // at the limit: the lowest free handle, 2
+    EXPECT_EQ(fresh, 2);
+    EXPECT_TRUE(t.manager.InKonvertListe(40));
+    EXPECT_TRUE(t.manager.InKonvertListe(fresh));
+    EXPECT_FALSE(t.manager.InKonvertListe(1));
+    t.manager.ClearKonvertListe();
+    EXPECT_FALSE(t.manager.InKonvertListe(40) || t.manager.InKonvertListe(fresh));
 }
 
 TEST(HandleTest, StartTwiceShowsTheMessageAndEndClearsTheFlag) {

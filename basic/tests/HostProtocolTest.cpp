@@ -43,7 +43,9 @@ TEST_F(HostProtocolTest, AHandleThatDoesNotFitSixteenBitsIsAnErrorNotAnotherReco
         {0xFFFF, 0xFFFF, 0xFFFF, false, false},
     };
     for (auto c : cases) {
-        TestObject o(Host(), c.system, c.parent, "o", c.handle);
+        // A handle past 16 bits cannot be given to the constructor; the object takes it after.
+        TestObject o(Host(), c.system, c.parent, "o", 0);
+        o.SetHandleForTest(c.handle);
         host.records[3] = TDatenStruktur();
         host.ClearMessages();
         if (c.deleteFails) {

@@ -217,19 +217,23 @@ TEST_F(PersistenceTest, AProjectTreeSavedImportedAndPastedBack) {
         EXPECT_TRUE(*loaded.Get(o->GetHandle()) == written) << loaded.Get(o->GetHandle())->WriteDatensatz();
     }
 
-    // Import into a second host whose tree holds handles 1 to 10 already.
+    // Import into a second host whose tree holds live objects 1 and 2 already: the new handles
+    // (3 to 6) overlap the old ones (1 to 4), and old handles 1 and 2 are those of live objects.
     fakehost::FakeHost second;
-    std::list<int> used;
-    for (int h = 1; h <= 10; ++h)
-        used.push_back(h);
+    std::list<int> used{1, 2};
     TEibHandle manager(used);
     manager.BuildNewTable();
     second.manager = &manager;
+    TestObject present1(second.Window(), 0, 0, "eins", 1), present2(second.Window(), 0, 0, "zwei", 2);
+    second.objects[1] = &present1;
+    second.objects[2] = &present2;
     manager.ClearKonvertListe();
     std::list<int> lock;
     manager.MakeSperrListe(lock);
     for (auto& [key, rec] : loaded.Records())
         manager.Konvert(key);
+    ASSERT_EQ(loaded.Records().begin()->first, 1);
+    ASSERT_EQ(manager.Get(1), 3);
 
     std::vector<std::unique_ptr<TDataBasis>> imported;
     AnsiString t;
@@ -243,6 +247,7 @@ TEST_F(PersistenceTest, AProjectTreeSavedImportedAndPastedBack) {
             obj = std::make_unique<TestObject>(second.Window(), rec.System, rec.Parent, rec.Name, key, rec.Typ);
         ASSERT_TRUE(obj->Import(&loaded, false, false, t, key));
         ASSERT_TRUE(obj->KonvertHandle(&manager));
+        second.objects[obj->GetHandle()] = obj.get(); // live in the tree under its new handle
         imported.push_back(std::move(obj));
     }
     ASSERT_EQ(imported.size(), 4u);
@@ -253,7 +258,7 @@ TEST_F(PersistenceTest, AProjectTreeSavedImportedAndPastedBack) {
         EXPECT_EQ(b.Handle, manager.Get(a.Handle));
         EXPECT_EQ(b.Parent, a.Parent ? manager.Get(a.Parent) : 0);
         EXPECT_EQ(b.System, a.System ? manager.Get(a.System) : 0);
-        EXPECT_GT(b.Handle, 10);
+        EXPECT_GT(b.Handle, 2);
         EXPECT_EQ(b.Name, a.Name);
         EXPECT_EQ(b.Typ, a.Typ);
         EXPECT_EQ(b.ParamN(1), a.ParamN(1));

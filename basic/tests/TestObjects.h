@@ -32,6 +32,7 @@ public:
     void SetKept(int a, int b) { fKept1 = a, fKept2 = b; }
     int Kept2() const { return fKept2; }
     void SetSystemHandleForTest(int s) { fSystemHandle = s; }
+    void SetHandleForTest(int h) { fHandle = h; }
 
     int helpOffset = 1000;
     int allowedChild = -1;

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -147,4 +148,48 @@ TEST_F(CheckBox, LooksLikeItsReference) {
     TDlgCheckMessageBox dlg(&flag, "Die Datei ist schon vorhanden.", mtConfirmation, mbYes | mbNo,
                             "Nicht mehr fragen");
     testsupport::ExpectLooksLike(dlg.Dialog(), "check_message_box", testsupport::SourceFolder() + "/golden");
+}
+
+// Text, check text and the library's button texts are decoded by the language's code page.
+TEST_F(CheckBox, TextsAreDecodedByTheLanguagesCodePage) {
+    belkor::LoadLanguageTexts({{belkor::TextOk, "\xC4\xE0"}, {belkor::TextCodePage, "1251"}});   // "Да"
+    QString text, check, ok;
+    WhenShown([&](QMessageBox* box) {
+        text = box->text();
+        check = box->checkBox()->text();
+        ok = box->buttons().front()->text();
+        box->buttons().front()->click();
+    });
+    bool flag = false;
+    EXPECT_EQ(CheckMessageBox("\xCC\xE5\xED\xFE", mtWarning, mbOK, "\xDF\xE7\xFB\xEA", &flag, 0), mrOk);
+    belkor::LoadBaseLanguageTexts();
+    EXPECT_EQ(text, QString::fromUtf8("Меню"));
+    EXPECT_EQ(check, QString::fromUtf8("Язык"));
+    EXPECT_EQ(ok, QString::fromUtf8("Да"));
+}
+
+// An empty button set shows no button (Qt would add an OK that gives no result); the close
+// box and Escape end the dialog with Cancel, and the check state still reaches the flag.
+TEST_F(CheckBox, AnEmptyButtonSetShowsNoButton) {
+    for (bool viaEscape : {false, true}) {
+        int shownButtons = -1;
+        WhenShown([&](QMessageBox* box) {
+            shownButtons = int(box->buttons().size());
+            box->checkBox()->setChecked(true);
+            if (viaEscape) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(box, &escape);
+            } else {
+                box->close();
+            }
+            if (QApplication::activeModalWidget() == box) {
+                ADD_FAILURE() << "still open";
+                box->done(0);
+            }
+        });
+        bool flag = false;
+        EXPECT_EQ(CheckMessageBox("Text", mtInformation, 0, "Merken", &flag, 0), mrCancel) << viaEscape;
+        EXPECT_EQ(shownButtons, 0);
+        EXPECT_TRUE(flag);
+    }
 }

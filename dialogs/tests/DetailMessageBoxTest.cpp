@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "dialogs/DetailMessageBox.h"
+#include "dialogs/LanguageMessageBox.h"
 #include "platform/qt/QtSupport.h"
 #include "testing/support/QtTestApp.h"
 #include "testing/support/Sandbox.h"
@@ -257,4 +258,20 @@ TEST_F(DetailBox, LooksLikeItsReference) {
     ShownBox b;
     b.box.btnDetail->click();
     testsupport::ExpectLooksLike(&b.box, "detail_message_box", testsupport::SourceFolder() + "/golden");
+}
+
+// Dorvel's module is of the language whose code page Belkor's language texts give (3005):
+// its texts and the caller's are decoded by it.
+TEST_F(DetailBox, TextsAreDecodedByTheLanguagesCodePage) {
+    belkor::LoadLanguageTexts({{belkor::TextCodePage, "1253"}});
+    dorvel::LoadDetailTexts({{dorvel::TextOk, "\xCF\xEA"}, {dorvel::TextDetailsOpen, "\xCB\xE5\xF0\xF4\xEF"}});
+    {
+        TMessageBoxDetail box(nullptr, "\xCC\xE5\xED\xFE", "\xCC\xE5\xED\xFE", "", "f.cpp", "1", "f()", 16);
+        box.FormShow();
+        EXPECT_EQ(box.windowTitle(), QString::fromUtf8("Μενώ"));
+        EXPECT_EQ(box.lText->text(), QString::fromUtf8("Μενώ"));
+        EXPECT_EQ(box.btnOk->text(), QString::fromUtf8("Οκ"));
+        EXPECT_EQ(box.btnDetail->text(), QString::fromUtf8("Λεπτο"));
+    }
+    belkor::LoadBaseLanguageTexts();
 }

@@ -50,11 +50,11 @@ TEST_F(DateDialog, OkWritesTheChosenDayBackAndKeepsTheTimeOfDay) {
     WhenShown([](TDlgDateTime* dlg) {
         EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("Datum wählen"));
         EXPECT_EQ(dlg->MonthCalendar->selectedDate(), QDate(2025, 12, 9));
-        EXPECT_EQ(dlg->property("fontCharset").toInt(), 161);
+        EXPECT_EQ(dlg->property("fontCharset").toInt(), 238);
         dlg->MonthCalendar->setSelectedDate(QDate(2025, 12, 24));
         dlg->BitBtnOk->click();
     });
-    EXPECT_TRUE(StartDlgDate(&rec, 161));
+    EXPECT_TRUE(StartDlgDate(&rec, 238));
     EXPECT_DOUBLE_EQ(date, 46015.5);
 
     WhenShown([](TDlgDateTime* dlg) { dlg->BitBtnOk->click(); });   // untouched: the shown day

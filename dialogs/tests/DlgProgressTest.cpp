@@ -130,7 +130,7 @@ TEST_F(Progress, StartTakesTheRecordsFields) {
     RecDlgProgress r = Record();
     r.Segmented = true;
     r.ShowCancel = false;
-    ASSERT_TRUE(StartDlgProgress(r, 204));
+    ASSERT_TRUE(StartDlgProgress(r, 238));
     TDlgProgressBar* d = OpenDlgProgress();
     EXPECT_EQ(d->windowTitle(), "Download");
     EXPECT_EQ(platform::qt::ToCp1252(d->Label1->text()), r.Text);
@@ -139,7 +139,7 @@ TEST_F(Progress, StartTakesTheRecordsFields) {
     EXPECT_EQ(d->ProgressBar->value(), 50);
     EXPECT_TRUE(d->ProgressBar->property("segmented").toBool());
     EXPECT_TRUE(d->BitBtn1->isHidden());
-    EXPECT_EQ(d->property("fontCharset").toInt(), 204);
+    EXPECT_EQ(d->property("fontCharset").toInt(), 238);
     EXPECT_FALSE(d->windowFlags() & Qt::WindowCloseButtonHint);
     StopDlgProgress();
 

@@ -116,22 +116,45 @@ TEST_F(LanguageDialog, WithoutSelectionOkIsDisabledAndWritesNothing) {
 }
 
 TEST_F(LanguageDialog, TheBuiltInLanguageIsAlwaysOffered) {
+    // The index counts the caller's languages (Anvira always gives 1): the built-in entry in
+    // front of them does not shift it, and is selected only when the caller lists it.
     const struct {
         std::map<std::string, std::string> languages;
+        int index;
         std::vector<std::string> names;
+        int selected;
     } cases[] = {
-        {{}, {"Deutsch"}},                                             // no language module installed
-        {{{"ENU", "English"}, {"FRA", "Fran\xE7" "ais"}}, {"Deutsch", "English", "Fran\xE7" "ais"}},
-        {{{"DEU", "Deutsch"}, {"ENU", "English"}}, {"Deutsch", "English"}},   // offered by the caller
+        {{}, 1, {"Deutsch"}, -1},                                             // no language module installed
+        {{{"ENU", "English"}, {"FRA", "Fran\xE7" "ais"}}, 1, {"Deutsch", "English", "Fran\xE7" "ais"}, 1},
+        {{{"ENU", "English"}, {"FRA", "Fran\xE7" "ais"}}, 2, {"Deutsch", "English", "Fran\xE7" "ais"}, 2},
+        {{{"ENU", "English"}, {"FRA", "Fran\xE7" "ais"}}, 3, {"Deutsch", "English", "Fran\xE7" "ais"}, -1},
+        {{{"ENU", "English"}, {"FRA", "Fran\xE7" "ais"}}, 0, {"Deutsch", "English", "Fran\xE7" "ais"}, -1},
+        {{{"DEU", "Deutsch"}, {"ENU", "English"}}, 1, {"Deutsch", "English"}, 0},   // offered by the caller
+        {{{"DEU", "Deutsch"}, {"ENU", "English"}}, 2, {"Deutsch", "English"}, 1},
     };
     for (const auto& c : cases) {
-        TDlgSpracheinstellung dlg(nullptr, 1, ForeignLanguagesOnly(c.languages));
+        RecDlgDprache r = ForeignLanguagesOnly(c.languages);
+        r.Index = c.index;
+        TDlgSpracheinstellung dlg(nullptr, 1, r);
         std::vector<std::string> names;
         for (int i = 0; i < dlg.ComboBox->count(); ++i) names.push_back(platform::qt::ToCp1252(dlg.ComboBox->itemText(i)));
         EXPECT_EQ(names, c.names);
-        EXPECT_EQ(dlg.ComboBox->currentIndex(), 0);
-        EXPECT_TRUE(dlg.BtnOk->isEnabled());
+        EXPECT_EQ(dlg.ComboBox->currentIndex(), c.selected) << c.index << " " << c.names.size();
+        EXPECT_EQ(dlg.BtnOk->isEnabled(), c.selected >= 0);
     }
+}
+
+// The caller's texts are in the code page of the character set it gives: Cyrillic with 204.
+TEST_F(LanguageDialog, TextsAreDecodedByTheCodePageOfTheCharacterSet) {
+    RecDlgDprache r = GermanRecord();
+    r.Caption = "\xDF\xE7\xFB\xEA";   // "Язык" in Windows-1251
+    r.Languages = {{"RUS", "\xD0\xF3\xF1\xF1\xEA\xE8\xE9"}, {"ENU", "English"}};
+    TDlgSpracheinstellung cyrillic(nullptr, 204, r);
+    EXPECT_EQ(cyrillic.windowTitle(), QString::fromUtf8("Язык"));
+    EXPECT_EQ(cyrillic.ComboBox->itemText(2), QString::fromUtf8("Русский"));
+    EXPECT_EQ(cyrillic.ComboBox->currentIndex(), 1);
+    TDlgSpracheinstellung western(nullptr, 1, r);
+    EXPECT_EQ(western.windowTitle(), QString::fromUtf8("ßçûê"));
 }
 
 TEST_F(LanguageDialog, ChoosingTheBuiltInLanguageMakesTheNextStartUseTheBuiltInTexts) {
@@ -149,6 +172,8 @@ TEST_F(LanguageDialog, ChoosingTheBuiltInLanguageMakesTheNextStartUseTheBuiltInT
     boxes.calls.clear();
     // Without any module offered the list still holds the built-in language, and OK works.
     TDlgSpracheinstellung dlg(nullptr, 1, ForeignLanguagesOnly({}));
+    EXPECT_EQ(dlg.ComboBox->currentIndex(), -1);   // index 1 names no language of the caller
+    dlg.ComboBox->setCurrentIndex(0);
     dlg.BtnOk->click();
     EXPECT_EQ(dlg.result(), 1);
     ASSERT_EQ(boxes.calls.size(), 1u);

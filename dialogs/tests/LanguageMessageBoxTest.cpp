@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <filesystem>
@@ -29,6 +30,8 @@ namespace {
 // What the box showed, and the button that was pressed (by its text; "" closes the box).
 struct Seen {
     std::string title, text;
+    QString shownTitle, shownText;
+    std::vector<QString> shownButtons;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     std::set<std::string> buttons;
     int charset = 0;
@@ -43,14 +46,20 @@ int ShowAndPress(const std::string& ascii, const std::string& text, const std::s
         seen.shown = true;
         seen.title = ToCp1252(box->windowTitle());
         seen.text = ToCp1252(box->text());
+        seen.shownTitle = box->windowTitle();
+        seen.shownText = box->text();
         seen.icon = box->icon();
         seen.charset = box->property("fontCharset").toInt();
         QAbstractButton* target = nullptr;
         for (QAbstractButton* b : box->buttons()) {
             seen.buttons.insert(ToCp1252(b->text()));
+            seen.shownButtons.push_back(b->text());
             if (ToCp1252(b->text()) == press) target = b;
         }
-        if (press.empty()) box->close();
+        if (press == "Escape") {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box, &escape);
+        } else if (press.empty()) box->close();
         else if (target) target->click();
         else box->done(0);
     });
@@ -90,7 +99,19 @@ TEST_F(LanguageBox, StyleChoosesButtonsIconAndResult) {
         {0x32, QMessageBox::Warning, {"&OK", "Abbruch", "Wiederholen", "Ignorieren"}, "Abbruch", 3},
         {0x45, QMessageBox::Information, {"&OK", "Wiederholen", "Abbrechen"}, "&OK", 1},
         {0x10034, QMessageBox::Warning, {"Ja", "Nein"}, "Ja", 6},   // higher bits are ignored
-        {0x06, QMessageBox::NoIcon, {"&OK"}, "&OK", 1},            // no buttons of its own: OK
+        // The question adds Yes and No to the buttons of bits 0..3, OK and Cancel included.
+        {0x20, QMessageBox::Information, {"&OK", "Ja", "Nein"}, "&OK", 1},
+        {0x20, QMessageBox::Information, {"&OK", "Ja", "Nein"}, "Ja", 6},
+        {0x21, QMessageBox::Information, {"&OK", "Abbrechen", "Ja", "Nein"}, "Nein", 7},
+        {0x21, QMessageBox::Information, {"&OK", "Abbrechen", "Ja", "Nein"}, "Abbrechen", 2},
+        {0x23, QMessageBox::Information, {"Ja", "Nein", "Abbrechen"}, "Ja", 6},
+        // Values 6 to 15 have no buttons; an icon other than the question adds OK.
+        {0x06, QMessageBox::NoIcon, {}, "", 2},
+        {0x0F, QMessageBox::NoIcon, {}, "Escape", 2},
+        {0x26, QMessageBox::Information, {"Ja", "Nein"}, "Nein", 7},
+        {0x17, QMessageBox::Critical, {"&OK"}, "&OK", 1},
+        {0x49, QMessageBox::Information, {"&OK"}, "&OK", 1},
+        {0x56, QMessageBox::NoIcon, {}, "", 2},
     };
     for (const auto& c : cases) {
         Seen seen;
@@ -113,26 +134,36 @@ TEST_F(LanguageBox, CloseBoxGivesCancel) {
     }
 }
 
-TEST_F(LanguageBox, CyrillicAndGreekCodePagesShowTheAsciiCaption) {
+// The texts are decoded by the code page of the library's language (text 3005): the bytes
+// CC E5 ED FE read "Меню" in Windows-1251 and "Μενώ" in Windows-1253.
+TEST_F(LanguageBox, TextsAreDecodedByTheLanguagesCodePage) {
+    const std::string menu = "\xCC\xE5\xED\xFE";
     const struct {
         const char* codePage;
         int charset;
-        const char* title;
+        const char* title;   // UTF-8
         const char* text;
     } cases[] = {
-        {"1251", 204, "Message", "\xDC" "berschrift\n\nMeldung"},
-        {"1253", 161, "Message", "\xDC" "berschrift\n\nMeldung"},
-        {"1254", 162, "\xDC" "berschrift", "Meldung"},
-        {"1250", 238, "\xDC" "berschrift", "Meldung"},
-        {"abc", 1, "\xDC" "berschrift", "Meldung"},
-        {"", 1, "\xDC" "berschrift", "Meldung"},
+        {"1251", 204, "Message", "Меню\n\nМеню ok"},
+        {"1253", 161, "Message", "Μενώ\n\nΜενώ ok"},
+        {"1254", 162, "Ìåíş", "Ìåíş ok"},
+        {"1250", 238, "Ěĺíţ", "Ěĺíţ ok"},
+        {"1252", 1, "Ìåíþ", "Ìåíþ ok"},
+        {"abc", 1, "Ìåíþ", "Ìåíþ ok"},
+        {"", 1, "Ìåíþ", "Ìåíþ ok"},
     };
     for (const auto& c : cases) {
         UseCodePage(c.codePage);
+        std::map<int, std::string> t;
+        for (int id = belkor::TextCancel; id <= belkor::TextCodePage; ++id) t[id] = belkor::LanguageText(id);
+        t[belkor::TextOk] = menu;
+        belkor::LoadLanguageTexts(t);
         Seen seen;
-        EXPECT_EQ(ShowAndPress("Message", "Meldung", "\xDC" "berschrift", 0x30, "&OK", seen), 1);
-        EXPECT_EQ(seen.title, c.title) << c.codePage;
-        EXPECT_EQ(seen.text, c.text) << c.codePage;
+        EXPECT_EQ(ShowAndPress("Message", menu + " ok", menu, 0x30, "", seen), 2);
+        EXPECT_EQ(seen.shownTitle, QString::fromUtf8(c.title)) << c.codePage;
+        EXPECT_EQ(seen.shownText, QString::fromUtf8(c.text)) << c.codePage;
+        ASSERT_EQ(seen.shownButtons.size(), 1u);
+        EXPECT_EQ(seen.shownButtons[0], QString::fromUtf8(c.text).left(4)) << c.codePage;   // text 3002
         EXPECT_EQ(seen.charset, c.charset) << c.codePage;
     }
     EXPECT_EQ(belkor::LanguageCodePage(), 1252);   // "" is no number

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include "platform/CodePage.h"
@@ -11,6 +12,16 @@ namespace platform::qt {
 QString FromCp1252(std::string_view text) { return QString::fromStdString(platform::Cp1252ToUtf8(text)); }
 
 std::string ToCp1252(const QString& text) { return platform::Utf8ToCp1252(text.toStdString()); }
+
+QString FromCodePage(std::string_view text, int codePage) {
+    if (codePage != 1252) {
+        const QByteArray name = "windows-" + QByteArray::number(codePage);
+        QStringDecoder decode(name.constData());
+        if (decode.isValid())
+            return decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    return FromCp1252(text);
+}
 
 QString FromPath(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())); }
 
@@ -23,6 +34,16 @@ int CharsetOfCodePage(int codePage) {
     case 1253: return 161;
     case 1254: return 162;
     default: return 1;
+    }
+}
+
+int CodePageOfCharset(int charset, int fallback) {
+    switch (charset) {
+    case 238: return 1250;
+    case 204: return 1251;
+    case 161: return 1253;
+    case 162: return 1254;
+    default: return fallback;
     }
 }
 

@@ -252,9 +252,11 @@ TEST_F(PreviewSurface, ButtonPicturesAndReference)
     surface->ImageId = 6;
     QImage background = Filled(60, 30, qRgb(200, 200, 200));
     surface->SetImage(&background, true, true);
-    // A strip of two glyphs, 12 x 10 each: red, then green.
+    // A strip of two glyphs, 12 x 10 each: yellow, then green. Neither is the solid red of a
+    // button whose glyph failed, so that the reference picture tells the two apart.
+    const QRgb yellow = qRgb(255, 200, 0);
     QImage strip(24, 10, QImage::Format_RGB32);
-    strip.fill(qRgb(255, 0, 0));
+    strip.fill(yellow);
     for (int y = 0; y < 10; ++y)
         for (int x = 12; x < 24; ++x)
             strip.setPixel(x, y, qRgb(0, 160, 0));
@@ -287,7 +289,7 @@ TEST_F(PreviewSurface, ButtonPicturesAndReference)
     EXPECT_GE(rightDots, 3);
     EXPECT_GE(bottomDots, 3);
     EXPECT_NE(s.pixel(10, 5), qRgb(0, 0, 255));
-    EXPECT_EQ(s.pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(s.pixel(5, 5), yellow);
     // No glyph given: the strip is the transparent colour.
     EXPECT_EQ(surface->GetImageButton(noGlyph)->Picture().pixel(5, 5), qRgb(255, 0, 255));
     // A glyph file that fails leaves the button without a strip: it shows solid red.
@@ -315,4 +317,39 @@ TEST_F(PreviewSurface, ButtonPicturesAndReference)
 
     parent->show();
     testsupport::ExpectLooksLike(parent.get(), "surface_with_buttons", testsupport::SourceFolder() + "/golden");
+}
+
+// Replacing a picture that a canvas paints on: moving a button, applying a description and
+// changing the background (twice each) leave canvases that still paint into the new pictures.
+TEST_F(PreviewSurface, ReplacedPicturesKeepTheirCanvasesWorking)
+{
+    surface->ImageId = 8;
+    QImage first = Filled(40, 30, qRgb(0, 0, 200));
+    QImage second = Filled(50, 40, qRgb(0, 200, 0));
+    surface->SetImage(&first, true, false);
+    const int h = surface->AddButtonToList(ButtonAt(2, 2, 8, 6));
+    ASSERT_GT(h, 0);
+    for (int i = 0; i < 2; ++i) {
+        surface->SetButtonRect(h, tagRECT{4 + i, 4, 10, 8});
+        TButtonData d = ButtonAt(6 + i, 6, 10, 8);
+        ASSERT_TRUE(surface->SetButtonData(h, d));
+        surface->SetImage(i ? &first : &second, true, i == 1);
+    }
+    TCanvas* image = surface->GetImageCanvas();
+    ASSERT_NE(image, nullptr);
+    image->Brush.Color = 0x0000FF; // red
+    image->FillRect(TRect{1, 1, 3, 3});
+    surface->RefreshImage(true);
+    EXPECT_EQ(surface->Picture().pixel(2, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(surface->Picture().pixel(5, 5), qRgb(0, 0, 200));
+
+    TCanvas* button = surface->GetButtonCanvas(h);
+    ASSERT_NE(button, nullptr);
+    button->Brush.Color = 0xFFFFFF;
+    button->FillRect(TRect{0, 0, 10, 8});
+    surface->RefreshButton(h);
+    EXPECT_EQ(surface->GetImageButton(h)->Picture().pixel(9, 7), qRgb(255, 255, 255));
+    EXPECT_EQ(surface->GetImageButton(h)->Picture().size(), QSize(10, 8));
+    parent->show();
+    parent->repaint();
 }

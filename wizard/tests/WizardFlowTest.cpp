@@ -205,6 +205,47 @@ TEST_F(WizardRun, PortEditsAreCheckedWhenLeft) {
     }
 }
 
+// Name, description and password are stored in Windows-1252: a character the code page lacks
+// is refused in its field, when the field is left and when its page would store it; the field
+// gets the focus back and nothing reaches the record.
+TEST_F(WizardRun, TextFieldsRefuseCharactersOutsideWindows1252) {
+    const std::string refusedLine = ": Zul\xE4ssig sind nur Zeichen des Zeichensatzes Windows-1252.";
+    script << [] { Click("BtnNext"); }
+           << [] {
+                  Type("EditDevDescr", "\u041a\u0443\u0445\u043d\u044f");   // Cyrillic "Кухня"
+                  Tab();                                                  // leaving it: refused
+                  EXPECT_EQ(QApplication::focusWidget(), Edit("EditDevDescr"));
+                  Type("EditDevDescr", "K\u00fcche \u20ac");             // ü and € are in the code page
+                  Type("EditDevName", "Flur \u2192 Bad");                 // an arrow is not
+                  Child<QPushButton>("BtnNext")->click();                 // as by its accelerator
+                  EXPECT_EQ(PageName(), "FDlgWizNeu1");
+                  EXPECT_EQ(QApplication::focusWidget(), Edit("EditDevName"));
+                  Type("EditDevName", "Flur - Bad");
+                  Click("BtnNext");
+              }
+           << [] {
+                  EXPECT_EQ(PageName(), "FDlgWizNeu3");
+                  Type("EditPW", "geheim\u03a9");   // Greek Omega
+                  Child<QPushButton>("BtnNext")->click();
+                  EXPECT_EQ(PageName(), "FDlgWizNeu3");
+                  EXPECT_EQ(QApplication::focusWidget(), Edit("EditPW"));
+                  Type("EditPW", "geheim");
+                  Click("BtnNext");
+              };
+    EXPECT_EQ(script.Run(wizard), jorvel::WizardFinished);
+    ASSERT_EQ(boxes.calls.size(), 3u);
+    EXPECT_EQ(boxes.calls[0].text, kErrors + "\nGer\xE4tebeschreibung" + refusedLine);
+    EXPECT_EQ(boxes.calls[1].text, kErrors + "\nGer\xE4tename" + refusedLine);
+    EXPECT_EQ(boxes.calls[2].text, kErrors + "\nGer\xE4te-Passwort" + refusedLine);
+    for (const auto& call : boxes.calls) {
+        EXPECT_EQ(call.caption, kInputCaption);
+        EXPECT_EQ(call.style, platform::MB_OK);
+    }
+    EXPECT_EQ(caller.GetDescription(), "K\xFC" "che \x80");
+    EXPECT_EQ(caller.GetDeviceName(), "Flur - Bad");
+    EXPECT_EQ(caller.GetAuthStr(), "geheim");
+}
+
 TEST_F(WizardRun, PortOutOfRangeReachingFinishWithoutLeavingTheEditIsRefused) {
     script << [] { Click("BtnNext"); } << [] { Click("BtnNext"); }
            << [] {

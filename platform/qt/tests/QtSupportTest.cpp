@@ -1,6 +1,9 @@
 // Texts and paths at the Qt boundary: Windows-1252 texts and UTF-8 paths each keep their bytes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/CodePage.h"
 #include "platform/qt/QtSupport.h"
 
@@ -22,4 +25,56 @@ TEST(QtBoundary, TextsAreWindows1252AndPathsAreTheFileSystemsBytes) {
 TEST(QtBoundary, CharsetOfCodePage) {
     const std::pair<int, int> cases[] = {{1250, 238}, {1251, 204}, {1252, 1}, {1253, 161}, {1254, 162}, {0, 1}, {437, 1}};
     for (auto [codePage, charset] : cases) EXPECT_EQ(CharsetOfCodePage(codePage), charset) << codePage;
+}
+
+namespace {
+
+// The bytes as glibc's iconv decodes them from the code page (the oracle).
+std::string IconvToUtf8(const std::string& bytes, int codePage) {
+    char in[] = "/tmp/qtsupport-cp-XXXXXX";
+    const int fd = mkstemp(in);
+    if (fd < 0)
+        return {};
+    FILE* f = fdopen(fd, "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    const std::string command = "iconv -f CP" + std::to_string(codePage) + " -t UTF-8 " + in;
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    std::remove(in);
+    return out;
+}
+
+} // namespace
+
+TEST(QtBoundary, TextsOfOtherCodePagesDecodeAsThatCodePage) {
+    // Every letter byte 0xC0..0xFF of each code page, as the outside oracle reads it.
+    std::string letters;
+    for (int c = 0xC0; c <= 0xFF; ++c)
+        letters += static_cast<char>(c);
+    for (int codePage : {1250, 1251, 1253, 1254}) {
+        std::string defined = letters;
+        if (codePage == 1253) { // 0xD2 and 0xFF are no characters of Windows-1253
+            defined.erase(defined.find('\xD2'), 1);
+            defined.pop_back();
+        }
+        const std::string expected = IconvToUtf8(defined, codePage);
+        ASSERT_FALSE(expected.empty()) << codePage;
+        EXPECT_EQ(FromCodePage(defined, codePage), QString::fromUtf8(expected.c_str())) << codePage;
+    }
+    EXPECT_EQ(FromCodePage("\xC6\xEE\xEB\xF2\xFB\xE9", 1251), QString::fromUtf8("Жолтый"));
+    EXPECT_EQ(FromCodePage("\xD0\xB3\xD0\x80", 1252), FromCp1252("\xD0\xB3\xD0\x80"));
+    EXPECT_EQ(FromCodePage("K\xFC" "che", 0), QString::fromUtf8("Küche"));   // no such code page
+    EXPECT_EQ(FromCodePage("", 1251), QString());
+}
+
+TEST(QtBoundary, CodePageOfCharset) {
+    const std::pair<int, int> cases[] = {{238, 1250}, {204, 1251}, {161, 1253}, {162, 1254}, {1, 777}, {0, 777}};
+    for (auto [charset, codePage] : cases) EXPECT_EQ(CodePageOfCharset(charset, 777), codePage) << charset;
 }
