@@ -133,6 +133,9 @@ public:
     static constexpr uint16_t kRefuse = 0x0008;
     static constexpr uint32_t kWindowStart = 0x200000;
     static constexpr uint32_t kWindowEnd = 0x7FFEFF;
+    // The byte DownloadStart fills a page with: in a Normal download only bytes equal to it may
+    // stay unwritten.
+    static constexpr uint8_t kPageInit = 0xFF;
     static constexpr const char* kFlashBlock = "Device/0/Application/0/Flash/0/UserSoftwareDevice0FlashApplikation";
 
     QWidget* owner;
@@ -153,7 +156,7 @@ public:
     uint16_t HardwareId1 = 0, HardwareId2 = 0;
     uint16_t SollFirmware = 0;
     uint16_t MaxRepeat = 3;
-    uint8_t DownloadNormaInit = 254;
+    uint8_t DownloadNormaInit = 254;  // read and traced; the pages are opened with kPageInit
     bool UserMemAlles = false;
     TEibDownloadInfo ZielDownloadInfo, NewDownloadInfo, OldDownloadInfo;
     std::string sTrace;

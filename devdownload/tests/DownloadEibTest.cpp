@@ -289,6 +289,32 @@ TEST_F(DownloadEib, ANormalDownloadWritesTheImageBetweenStopAndStart) {
     EXPECT_TRUE(boxes.calls.empty());
 }
 
+// A Normal download opens each page with the init byte 0xFF: only bytes equal to it may stay
+// unwritten, whatever byte the settings name; every other byte reaches the device.
+TEST_F(DownloadEib, ANormalDownloadWritesEveryByteOtherThanThePagesInitByte) {
+    for (const char* setting : {"", "254", "0"}) {
+        if (*setting) settings.Set("Download", "DownloadNormaInit", setting);
+        image[0x210200] = 0xFE;
+        image[0x210201] = 0xFF;
+        image[0x210202] = 0x00;
+        device->With([](faketool::DyraState& st) {
+            st.flash.assign(st.flash.size(), 0x55);
+            st.directWrites.clear();
+            return 0;
+        });
+        TDownloadEIB& j = Make(0x0002);
+        EXPECT_TRUE(j.Execute()) << setting;
+        auto state = device->With([](faketool::DyraState& st) { return st; });
+        for (const auto& [a, v] : image) EXPECT_EQ(state.flash[a - 0x200000], v) << std::hex << a << " " << setting;
+        bool wroteFF = false;
+        for (const auto& w : state.directWrites)
+            for (size_t i = 0; i < w.bytes.size(); ++i) wroteFF |= w.address + i == 0x210201;
+        EXPECT_FALSE(wroteFF) << setting;
+        EXPECT_TRUE(details.empty()) << (details.empty() ? "" : details[0].details);
+        details.clear();
+    }
+}
+
 TEST_F(DownloadEib, TheOldImageStillInTheDeviceGivesAFastDownloadOfTheChanges) {
     std::map<uint32_t, uint8_t> old = image;
     image[0x210105] = 0x99;  // one changed byte
