@@ -128,6 +128,7 @@ bool TDownloadRS232::Execute(platform::TMemoryStream* oldData, platform::TMemory
             worker = std::make_unique<TThreadDownload>(settings_.get(), documents_, program_, window->Handle(),
                                                        port_.get(), oldData_, newData_, software_, firmware_,
                                                        firmwareFromFile, firmwareFile);
+            worker->SetAbortFlag(window->AbortFlagPointer());
             worker->Start();
             window->exec();
             result = worker->bResult;

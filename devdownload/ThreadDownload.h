@@ -69,6 +69,8 @@ public:
     bool FirmwareDownload(const std::string& firmwareFile);
 
     void SetLoader(TLoaderFn fn) { loader_ = std::move(fn); }
+    // The progress window's abort flag, read directly by the worker (see TWmFortschritt).
+    void SetAbortFlag(const std::atomic<bool>* flag) { fortschritt_.SetAbortFlag(flag); }
     void SetDetailBox(TDetailBoxFn fn);
     void SetMessageBox(std::function<int(const std::string&, const std::string&, unsigned)> fn) {
         box_ = std::move(fn);
