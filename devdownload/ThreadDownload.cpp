@@ -66,6 +66,28 @@ std::string VersionText(uint16_t v) {
     return std::to_string(v >> 8) + "." + std::to_string(v & 0xFF) + " (" + std::to_string(v) + ")";
 }
 
+// The images' error boxes of Anvira and Istren (the message, the caption method + "-Error", the
+// error style; a class-library exception under "ERROR: THexFileData"), shown through the
+// worker's box function: the images are read on the worker's thread, their boxes belong to the
+// GUI thread.
+class TWorkerHexErrors : public anvira::THexErrorPolicy {
+public:
+    explicit TWorkerHexErrors(std::function<int(const std::string&, const std::string&, unsigned)> box)
+        : box_(std::move(box)) {}
+    [[noreturn]] void Raise(const anvira::THexFileData& image, std::string_view method, std::string_view core,
+                            int line) const override {
+        std::string message = anvira::HexErrorMessage(image, core, line);
+        box_(message, std::string(method) + "-Error", platform::kStyleErrorOk);
+        throw anvira::E_ErrorStr(std::move(message));
+    }
+    void ShowReadException(const std::string& message) const override {
+        box_(message, "ERROR: THexFileData", platform::MB_ICONHAND);
+    }
+
+private:
+    std::function<int(const std::string&, const std::string&, unsigned)> box_;
+};
+
 void InfoFromImage(const anvira::THexFileData* image, TDownloadInfo& info) {
     for (uint32_t i = 0; i < 12; ++i) info.bytes[i] = image ? image->GetData(TDownloadInfo::kAddress + i) : 0xFF;
 }
@@ -107,6 +129,9 @@ TThreadDownload::TThreadDownload(IDyraSettings* settings, std::string documentsF
     log_ = std::make_unique<anvira::TProtokollDatei>(documents_ + "/" + file);
     log_->enabled = settings_->ReadBool("DownloadLog", "Protokoll", true);
     log_->Reset("TThreadDownload::TThreadDownload()");
+
+    hexErrors_ = std::make_unique<TWorkerHexErrors>(
+        [this](const std::string& text, const std::string& caption, unsigned style) { return Box(text, caption, style); });
 
     IDownloadView& view = *this;
     transfer_ = std::make_unique<TDownloadTransfer>(*protokoll_, view, log_.get());
@@ -189,7 +214,7 @@ bool TThreadDownload::Einlesen() {
 
     auto read = [this](const char* name, platform::TMemoryStream& stream, const char* what) {
         auto image = std::make_unique<anvira::THexFileData>(TDownloadTransfer::kWindowStart,
-                                                            TDownloadTransfer::kWindowEnd, 0, 0);
+                                                            TDownloadTransfer::kWindowEnd, 0, 0, *hexErrors_);
         image->Name = name;
         Line(3, Text(TXT_EINLESEN));
         if (!image->Read(stream, kFlashBlock))
@@ -213,7 +238,7 @@ bool TThreadDownload::Einlesen() {
         } else {
             // An old image that holds nothing.
             oldImage_ = std::make_unique<anvira::THexFileData>(TDownloadTransfer::kWindowStart,
-                                                               TDownloadTransfer::kWindowEnd, 0, 0);
+                                                               TDownloadTransfer::kWindowEnd, 0, 0, *hexErrors_);
             oldImage_->Name = "OldSoftware";
         }
     }

@@ -16,6 +16,7 @@
 #include "devdownload/Transfer.h"
 
 namespace anvira {
+class THexErrorPolicy;
 class THexFileData;
 class TProtokollDatei;
 }
@@ -126,6 +127,8 @@ private:
     std::unique_ptr<TDyraProtokollRS232> protokoll_;
     std::unique_ptr<anvira::TProtokollDatei> log_;
     std::unique_ptr<TDownloadTransfer> transfer_;
+    // The images' errors are shown through Box (on the GUI thread); it outlives the images.
+    std::unique_ptr<anvira::THexErrorPolicy> hexErrors_;
     std::unique_ptr<anvira::THexFileData> newImage_;
     std::unique_ptr<anvira::THexFileData> oldImage_;
     TDetailBoxFn detailBox_;
