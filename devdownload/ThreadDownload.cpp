@@ -367,10 +367,18 @@ void TThreadDownload::Execute() {
                 platform::MB_ICONHAND | platform::MB_SETFOREGROUND);
             throw EndOfRun{};
         }
+        // An abort pressed so far ends the run before the device is changed or stopped.
+        auto endOnAbort = [this] {
+            if (!fortschritt_.Abbruch()) return;
+            WriteLog("TThreadDownload::Execute(): Abbruch durch Benutzer");
+            throw EndOfRun{};
+        };
+        endOnAbort();
         if (firmware_ || UserMemAlles) {
             if (!FirmwareDownload()) throw EndOfRun{};
             firmwareLoaded = true;
             Delay(DelayAfterFirmwareDownload);
+            endOnAbort();
         }
         if (!protokoll_->ApplikationStop()) throw EndOfRun{};
         if (software_ || UserMemAlles) {
@@ -385,6 +393,15 @@ void TThreadDownload::Execute() {
             transfer_->bResult = bResult;
             const bool ok = transfer_->SoftwareDownload(UserMemAlles, *newImage_, oldImage_.get(),
                                                         ZielDownloadInfo.bytes, OldDownloadInfo.bytes);
+            if (!ok && transfer_->Aborted() && !transfer_->MemoryTouched()) {
+                // Aborted before any block was started: the device still holds its application,
+                // which runs again; the download itself has failed.
+                WriteLog("TThreadDownload::Execute(): Abbruch vor dem ersten Block, Applikation wieder starten");
+                try {
+                    protokoll_->ApplikationStart();
+                } catch (...) {
+                }
+            }
             if (!ok) throw EndOfRun{};
         }
         // The download counts only when the device application runs again.

@@ -117,6 +117,7 @@ bool TDownloadTransfer::DoDownload(const std::string& title, anvira::THexFileDat
 
     bool done = false;
     aborted_ = false;
+    touched_ = false;
     for (;;) {
         DownloadMode = mode;
         view_.Percent(0);
@@ -215,6 +216,7 @@ bool TDownloadTransfer::BlockUebertragung(uint8_t mode, uint8_t init, anvira::TH
             }
             if (length == 0 && addr > end && !started && mode == dlmFast) return leave(true);
             if (!started) {
+                touched_ = true;
                 if (!protokoll_.DownloadStart(start, size, modeByte, init)) return leave(false);
                 started = true;
             }

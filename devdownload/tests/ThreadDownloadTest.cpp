@@ -18,15 +18,19 @@ namespace {
 using istren::TLoaderResult;
 using istren::TThreadDownload;
 
-// The progress window: records the messages; abort never requested.
+// The progress window: records the messages; the abort is requested from the start or once a
+// given text was shown.
 struct ProgressRecorder {
     ProgressRecorder() {
         handle = platform::CreateBusWindow([this](platform::HWND, platform::UINT msg, platform::WPARAM w,
                                                   platform::LPARAM l) -> platform::LRESULT {
             if (msg == istren::WM_FORTSCHRITT_FERTIG) done.push_back(w != 0);
-            if (msg >= istren::WM_FORTSCHRITT_TEXT0 && msg <= istren::WM_FORTSCHRITT_TEXT2)
+            if (msg >= istren::WM_FORTSCHRITT_TEXT0 && msg <= istren::WM_FORTSCHRITT_TEXT2) {
                 texts.push_back(std::to_string(msg - istren::WM_FORTSCHRITT_TEXT0 + 1) + ":" +
                                 reinterpret_cast<const char*>(l));
+                if (texts.back() == abortOnText) abort = true;
+            }
+            if (msg == istren::WM_FORTSCHRITT_ABBRUCH) return abort ? 1 : 0;
             return 0;
         });
     }
@@ -34,6 +38,8 @@ struct ProgressRecorder {
     platform::HWND handle = 0;
     std::vector<bool> done;
     std::vector<std::string> texts;
+    bool abort = false;
+    std::string abortOnText;
 };
 
 std::string Document(const std::map<uint32_t, uint8_t>& bytes) {
@@ -118,6 +124,48 @@ TEST_F(Worker, ARefusedApplicationStartFailsTheDownload) {
     EXPECT_FALSE(w->bResult);
     EXPECT_EQ(progress.done, std::vector<bool>{false});
     EXPECT_EQ(commands->At(0x200100), 0x42);
+}
+
+// A cancel pressed before the device was changed leaves its application running: before the
+// stop nothing is stopped; after the stop but before the first block the application is
+// started again. Either way the download has failed.
+TEST_F(Worker, ACancelBeforeTheFirstBlockLeavesTheApplicationRunning) {
+    {
+        progress.abort = true;   // pressed while the images are read
+        auto w = Make(true, false, false);
+        w->Execute();
+        EXPECT_FALSE(w->bResult);
+        EXPECT_EQ(progress.done, std::vector<bool>{false});
+        EXPECT_EQ(commands->stops, 0);
+        EXPECT_EQ(commands->blockStarts, 0);
+        EXPECT_TRUE(commands->applicationRunning);
+    }
+    {
+        progress.done.clear();
+        progress.abort = false;
+        progress.abortOnText = "2:Download-Mode: Normal";   // shown after the stop
+        auto w = Make(true, false, false);
+        w->Execute();
+        EXPECT_FALSE(w->bResult);
+        EXPECT_EQ(commands->stops, 1);
+        EXPECT_EQ(commands->blockStarts, 0);
+        EXPECT_EQ(commands->starts, 1);
+        EXPECT_TRUE(commands->applicationRunning);
+        EXPECT_FALSE(progress.done.empty());
+        EXPECT_FALSE(progress.done.back());
+    }
+    // A cancel after a block was started leaves the half-written application stopped.
+    {
+        progress.done.clear();
+        progress.abort = false;
+        progress.abortOnText = "3:Schreiben (0x200000..0x20FFFF)";
+        auto w = Make(true, false, false);
+        w->Execute();
+        EXPECT_FALSE(w->bResult);
+        EXPECT_EQ(commands->stops, 2);
+        EXPECT_EQ(commands->starts, 1);
+        EXPECT_FALSE(commands->applicationRunning);
+    }
 }
 
 TEST_F(Worker, VersionMismatchLeavesTheDeviceRunning) {
