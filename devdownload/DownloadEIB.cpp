@@ -121,7 +121,7 @@ platform::HWND TDownloadEIB::Hwnd() const {
 }
 
 void TDownloadEIB::MeterText1(const std::string& text) {
-    if (Progress) Progress->EtsMeterSetText1(text);
+    if (Progress) Progress->EtsMeterSetText1(ManufacturerNotice.empty() ? text : ManufacturerNotice);
 }
 
 void TDownloadEIB::MeterText2(const std::string& text) {

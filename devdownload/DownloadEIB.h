@@ -160,11 +160,14 @@ public:
     bool UserMemAlles = false;
     TEibDownloadInfo ZielDownloadInfo, NewDownloadInfo, OldDownloadInfo;
     std::string sTrace;
+    std::string ManufacturerNotice;  // the notice of a differing manufacturer; empty without one
     std::unique_ptr<anvira::THexFileData> NewBcuware, OldBcuware, NewSoftware, OldSoftware;
     TMode DownloadMode = TMode::None;
 
     // Shared helpers of the job and its bases.
     void Trace(const std::string& line) const { ctx.Trace(line); }
+    // Text line 1; once the tool reported a differing manufacturer, line 1 keeps showing that
+    // notice until the job ends.
     void MeterText1(const std::string& text);
     void MeterText2(const std::string& text);
     bool AbortFlag() const { return ctx.AbortFlag(); }
