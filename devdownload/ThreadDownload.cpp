@@ -152,8 +152,9 @@ void TThreadDownload::ReadDownloadSettings() {
     DelayAfterFirmwareDownload = uint32_t(settings_->ReadInteger("Download", "DelayAfterFirmwareDownload", 2500));
     InitValue = uint8_t(settings_->ReadInteger("Download", "InitValue", 255));
     UserMemAlles = settings_->ReadBool("Download", "UserMemAlles", false);
-    // The flag asks for one download of everything and is used up by it.
-    if (UserMemAlles) settings_->ConsumeFlag("Download", "UserMemAlles");
+    // The flag asks for one download of everything and is used up by it; it is written back as
+    // false also when it was missing, so that the settings show it.
+    settings_->ConsumeFlag("Download", "UserMemAlles");
     ProgressByAdress = settings_->ReadBool("Download", "ProgressByAdress", false);
 }
 

@@ -245,6 +245,15 @@ TEST_F(Worker, UserMemAllesIsUsedUpAndLoadsTheFirmware) {
     EXPECT_EQ(commands->At(0x200100), 0x42);
 }
 
+// The flag is written back as false right after it was read, also when it was missing.
+TEST_F(Worker, UserMemAllesIsWrittenBackAlsoWhenMissing) {
+    ASSERT_EQ(settings.Get("Download", "UserMemAlles"), nullptr);
+    auto w = Make(true, false, false);
+    ASSERT_NE(settings.Get("Download", "UserMemAlles"), nullptr);
+    EXPECT_EQ(*settings.Get("Download", "UserMemAlles"), "0");
+    EXPECT_FALSE(w->UserMemAlles);
+}
+
 // File names from the settings stay inside their folder.
 TEST_F(Worker, FirmwareFilesMustBePlainNames) {
     settings.Set("Download", "FlashFile", "flash.hex");
