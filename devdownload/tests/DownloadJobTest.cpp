@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -143,6 +144,18 @@ TEST_F(DownloadJob, TheImagesErrorBoxesOpenOnTheGuiThread) {
         EXPECT_EQ(commands->stops, 0) << text;
     }
     EXPECT_GE(detailBoxes, 1);
+}
+
+// A port the user may not open is named with the missing permission, not reported as "no
+// device"; other failures have no such text.
+TEST(PortPermission, TheTextNamesTheDeviceAndThePermission) {
+    for (const int err : {EACCES, EPERM}) {
+        const std::string text = istren::PortPermissionText(err, "/dev/null");
+        EXPECT_EQ(text.rfind("Schnittstelle l\xE4\xDFt sich nicht \xF6" "ffnen!\n\nKeine Berechtigung: /dev/null darf von "
+                             "diesem Benutzer nicht gelesen und beschrieben werden", 0), 0u) << text;
+        EXPECT_EQ(text.back(), '.');
+    }
+    for (const int err : {0, ENOENT, EBUSY, ENXIO}) EXPECT_EQ(istren::PortPermissionText(err, "/dev/null"), "");
 }
 
 TEST_F(DownloadJob, NoBridgeMeansNoDevice) {
