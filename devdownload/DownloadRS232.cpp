@@ -1,5 +1,6 @@
 #include "devdownload/DownloadRS232.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <grp.h>
@@ -124,7 +125,7 @@ bool TDownloadRS232::SetupRS232ForUSB() {
 
 void TDownloadRS232::Delay(uint32_t ms) {
     const uint32_t start = platform::GetTickCount();
-    while (platform::TicksSince(start, platform::GetTickCount()) < ms) platform::Sleep(1);
+    while (platform::TicksSince(start, platform::GetTickCount()) < ms) platform::Sleep(std::max(WaitSlice(start, ms), 1u));
 }
 
 bool TDownloadRS232::Execute(platform::TMemoryStream* oldData, platform::TMemoryStream* newData, bool software,

@@ -42,10 +42,15 @@ bool TWmFortschritt::Abbruch() {
     return platform::SendMessageA(hWnd, WM_FORTSCHRITT_ABBRUCH, 0, 0) != 0;
 }
 
+uint32_t WaitSlice(uint32_t start, uint32_t ms) {
+    const uint32_t passed = platform::TicksSince(start, platform::GetTickCount());
+    return passed >= ms ? 0 : std::min(ms - passed, kWaitSliceMs);
+}
+
 void TWmFortschritt::WaitUntil(uint32_t start, uint32_t ms) {
     while (platform::TicksSince(start, platform::GetTickCount()) < ms) {
         if (Abbruch()) return;
-        platform::Sleep(1);
+        platform::Sleep(std::max(WaitSlice(start, ms), 1u));
     }
 }
 

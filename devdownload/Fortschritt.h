@@ -38,6 +38,12 @@ enum : platform::UINT {
     WM_FORTSCHRITT_ABBRUCH = 3023,
 };
 
+// The longest sleep between two looks at the clock and the abort flag in the download's waits:
+// short enough for the abort button, long enough to keep the waits' CPU time small.
+inline constexpr uint32_t kWaitSliceMs = 10;
+// The sleep before the next look of a wait that ends ms after start.
+uint32_t WaitSlice(uint32_t start, uint32_t ms);
+
 // The progress sender of the worker thread.
 class TWmFortschritt {
 public:
@@ -54,8 +60,8 @@ public:
     // Reads the abort from this flag (the window's, which outlives the sender) instead of
     // asking the window; nullptr asks again.
     void SetAbortFlag(const std::atomic<bool>* flag) { abortFlag_ = flag; }
-    // Waits ms from now, or from dwMarke, or until Abbruch says true. The waits poll with a short
-    // sleep; a wait whose end has come already asks nothing.
+    // Waits ms from now, or from dwMarke, or until Abbruch says true. The waits poll with sleeps
+    // of at most kWaitSliceMs; a wait whose end has come already asks nothing.
     void Warten(uint32_t ms);
     void WartenSeitMarke(uint32_t ms);
 

@@ -2,6 +2,7 @@
 
 #include "devdownload/BootLoader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -188,7 +189,7 @@ bool TThreadDownload::AskRetry(const std::string& caption, const std::string& te
 
 void TThreadDownload::Delay(uint32_t ms) {
     const uint32_t start = platform::GetTickCount();
-    while (platform::TicksSince(start, platform::GetTickCount()) < ms) platform::Sleep(1);
+    while (platform::TicksSince(start, platform::GetTickCount()) < ms) platform::Sleep(std::max(WaitSlice(start, ms), 1u));
 }
 
 void TThreadDownload::DetailError(const std::string& message, const std::string& detail, const char* function,

@@ -1,5 +1,6 @@
 #include "devdownload/Transfer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "app/include/HexFileData.h"
 #include "app/include/ProtokollDatei.h"
+#include "devdownload/Fortschritt.h"
 #include "devdownload/Texts.h"
 #include "dialogs/DetailMessageBox.h"
 #include "platform/Tick.h"
@@ -80,7 +82,7 @@ void TDownloadTransfer::WriteLog(const std::string& text) {
 void TDownloadTransfer::WaitSinceMark(uint32_t mark, uint32_t ms) {
     while (platform::TicksSince(mark, platform::GetTickCount()) < ms) {
         if (view_.AbortRequested()) return;
-        platform::Sleep(1);
+        platform::Sleep(std::max(WaitSlice(mark, ms), 1u));
     }
 }
 
