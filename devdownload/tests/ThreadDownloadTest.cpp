@@ -2,6 +2,7 @@
 // with a recording progress window on the same thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -30,7 +31,10 @@ struct ProgressRecorder {
                                 reinterpret_cast<const char*>(l));
                 if (texts.back() == abortOnText) abort = true;
             }
-            if (msg == istren::WM_FORTSCHRITT_ABBRUCH) return abort ? 1 : 0;
+            if (msg == istren::WM_FORTSCHRITT_ABBRUCH) {
+                ++abortQueries;
+                return abort ? 1 : 0;
+            }
             return 0;
         });
     }
@@ -40,6 +44,7 @@ struct ProgressRecorder {
     std::vector<std::string> texts;
     bool abort = false;
     std::string abortOnText;
+    int abortQueries = 0;
 };
 
 std::string Document(const std::map<uint32_t, uint8_t>& bytes) {
@@ -165,6 +170,31 @@ TEST_F(Worker, ACancelBeforeTheFirstBlockLeavesTheApplicationRunning) {
         EXPECT_EQ(commands->stops, 2);
         EXPECT_EQ(commands->starts, 1);
         EXPECT_FALSE(commands->applicationRunning);
+    }
+}
+
+// Given the window's abort flag, the worker reads it instead of asking the window: a whole
+// download asks nothing, and a set flag ends the run before the stop.
+TEST_F(Worker, TheWindowsAbortFlagIsReadWithoutAskingTheWindow) {
+    settings.Set("Download", "DelayShow", "1");   // every wait looks at the flag
+    std::atomic<bool> flag{false};
+    {
+        auto w = Make(true, false, false);
+        w->SetAbortFlag(&flag);
+        w->Execute();
+        EXPECT_TRUE(w->bResult);
+        EXPECT_EQ(progress.abortQueries, 0);
+        EXPECT_EQ(commands->At(0x200100), 0x42);
+    }
+    flag = true;
+    {
+        auto w = Make(true, false, false);
+        w->SetAbortFlag(&flag);
+        w->Execute();
+        EXPECT_FALSE(w->bResult);
+        EXPECT_EQ(progress.abortQueries, 0);
+        EXPECT_EQ(commands->stops, 1);
+        EXPECT_TRUE(commands->applicationRunning);
     }
 }
 
