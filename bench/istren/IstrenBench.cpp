@@ -360,6 +360,8 @@ void BM_JobWithProgressWindow(benchmark::State& state) {
     Line line;
     platform::RecordingMessageBox boxes;  // a box would stop the run: none is expected
     constexpr uint32_t kRuns = 0x10000 / 16;
+    // The first job also pays for what is set up once (the window system, fonts): not counted.
+    RunJob(line, {0x210000}, 16, false);
     for (auto _ : state) {
         const JobRun a = RunJob(line, {0x210000}, 16, true);         // one block, one run
         const JobRun b = RunJob(line, {0x210000}, 0x10000, true);    // one block, 4096 runs
