@@ -1,5 +1,6 @@
 #include "devdownload/BootLoader.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -314,15 +315,20 @@ public:
         layout->addWidget(button_);
         layout->addWidget(progress_);
         layout->addWidget(status_);
-        connect(button_, &QPushButton::clicked, this, [this] {
-            if (running_) abort_ = true;
-            else done(kAbort);
-        });
+        connect(button_, &QPushButton::clicked, this, [this] { Abort(); });
     }
 
     TLoaderResult result = TLoaderResult::Failed;
 
+    // Escape counts as the abort button: the window closes only when the sequence has ended.
+    void reject() override { Abort(); }
+
 protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        Abort();
+    }
+
     void showEvent(QShowEvent* event) override {
         QDialog::showEvent(event);
         memo_->clear();
@@ -338,12 +344,17 @@ protected:
                 TBootSequence sequence(port_, *this, firmware_, boot_, flash_);
                 result = sequence.Run();
                 running_ = false;
+                finished_ = true;
                 done(result == TLoaderResult::Aborted ? kAbort : QDialog::Rejected);
             });
         });
     }
 
 private:
+    void Abort() {
+        if (running_) abort_ = true;
+        else if (!finished_) done(kAbort);
+    }
     void AddLine(const std::string& text) override {
         memo_->appendPlainText(platform::qt::FromCp1252(text));
         memo_->repaint();
@@ -373,6 +384,7 @@ private:
     QStatusBar* status_;
     QLabel* panels_[3];
     bool running_ = false;
+    bool finished_ = false;
     bool abort_ = false;
 };
 

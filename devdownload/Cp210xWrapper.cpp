@@ -116,17 +116,19 @@ int32_t TCp210xWrapper::GetDeviceInfo(int32_t index, uint16_t* pVid, uint16_t* p
 int32_t TCp210xWrapper::GetComPort(uint16_t vid, uint16_t pid, const char* pDeviceString) {
     if (!pDeviceString) return -1;
     std::string wanted(pDeviceString, strnlen(pDeviceString, kDeviceStringSize - 1));
-    for (const TBridge& b : List()) {
-        if (b.vid != vid || b.pid != pid || b.serial != wanted) continue;
-        const std::string path = (fs::path(dev_) / b.tty).string();
-        // A number that already leads to this device is kept; otherwise the first free one.
-        for (unsigned n = kFirstMappedPort; n <= kLastPort; ++n)
-            if (platform::SerialDevicePath(n) == path) return int32_t(n);
-        for (unsigned n = kFirstMappedPort; n <= kLastPort; ++n)
-            if (platform::SerialDevicePath(n) == "/dev/ttyS" + std::to_string(n - 1))
-                return platform::SetSerialDevicePath(n, path) ? int32_t(n) : -1;
-        return -1;
-    }
+    // Bridges alike in ids and device string (or without one) cannot be told apart by them: the
+    // last match is taken, as the search takes the last matching index.
+    std::string tty;
+    for (const TBridge& b : List())
+        if (b.vid == vid && b.pid == pid && b.serial == wanted) tty = b.tty;
+    if (tty.empty()) return -1;
+    const std::string path = (fs::path(dev_) / tty).string();
+    // A number that already leads to this device is kept; otherwise the first free one.
+    for (unsigned n = kFirstMappedPort; n <= kLastPort; ++n)
+        if (platform::SerialDevicePath(n) == path) return int32_t(n);
+    for (unsigned n = kFirstMappedPort; n <= kLastPort; ++n)
+        if (platform::SerialDevicePath(n) == "/dev/ttyS" + std::to_string(n - 1))
+            return platform::SetSerialDevicePath(n, path) ? int32_t(n) : -1;
     return -1;
 }
 

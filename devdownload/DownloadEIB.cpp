@@ -121,7 +121,7 @@ platform::HWND TDownloadEIB::Hwnd() const {
 }
 
 void TDownloadEIB::MeterText1(const std::string& text) {
-    if (Progress) Progress->EtsMeterSetText1(text);
+    if (Progress) Progress->EtsMeterSetText1(ManufacturerNotice.empty() ? text : ManufacturerNotice);
 }
 
 void TDownloadEIB::MeterText2(const std::string& text) {
@@ -293,7 +293,9 @@ void TDownloadEIB::Auswertung() {
     } else {
         Trace("dlmNormal");
         MeterText2(Text(TXT_OPTIMIEREN));
-        NewSoftware->ClrPatchForData(DownloadNormaInit);
+        // The pages are opened with kPageInit: a byte equal to DownloadNormaInit but not to it
+        // would be left as the init byte and fail the page's checksum.
+        NewSoftware->ClrPatchForData(kPageInit);
     }
 }
 

@@ -133,6 +133,9 @@ public:
     static constexpr uint16_t kRefuse = 0x0008;
     static constexpr uint32_t kWindowStart = 0x200000;
     static constexpr uint32_t kWindowEnd = 0x7FFEFF;
+    // The byte DownloadStart fills a page with: in a Normal download only bytes equal to it may
+    // stay unwritten.
+    static constexpr uint8_t kPageInit = 0xFF;
     static constexpr const char* kFlashBlock = "Device/0/Application/0/Flash/0/UserSoftwareDevice0FlashApplikation";
 
     QWidget* owner;
@@ -153,15 +156,18 @@ public:
     uint16_t HardwareId1 = 0, HardwareId2 = 0;
     uint16_t SollFirmware = 0;
     uint16_t MaxRepeat = 3;
-    uint8_t DownloadNormaInit = 254;
+    uint8_t DownloadNormaInit = 254;  // read and traced; the pages are opened with kPageInit
     bool UserMemAlles = false;
     TEibDownloadInfo ZielDownloadInfo, NewDownloadInfo, OldDownloadInfo;
     std::string sTrace;
+    std::string ManufacturerNotice;  // the notice of a differing manufacturer; empty without one
     std::unique_ptr<anvira::THexFileData> NewBcuware, OldBcuware, NewSoftware, OldSoftware;
     TMode DownloadMode = TMode::None;
 
     // Shared helpers of the job and its bases.
     void Trace(const std::string& line) const { ctx.Trace(line); }
+    // Text line 1; once the tool reported a differing manufacturer, line 1 keeps showing that
+    // notice until the job ends.
     void MeterText1(const std::string& text);
     void MeterText2(const std::string& text);
     bool AbortFlag() const { return ctx.AbortFlag(); }

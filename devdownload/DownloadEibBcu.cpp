@@ -94,9 +94,10 @@ bool TDownloadEIB::ProgPhysAddress() {
     const std::string ets = "ETS: " + EibResult->Text(r);
     if (r == 42) {
         // The tool's host relies on this result counting as success; the differing
-        // manufacturer is still logged and shown.
+        // manufacturer is still logged and stays shown in line 1 while the job runs.
         Trace(std::string(m) + ": " + ets);
-        MeterText2(Text(TXT_HERSTELLER_CODE) + " " + ets);
+        ManufacturerNotice = Text(TXT_HERSTELLER_CODE) + " " + ets;
+        MeterText1(ManufacturerNotice);
         return true;
     }
     Trace(std::string(m) + ": " + ets);

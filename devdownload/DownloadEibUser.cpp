@@ -137,7 +137,7 @@ bool TDownloadEibUser::DoDownload64kBlock(anvira::THexFileData* image, uint32_t 
     Anzeige();
     const bool fast = j.DownloadMode == TDownloadEIB::TMode::Fast;
     if (fast && image->PatchAnzahl(start, size) == 0) return true;
-    const uint8_t mode = fast ? 1 : 0, init = 0xFF;
+    const uint8_t mode = fast ? 1 : 0, init = TDownloadEIB::kPageInit;
     if (!j.Protokoll->DownloadStart(start, size, mode, init)) {
         const std::string t = Format("DownloadStart(0x%06lX) Size=0x%06lX Mode=0x%02X Init=0x%02X", (unsigned long)start,
                                      (unsigned long)size, unsigned(mode), unsigned(init));

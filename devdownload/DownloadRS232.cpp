@@ -1,5 +1,11 @@
 #include "devdownload/DownloadRS232.h"
 
+#include <algorithm>
+#include <cerrno>
+
+#include <grp.h>
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -18,6 +24,7 @@
 #include "platform/Tick.h"
 #include "platform/bus/MessageBus.h"
 #include "platform/profile/ShellFolders.h"
+#include "platform/serial/SerialPort.h"
 
 namespace istren {
 namespace {
@@ -28,6 +35,18 @@ void ShowNoDevice() { ShowBoxOnGuiThread(Text(TXT_KEIN_GERAET_ERKANNT), Text(TXT
 void ShowPortClosed() { ShowBoxOnGuiThread(Text(TXT_PORT_NICHT_OFFEN), Text(TXT_FEHLER), kInfoBox); }
 
 } // namespace
+
+std::string PortPermissionText(int err, const std::string& path) {
+    if (err != EACCES && err != EPERM) return "";
+    std::string text = Text(TXT_PORT_NICHT_OFFEN).substr(0, Text(TXT_PORT_NICHT_OFFEN).find('\n')) + "\n\n" +
+                       "Keine Berechtigung: " + path + " darf von diesem Benutzer nicht gelesen und beschrieben werden";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (const group* g = ::getgrgid(st.st_gid); g && g->gr_name && *g->gr_name)
+            text += std::string(" (Lese- und Schreibrecht hat die Gruppe \"") + g->gr_name + "\")";
+    }
+    return text + ".";
+}
 
 void ShowCp210xStatus(int status) {
     const std::string& text = Cp210xStatusText(status);
@@ -95,7 +114,10 @@ bool TDownloadRS232::SetupRS232ForUSB() {
     }
     port_->wComPort = uint16_t(found.port);
     port_->iBaudRate = settings_->ReadInteger("Setup RS232 Default", "Baud", 115200);
-    if (!port_->Open()) return false;
+    if (!port_->Open()) {
+        denied_ = PortPermissionText(port_->Port().LastErrno(), port_->Port().Path());
+        return false;
+    }
     settings_->WriteInteger("Setup RS232 Default", "ComX", port_->wComPort);
     settings_->WriteInteger("Setup RS232 Default", "Baud", port_->iBaudRate);
     return true;
@@ -103,7 +125,7 @@ bool TDownloadRS232::SetupRS232ForUSB() {
 
 void TDownloadRS232::Delay(uint32_t ms) {
     const uint32_t start = platform::GetTickCount();
-    while (platform::TicksSince(start, platform::GetTickCount()) < ms) platform::Sleep(1);
+    while (platform::TicksSince(start, platform::GetTickCount()) < ms) platform::Sleep(std::max(WaitSlice(start, ms), 1u));
 }
 
 bool TDownloadRS232::Execute(platform::TMemoryStream* oldData, platform::TMemoryStream* newData, bool software,
@@ -117,9 +139,10 @@ bool TDownloadRS232::Execute(platform::TMemoryStream* oldData, platform::TMemory
         software_ = software;
         firmware_ = firmware;
         if (bNoDevice) {
-            ShowNoDevice();
+            if (!denied_.empty()) ShowBoxOnGuiThread(denied_, Text(TXT_FEHLER), kInfoBox);
+            else ShowNoDevice();
         } else if (!port_->IsOpen() && !port_->Open()) {
-            ShowPortClosed();
+            ShowOpenFailure(&ShowPortClosed);
         } else {
             port_->SetRts(true);
             port_->SetDtr(true);
@@ -128,6 +151,7 @@ bool TDownloadRS232::Execute(platform::TMemoryStream* oldData, platform::TMemory
             worker = std::make_unique<TThreadDownload>(settings_.get(), documents_, program_, window->Handle(),
                                                        port_.get(), oldData_, newData_, software_, firmware_,
                                                        firmwareFromFile, firmwareFile);
+            worker->SetAbortFlag(window->AbortFlagPointer());
             worker->Start();
             window->exec();
             result = worker->bResult;
@@ -157,14 +181,21 @@ void TDownloadRS232::Fail(const char* operation, const std::string& reason, int 
                              std::to_string(line) + "\n");
 }
 
+void TDownloadRS232::ShowOpenFailure(void (*otherwise)()) {
+    const std::string text = PortPermissionText(port_->Port().LastErrno(), port_->Port().Path());
+    if (!text.empty()) ShowBoxOnGuiThread(text, Text(TXT_FEHLER), kInfoBox);
+    else otherwise();
+}
+
 void TDownloadRS232::PreparePort(const char* operation, int line) {
     if (bNoDevice) {
-        ShowNoDevice();
+        if (!denied_.empty()) ShowBoxOnGuiThread(denied_, Text(TXT_FEHLER), kInfoBox);
+        else ShowNoDevice();
         Fail(operation, "ABBRUCH!", line);
     }
     if (!port_->IsOpen()) {
         if (!port_->Open()) {
-            ShowPortClosed();
+            ShowOpenFailure(&ShowPortClosed);
             Fail(operation, "ABBRUCH!", line);
         }
         port_->SetRts(true);

@@ -24,6 +24,11 @@ class TThreadDownload;
 // The information box of a failed bridge call (statuses 1, 2, 3 and 255).
 void ShowCp210xStatus(int status);
 
+// The text of a port that exists but may not be opened by this user (errno EACCES or EPERM):
+// it names the device and the missing read and write permission (and the device's group,
+// when known); "" for any other failure.
+std::string PortPermissionText(int err, const std::string& path);
+
 class TDownloadRS232 {
 public:
     // Throws EConfigDataDyraCl when the common documents folder or a settings folder is missing.
@@ -56,6 +61,9 @@ public:
 
 private:
     void PreparePort(const char* operation, int line);
+    // The box of a port that did not open: the missing permission when that was the cause,
+    // else the given box.
+    void ShowOpenFailure(void (*otherwise)());
     [[noreturn]] void Fail(const char* operation, const std::string& reason, int line);
 
     QWidget* owner_;
@@ -73,6 +81,7 @@ private:
     std::unique_ptr<TDyraProtokollRS232> protokoll_;
     std::string documents_;
     std::string program_;
+    std::string denied_;  // the permission text of the found bridge's port that did not open
 };
 
 // The class the main program constructs.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QLabel>
 #include <QProgressBar>
@@ -36,12 +37,20 @@ void TWmFortschritt::ShowBalken(bool on) { platform::SendMessageA(hWnd, WM_FORTS
 
 void TWmFortschritt::Fertig(bool result) { platform::SendMessageA(hWnd, WM_FORTSCHRITT_FERTIG, result ? 1 : 0, 0); }
 
-bool TWmFortschritt::Abbruch() { return platform::SendMessageA(hWnd, WM_FORTSCHRITT_ABBRUCH, 0, 0) != 0; }
+bool TWmFortschritt::Abbruch() {
+    if (abortFlag_) return abortFlag_->load();
+    return platform::SendMessageA(hWnd, WM_FORTSCHRITT_ABBRUCH, 0, 0) != 0;
+}
+
+uint32_t WaitSlice(uint32_t start, uint32_t ms) {
+    const uint32_t passed = platform::TicksSince(start, platform::GetTickCount());
+    return passed >= ms ? 0 : std::min(ms - passed, kWaitSliceMs);
+}
 
 void TWmFortschritt::WaitUntil(uint32_t start, uint32_t ms) {
     while (platform::TicksSince(start, platform::GetTickCount()) < ms) {
         if (Abbruch()) return;
-        platform::Sleep(1);
+        platform::Sleep(std::max(WaitSlice(start, ms), 1u));
     }
 }
 
@@ -112,6 +121,16 @@ void TFormFortschrittAnzeige::ButtonAbbruchClick() {
     Text1->clear();
     Text2->clear();
     LabelProzent->clear();
+}
+
+void TFormFortschrittAnzeige::reject() {
+    // Only the worker's done message closes the window.
+    if (!abort_) ButtonAbbruchClick();
+}
+
+void TFormFortschrittAnzeige::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    reject();
 }
 
 platform::LRESULT TFormFortschrittAnzeige::Message(platform::UINT msg, platform::WPARAM wParam,

@@ -2,11 +2,17 @@
 // The download progress window and the messages through which the worker thread fills it.
 //
 // The worker never touches the window: TWmFortschritt sends window messages (platform bus) to
-// the window's handle and waits until the GUI thread has handled them; the window's abort flag
-// travels back as the answer to WM_FORTSCHRITT_ABBRUCH.
+// the window's handle and waits until the GUI thread has handled them. The window's abort flag
+// travels back as the answer to WM_FORTSCHRITT_ABBRUCH; a sender given the window's flag itself
+// reads it directly instead, so that the worker's many abort checks cost no round trip to the
+// GUI thread.
+//
+// Escape and closing the window count as the abort button: the window stays open until the
+// worker's done message.
 //
 //   2024 percent (wParam)   2025..2027 text line 1..3 (lParam: zero-terminated Windows-1252 text)
 //   3021 bar on/off         3022 done: closes the window   3023 abort query: 1 after the abort button
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +20,7 @@
 
 #include "platform/bus/MessageBus.h"
 
+class QCloseEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -31,6 +38,12 @@ enum : platform::UINT {
     WM_FORTSCHRITT_ABBRUCH = 3023,
 };
 
+// The longest sleep between two looks at the clock and the abort flag in the download's waits:
+// short enough for the abort button, long enough to keep the waits' CPU time small.
+inline constexpr uint32_t kWaitSliceMs = 10;
+// The sleep before the next look of a wait that ends ms after start.
+uint32_t WaitSlice(uint32_t start, uint32_t ms);
+
 // The progress sender of the worker thread.
 class TWmFortschritt {
 public:
@@ -44,8 +57,11 @@ public:
     void Fertig(bool result);
     // True when the user pressed the abort button.
     bool Abbruch();
-    // Waits ms from now, or from dwMarke, or until Abbruch says true. The waits poll with a short
-    // sleep; a wait whose end has come already asks nothing.
+    // Reads the abort from this flag (the window's, which outlives the sender) instead of
+    // asking the window; nullptr asks again.
+    void SetAbortFlag(const std::atomic<bool>* flag) { abortFlag_ = flag; }
+    // Waits ms from now, or from dwMarke, or until Abbruch says true. The waits poll with sleeps
+    // of at most kWaitSliceMs; a wait whose end has come already asks nothing.
     void Warten(uint32_t ms);
     void WartenSeitMarke(uint32_t ms);
 
@@ -54,6 +70,8 @@ public:
 
 private:
     void WaitUntil(uint32_t start, uint32_t ms);
+
+    const std::atomic<bool>* abortFlag_ = nullptr;
 };
 
 // The progress window, shown modally by the job on the GUI thread while the worker runs.
@@ -65,6 +83,8 @@ public:
     // The handle the worker sends to.
     platform::HWND Handle() const { return handle_; }
     bool AbortFlag() const { return abort_; }
+    // The flag itself, for a sender on the worker's thread.
+    const std::atomic<bool>* AbortFlagPointer() const { return &abort_; }
 
     QLabel* Text0;
     QLabel* Text1;
@@ -74,11 +94,16 @@ public:
     QPushButton* ButtonAbbruch;
 
     void ButtonAbbruchClick();
+    // Escape: the abort button (once); the window stays open.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     platform::LRESULT Message(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam);
 
-    bool abort_ = false;
+    std::atomic<bool> abort_{false};
     platform::HWND handle_ = 0;
     QTimer* pump_;
 };

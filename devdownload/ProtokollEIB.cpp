@@ -1,5 +1,6 @@
 #include "devdownload/ProtokollEIB.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -116,17 +117,28 @@ void TDyraProtokollEIB::WriteFrame(const char* method, const uint8_t* frame, uin
             attempt);
 }
 
-void TDyraProtokollEIB::ReadAnswer(const char* method, uint8_t code, uint8_t* answer, uint32_t length,
-                                   bool traceAttempts) {
-    const uint32_t end = kAnswerArea + length - 1;
+void TDyraProtokollEIB::Exchange(const char* method, const uint8_t* frame, uint32_t length, uint8_t* answer,
+                                 uint32_t answerLength, bool traceAttempts) {
+    // The answer area may still hold the answer of an earlier request (or anything else): a
+    // marker of this request goes there first, and only bytes that differ from it are the
+    // device's answer to this request.
+    std::vector<uint8_t> marker(answerLength), mask(answerLength, 0xFF);
+    ++markerCount_;
+    const uint8_t fill[5] = {kMarker, frame[1], markerCount_, uint8_t(~markerCount_), uint8_t(markerCount_ ^ 0x5A)};
+    for (uint32_t i = 0; i < answerLength; ++i) marker[i] = fill[i % 5];
+    const uint32_t end = kAnswerArea + answerLength - 1;
+    Request(method,
+            [&] { return job_->ets2->EibWriteUserMemBlock(marker.data(), kAnswerArea, kAnswerArea, end, mask.data()); });
+    WriteFrame(method, frame, length, traceAttempts);
+
     const std::string attempt =
-        traceAttempts ? Hex("EibReadUserMemBlock(%08x, %08x, %08x, %08x)", kAnswerArea, kAnswerArea, end, length) : "";
+        traceAttempts ? Hex("EibReadUserMemBlock(%08x, %08x, %08x, %08x)", kAnswerArea, kAnswerArea, end, answerLength)
+                      : "";
     const unsigned polls = MaxAnswerPolls ? MaxAnswerPolls : 1;
     for (unsigned poll = 0; poll < polls; ++poll) {
         Request(method, [&] { return job_->ets2->EibReadUserMemBlock(answer, kAnswerArea, kAnswerArea, end); },
                 attempt);
-        // The request's own marker and code: the device has not placed its answer yet.
-        if (!(answer[0] == kMarker && answer[1] == code)) return;
+        if (!std::equal(marker.begin(), marker.end(), answer)) return;
         Trace(std::string(method) + Hex(": Antwort noch nicht bereit (0x%02X%02X)", answer[0], answer[1], 0, 0));
         if (poll + 1 < polls) Pause(method, DelayAnswerPoll);
     }
@@ -196,9 +208,8 @@ bool TDyraProtokollEIB::SystemAbfrage() {
     const char* m = "TDyraProtokollEIB::SystemAbfrage()";
     return Command(m, [&] {
         const uint8_t frame[2] = {kMarker, 0x40};
-        WriteFrame(m, frame, 2, true);
         uint8_t a[5] = {};
-        ReadAnswer(m, 0x40, a, 5, true);
+        Exchange(m, frame, 2, a, 5, true);
         wHardwareId = uint16_t(a[1] << 8 | a[2]);
         wFirmwareVersion = uint16_t(a[3] << 8 | a[4]);
         Trace(Hex("wHardwareId=0x%04X, wFirmwareVersion=0x%04X", wHardwareId, wFirmwareVersion, 0, 0));
@@ -242,9 +253,8 @@ bool TDyraProtokollEIB::ChecksummeAbfrage(uint32_t dwStart, uint32_t dwSize, uin
         uint8_t frame[8] = {kMarker, 0x44};
         Put24(frame + 2, dwStart);
         Put24(frame + 5, dwSize);
-        WriteFrame(m, frame, 8);
         uint8_t a[3] = {};
-        ReadAnswer(m, 0x44, a, 3);
+        Exchange(m, frame, 8, a, 3);
         if (pwChecksum) *pwChecksum = uint16_t(a[1] << 8 | a[2]);
     });
 }

@@ -6,9 +6,11 @@
 // (a pause of AfterEibErrorWait ms and a restart of the bus communication) after each failed
 // try. A command returns false on any failure; no exception leaves it.
 //
-// Until the device has handled a request, its answer area still shows the request itself
-// (0xAA and the code): an answer is taken only once it differs, polled MaxAnswerPolls times
-// DelayAnswerPoll ms apart; a device that never answers fails the command.
+// Before a request that has an answer, a marker of that request (0xAA, the code and a count of
+// the requests) is written into the answer area; the answer is taken only once the area differs
+// from the marker, polled MaxAnswerPolls times DelayAnswerPoll ms apart. So an answer left from
+// an earlier request is never taken for this one, and a device that never answers (whatever
+// its answer area held) fails the command.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -92,8 +94,9 @@ private:
     // One bus request with its tries; throws anvira::E_ErrorStr when every try failed.
     void Request(const char* method, const std::function<int()>& call, const std::string& attemptTrace = {});
     void WriteFrame(const char* method, const uint8_t* frame, uint32_t length, bool traceAttempts = false);
-    // Reads the answer of the command code once the device has handled it.
-    void ReadAnswer(const char* method, uint8_t code, uint8_t* answer, uint32_t length, bool traceAttempts = false);
+    // Marks the answer area, writes the frame and reads the answer once the device has placed it.
+    void Exchange(const char* method, const uint8_t* frame, uint32_t length, uint8_t* answer,
+                  uint32_t answerLength, bool traceAttempts = false);
     // Waits ms in short sleeps; a user abort ends the wait with the method's failure.
     void Pause(const char* method, uint32_t ms);
     // Runs a command body; false when it threw.
@@ -102,6 +105,7 @@ private:
     void Trace(const std::string& line) const;
 
     TEibJobContext* job_;
+    uint8_t markerCount_ = 0;
 };
 
 } // namespace istren

@@ -72,6 +72,9 @@ bool TDyraProtokollRS232::Run(const char* operation, uint8_t code, bool expectDa
                               const std::function<void(TDyraDataSetRS232&)>& read, bool passFirstFailure) {
     for (uint16_t attempt = 0; attempt < wMaxRepeat; ++attempt) {
         bool ok = false;
+        // What arrived before this attempt (a late answer of an earlier one, stray bytes) is no
+        // answer to it.
+        if (port_) port_->Purge();
         {
             TDyraDataSetRS232 frame(port_, rxTimeout_, flashTimeout_, log_.get());
             if (passFirstFailure) {

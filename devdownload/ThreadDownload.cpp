@@ -2,6 +2,7 @@
 
 #include "devdownload/BootLoader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -66,6 +67,28 @@ std::string VersionText(uint16_t v) {
     return std::to_string(v >> 8) + "." + std::to_string(v & 0xFF) + " (" + std::to_string(v) + ")";
 }
 
+// The images' error boxes of Anvira and Istren (the message, the caption method + "-Error", the
+// error style; a class-library exception under "ERROR: THexFileData"), shown through the
+// worker's box function: the images are read on the worker's thread, their boxes belong to the
+// GUI thread.
+class TWorkerHexErrors : public anvira::THexErrorPolicy {
+public:
+    explicit TWorkerHexErrors(std::function<int(const std::string&, const std::string&, unsigned)> box)
+        : box_(std::move(box)) {}
+    [[noreturn]] void Raise(const anvira::THexFileData& image, std::string_view method, std::string_view core,
+                            int line) const override {
+        std::string message = anvira::HexErrorMessage(image, core, line);
+        box_(message, std::string(method) + "-Error", platform::kStyleErrorOk);
+        throw anvira::E_ErrorStr(std::move(message));
+    }
+    void ShowReadException(const std::string& message) const override {
+        box_(message, "ERROR: THexFileData", platform::MB_ICONHAND);
+    }
+
+private:
+    std::function<int(const std::string&, const std::string&, unsigned)> box_;
+};
+
 void InfoFromImage(const anvira::THexFileData* image, TDownloadInfo& info) {
     for (uint32_t i = 0; i < 12; ++i) info.bytes[i] = image ? image->GetData(TDownloadInfo::kAddress + i) : 0xFF;
 }
@@ -108,6 +131,9 @@ TThreadDownload::TThreadDownload(IDyraSettings* settings, std::string documentsF
     log_->enabled = settings_->ReadBool("DownloadLog", "Protokoll", true);
     log_->Reset("TThreadDownload::TThreadDownload()");
 
+    hexErrors_ = std::make_unique<TWorkerHexErrors>(
+        [this](const std::string& text, const std::string& caption, unsigned style) { return Box(text, caption, style); });
+
     IDownloadView& view = *this;
     transfer_ = std::make_unique<TDownloadTransfer>(*protokoll_, view, log_.get());
 }
@@ -127,8 +153,9 @@ void TThreadDownload::ReadDownloadSettings() {
     DelayAfterFirmwareDownload = uint32_t(settings_->ReadInteger("Download", "DelayAfterFirmwareDownload", 2500));
     InitValue = uint8_t(settings_->ReadInteger("Download", "InitValue", 255));
     UserMemAlles = settings_->ReadBool("Download", "UserMemAlles", false);
-    // The flag asks for one download of everything and is used up by it.
-    if (UserMemAlles) settings_->ConsumeFlag("Download", "UserMemAlles");
+    // The flag asks for one download of everything and is used up by it; it is written back as
+    // false also when it was missing, so that the settings show it.
+    settings_->ConsumeFlag("Download", "UserMemAlles");
     ProgressByAdress = settings_->ReadBool("Download", "ProgressByAdress", false);
 }
 
@@ -162,7 +189,7 @@ bool TThreadDownload::AskRetry(const std::string& caption, const std::string& te
 
 void TThreadDownload::Delay(uint32_t ms) {
     const uint32_t start = platform::GetTickCount();
-    while (platform::TicksSince(start, platform::GetTickCount()) < ms) platform::Sleep(1);
+    while (platform::TicksSince(start, platform::GetTickCount()) < ms) platform::Sleep(std::max(WaitSlice(start, ms), 1u));
 }
 
 void TThreadDownload::DetailError(const std::string& message, const std::string& detail, const char* function,
@@ -189,7 +216,7 @@ bool TThreadDownload::Einlesen() {
 
     auto read = [this](const char* name, platform::TMemoryStream& stream, const char* what) {
         auto image = std::make_unique<anvira::THexFileData>(TDownloadTransfer::kWindowStart,
-                                                            TDownloadTransfer::kWindowEnd, 0, 0);
+                                                            TDownloadTransfer::kWindowEnd, 0, 0, *hexErrors_);
         image->Name = name;
         Line(3, Text(TXT_EINLESEN));
         if (!image->Read(stream, kFlashBlock))
@@ -213,7 +240,7 @@ bool TThreadDownload::Einlesen() {
         } else {
             // An old image that holds nothing.
             oldImage_ = std::make_unique<anvira::THexFileData>(TDownloadTransfer::kWindowStart,
-                                                               TDownloadTransfer::kWindowEnd, 0, 0);
+                                                               TDownloadTransfer::kWindowEnd, 0, 0, *hexErrors_);
             oldImage_->Name = "OldSoftware";
         }
     }
@@ -342,10 +369,18 @@ void TThreadDownload::Execute() {
                 platform::MB_ICONHAND | platform::MB_SETFOREGROUND);
             throw EndOfRun{};
         }
+        // An abort pressed so far ends the run before the device is changed or stopped.
+        auto endOnAbort = [this] {
+            if (!fortschritt_.Abbruch()) return;
+            WriteLog("TThreadDownload::Execute(): Abbruch durch Benutzer");
+            throw EndOfRun{};
+        };
+        endOnAbort();
         if (firmware_ || UserMemAlles) {
             if (!FirmwareDownload()) throw EndOfRun{};
             firmwareLoaded = true;
             Delay(DelayAfterFirmwareDownload);
+            endOnAbort();
         }
         if (!protokoll_->ApplikationStop()) throw EndOfRun{};
         if (software_ || UserMemAlles) {
@@ -360,6 +395,15 @@ void TThreadDownload::Execute() {
             transfer_->bResult = bResult;
             const bool ok = transfer_->SoftwareDownload(UserMemAlles, *newImage_, oldImage_.get(),
                                                         ZielDownloadInfo.bytes, OldDownloadInfo.bytes);
+            if (!ok && transfer_->Aborted() && !transfer_->MemoryTouched()) {
+                // Aborted before any block was started: the device still holds its application,
+                // which runs again; the download itself has failed.
+                WriteLog("TThreadDownload::Execute(): Abbruch vor dem ersten Block, Applikation wieder starten");
+                try {
+                    protokoll_->ApplikationStart();
+                } catch (...) {
+                }
+            }
             if (!ok) throw EndOfRun{};
         }
         // The download counts only when the device application runs again.

@@ -16,6 +16,7 @@
 #include "devdownload/Transfer.h"
 
 namespace anvira {
+class THexErrorPolicy;
 class THexFileData;
 class TProtokollDatei;
 }
@@ -69,6 +70,8 @@ public:
     bool FirmwareDownload(const std::string& firmwareFile);
 
     void SetLoader(TLoaderFn fn) { loader_ = std::move(fn); }
+    // The progress window's abort flag, read directly by the worker (see TWmFortschritt).
+    void SetAbortFlag(const std::atomic<bool>* flag) { fortschritt_.SetAbortFlag(flag); }
     void SetDetailBox(TDetailBoxFn fn);
     void SetMessageBox(std::function<int(const std::string&, const std::string&, unsigned)> fn) {
         box_ = std::move(fn);
@@ -124,6 +127,8 @@ private:
     std::unique_ptr<TDyraProtokollRS232> protokoll_;
     std::unique_ptr<anvira::TProtokollDatei> log_;
     std::unique_ptr<TDownloadTransfer> transfer_;
+    // The images' errors are shown through Box (on the GUI thread); it outlives the images.
+    std::unique_ptr<anvira::THexErrorPolicy> hexErrors_;
     std::unique_ptr<anvira::THexFileData> newImage_;
     std::unique_ptr<anvira::THexFileData> oldImage_;
     TDetailBoxFn detailBox_;

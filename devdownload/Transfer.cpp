@@ -1,5 +1,6 @@
 #include "devdownload/Transfer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "app/include/HexFileData.h"
 #include "app/include/ProtokollDatei.h"
+#include "devdownload/Fortschritt.h"
 #include "devdownload/Texts.h"
 #include "dialogs/DetailMessageBox.h"
 #include "platform/Tick.h"
@@ -80,7 +82,7 @@ void TDownloadTransfer::WriteLog(const std::string& text) {
 void TDownloadTransfer::WaitSinceMark(uint32_t mark, uint32_t ms) {
     while (platform::TicksSince(mark, platform::GetTickCount()) < ms) {
         if (view_.AbortRequested()) return;
-        platform::Sleep(1);
+        platform::Sleep(std::max(WaitSlice(mark, ms), 1u));
     }
 }
 
@@ -117,6 +119,7 @@ bool TDownloadTransfer::DoDownload(const std::string& title, anvira::THexFileDat
 
     bool done = false;
     aborted_ = false;
+    touched_ = false;
     for (;;) {
         DownloadMode = mode;
         view_.Percent(0);
@@ -215,6 +218,7 @@ bool TDownloadTransfer::BlockUebertragung(uint8_t mode, uint8_t init, anvira::TH
             }
             if (length == 0 && addr > end && !started && mode == dlmFast) return leave(true);
             if (!started) {
+                touched_ = true;
                 if (!protokoll_.DownloadStart(start, size, modeByte, init)) return leave(false);
                 started = true;
             }

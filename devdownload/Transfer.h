@@ -76,6 +76,10 @@ public:
 
     // The worker's result; an abort sets it to false.
     bool bResult = false;
+    // The last DoDownload ended by the user's abort.
+    bool Aborted() const { return aborted_; }
+    // The last DoDownload sent a download start (which may have changed the device's memory).
+    bool MemoryTouched() const { return touched_; }
 
     // Transfer state.
     uint8_t DownloadMode = 0;
@@ -97,6 +101,7 @@ private:
     anvira::TProtokollDatei* log_;
     TDetailBoxFn detailBox_;
     bool aborted_ = false;
+    bool touched_ = false;
     bool haveNextUpdate_ = false;
     uint32_t nextUpdate_ = 0;
 };

@@ -8,6 +8,12 @@
 //   BM_BlockTransfer/<log>  a 4 KB block, every byte marked: start, 256 writes, stop, checksum
 //   BM_BlockFixedCost       a 64 KB block without marked bytes: only the fixed commands
 //   BM_ReceiveWait/<ms>     an answer that comes <ms> late (0: none, the 50 ms time-out runs out)
+//   BM_JobWithProgressWindow  the whole USB project download (TDyraDownloadRS232::Execute) with
+//                           the real progress window (offscreen) and the settings' default waits,
+//                           in Fast mode: jobs that differ by 4095 runs of 16 bytes, by one more
+//                           block, and the same without the display waits give the PC side's
+//                           cost per run and per block, the display wait per block and the CPU
+//                           share of the waits
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -20,8 +26,17 @@
 #include <string>
 #include <thread>
 
+#include <QApplication>
+
+#include <fstream>
+#include <map>
+
 #include "app/include/HexFileData.h"
 #include "devdownload/ComDrv.h"
+#include "devdownload/DownloadRS232.h"
+#include "devdownload/ThreadDownload.h"
+#include "platform/MessageBox.h"
+#include "platform/Stream.h"
 #include "devdownload/DataSetRS232.h"
 #include "devdownload/ProtokollRS232.h"
 #include "devdownload/Settings.h"
@@ -45,6 +60,9 @@ struct Sandbox {
         ::setenv("ANVIRA_REGISTRY_FILE", (root + "/registry.reg").c_str(), 1);
         ::setenv("ANVIRA_COMMON_APPDATA", root.c_str(), 1);
         ::setenv("ANVIRA_LOCAL_APPDATA", root.c_str(), 1);
+        ::setenv("ANVIRA_COMMON_DOCUMENTS", (root + "/commondocs").c_str(), 1);
+        ::setenv("ANVIRA_PERSONAL", (root + "/documents").c_str(), 1);
+        ::setenv("ANVIRA_PROGRAM_DIR", (root + "/program").c_str(), 1);
     }
     ~Sandbox() {
         std::error_code ec;
@@ -226,5 +244,168 @@ void BM_ReceiveWait(benchmark::State& state) {
     if (wall > 0) state.counters["cpu/wall_%"] = cpu / wall * 100;
 }
 BENCHMARK(BM_ReceiveWait)->ArgName("late_ms")->Arg(0)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// ---- the whole job with the progress window ----
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "bench_istren";
+    static char* argv[] = {name, nullptr};
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Intel-HEX text of the bytes: 16 bytes a record, extended linear address records per 64 KB.
+std::string IntelHex(const std::map<uint32_t, uint8_t>& bytes) {
+    std::string out;
+    auto record = [&](uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
+        char pair[4];
+        uint8_t sum = uint8_t(data.size() + (address >> 8) + address + type);
+        out += ':';
+        std::snprintf(pair, sizeof pair, "%02X", unsigned(data.size()));
+        out += pair;
+        std::snprintf(pair, sizeof pair, "%02X", unsigned(address >> 8));
+        out += pair;
+        std::snprintf(pair, sizeof pair, "%02X", unsigned(address & 0xFF));
+        out += pair;
+        std::snprintf(pair, sizeof pair, "%02X", unsigned(type));
+        out += pair;
+        for (uint8_t b : data) {
+            std::snprintf(pair, sizeof pair, "%02X", unsigned(b));
+            out += pair;
+            sum = uint8_t(sum + b);
+        }
+        std::snprintf(pair, sizeof pair, "%02X", unsigned(uint8_t(0x100 - sum)));
+        out += pair;
+        out += "\r\n";
+    };
+    uint32_t upper = 0xFFFFFFFF;
+    for (auto it = bytes.begin(); it != bytes.end();) {
+        const uint32_t start = it->first;
+        if (start >> 16 != upper) {
+            upper = start >> 16;
+            record(4, 0, {uint8_t(upper >> 8), uint8_t(upper)});
+        }
+        std::vector<uint8_t> data;
+        uint32_t next = start;
+        while (it != bytes.end() && it->first == next && data.size() < 16 && (next >> 16) == upper) {
+            data.push_back(it->second);
+            ++it;
+            ++next;
+        }
+        record(0, uint16_t(start), data);
+    }
+    record(1, 0, {});
+    return out;
+}
+
+// The job's settings: Global2.ini with the manual port COM1 and, where asked, no display waits;
+// every other key takes its default.
+void WriteJobSettings(bool displayWaits) {
+    const std::string common = Folder().root + "/Torvin/Olvane/Default";
+    std::filesystem::create_directories(common);
+    std::filesystem::create_directories(Folder().root + "/commondocs/Torvin/Olvane/Default");
+    std::filesystem::create_directories(Folder().root + "/program");
+    std::ofstream ini(common + "/Global2.ini", std::ios::binary | std::ios::trunc);
+    ini << "[Setup RS232 Default]\r\nManualConfiguration=1\r\nComX=1\r\n"
+        << "[Zielsystem]\r\nHardwareId1=1\r\n";
+    if (!displayWaits) ini << "[Download]\r\nDelayShow=0\r\n";
+}
+
+struct JobRun {
+    double wall = 0;   // s
+    double cpu = 0;    // s of the process
+    double chars = 0;  // characters on the line, both ways
+    bool ok = false;
+};
+
+// One project download over the fake device on COM1 in Fast mode: the device holds the old
+// image, the new one differs in `changed` bytes from each given block start on.
+JobRun RunJob(Line& line, const std::vector<uint32_t>& blocks, uint32_t changed, bool displayWaits) {
+    App();
+    WriteJobSettings(displayWaits);
+    std::map<uint32_t, uint8_t> old = {{0x200036, 0x11}, {0x200037, 0x22}, {0x200038, 0x33}, {0x200039, 0x44},
+                                       {0x20056E, 0x00}, {0x20056F, 0x01}};
+    std::map<uint32_t, uint8_t> now = old;
+    for (uint32_t b : blocks)
+        for (uint32_t i = 0; i < changed; ++i) now[b + i] = uint8_t((b + i) & 0x7F);
+    line.device->With([&](fakeserial::ICommandSet& c) {
+        auto& d = static_cast<SlowCommands&>(c).inner;
+        d.hardwareId = 1;
+        d.firmwareVersion = 0x0100;
+        std::fill(d.memory.begin(), d.memory.end(), 0xFF);
+        for (const auto& [a, v] : old) d.memory[a - d.kMemoryStart] = v;
+    });
+    const std::string head = "<" + std::string(istren::TThreadDownload::kFlashBlock) + ">\r\n";
+    platform::TMemoryStream oldData(head + IntelHex(old)), newData(head + IntelHex(now));
+    line.port->Close();
+    line.device->ClearLog();
+    JobRun run;
+    timespec cpu0{}, cpu1{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+    const Stopwatch watch;
+    {
+        istren::TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", Folder().root + "/program/anvira", false);
+        run.ok = job.Execute(&oldData, &newData, true, false, false, "");
+    }
+    run.wall = watch.Seconds();
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+    run.cpu = double(cpu1.tv_sec - cpu0.tv_sec) + double(cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
+    run.chars = line.Chars();
+    return run;
+}
+
+void BM_JobWithProgressWindow(benchmark::State& state) {
+    Line line;
+    platform::RecordingMessageBox boxes;  // a box would stop the run: none is expected
+    constexpr uint32_t kRuns = 0x10000 / 16;
+    // The first job also pays for what is set up once (the window system, fonts): not counted.
+    RunJob(line, {0x210000}, 16, false);
+    for (auto _ : state) {
+        const JobRun a = RunJob(line, {0x210000}, 16, true);         // one block, one run
+        const JobRun b = RunJob(line, {0x210000}, 0x10000, true);    // one block, 4096 runs
+        // Two blocks more (their display waits), and 32 more without the display waits.
+        const JobRun c = RunJob(line, {0x210000, 0x220000, 0x230000}, 16, true);
+        std::vector<uint32_t> many;
+        for (uint32_t b = 0x210000; b <= 0x410000; b += 0x10000) many.push_back(b);
+        // The short jobs are run twice; the faster run counts (the machine's noise only adds).
+        auto fastest = [&](const std::vector<uint32_t>& blocks) {
+            const JobRun x = RunJob(line, blocks, 16, false), y = RunJob(line, blocks, 16, false);
+            JobRun r = x.wall <= y.wall ? x : y;
+            r.ok = x.ok && y.ok;
+            return r;
+        };
+        const JobRun a0 = fastest({0x210000});
+        const JobRun c0 = fastest(many);
+        if (!a.ok || !b.ok || !c.ok || !a0.ok || !c0.ok || !boxes.calls.empty()) {
+            state.SkipWithError(boxes.calls.empty() ? "a download failed" : boxes.calls[0].text.c_str());
+            break;
+        }
+        const double runChars = (b.chars - a.chars) / (kRuns - 1);
+        const double runWire = runChars / kCharsPerSecond;
+        const double runPc = (b.wall - a.wall) / (kRuns - 1);
+        const double more = double(many.size() - 1);
+        const double blockChars = (c0.chars - a0.chars) / more - runChars;
+        const double blockWire = blockChars / kCharsPerSecond;
+        const double blockPc = (c0.wall - a0.wall) / more - runPc;
+        const double blockDisplayWait = (c.wall - a.wall) / 2 - (c0.wall - a0.wall) / more;
+        // A full 64 KB block at 115,200 baud: the frames' own time, and with the PC side's.
+        const double wire = kRuns * runWire + blockWire;
+        const double pc = kRuns * runPc + blockPc;
+        state.counters["run_pc_ms"] = runPc * 1000;
+        state.counters["run_wire_ms@115200"] = runWire * 1000;
+        state.counters["run_chars"] = runChars;
+        state.counters["block_pc_ms"] = blockPc * 1000;
+        state.counters["block_wire_ms@115200"] = blockWire * 1000;
+        state.counters["block_display_wait_ms"] = blockDisplayWait * 1000;
+        state.counters["payload/ceiling"] = wire / (wire + pc);
+        state.counters["payload/ceiling_with_display_wait"] = wire / (wire + pc + blockDisplayWait);
+        state.counters["waits_cpu_%"] = (c.cpu - a.cpu) / (c.wall - a.wall) * 100;
+        state.counters["job_cpu_%"] = a.cpu / a.wall * 100;
+        state.counters["job_s"] = a.wall;
+    }
+}
+BENCHMARK(BM_JobWithProgressWindow)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace

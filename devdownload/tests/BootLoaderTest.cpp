@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -218,6 +219,32 @@ TEST_F(BootLoader, WindowReportsDoneAndAbort) {
     });
     EXPECT_EQ(istren::RunFormLoader(*port, firmware, boot, flash), TLoaderResult::Aborted);
     EXPECT_TRUE(device->BootState().firmwareLines.empty());
+}
+
+// Escape and closing the loader window are its abort button, before and during the run: the
+// run ends aborted, never as a success in a hidden window.
+TEST_F(BootLoader, EscapeAndCloseAreTheAbortButton) {
+    testsupport::QtApp();
+    for (const int delayMs : {0, 200}) {
+        for (const bool escape : {true, false}) {
+            Reset();
+            device->EnterBootMode(mode);
+            QTimer::singleShot(delayMs, [escape] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (!w->isVisible() || !w->findChild<QPushButton*>()) continue;
+                    if (escape) {
+                        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QApplication::sendEvent(w, &key);
+                    } else {
+                        w->close();
+                    }
+                }
+            });
+            EXPECT_EQ(istren::RunFormLoader(*port, firmware, boot, flash), TLoaderResult::Aborted)
+                << delayMs << " " << escape;
+            EXPECT_LT(device->BootState().firmwareLines.size(), 4u) << delayMs << " " << escape;
+        }
+    }
 }
 
 } // namespace

@@ -94,6 +94,24 @@ TEST_F(Bridges, OfTwoMatchesTheLastIndexWins) {
     EXPECT_NE(w.GetComPort(0x10C4, 0xEA60, "A"), -1);
 }
 
+// Two bridges alike in ids and device string, or both without one: the later one is used, as
+// with different strings.
+TEST_F(Bridges, OfTwoAlikeBridgesTheLastIndexWins) {
+    for (const std::string serial : {"A", ""}) {
+        fs::remove_all(sys + "/class/tty/ttyUSB0");
+        fs::remove_all(sys + "/class/tty/ttyUSB1");
+        fs::remove_all(sys + "/devices/pci0000:00/usb1");
+        AddBridge("ttyUSB0", "1-1", "10c4", "ea60", serial);
+        AddBridge("ttyUSB1", "1-2", "10c4", "ea60", serial);
+        auto w = Wrapper();
+        const auto r = istren::SearchBridgePort(w, 0x10C4, 0xEA60);
+        ASSERT_EQ(r.status, 0) << serial;
+        EXPECT_EQ(platform::SerialDevicePath(unsigned(r.port)), "/dev/ttyUSB1") << serial;
+        // The first bridge's tty got no number of its own.
+        for (unsigned n = 10; n < 20; ++n) EXPECT_NE(platform::SerialDevicePath(n), "/dev/ttyUSB0") << serial;
+    }
+}
+
 TEST_F(Bridges, UntrustedAttributesAreChecked) {
     AddBridge("ttyUSB0", "1-1", "10c4x", "ea60", "A");                  // not four hex digits
     AddBridge("ttyUSB1", "1-2", "10c4", "ea60", std::string(200, 'S'));  // long serial string

@@ -71,9 +71,12 @@ TEST_F(DebugWindow, EachButtonRunsItsCommandBetweenStartAndStop) {
         EXPECT_EQ(codes.front(), 5200);
         EXPECT_EQ(codes[1], 5201);
         EXPECT_EQ(codes.back(), 5202);
-        const auto calls = UserCalls();
+        // The request frame (a command with an answer marks the answer area before it).
+        std::vector<UserCall> calls;
+        for (const auto& u : UserCalls())
+            if (u.write && u.start == 0xFFB00) calls.push_back(u);
         if (c.frame.empty()) {
-            EXPECT_TRUE(calls.empty());
+            EXPECT_TRUE(UserCalls().empty());
         } else {
             ASSERT_FALSE(calls.empty());
             EXPECT_EQ(calls[0].data, c.frame);

@@ -1,5 +1,6 @@
 // The EIB download job, its bus-coupler access and the user-memory download, against the fake
 // tool's display device.
+#include <algorithm>
 #include <map>
 
 #include "EibFixture.h"
@@ -139,7 +140,7 @@ TEST_F(DownloadEib, AddressProgrammingCountsAWrongManufacturerAsDoneButReportsIt
     EXPECT_TRUE(boxes.calls.empty());
     const std::string manufacturer =
         "ETS: The manufacturer of the target device is not identical with the projected device manufacturer!";
-    EXPECT_TRUE(HasLine("2:Hersteller-Code ist nicht korrekt! " + manufacturer));
+    EXPECT_TRUE(HasLine("1:Hersteller-Code ist nicht korrekt! " + manufacturer));
     EXPECT_NE(Log().find("TDownloadEIB::ProgPhysAddress(): " + manufacturer), std::string::npos);
 
     tool->FailTimes(5101, 1, 3);
@@ -150,6 +151,25 @@ TEST_F(DownloadEib, AddressProgrammingCountsAWrongManufacturerAsDoneButReportsIt
               std::string::npos);
     EXPECT_EQ(boxes.calls[0].caption, "Download");
     EXPECT_EQ(boxes.calls[0].style, 0x10040u);
+}
+
+// The notice of a differing manufacturer stays in line 1 until the job ends, through the
+// whole download and its end.
+TEST_F(DownloadEib, TheWrongManufacturerNoticeStaysShownUntilTheJobEnds) {
+    for (const uint16_t mode : {uint16_t(0x0001), uint16_t(0x0003)}) {
+        tool->FailTimes(5101, 1, 42);
+        TDownloadEIB& j = Make(mode);
+        ASSERT_TRUE(j.Execute()) << mode;
+        const std::string notice = "1:Hersteller-Code ist nicht korrekt! ETS: The manufacturer of the target device "
+                                   "is not identical with the projected device manufacturer!";
+        const auto lines = Lines();
+        auto at = std::find(lines.begin(), lines.end(), notice);
+        ASSERT_NE(at, lines.end()) << mode;
+        for (; at != lines.end(); ++at)
+            if (at->rfind("1:", 0) == 0) EXPECT_EQ(*at, notice) << mode;
+        EXPECT_EQ(lines.back(), "2:fertig") << mode;
+        job.reset();
+    }
 }
 
 // ---- user memory ----
@@ -287,6 +307,32 @@ TEST_F(DownloadEib, ANormalDownloadWritesTheImageBetweenStopAndStart) {
     EXPECT_EQ(Lines().back(), "2:fertig");
     EXPECT_TRUE(details.empty());
     EXPECT_TRUE(boxes.calls.empty());
+}
+
+// A Normal download opens each page with the init byte 0xFF: only bytes equal to it may stay
+// unwritten, whatever byte the settings name; every other byte reaches the device.
+TEST_F(DownloadEib, ANormalDownloadWritesEveryByteOtherThanThePagesInitByte) {
+    for (const char* setting : {"", "254", "0"}) {
+        if (*setting) settings.Set("Download", "DownloadNormaInit", setting);
+        image[0x210200] = 0xFE;
+        image[0x210201] = 0xFF;
+        image[0x210202] = 0x00;
+        device->With([](faketool::DyraState& st) {
+            st.flash.assign(st.flash.size(), 0x55);
+            st.directWrites.clear();
+            return 0;
+        });
+        TDownloadEIB& j = Make(0x0002);
+        EXPECT_TRUE(j.Execute()) << setting;
+        auto state = device->With([](faketool::DyraState& st) { return st; });
+        for (const auto& [a, v] : image) EXPECT_EQ(state.flash[a - 0x200000], v) << std::hex << a << " " << setting;
+        bool wroteFF = false;
+        for (const auto& w : state.directWrites)
+            for (size_t i = 0; i < w.bytes.size(); ++i) wroteFF |= w.address + i == 0x210201;
+        EXPECT_FALSE(wroteFF) << setting;
+        EXPECT_TRUE(details.empty()) << (details.empty() ? "" : details[0].details);
+        details.clear();
+    }
 }
 
 TEST_F(DownloadEib, TheOldImageStillInTheDeviceGivesAFastDownloadOfTheChanges) {

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "devdownload/DownloadRS232.h"
 #include "devdownload/Exceptions.h"
+#include "devdownload/Fortschritt.h"
 #include "devdownload/ThreadDownload.h"
 #include "platform/MessageBox.h"
 #include "platform/Stream.h"
@@ -84,6 +90,72 @@ TEST_F(DownloadJob, ProjectDownloadOverTheFoundBridge) {
     const std::string local = ReadFile(root + "/local/Torvin/Olvane/Default/Local.ini");
     EXPECT_NE(local.find("ComX="), std::string::npos) << local;
     EXPECT_TRUE(Exists(root + "/commondocs/Torvin/Olvane/Default/ProtokollDatei.log"));
+}
+
+// A box service that records the thread of every box.
+struct ThreadBoxes : platform::IMessageBox {
+    int Show(const std::string& text, const std::string& caption, unsigned style) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back({text, caption, style, std::this_thread::get_id()});
+        return platform::DefaultButton(style);
+    }
+    struct Call {
+        std::string text, caption;
+        unsigned style;
+        std::thread::id thread;
+    };
+    std::mutex mutex;
+    std::vector<Call> calls;
+};
+
+// The images are read on the worker's thread; the error boxes of a bad image still open on the
+// GUI thread, and the download ends as failed with nothing written.
+TEST_F(DownloadJob, TheImagesErrorBoxesOpenOnTheGuiThread) {
+    const std::string block = "<" + std::string(istren::TThreadDownload::kFlashBlock) + ">\r\n";
+    const std::string cases[] = {
+        block + ":0400000012345678FF\r\n",                    // a record with a wrong checksum
+        "<Other/Block>\r\n" + testsupport::IntelHex({{0x200000, 1}}),  // no flash block
+    };
+    // The detail box that follows is a dialog of the GUI thread: closed as soon as it shows.
+    int detailBoxes = 0;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && !dynamic_cast<istren::TFormFortschrittAnzeige*>(d)) {
+                ++detailBoxes;
+                d->reject();
+            }
+    });
+    closer.start();
+    for (const std::string& text : cases) {
+        ThreadBoxes recorder;
+        platform::SetMessageBoxService(&recorder);
+        {
+            TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
+            ASSERT_FALSE(job.bNoDevice);
+            platform::TMemoryStream empty, project(text);
+            EXPECT_FALSE(job.Execute(&empty, &project, true, false, false, ""));
+        }
+        platform::SetMessageBoxService(&boxes);
+        ASSERT_FALSE(recorder.calls.empty()) << text;
+        for (const auto& c : recorder.calls)
+            EXPECT_EQ(c.thread, std::this_thread::get_id()) << c.caption << ": " << c.text;
+        EXPECT_EQ(commands->stops, 0) << text;
+    }
+    EXPECT_GE(detailBoxes, 1);
+}
+
+// A port the user may not open is named with the missing permission, not reported as "no
+// device"; other failures have no such text.
+TEST(PortPermission, TheTextNamesTheDeviceAndThePermission) {
+    for (const int err : {EACCES, EPERM}) {
+        const std::string text = istren::PortPermissionText(err, "/dev/null");
+        EXPECT_EQ(text.rfind("Schnittstelle l\xE4\xDFt sich nicht \xF6" "ffnen!\n\nKeine Berechtigung: /dev/null darf von "
+                             "diesem Benutzer nicht gelesen und beschrieben werden", 0), 0u) << text;
+        EXPECT_EQ(text.back(), '.');
+    }
+    for (const int err : {0, ENOENT, EBUSY, ENXIO}) EXPECT_EQ(istren::PortPermissionText(err, "/dev/null"), "");
 }
 
 TEST_F(DownloadJob, NoBridgeMeansNoDevice) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -114,6 +115,39 @@ TEST(Fortschritt, WindowShowsTheWorkersMessagesAndReportsTheAbort) {
     EXPECT_TRUE(window.ButtonAbbruch->isHidden());
     EXPECT_TRUE(window.Text0->text().isEmpty());
     EXPECT_TRUE(window.LabelProzent->text().isEmpty());
+}
+
+// Escape and closing the window are the abort button: the window stays open (the worker still
+// runs) until the worker's done message; the worker reads the window's flag without a message.
+TEST(Fortschritt, EscapeAndCloseAbortButKeepTheWindowOpenUntilDone) {
+    testsupport::QtApp();
+    for (const bool escape : {true, false}) {
+        TFormFortschrittAnzeige window;
+        window.show();
+        AbortWindow counter(0);
+        TWmFortschritt sender(counter.handle);
+        sender.SetAbortFlag(window.AbortFlagPointer());
+        EXPECT_FALSE(sender.Abbruch());
+        if (escape) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&window, &key);
+        } else {
+            EXPECT_FALSE(window.close());
+        }
+        EXPECT_TRUE(window.isVisible()) << escape;
+        EXPECT_TRUE(window.AbortFlag()) << escape;
+        EXPECT_TRUE(window.ButtonAbbruch->isHidden()) << escape;
+        EXPECT_TRUE(sender.Abbruch()) << escape;
+        EXPECT_EQ(counter.asked, 0) << escape;
+        EXPECT_EQ(platform::SendMessageA(window.Handle(), istren::WM_FORTSCHRITT_ABBRUCH, 0, 0), 1);
+        // A second Escape or close changes nothing.
+        QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&window, &again);
+        window.close();
+        EXPECT_TRUE(window.isVisible()) << escape;
+        platform::SendMessageA(window.Handle(), istren::WM_FORTSCHRITT_FERTIG, 0, 0);
+        EXPECT_FALSE(window.isVisible()) << escape;
+    }
 }
 
 } // namespace

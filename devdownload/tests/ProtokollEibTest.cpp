@@ -48,7 +48,15 @@ TEST_F(ProtokollEib, EachCommandWritesItsFrameToTheRequestArea) {
     for (const auto& c : cases) {
         tool->ClearRecords();
         EXPECT_TRUE(c.run()) << c.name;
-        const auto calls = UserCalls();
+        auto calls = UserCalls();
+        // A command with an answer first marks the answer area.
+        if (c.answered) {
+            ASSERT_EQ(calls.size(), 3u) << c.name;
+            EXPECT_TRUE(calls[0].write) << c.name;
+            EXPECT_EQ(calls[0].start, 0xFFD00u) << c.name;
+            EXPECT_EQ(calls[0].end, calls[2].end) << c.name;
+            calls.erase(calls.begin());
+        }
         ASSERT_EQ(calls.size(), c.answered ? 2u : 1u) << c.name;
         EXPECT_TRUE(calls[0].write) << c.name;
         EXPECT_EQ(calls[0].start, 0xFFB00u) << c.name;
@@ -78,8 +86,8 @@ TEST_F(ProtokollEib, AnswersGiveIdsAndChecksumWhateverByteZeroHolds) {
     EXPECT_EQ(eib->wHardwareId, 0x1234);
     EXPECT_EQ(eib->wFirmwareVersion, 0x5678);
     auto calls = UserCalls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].end, 0xFFD04u);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].end, 0xFFD04u);
 
     // The checksum query: AA 44 01 23 45 00 00 10 to 0xFFB00..0xFFB07, answer from 0xFFD00..0xFFD02.
     tool->ClearRecords();
@@ -94,12 +102,14 @@ TEST_F(ProtokollEib, AnswersGiveIdsAndChecksumWhateverByteZeroHolds) {
     EXPECT_EQ(sum, expected);
     EXPECT_EQ(sum, uint16_t(0xFFFF - 16 * 0xFF));
     calls = UserCalls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].start, 0xFFB00u);
-    EXPECT_EQ(calls[0].end, 0xFFB07u);
-    EXPECT_EQ(calls[0].data, (Bytes{0xAA, 0x44, 0x01, 0x23, 0x45, 0x00, 0x00, 0x10}));
-    EXPECT_EQ(calls[1].start, 0xFFD00u);
-    EXPECT_EQ(calls[1].end, 0xFFD02u);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].start, 0xFFD00u);
+    EXPECT_EQ(calls[0].end, 0xFFD02u);
+    EXPECT_EQ(calls[1].start, 0xFFB00u);
+    EXPECT_EQ(calls[1].end, 0xFFB07u);
+    EXPECT_EQ(calls[1].data, (Bytes{0xAA, 0x44, 0x01, 0x23, 0x45, 0x00, 0x00, 0x10}));
+    EXPECT_EQ(calls[2].start, 0xFFD00u);
+    EXPECT_EQ(calls[2].end, 0xFFD02u);
     EXPECT_NE(Log().find("TDyraProtokollEIB::ChecksummeAbfrage(): return = true"), std::string::npos);
     EXPECT_NE(Log().find("EibWriteUserMemBlock(aa, 40, 000ffb00, 000ffb01)"), std::string::npos);
 }
@@ -133,6 +143,36 @@ TEST_F(ProtokollEib, AnAnswerIsTakenOnlyOnceTheDeviceHandledTheRequest) {
     EXPECT_FALSE(eib->SystemAbfrage());
     EXPECT_EQ(eib->wHardwareId, hw);
     EXPECT_NE(Log().find("TDyraProtokollEIB::SystemAbfrage(): return = false"), std::string::npos);
+}
+
+// The answer area still holds the answers of earlier requests when the device falls silent:
+// they are no answer to the new request.
+TEST_F(ProtokollEib, AStaleAnswerInTheAnswerAreaIsNoAnswer) {
+    ASSERT_TRUE(eib->SystemAbfrage());
+    uint16_t sum = 0;
+    ASSERT_TRUE(eib->ChecksummeAbfrage(0x200000, 0x100, &sum));
+    device->With([](faketool::DyraState& s) {
+        s.silent = true;
+        s.hardwareId = 0x4321;
+        s.flash[0] = 0x00;
+        return 0;
+    });
+    eib->wHardwareId = 0;
+    EXPECT_FALSE(eib->SystemAbfrage());
+    EXPECT_EQ(eib->wHardwareId, 0);
+    sum = 0x1111;
+    EXPECT_FALSE(eib->ChecksummeAbfrage(0x200000, 0x100, &sum));
+    EXPECT_EQ(sum, 0x1111);
+
+    // An answer that begins like the request is an answer.
+    device->With([](faketool::DyraState& s) {
+        s.silent = false;
+        s.answerByte0 = 0xAA;
+        s.hardwareId = 0x40AA;
+        return 0;
+    });
+    ASSERT_TRUE(eib->SystemAbfrage());
+    EXPECT_EQ(eib->wHardwareId, 0x40AA);
 }
 
 TEST_F(ProtokollEib, FailedRequestsAreRetriedWithTheRecoveryAndThenFail) {

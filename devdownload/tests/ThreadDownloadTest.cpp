@@ -2,6 +2,7 @@
 // with a recording progress window on the same thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -18,15 +19,22 @@ namespace {
 using istren::TLoaderResult;
 using istren::TThreadDownload;
 
-// The progress window: records the messages; abort never requested.
+// The progress window: records the messages; the abort is requested from the start or once a
+// given text was shown.
 struct ProgressRecorder {
     ProgressRecorder() {
         handle = platform::CreateBusWindow([this](platform::HWND, platform::UINT msg, platform::WPARAM w,
                                                   platform::LPARAM l) -> platform::LRESULT {
             if (msg == istren::WM_FORTSCHRITT_FERTIG) done.push_back(w != 0);
-            if (msg >= istren::WM_FORTSCHRITT_TEXT0 && msg <= istren::WM_FORTSCHRITT_TEXT2)
+            if (msg >= istren::WM_FORTSCHRITT_TEXT0 && msg <= istren::WM_FORTSCHRITT_TEXT2) {
                 texts.push_back(std::to_string(msg - istren::WM_FORTSCHRITT_TEXT0 + 1) + ":" +
                                 reinterpret_cast<const char*>(l));
+                if (texts.back() == abortOnText) abort = true;
+            }
+            if (msg == istren::WM_FORTSCHRITT_ABBRUCH) {
+                ++abortQueries;
+                return abort ? 1 : 0;
+            }
             return 0;
         });
     }
@@ -34,6 +42,9 @@ struct ProgressRecorder {
     platform::HWND handle = 0;
     std::vector<bool> done;
     std::vector<std::string> texts;
+    bool abort = false;
+    std::string abortOnText;
+    int abortQueries = 0;
 };
 
 std::string Document(const std::map<uint32_t, uint8_t>& bytes) {
@@ -120,6 +131,73 @@ TEST_F(Worker, ARefusedApplicationStartFailsTheDownload) {
     EXPECT_EQ(commands->At(0x200100), 0x42);
 }
 
+// A cancel pressed before the device was changed leaves its application running: before the
+// stop nothing is stopped; after the stop but before the first block the application is
+// started again. Either way the download has failed.
+TEST_F(Worker, ACancelBeforeTheFirstBlockLeavesTheApplicationRunning) {
+    {
+        progress.abort = true;   // pressed while the images are read
+        auto w = Make(true, false, false);
+        w->Execute();
+        EXPECT_FALSE(w->bResult);
+        EXPECT_EQ(progress.done, std::vector<bool>{false});
+        EXPECT_EQ(commands->stops, 0);
+        EXPECT_EQ(commands->blockStarts, 0);
+        EXPECT_TRUE(commands->applicationRunning);
+    }
+    {
+        progress.done.clear();
+        progress.abort = false;
+        progress.abortOnText = "2:Download-Mode: Normal";   // shown after the stop
+        auto w = Make(true, false, false);
+        w->Execute();
+        EXPECT_FALSE(w->bResult);
+        EXPECT_EQ(commands->stops, 1);
+        EXPECT_EQ(commands->blockStarts, 0);
+        EXPECT_EQ(commands->starts, 1);
+        EXPECT_TRUE(commands->applicationRunning);
+        EXPECT_FALSE(progress.done.empty());
+        EXPECT_FALSE(progress.done.back());
+    }
+    // A cancel after a block was started leaves the half-written application stopped.
+    {
+        progress.done.clear();
+        progress.abort = false;
+        progress.abortOnText = "3:Schreiben (0x200000..0x20FFFF)";
+        auto w = Make(true, false, false);
+        w->Execute();
+        EXPECT_FALSE(w->bResult);
+        EXPECT_EQ(commands->stops, 2);
+        EXPECT_EQ(commands->starts, 1);
+        EXPECT_FALSE(commands->applicationRunning);
+    }
+}
+
+// Given the window's abort flag, the worker reads it instead of asking the window: a whole
+// download asks nothing, and a set flag ends the run before the stop.
+TEST_F(Worker, TheWindowsAbortFlagIsReadWithoutAskingTheWindow) {
+    settings.Set("Download", "DelayShow", "1");   // every wait looks at the flag
+    std::atomic<bool> flag{false};
+    {
+        auto w = Make(true, false, false);
+        w->SetAbortFlag(&flag);
+        w->Execute();
+        EXPECT_TRUE(w->bResult);
+        EXPECT_EQ(progress.abortQueries, 0);
+        EXPECT_EQ(commands->At(0x200100), 0x42);
+    }
+    flag = true;
+    {
+        auto w = Make(true, false, false);
+        w->SetAbortFlag(&flag);
+        w->Execute();
+        EXPECT_FALSE(w->bResult);
+        EXPECT_EQ(progress.abortQueries, 0);
+        EXPECT_EQ(commands->stops, 1);
+        EXPECT_TRUE(commands->applicationRunning);
+    }
+}
+
 TEST_F(Worker, VersionMismatchLeavesTheDeviceRunning) {
     commands->firmwareVersion = 0x0204;
     auto w = Make(true, false, false);
@@ -195,6 +273,15 @@ TEST_F(Worker, UserMemAllesIsUsedUpAndLoadsTheFirmware) {
     EXPECT_NE(std::find(progress.texts.begin(), progress.texts.end(), "2:Download-Mode: Normal"), progress.texts.end());
     EXPECT_EQ(w->OldSoftware(), nullptr);
     EXPECT_EQ(commands->At(0x200100), 0x42);
+}
+
+// The flag is written back as false right after it was read, also when it was missing.
+TEST_F(Worker, UserMemAllesIsWrittenBackAlsoWhenMissing) {
+    ASSERT_EQ(settings.Get("Download", "UserMemAlles"), nullptr);
+    auto w = Make(true, false, false);
+    ASSERT_NE(settings.Get("Download", "UserMemAlles"), nullptr);
+    EXPECT_EQ(*settings.Get("Download", "UserMemAlles"), "0");
+    EXPECT_FALSE(w->UserMemAlles);
 }
 
 // File names from the settings stay inside their folder.

@@ -104,11 +104,19 @@ bool TSerialPort::Fail(TSerialError error, int err) {
     error_ = error;
     errno_ = err;
     if (fd_ >= 0) {
-        ::ioctl(fd_, TIOCNXCL);
+        ReleaseExclusive();
         ::close(fd_);
         fd_ = -1;
     }
     return false;
+}
+
+// The exclusive flag belongs to the terminal, not to this open: it is cleared for the next
+// one, but only by the object that set it; an open refused while another holds the port leaves
+// that holder's flag alone.
+void TSerialPort::ReleaseExclusive() {
+    if (exclusive_) ::ioctl(fd_, TIOCNXCL);
+    exclusive_ = false;
 }
 
 bool TSerialPort::Open(const std::string& path, uint32_t baud) {
@@ -133,6 +141,7 @@ bool TSerialPort::Open(const std::string& path, uint32_t baud) {
     termios2 t{};
     if (::ioctl(fd_, TCGETS2, &t) != 0) return Fail(TSerialError::NotATerminal, errno);
     if (::ioctl(fd_, TIOCEXCL) != 0) return Fail(TSerialError::NotATerminal, errno);
+    exclusive_ = true;
 
     // Raw 8N1: no input or output processing, no echo, no signals, no flow control.
     t.c_iflag = IGNBRK;
@@ -166,8 +175,7 @@ bool TSerialPort::Open(const std::string& path, uint32_t baud) {
 
 void TSerialPort::Close() {
     if (fd_ < 0) return;
-    // The exclusive flag belongs to the terminal, not to this open: clear it for the next one.
-    ::ioctl(fd_, TIOCNXCL);
+    ReleaseExclusive();
     ::close(fd_);
     fd_ = -1;
 }

@@ -83,8 +83,10 @@ public:
 
 private:
     bool Fail(TSerialError error, int err);
+    void ReleaseExclusive();
 
     int fd_ = -1;
+    bool exclusive_ = false;  // this object set the terminal's exclusive flag
     TSerialError error_ = TSerialError::None;
     int errno_ = 0;
     std::string path_;

@@ -49,14 +49,15 @@ DyraMailbox::~DyraMailbox() {
     });
 }
 
-// Runs one command frame; what the answer area shows right after it.
+// Runs one command frame; what the device writes into the answer area right after it (nothing:
+// the area stays as it was).
 std::vector<std::uint8_t> DyraMailbox::Handle(const std::vector<std::uint8_t>& f) {
     DyraState& s = state_;
     s.frames.push_back(f);
     pending_.clear();
     busyLeft_ = 0;
     if (f.size() < 2)
-        return f;
+        return {};
     std::vector<std::uint8_t> answer = {s.answerByte0, f[1]};
     switch (f[1]) {
     case 0x40:
@@ -96,12 +97,13 @@ std::vector<std::uint8_t> DyraMailbox::Handle(const std::vector<std::uint8_t>& f
     case 0x51: s.offset = Get24(f, 2); break;
     default: break;
     }
+    // A device that has not answered yet leaves the answer area as it was.
     if (s.silent)
-        return f;
+        return {};
     if (s.busyReads > 0) {
         pending_ = answer;
         busyLeft_ = s.busyReads;
-        return f;
+        return {};
     }
     return answer;
 }

@@ -3,8 +3,9 @@
 // written to the mailbox at 0xFFB00 (0xAA, code, parameters), answers the system and checksum
 // queries at 0xFFD00, runs the download procedures of the user-memory download (direct writes
 // into the open page, the block check bytes at 0xFFC00 + block) and maps user-memory reads onto
-// its flash through the access offset. Until it has handled a request the answer area shows
-// the request itself; a silent or busy device keeps it there.
+// its flash through the access offset. Until it has handled a request the answer area keeps
+// whatever it held before (the answer of an earlier request, or what the PC wrote there); a
+// silent or busy device does not touch it. The device never copies the request there.
 #include <cstdint>
 #include <vector>
 

@@ -456,7 +456,8 @@ std::vector<std::uint8_t> FakeTool::Reply(const Block& r, bool& hasReply) {
             if (start == 0xFFB00 && n > 0 && in[12] == 0xAA) {
                 std::vector<std::uint8_t> frame(in.begin() + 12, in.begin() + 12 + n);
                 d.mailboxCommands.push_back(frame);
-                std::vector<std::uint8_t> answer = d.mailbox ? d.mailbox(frame) : frame;
+                // Without a device behind the mailbox nothing answers: the area stays as it was.
+                std::vector<std::uint8_t> answer = d.mailbox ? d.mailbox(frame) : std::vector<std::uint8_t>{};
                 const std::size_t m = std::min<std::size_t>(answer.size(), 0x100);
                 std::copy(answer.begin(), answer.begin() + m, d.userMemory.begin() + 0xFFD00);
             }

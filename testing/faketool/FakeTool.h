@@ -73,7 +73,7 @@ struct DeviceModel {
     std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(0x10000, 0);        // the BCU's 16-bit memory
     std::vector<std::uint8_t> userMemory = std::vector<std::uint8_t>(0x100000, 0);  // 20-bit user memory
     // Runs a loader command written to the mailbox (first byte 0xAA at 0xFFB00); its answer
-    // goes to 0xFFD00. Without one the frame itself is the answer.
+    // goes to 0xFFD00. An empty answer, or no mailbox, leaves the answer area as it was.
     std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&)> mailbox;
     std::vector<std::vector<std::uint8_t>> mailboxCommands;
     // Called before a user-memory read (5305) copies start..end, so that a device model can

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <string>
 #include <unistd.h>
 
@@ -85,6 +87,31 @@ TEST(SerialPort, SecondOpenIsRefusedUntilTheFirstCloses) {
     EXPECT_EQ(second.LastError(), TSerialError::Busy);
     first.Close();
     EXPECT_TRUE(second.Open(pty.slave, 9600));
+}
+
+// The terminal's exclusive flag keeps other programs out while a port is open: a refused second
+// open leaves it set for the holder, the holder's close clears it.
+TEST(SerialPort, ARefusedSecondOpenLeavesTheHoldersExclusiveFlag) {
+    Pty pty;
+    // An unprivileged open is refused by the flag; a privileged one opens past it and asks.
+    auto exclusive = [&] {
+        const int fd = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return errno == EBUSY ? 1 : -1;
+        int flag = -1;
+        if (::ioctl(fd, TIOCGEXCL, &flag) != 0) flag = -1;
+        ::close(fd);
+        return flag;
+    };
+    TSerialPort first, second;
+    EXPECT_EQ(exclusive(), 0);
+    ASSERT_TRUE(first.Open(pty.slave, 9600));
+    EXPECT_EQ(exclusive(), 1);
+    EXPECT_FALSE(second.Open(pty.slave, 9600));
+    EXPECT_EQ(exclusive(), 1);
+    second.Close();
+    EXPECT_EQ(exclusive(), 1);
+    first.Close();
+    EXPECT_EQ(exclusive(), 0);
 }
 
 TEST(SerialPort, BaudRatesWithAndWithoutConstant) {
