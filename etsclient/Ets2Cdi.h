@@ -406,6 +406,8 @@ protected:
     // The error box of the client: caption "Esmund-Error", condition, source file and line. A
     // worker's box is shown by the window thread.
     void ErrorBox(const std::string& condition, const char* file, int line);
+    // A message box, shown by the window thread also when a worker asks for it; its answer.
+    int BoxFromAnyThread(const std::string& text, const std::string& caption, unsigned style);
     // The database read of one record kind (Ets2CdiDal.cpp).
     int DalRead(std::uint16_t code, int nValue, std::initializer_list<std::int32_t> longs, void* record,
                 std::size_t size);
@@ -421,9 +423,8 @@ private:
     friend class TEts2CdiThread;
     // Starts the worker of a tool command (window thread); false for a block of the wrong length.
     bool StartCommand(std::uint16_t code, const std::vector<std::uint8_t>& bytes);
-    // A log line or a box from a worker: carried to the window thread by a synchronous send.
+    // A log line from a worker: carried to the window thread.
     void LogFromAnyThread(const std::string& line);
-    int BoxFromAnyThread(const std::string& text, const std::string& caption, unsigned style);
     // Sends the tool the end of a command (WM_USER_CL_RETURN) or the export reply.
     void SendReturn(int nResult);
     void SendExportReply(const std::vector<std::uint8_t>& block);
@@ -472,6 +473,10 @@ public:
                             std::uint16_t wStartIndex, std::uint16_t cElements, std::uint16_t cbElement);
     int EibWriteEibCtrlProperty(std::uint8_t* Buffer, std::uint16_t wObjectIdx, std::uint16_t wPropertyID,
                                 std::uint8_t bExpected);
+
+private:
+    // Shows the failure text in a simple dialog; the failure value.
+    int PropertyFailure(const std::string& text);
 };
 
 } // namespace esmund

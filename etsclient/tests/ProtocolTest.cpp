@@ -146,11 +146,33 @@ TEST_F(ClientTest, RunTimeCountsSecondsFromMinusOne) {
 
 TEST(ClientSlots, AFreshClientHasEverySlotEmpty) {
     TEts2Cdi_Extended1 c(nullptr, "SLOTS", false);
-    EXPECT_FALSE(c.OnLog);
-    EXPECT_FALSE(c.OnAskAlive);
-    EXPECT_FALSE(c.OnAck);
-    EXPECT_FALSE(c.OnFind);
-    EXPECT_FALSE(c.OnStop);
+    // The 25 slots of the client and the extended client's own, in their order.
+    const bool filled[] = {
+        bool(c.OnLog),          bool(c.OnAskAlive),        bool(c.OnAck),          bool(c.OnFind),
+        bool(c.OnStop),         bool(c.OnDeviceId1201),    bool(c.OnCreateDevice), bool(c.OnDeviceId1101),
+        bool(c.OnDoDownload2),  bool(c.OnLinkGroup1300),   bool(c.OnLinkGroup1301), bool(c.OnEditDevice),
+        bool(c.OnEditObject),   bool(c.OnImportDevice),    bool(c.OnExportDevice), bool(c.OnCopyDevice),
+        bool(c.OnCheckDevice),  bool(c.OnCheckTableSizes), bool(c.OnDoUnload),     bool(c.OnDoReset),
+        bool(c.OnShowDeviceInfo), bool(c.OnShowDeviceMemory), bool(c.OnSwitchLED), bool(c.OnReserved),
+        bool(c.OnDoPrint),      bool(c.OnDoReconstruct),
+    };
+    ASSERT_EQ(std::size(filled), 26u);
+    for (std::size_t i = 0; i < std::size(filled); ++i)
+        EXPECT_FALSE(filled[i]) << "slot " << i;
+    // The plain client has the same 25, also empty.
+    TEts2Cdi plain(nullptr, "PLAIN", false);
+    const bool plainFilled[] = {
+        bool(plain.OnLog),         bool(plain.OnAskAlive),       bool(plain.OnAck),           bool(plain.OnFind),
+        bool(plain.OnStop),        bool(plain.OnDeviceId1201),   bool(plain.OnCreateDevice),  bool(plain.OnDeviceId1101),
+        bool(plain.OnDoDownload2), bool(plain.OnLinkGroup1300),  bool(plain.OnLinkGroup1301), bool(plain.OnEditDevice),
+        bool(plain.OnEditObject),  bool(plain.OnImportDevice),   bool(plain.OnExportDevice),  bool(plain.OnCopyDevice),
+        bool(plain.OnCheckDevice), bool(plain.OnCheckTableSizes), bool(plain.OnDoUnload),     bool(plain.OnDoReset),
+        bool(plain.OnShowDeviceInfo), bool(plain.OnShowDeviceMemory), bool(plain.OnSwitchLED), bool(plain.OnReserved),
+        bool(plain.OnDoPrint),
+    };
+    for (std::size_t i = 0; i < std::size(plainFilled); ++i)
+        EXPECT_FALSE(plainFilled[i]) << "slot " << i;
+    EXPECT_EQ(plain.Form()->extended, nullptr);
     EXPECT_EQ(c.Form()->extended, &c);
     EXPECT_TRUE(c.Betriebsbereit());
 }
