@@ -79,6 +79,20 @@ TEST_F(ClientTest, AfterTheHandshakeOnlyTheToolWindowIsHeard) {
     platform::DestroyBusWindow(stranger);
 }
 
+// The window's wake-up message of the workers carries nothing that the client reads: a stranger
+// that sends it, or the number after it, with a pointer or a bare number in lParam, has nothing
+// logged or shown and crashes nothing.
+TEST_F(ClientTest, WorkerMessagesOfAStrangerCarryNothing) {
+    const HWND c = client->GethWndClient();
+    const std::string own = "the stranger's text";
+    for (platform::UINT msg : {platform::WM_USER + 0x7E0, platform::WM_USER + 0x7E1}) {
+        EXPECT_EQ(platform::SendMessageA(c, msg, 0, reinterpret_cast<LPARAM>(&own)), 0);
+        EXPECT_EQ(platform::SendMessageA(c, msg, tool.Handle(), 8), 0);
+    }
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
 TEST(ClientBeforeDiscovery, HearsNothingButTheDiscovery) {
     TEts2Cdi client(nullptr, "LONELY", false);
     FakeTool tool;
