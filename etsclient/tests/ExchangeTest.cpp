@@ -386,7 +386,7 @@ TEST_F(ClientTest, ARequestWaitsForItsTurnNoLongerThanAnAcknowledgement) {
     // The window thread's own request is under way when the alive handler asks for another.
     tool.ClearRecords();
     boxes.calls.clear();
-    int nested = 12345;
+    std::atomic<int> nested{12345};
     client->OnAskAlive = [&](bool&, int&, int) { nested = client->EibStopComm(); };
     std::thread alive([&] {
         while (tool.BlockCount() < 1)
@@ -395,14 +395,14 @@ TEST_F(ClientTest, ARequestWaitsForItsTurnNoLongerThanAnAcknowledgement) {
     });
     tool.HoldAnswers(true);
     std::thread let([&] {
-        while (nested == 12345)
+        while (nested.load() == 12345)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         tool.HoldAnswers(false);
     });
     EXPECT_EQ(client->EibStartComm(), 0);
     alive.join();
     let.join();
-    EXPECT_EQ(nested, -100);
+    EXPECT_EQ(nested.load(), -100);
     EXPECT_EQ(tool.BlockCount(), 1u);
 }
 
