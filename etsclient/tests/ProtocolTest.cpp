@@ -1,4 +1,7 @@
 // The status window's side of the protocol: discovery, stop, alive, acknowledgement, shut-down.
+#include <atomic>
+#include <thread>
+
 #include "ClientTestSupport.h"
 
 namespace esmundtest {
@@ -137,6 +140,41 @@ TEST_F(ClientTest, DeletingTheClientPostsOneStopToTheTool) {
     EXPECT_EQ(notes[0].wParam, c);
     EXPECT_EQ(notes[0].lParam, 1);
     EXPECT_FALSE(platform::IsWindow(c));
+}
+
+// The host may delete the client from its stop handler (the tool's stop comes from the tool's
+// thread, or from this one): the client answers the stop, tells the tool once and is gone.
+TEST_F(ClientTest, AStopHandlerMayDeleteTheClient) {
+    for (bool fromToolThread : {true, false}) {
+        if (!client) {
+            client = std::make_unique<TEts2Cdi_Extended1>(nullptr, "ABC", false);
+            ASSERT_EQ(tool.Discover("ABC"), client->GethWndClient());
+        }
+        tool.ClearRecords();
+        const HWND own = client->GethWndClient();
+        client->OnLog = [&](bool&, int&, int, const std::string& line) { log.push_back(line); };
+        client->OnStop = [&](bool&, int&, int) { client.reset(); };
+        LRESULT answer = 0;
+        if (fromToolThread) {
+            std::atomic<bool> done{false};
+            std::thread t([&] {
+                answer = tool.SendStop();
+                done = true;
+            });
+            EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+            t.join();
+        } else {
+            answer = platform::SendMessageA(own, TEts2CdiWmUser::WM_USER_SV_STOP, tool.Handle(), 0);
+        }
+        EXPECT_EQ(answer, 1);
+        EXPECT_FALSE(client);
+        EXPECT_FALSE(platform::IsWindow(own));
+        platform::Sleep(30);
+        int clStops = 0;
+        for (const auto& n : tool.Notes())
+            clStops += n.msg == TEts2CdiWmUser::WM_USER_CL_STOP;
+        EXPECT_EQ(clStops, 1);
+    }
 }
 
 TEST_F(ClientTest, RunTimeCountsSecondsFromMinusOne) {
