@@ -15,18 +15,28 @@ std::atomic<TFormEts2Cdi*> FormEts2Cdi{nullptr};
 
 namespace {
 
-// Messages by which a worker hands the window thread a log line or a box (lParam: the
-// record, valid for the duration of the synchronous send).
-constexpr UINT kWmWorkerLog = platform::WM_USER + 0x7E0;
-constexpr UINT kWmWorkerBox = platform::WM_USER + 0x7E1;
-
-struct WorkerBox {
-    std::string text;
-    std::string caption;
-    unsigned style;
-};
+// The message that wakes the window thread to serve the log lines and boxes the workers queued
+// for it. It carries nothing: whoever sends it, the window only serves what its own workers put
+// into the client's queue.
+constexpr UINT kWmWorkerWake = platform::WM_USER + 0x7E0;
 
 } // namespace
+
+TEts2CdiWindowWait::TEts2CdiWindowWait(std::shared_ptr<TEts2CdiFrame> frame)
+    : frame_(std::move(frame)), counted_(frame_ && frame_->windowThread == platform::GetCurrentThreadId()) {
+    if (counted_)
+        ++frame_->windowWaits;
+}
+
+TEts2CdiWindowWait::~TEts2CdiWindowWait() {
+    if (!counted_)
+        return;
+    if (--frame_->windowWaits == 0 && frame_->gone) {
+        // The client was deleted while this wait ran: what it left for the waits goes now.
+        std::unique_ptr<TFormEts2Cdi> form = std::move(frame_->deferredForm);
+        form.reset();
+    }
+}
 
 // ---- copy-data holder ----
 
@@ -75,10 +85,15 @@ std::uint32_t Ets2CdiHandshakeAnswer(std::uint32_t v) {
 
 // ---- status form ----
 
-TFormEts2Cdi::TFormEts2Cdi(TEts2Cdi* client, void* owner)
+TFormEts2Cdi::TFormEts2Cdi(TEts2Cdi* client, void* owner, std::weak_ptr<TEts2CdiFrame> frame)
     : client_(client), owner_(owner), created_(platform::GetTickCount()) {
+    // A dispatch counts as a wait: a handler that deletes the client leaves the form to it.
     hwnd_ = platform::CreateBusWindow(
-        [this](HWND h, UINT m, WPARAM wp, LPARAM lp) { return Dispatch(h, m, wp, lp); }, "Ets2 - CDI");
+        [this, frame = std::move(frame)](HWND h, UINT m, WPARAM wp, LPARAM lp) {
+            const TEts2CdiWindowWait counted(frame.lock());
+            return Dispatch(h, m, wp, lp);
+        },
+        "Ets2 - CDI");
     Caption = "Ets2 - CDI";
     ready = true;
 }
@@ -111,13 +126,9 @@ LRESULT TFormEts2Cdi::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         return platform::DefWindowProcA(hwnd, msg, wParam, lParam);
     if (client_->WmUser().IsMember(msg))
         return client_->OnToolMessage(msg, wParam, lParam);
-    if (msg == kWmWorkerLog) {
-        client_->Log(*reinterpret_cast<const std::string*>(lParam));
-        return 1;
-    }
-    if (msg == kWmWorkerBox) {
-        const auto* box = reinterpret_cast<const WorkerBox*>(lParam);
-        return platform::ShowMessageBox(box->text, box->caption, box->style);
+    if (msg == kWmWorkerWake) {
+        client_->ServeWorkers();
+        return 0;
     }
     if (msg == platform::WM_COPYDATA) {
         client_->OnCopyData(wParam, reinterpret_cast<const platform::COPYDATASTRUCT*>(lParam));
@@ -129,9 +140,11 @@ LRESULT TFormEts2Cdi::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 // ---- client ----
 
 TEts2Cdi::TEts2Cdi(void* Owner, const std::string& ModulName, bool Show)
-    : owner_(Owner), modulName_(ModulName), wmUser_(std::make_unique<TEts2CdiWmUser>(ModulName)) {
+    : owner_(Owner), modulName_(ModulName), wmUser_(std::make_unique<TEts2CdiWmUser>(ModulName)),
+      frame_(std::make_shared<TEts2CdiFrame>()) {
+    frame_->windowThread = platform::GetCurrentThreadId();
     FormEts2Cdi = nullptr;
-    form_ = std::make_unique<TFormEts2Cdi>(this, Owner);
+    form_ = std::make_unique<TFormEts2Cdi>(this, Owner, frame_);
     FormEts2Cdi = form_.get();
     if (Show)
         form_->Show();
@@ -146,13 +159,18 @@ void TEts2Cdi::ShutDown() {
         platform::SendMessageA(own, TEts2CdiWmUser::WM_USER_CL_STOP, own, 0);
     form_->StopTimer();
     form_->closing = true;
+    frame_->closing = true;  // requests still waiting for their turn give up
     // Workers may still use the client: they end before any part of it goes.
     form_->StopThreads();
 }
 
 TEts2Cdi::~TEts2Cdi() {
     ShutDown();
-    form_.reset();
+    frame_->gone = true;
+    if (frame_->windowWaits > 0 && platform::GetCurrentThreadId() == frame_->windowThread)
+        frame_->deferredForm = std::move(form_);  // a wait below still runs in it
+    else
+        form_.reset();
 }
 
 bool TEts2Cdi::Betriebsbereit() const { return form_ && form_->ready && !form_->closing; }
@@ -184,31 +202,84 @@ void TEts2Cdi::Log(const std::string& line) {
     if (OnLog) {
         bool answer = false;
         int result = 0;
-        OnLog(answer, result, GetRunTime(), line);
+        const LogHandler handler = OnLog;  // the handler may delete the client, and its slot
+        handler(answer, result, GetRunTime(), line);
+    }
+}
+
+bool TEts2Cdi::ThroughWindow(const std::shared_ptr<TEts2CdiWorkerItem>& item) {
+    const HWND own = form_ ? form_->Handle() : 0;
+    if (!own)
+        return false;
+    const std::shared_ptr<TEts2CdiFrame> frame = frame_;
+    {
+        std::lock_guard<std::mutex> lock(frame->mutex);
+        frame->items.push_back(item);
+    }
+    platform::SendMessageA(own, kWmWorkerWake, 0, 0);
+    std::lock_guard<std::mutex> lock(frame->mutex);
+    if (item->done)
+        return true;
+    // Not served: the window is gone or no longer handles messages.
+    std::erase(frame->items, item);
+    return false;
+}
+
+void TEts2Cdi::ServeWorkers() {
+    const std::shared_ptr<TEts2CdiFrame> frame = frame_;
+    for (;;) {
+        std::shared_ptr<TEts2CdiWorkerItem> item;
+        {
+            std::lock_guard<std::mutex> lock(frame->mutex);
+            if (frame->items.empty())
+                return;
+            item = frame->items.front();
+            frame->items.pop_front();
+        }
+        int result = 0;
+        if (item->box)
+            result = platform::ShowMessageBox(item->text, item->caption, item->style);
+        else
+            Log(item->text);
+        {
+            std::lock_guard<std::mutex> lock(frame->mutex);
+            item->result = result;
+            item->done = true;
+        }
+        if (frame->gone)
+            return;  // a handler deleted the client; its workers were stopped
     }
 }
 
 void TEts2Cdi::LogFromAnyThread(const std::string& line) {
     const HWND own = form_ ? form_->Handle() : 0;
-    if (own && platform::GetWindowThreadProcessId(own) != platform::GetCurrentThreadId())
-        platform::SendMessageA(own, kWmWorkerLog, 0, reinterpret_cast<LPARAM>(&line));
-    else
+    if (own && platform::GetWindowThreadProcessId(own) != platform::GetCurrentThreadId()) {
+        auto item = std::make_shared<TEts2CdiWorkerItem>();
+        item->text = line;
+        ThroughWindow(item);
+    } else {
         Log(line);
+    }
 }
 
 int TEts2Cdi::BoxFromAnyThread(const std::string& text, const std::string& caption, unsigned style) {
     const HWND own = form_ ? form_->Handle() : 0;
     if (own && platform::GetWindowThreadProcessId(own) != platform::GetCurrentThreadId()) {
-        const WorkerBox box{text, caption, style};
-        return static_cast<int>(platform::SendMessageA(own, kWmWorkerBox, 0, reinterpret_cast<LPARAM>(&box)));
+        auto item = std::make_shared<TEts2CdiWorkerItem>();
+        item->box = true;
+        item->text = text;
+        item->caption = caption;
+        item->style = style;
+        return ThroughWindow(item) ? item->result : 0;
     }
     return platform::ShowMessageBox(text, caption, style);
 }
 
-void TEts2Cdi::CallEvent(const EventHandler& handler) {
-    if (handler) {
+void TEts2Cdi::CallEvent(const EventHandler& slot) {
+    if (slot) {
         bool answer = false;
         int result = 0;
+        const EventHandler handler = slot;  // the handler may delete the client, and its slot
         handler(answer, result, GetRunTime());
     }
 }
@@ -220,13 +291,19 @@ bool TEts2Cdi::FromTool(WPARAM wParam) const {
 
 void TEts2Cdi::WakeWaiter() {
     // A request waiting on another thread sleeps on its own queue; a thread message wakes it.
-    const platform::DWORD waiter = waiter_.load();
+    platform::DWORD waiter;
+    {
+        std::lock_guard<std::mutex> lock(frame_->mutex);
+        waiter = frame_->waiter;
+    }
     if (waiter != 0 && waiter != platform::GetCurrentThreadId())
         platform::PostThreadMessageA(waiter, platform::WM_NULL, 0, 0);
 }
 
 LRESULT TEts2Cdi::OnToolMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     const std::string stamp = MakeTimeString() + ": rx";
+    // A handler may delete the client; nothing of it is touched after that.
+    const std::shared_ptr<TEts2CdiFrame> frame = frame_;
     if (msg == wmUser_->FindMessage()) {
         // The discovery names the tool's window; only that window is heard from then on.
         const HWND tool = static_cast<HWND>(wParam);
@@ -235,7 +312,8 @@ LRESULT TEts2Cdi::OnToolMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         toolWindow_ = tool;
         hWndServer_ = tool;
         Log(stamp + wmUser_->FindName());
-        CallEvent(OnFind);
+        if (!frame->gone)
+            CallEvent(OnFind);
         return static_cast<LRESULT>(Ets2CdiHandshakeAnswer(static_cast<std::uint32_t>(lParam)));
     }
     switch (msg) {
@@ -244,7 +322,8 @@ LRESULT TEts2Cdi::OnToolMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         hWndServer_ = static_cast<HWND>(wParam);
         Log(stamp + "WM_USER_SV_STOP");
-        CallEvent(OnStop);
+        if (!frame->gone)
+            CallEvent(OnStop);
         return 1;
     case TEts2CdiWmUser::WM_USER_SV_ASKALIVE:
         if (!FromTool(wParam))
@@ -252,7 +331,8 @@ LRESULT TEts2Cdi::OnToolMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         hWndServer_ = static_cast<HWND>(wParam);
         if (lParam == 0)
             Log(stamp + "WM_USER_SV_ASKALIVE");
-        CallEvent(OnAskAlive);
+        if (!frame->gone)
+            CallEvent(OnAskAlive);
         return 1;
     case TEts2CdiWmUser::WM_USER_SV_ACK: {
         if (!FromTool(wParam))
@@ -262,15 +342,16 @@ LRESULT TEts2Cdi::OnToolMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (code == 0)
             code = 0xFFFF;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (staleAck_ != 0 && code == staleAck_ && code != awaited_)
-                staleAck_ = 0;  // the late acknowledgement of a request that gave up
-            else
-                ackWord_ = code;
+            std::lock_guard<std::mutex> lock(frame->mutex);
+            // A late or repeated acknowledgement of a request that has ended is passed over
+            // while another request waits; one of the awaited code is taken.
+            if (!(frame->awaited != 0 && code != frame->awaited && frame->ended.count(code)))
+                frame->ackWord = code;
         }
         WakeWaiter();
         Log(stamp + "WM_USER_SV_ACK");
-        CallEvent(OnAck);
+        if (!frame->gone)
+            CallEvent(OnAck);
         return 1;
     }
     case TEts2CdiWmUser::WM_USER_CL_STOP: {
@@ -292,12 +373,15 @@ LRESULT TEts2Cdi::OnToolMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT TEts2Cdi::OnCopyData(WPARAM wParam, const platform::COPYDATASTRUCT* cds) {
     if (!cds || !FromTool(wParam))
         return 0;
+    const std::shared_ptr<TEts2CdiFrame> frame = frame_;
     hWndServer_ = static_cast<HWND>(wParam);
     char line[160];
     std::snprintf(line, sizeof line, "(dwData=%lu cbData=%lu lpData=%ld)",
                   static_cast<unsigned long>(cds->dwData & 0xFFFFFFFFu), static_cast<unsigned long>(cds->cbData),
                   static_cast<long>(reinterpret_cast<std::intptr_t>(cds->lpData)));
     Log(MakeTimeString() + ": rxWM_COPYDATA" + line);
+    if (frame->gone)
+        return 0;
     const auto code = static_cast<std::uint16_t>(cds->dwData & 0xFFFF);
     if (IsToolCommand(code)) {
         // The tool's commands run in their workers; they are not taken for replies.
@@ -310,13 +394,13 @@ LRESULT TEts2Cdi::OnCopyData(WPARAM wParam, const platform::COPYDATASTRUCT* cds)
     }
     auto block = std::make_shared<const TEts2CdiCds>(*cds);
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (staleReply_ != 0 && code == staleReply_ && code != awaited_) {
-            staleReply_ = 0;  // the late reply of a request that gave up
+        std::lock_guard<std::mutex> lock(frame->mutex);
+        // A late or repeated reply of a request that has ended is dropped while another request
+        // waits: it would fail that one. One of the awaited code cannot be told from its own.
+        if (frame->awaited != 0 && code != frame->awaited && frame->ended.count(code))
             return 1;
-        }
-        cdsRx_ = std::move(block);
-        replyWord_ = code;
+        frame->cdsRx = std::move(block);
+        frame->replyWord = code;
     }
     WakeWaiter();
     return 1;

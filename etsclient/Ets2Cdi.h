@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,12 +161,73 @@ std::vector<std::uint8_t> EncodeCoRequest(const TEts2CdiCoRequest& r);
 class TEts2Cdi;
 class TEts2Cdi_Extended1;
 class TEts2CdiThread;
+class TFormEts2Cdi;
+
+// A log line or a box that a worker hands the window thread.
+struct TEts2CdiWorkerItem {
+    bool box = false;
+    std::string text;
+    std::string caption;
+    unsigned style = 0;
+    int result = 0;     // the box's answer
+    bool done = false;  // handled by the window thread
+};
+
+// What the request frame shares between the window thread and the requesting threads. It is
+// kept apart from the client: the waits on the window thread hold it, so that a wait whose
+// handlers deleted the client meanwhile still finds it when it resumes, and ends.
+struct TEts2CdiFrame {
+    mutable std::mutex mutex;
+    std::uint16_t ackWord = 0;
+    std::uint16_t replyWord = 0;
+    std::uint16_t awaited = 0;        // code of the request under way, 0 = none
+    std::set<std::uint16_t> ended;    // codes of the requests that ended, answered or given up
+    std::shared_ptr<const TEts2CdiCds> cdsRx;
+    std::shared_ptr<const TEts2CdiCds> cdsTx;
+    platform::DWORD waiter = 0;       // thread of the request under way
+
+    // One request at a time: the others wait their turn in the order they came.
+    struct Turn {
+        std::uint64_t ticket;
+        platform::DWORD thread;
+    };
+    bool active = false;
+    platform::DWORD activeThread = 0;
+    std::deque<Turn> queue;
+    std::uint64_t nextTicket = 0;
+
+    // Log lines and boxes of the workers, served by the window thread on a wake-up message.
+    std::deque<std::shared_ptr<TEts2CdiWorkerItem>> items;
+
+    platform::DWORD windowThread = 0;
+    std::atomic<bool> closing{false};  // the client shuts down
+    std::atomic<bool> gone{false};     // the client was deleted
+    // Waits (and dispatches) running on the window thread; window thread only. While one runs,
+    // the deleted client's form is kept here, and the outermost one destroys it.
+    int windowWaits = 0;
+    std::unique_ptr<TFormEts2Cdi> deferredForm;
+};
+
+// Counts a wait (or dispatch) of the window thread for as long as it runs and holds the frame;
+// the outermost one destroys the form of a client deleted meanwhile. On another thread it only
+// holds the frame.
+class TEts2CdiWindowWait {
+public:
+    explicit TEts2CdiWindowWait(std::shared_ptr<TEts2CdiFrame> frame);
+    ~TEts2CdiWindowWait();
+    TEts2CdiWindowWait(const TEts2CdiWindowWait&) = delete;
+    TEts2CdiWindowWait& operator=(const TEts2CdiWindowWait&) = delete;
+
+private:
+    std::shared_ptr<TEts2CdiFrame> frame_;
+    bool counted_;
+};
 
 // The status form: the client's window on the bus and its display. Its procedure runs on the
 // thread that created the client.
 class TFormEts2Cdi {
 public:
-    TFormEts2Cdi(TEts2Cdi* client, void* owner);
+    TFormEts2Cdi(TEts2Cdi* client, void* owner, std::weak_ptr<TEts2CdiFrame> frame);
     ~TFormEts2Cdi();
     TFormEts2Cdi(const TFormEts2Cdi&) = delete;
     TFormEts2Cdi& operator=(const TFormEts2Cdi&) = delete;
@@ -397,15 +460,19 @@ protected:
     // 0) the reply. Empty on failure, with the failure text in failure (when not null).
     struct Exchange {
         bool ok = false;
-        std::string failure;
+        bool gone = false;  // the client was deleted during the exchange: touch nothing of it
+        std::string failure;  // kClientGone when gone
         std::shared_ptr<const TEts2CdiCds> reply;
     };
     Exchange Run(std::uint16_t code, std::vector<std::uint8_t> block, std::uint32_t replyTimeout);
+    static constexpr const char* kClientGone = "client gone";
     // The stop exchange with the tool and the end of the workers; once, at destruction.
     void ShutDown();
     // The error box of the client: caption "Esmund-Error", condition, source file and line. A
     // worker's box is shown by the window thread.
     void ErrorBox(const std::string& condition, const char* file, int line);
+    // A message box, shown by the window thread also when a worker asks for it; its answer.
+    int BoxFromAnyThread(const std::string& text, const std::string& caption, unsigned style);
     // The database read of one record kind (Ets2CdiDal.cpp).
     int DalRead(std::uint16_t code, int nValue, std::initializer_list<std::int32_t> longs, void* record,
                 std::size_t size);
@@ -421,9 +488,8 @@ private:
     friend class TEts2CdiThread;
     // Starts the worker of a tool command (window thread); false for a block of the wrong length.
     bool StartCommand(std::uint16_t code, const std::vector<std::uint8_t>& bytes);
-    // A log line or a box from a worker: carried to the window thread by a synchronous send.
+    // A log line from a worker: carried to the window thread.
     void LogFromAnyThread(const std::string& line);
-    int BoxFromAnyThread(const std::string& text, const std::string& caption, unsigned style);
     // Sends the tool the end of a command (WM_USER_CL_RETURN) or the export reply.
     void SendReturn(int nResult);
     void SendExportReply(const std::vector<std::uint8_t>& block);
@@ -434,28 +500,22 @@ private:
     void CallEvent(const EventHandler& handler);
     void WakeWaiter();
     bool WaitWord(bool ack, std::uint16_t wFKT, std::uint32_t dwTimeOut);
+    // Hands the window thread the queued log lines and boxes of the workers (window thread).
+    void ServeWorkers();
+    // A worker's item: queued, then the window thread is woken to serve it; false when it was
+    // not served (no window, or the form no longer handles messages).
+    bool ThroughWindow(const std::shared_ptr<TEts2CdiWorkerItem>& item);
     // True when wParam names the tool window found by the discovery.
     bool FromTool(WPARAM wParam) const;
 
     void* owner_;
     std::string modulName_;
     std::unique_ptr<TEts2CdiWmUser> wmUser_;
+    std::shared_ptr<TEts2CdiFrame> frame_;
     std::unique_ptr<TFormEts2Cdi> form_;
     std::atomic<HWND> hWndServer_{0};
     std::atomic<HWND> hWndClient_{0};
     std::atomic<HWND> toolWindow_{0};  // the window that answered the discovery
-
-    // Shared between the window thread and the requesting thread.
-    mutable std::mutex mutex_;
-    std::uint16_t ackWord_ = 0;
-    std::uint16_t replyWord_ = 0;
-    std::uint16_t awaited_ = 0;      // code of the request under way
-    std::uint16_t staleAck_ = 0;     // code of a request that gave up before its acknowledgement
-    std::uint16_t staleReply_ = 0;   // code of a request that gave up before its reply
-    std::shared_ptr<const TEts2CdiCds> cdsRx_;
-    std::shared_ptr<const TEts2CdiCds> cdsTx_;
-    std::atomic<platform::DWORD> waiter_{0};  // thread of the request under way
-    std::mutex requestMutex_;                 // one request at a time
 };
 
 class TEts2Cdi_Extended1 : public TEts2Cdi {
@@ -472,6 +532,10 @@ public:
                             std::uint16_t wStartIndex, std::uint16_t cElements, std::uint16_t cbElement);
     int EibWriteEibCtrlProperty(std::uint8_t* Buffer, std::uint16_t wObjectIdx, std::uint16_t wPropertyID,
                                 std::uint8_t bExpected);
+
+private:
+    // Shows the failure text in a simple dialog; the failure value.
+    int PropertyFailure(const std::string& text);
 };
 
 } // namespace esmund

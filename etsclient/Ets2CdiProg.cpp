@@ -24,28 +24,28 @@ void TEts2Cdi::ErrorBox(const std::string& condition, const char* file, int line
 }
 
 std::uint16_t TEts2Cdi::GotSvAck() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return ackWord_;
+    std::lock_guard<std::mutex> lock(frame_->mutex);
+    return frame_->ackWord;
 }
 void TEts2Cdi::GotSvAckSet(std::uint16_t w) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ackWord_ = w;
+    std::lock_guard<std::mutex> lock(frame_->mutex);
+    frame_->ackWord = w;
 }
 std::uint16_t TEts2Cdi::GotSvCopyData() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return replyWord_;
+    std::lock_guard<std::mutex> lock(frame_->mutex);
+    return frame_->replyWord;
 }
 void TEts2Cdi::GotSvCopyDataSet(std::uint16_t w) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    replyWord_ = w;
+    std::lock_guard<std::mutex> lock(frame_->mutex);
+    frame_->replyWord = w;
 }
 std::shared_ptr<const TEts2CdiCds> TEts2Cdi::CdsRx() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cdsRx_;
+    std::lock_guard<std::mutex> lock(frame_->mutex);
+    return frame_->cdsRx;
 }
 std::shared_ptr<const TEts2CdiCds> TEts2Cdi::CdsTx() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cdsTx_;
+    std::lock_guard<std::mutex> lock(frame_->mutex);
+    return frame_->cdsTx;
 }
 
 bool TEts2Cdi::CdsSenden() {
@@ -59,11 +59,90 @@ bool TEts2Cdi::CdsSenden() {
     return true;
 }
 
+namespace {
+
+// May the request with this ticket go? When none is under way and every request that came
+// before it belongs to its own thread: those wait further down that thread's stack and cannot
+// go on before this one has ended.
+bool MayGo(const TEts2CdiFrame& f, std::uint64_t ticket, platform::DWORD me) {
+    if (f.active)
+        return false;
+    for (const auto& t : f.queue) {
+        if (t.ticket == ticket)
+            return true;
+        if (t.thread != me)
+            return false;
+    }
+    return false;
+}
+
+void LeaveQueue(TEts2CdiFrame& f, std::uint64_t ticket) {
+    std::erase_if(f.queue, [ticket](const TEts2CdiFrame::Turn& t) { return t.ticket == ticket; });
+}
+
+// Wakes the threads that wait for their turn (called under the lock).
+void WakeQueue(const TEts2CdiFrame& f) {
+    const platform::DWORD me = platform::GetCurrentThreadId();
+    for (const auto& t : f.queue)
+        if (t.thread != me)
+            platform::PostThreadMessageA(t.thread, platform::WM_NULL, 0, 0);
+}
+
+enum class TurnOutcome { Taken, TimedOut, Nested, Closing };
+
+// Waits until no other request of the client is under way and the requests that came first
+// have had their turn, for up to timeout ms; the window thread keeps its messages moving
+// meanwhile, as in the waits of a request. A request of a thread whose own request is under
+// way (a handler called from that request's wait) cannot wait for it and fails at once.
+TurnOutcome TakeTurn(TEts2CdiFrame& f, std::uint32_t timeout) {
+    const platform::DWORD me = platform::GetCurrentThreadId();
+    std::uint64_t ticket;
+    {
+        std::lock_guard<std::mutex> lock(f.mutex);
+        if (f.active && f.activeThread == me)
+            return TurnOutcome::Nested;
+        ticket = f.nextTicket++;
+        f.queue.push_back({ticket, me});
+    }
+    const platform::Deadline deadline(timeout);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(f.mutex);
+            const bool closing = f.closing || f.gone;
+            if (!closing && MayGo(f, ticket, me)) {
+                LeaveQueue(f, ticket);
+                f.active = true;
+                f.activeThread = me;
+                return TurnOutcome::Taken;
+            }
+            if (closing || deadline.Expired()) {
+                LeaveQueue(f, ticket);
+                WakeQueue(f);  // the one behind may be next now
+                return closing ? TurnOutcome::Closing : TurnOutcome::TimedOut;
+            }
+        }
+        platform::ProcessPendingMessages();
+        platform::WaitBusMessage(kPollMs);
+    }
+}
+
+void EndTurn(TEts2CdiFrame& f) {
+    std::lock_guard<std::mutex> lock(f.mutex);
+    f.active = false;
+    f.activeThread = 0;
+    WakeQueue(f);
+}
+
+} // namespace
+
 // Polls one of the two words until it is set or the time is up; clears it in every case.
 bool TEts2Cdi::WaitWord(bool ack, std::uint16_t wFKT, std::uint32_t dwTimeOut) {
-    std::uint16_t& word = ack ? ackWord_ : replyWord_;
+    // The messages handled here may delete the client: from then on only the frame is used.
+    const std::shared_ptr<TEts2CdiFrame> frame = frame_;
+    const TEts2CdiWindowWait counted(frame);
+    std::uint16_t& word = ack ? frame->ackWord : frame->replyWord;
     auto clear = [&] {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(frame->mutex);
         word = 0;
     };
     if (!Betriebsbereit()) {
@@ -74,10 +153,14 @@ bool TEts2Cdi::WaitWord(bool ack, std::uint16_t wFKT, std::uint32_t dwTimeOut) {
     const platform::Deadline deadline(dwTimeOut);
     for (;;) {
         platform::ProcessPendingMessages();
+        if (frame->gone) {
+            clear();
+            return false;
+        }
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<std::mutex> lock(frame->mutex);
             if (word != 0) {
-                outcome = word == wFKT && (ack || cdsRx_) ? WaitOutcome::Got : WaitOutcome::Wrong;
+                outcome = word == wFKT && (ack || frame->cdsRx) ? WaitOutcome::Got : WaitOutcome::Wrong;
                 word = 0;
                 break;
             }
@@ -95,13 +178,6 @@ bool TEts2Cdi::WaitWord(bool ack, std::uint16_t wFKT, std::uint32_t dwTimeOut) {
         ErrorBox("TEts2Cdi::WaitSvAck: GetTickCount() > dwTimeOut", "Ets2CdiProg", __LINE__);
     else if (ack && outcome == WaitOutcome::Wrong)
         ErrorBox("TEts2Cdi::WaitSvAck: wFktAck != wFKT", "Ets2CdiProg", __LINE__);
-    if (outcome == WaitOutcome::TimedOut) {
-        // Whatever comes for this code later belongs to a request that gave up.
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (ack)
-            staleAck_ = wFKT;
-        staleReply_ = wFKT;
-    }
     return outcome == WaitOutcome::Got;
 }
 
@@ -113,12 +189,42 @@ bool TEts2Cdi::WaitSvCopyData(std::uint16_t wFKT, std::uint32_t dwTimeOut) {
 
 TEts2Cdi::Exchange TEts2Cdi::Run(std::uint16_t code, std::vector<std::uint8_t> block, std::uint32_t replyTimeout) {
     Exchange ex;
-    // One request at a time: a second caller fails instead of mixing its words with the first.
-    std::unique_lock<std::mutex> one(requestMutex_, std::try_to_lock);
-    if (!one.owns_lock()) {
-        ex.failure = "busy";
+    if (!Betriebsbereit()) {
+        ex.failure = "not in order";
         return ex;
     }
+    // What the waits below handle may delete the client: after each, only the frame is used.
+    const std::shared_ptr<TEts2CdiFrame> frame = frame_;
+    const TEts2CdiWindowWait counted(frame);
+    auto gone = [&] {
+        ex.gone = frame->gone;
+        if (ex.gone)
+            ex.failure = kClientGone;
+        return ex.gone;
+    };
+
+    // One request at a time: a second one waits its turn, as long as an acknowledgement may take.
+    const TurnOutcome turn = TakeTurn(*frame, kAckTimeout);
+    if (gone())
+        return ex;
+    if (turn != TurnOutcome::Taken) {
+        ex.failure = turn == TurnOutcome::Closing ? "not in order" : "busy";
+        return ex;
+    }
+    struct Done {
+        TEts2CdiFrame& f;
+        std::uint16_t code;
+        ~Done() {
+            {
+                std::lock_guard<std::mutex> lock(f.mutex);
+                f.waiter = 0;
+                f.awaited = 0;
+                // Whatever comes for this code later belongs to a request that has ended.
+                f.ended.insert(code);
+            }
+            EndTurn(f);
+        }
+    } done{*frame, code};
     if (!Betriebsbereit()) {
         ex.failure = "not in order";
         return ex;
@@ -127,54 +233,45 @@ TEts2Cdi::Exchange TEts2Cdi::Run(std::uint16_t code, std::vector<std::uint8_t> b
                                                   static_cast<std::uint32_t>(block.size()), code);
     {
         // Nothing that came before this request can answer it.
-        std::lock_guard<std::mutex> lock(mutex_);
-        cdsTx_ = std::move(tx);
-        cdsRx_.reset();
-        ackWord_ = 0;
-        replyWord_ = 0;
-        awaited_ = code;
+        std::lock_guard<std::mutex> lock(frame->mutex);
+        frame->cdsTx = std::move(tx);
+        frame->cdsRx.reset();
+        frame->ackWord = 0;
+        frame->replyWord = 0;
+        frame->awaited = code;
+        frame->waiter = platform::GetCurrentThreadId();
     }
-    waiter_ = platform::GetCurrentThreadId();
-    struct Done {
-        TEts2Cdi& c;
-        ~Done() {
-            c.waiter_ = 0;
-            std::lock_guard<std::mutex> lock(c.mutex_);
-            c.awaited_ = 0;
-        }
-    } done{*this};
 
     // Without a tool to send to, no answer can come: fail without waiting for one.
-    if (!CdsSenden()) {
+    const bool sent = CdsSenden();  // handles what is sent to this thread meanwhile
+    if (gone())
+        return ex;
+    if (!sent) {
         ex.failure = std::string("WaitSvAck(") + FktName(code) + ")";
         return ex;
     }
-    if (!WaitSvAck(code, kAckTimeout)) {
+    const bool acknowledged = WaitSvAck(code, kAckTimeout);
+    if (gone())
+        return ex;
+    if (!acknowledged) {
         ex.failure = std::string("WaitSvAck(") + FktName(code) + ")";
         return ex;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (staleAck_ == code)
-            staleAck_ = 0;
     }
     if (replyTimeout == 0) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (staleReply_ == code)
-            staleReply_ = 0;
         ex.ok = true;
         return ex;
     }
-    if (!WaitSvCopyData(code, replyTimeout)) {
+    const bool replied = WaitSvCopyData(code, replyTimeout);
+    if (gone())
+        return ex;
+    if (!replied) {
         ex.failure = std::string("WaitSvCopyData(") + FktName(code) + ")";
         return ex;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (staleReply_ == code)
-            staleReply_ = 0;
+        std::lock_guard<std::mutex> lock(frame->mutex);
+        ex.reply = frame->cdsRx;
     }
-    ex.reply = CdsRx();
     if (!ex.reply) {
         ex.failure = "CdsRx";
         return ex;

@@ -384,10 +384,15 @@ bool TEts2Cdi::StartCommand(std::uint16_t code, const std::vector<std::uint8_t>&
         };
     }
 
-    // One thread per kind: a running one of this kind is waited for first.
+    // One thread per kind: a running one of this kind is waited for first. The messages handled
+    // meanwhile may delete the client; its form stays until this wait has ended.
+    const std::shared_ptr<TEts2CdiFrame> frame = frame_;
+    const TEts2CdiWindowWait counted(frame);
     auto& slot = form_->threads[rule->kind];
     while (slot) {
         WaitForWorker(slot);
+        if (frame->gone || frame->closing)
+            return true;  // nothing more starts: the client shuts down
         slot.reset();
     }
     slot = std::make_unique<TEts2CdiThread>(rule->thread, platform::GetCurrentThreadId(), std::move(body));

@@ -364,20 +364,23 @@ TEST_F(CommandTest, AllSlotsBusyAndARepeatedKindWaits) {
     EXPECT_EQ(tool.CommandReplies().size(), 1u);  // the export's list
 }
 
-// Handlers of several kinds make requests at once: each gets an answer or, while another
-// request of the client is under way, the failure value; nothing mixes.
+// Handlers of several kinds make requests at once: each request waits its turn and gets its own
+// answer; nothing mixes and nothing fails.
 TEST_F(CommandTest, WorkersRequestAtTheSameTime) {
+    constexpr int kRounds = 25;
     std::mutex m;
-    std::vector<int> results;
-    auto busy = [&](bool&, int& r, int, std::uint32_t, std::int32_t, std::uint16_t, std::uint16_t, std::uint16_t) {
-        for (int i = 0; i < 5; ++i) {
+    std::vector<std::pair<int, int>> results;  // (expected, got)
+    auto busy = [&](bool&, int& r, int, std::uint32_t, std::int32_t lDeviceId, std::uint16_t w6, std::uint16_t,
+                    std::uint16_t) {
+        for (int i = 0; i < kRounds; ++i) {
             const int a = client->EibStartComm();
-            const int b = client->SqlSetDeviceObjectType(i, i);
+            // The tool's stored object type comes back as the result of the next read.
+            const int b = client->SqlSetDeviceObjectType(w6 * 100 + i, i);
             std::lock_guard<std::mutex> lock(m);
-            results.push_back(a);
-            results.push_back(b);
+            results.emplace_back(0, a);
+            results.emplace_back(0, b);
         }
-        r = 1;
+        r = lDeviceId;
     };
     const AtExit idle{*this, {}};
     client->OnCheckDevice = busy;
@@ -385,17 +388,17 @@ TEST_F(CommandTest, WorkersRequestAtTheSameTime) {
     client->OnDoReset = busy;
     client->OnShowDeviceInfo = busy;
     for (std::uint16_t code : {1400, 1600, 1601, 1602})
-        tool.SendCommand(code, Head(12));
+        tool.SendCommand(code, Head(12).U16(6, code));
     ASSERT_TRUE(PumpUntil([&] { return Returns().size() == 4; }));
     WaitIdle();
     std::lock_guard<std::mutex> lock(m);
-    ASSERT_EQ(results.size(), 40u);
-    std::size_t answered = 0;
-    for (int r : results) {
-        EXPECT_TRUE(r == 0 || r == -100 || r == -1) << r;
-        answered += r == 0;
-    }
-    EXPECT_GE(tool.BlockCount(), answered);  // a refused request sends nothing
+    ASSERT_EQ(results.size(), 4u * 2 * kRounds);
+    for (const auto& [expected, got] : results)
+        EXPECT_EQ(got, expected);
+    EXPECT_EQ(tool.BlockCount(), 4u * 2 * kRounds);
+    for (const auto& n : Returns())
+        EXPECT_EQ(n.lParam, -2);
+    EXPECT_TRUE(boxes.calls.empty());
 }
 
 // A worker still running when the client goes is asked to stop, ends and answers once.
@@ -420,6 +423,47 @@ TEST_F(CommandTest, AStoppedWorkerAnswersOnce) {
             EXPECT_EQ(n.lParam, -100);
         }
     EXPECT_EQ(returns, 1);
+}
+
+// A repeated command waits on the window thread for the running one of its kind; a handler
+// that deletes the client during that wait stops both: the waiting command never starts.
+TEST_F(CommandTest, DeletingTheClientWhileACommandWaitsForItsKind) {
+    std::atomic<int> entered{0};
+    std::atomic<int> logged{0};
+    TEts2Cdi* c = client.get();
+    client->OnCheckDevice = [&, c](bool&, int& r, int, std::uint32_t, std::int32_t, std::uint16_t, std::uint16_t,
+                                   std::uint16_t) {
+        ++entered;
+        while (!c->StopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        r = 9;
+    };
+    client->OnLog = [&](bool&, int&, int, const std::string& line) {
+        if (line.find("dwData=1400 ") != std::string::npos)
+            ++logged;
+    };
+    client->OnStop = [&](bool&, int&, int) { client.reset(); };
+    const HWND own = client->GethWndClient();
+    tool.SendCommand(1400, Head(12));
+    ASSERT_TRUE(PumpUntil([&] { return entered.load() == 1; }));
+    tool.SendCommand(1400, Head(12));  // waits for the first, which runs until the client goes
+    std::thread stop([&] {
+        while (logged.load() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tool.SendStop();
+    });
+    ASSERT_TRUE(PumpUntil([&] { return !client && tool.CommandsSent() == 2u; }));
+    stop.join();
+    EXPECT_EQ(entered.load(), 1);
+    EXPECT_FALSE(platform::IsWindow(own));
+    platform::Sleep(30);
+    int returns = 0, clStops = 0;
+    for (const auto& n : tool.Notes()) {
+        returns += n.msg == kReturn;
+        clStops += n.msg == TEts2CdiWmUser::WM_USER_CL_STOP;
+    }
+    EXPECT_EQ(returns, 1);  // the first command's, from its worker
+    EXPECT_EQ(clStops, 1);
 }
 
 // The export's files go back joined by blanks, as far as they fit the 1024-byte area.

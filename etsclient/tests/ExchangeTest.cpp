@@ -178,6 +178,130 @@ TEST_F(ClientTest, ALateAcknowledgementIsNotTakenForTheNextRequest) {
     EXPECT_EQ(boxes.calls.size(), 1u);  // only the first request's time-out
 }
 
+// The codes of the requests that ended, answered or given up, are remembered: a late or repeated
+// acknowledgement or reply of any of them is dropped while another code is awaited.
+TEST_F(ClientTest, AnswersOfEndedRequestsAreDroppedWhileAnotherCodeIsAwaited) {
+    {
+        platform::ManualTickSource ticks(0);
+        // Two give up before their acknowledgement, one before its reply.
+        tool.ScriptFor(FKT_EibSetAddress, Script{AckMode::Never, ReplyMode::Never});
+        EXPECT_EQ(client->EibSetAddress(1, 0x1105), -100);
+        tool.ScriptFor(esmund::FKT_EibResetEibBcu, Script{AckMode::Never, ReplyMode::Never});
+        EXPECT_EQ(client->EibResetEibBcu(0x1105), -100);
+        tool.ScriptFor(esmund::FKT_EibGetRomMask, Script{AckMode::Right, ReplyMode::Never});
+        std::uint16_t mask = 0;
+        EXPECT_EQ(client->EibGetRomMask(&mask), -100);
+    }
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(client->EibStartComm(), 0);  // answered
+    // While the client waits for the acknowledgement and then the reply of 5202, the tool
+    // repeats or delivers late what the requests before had or should have had.
+    std::atomic<int> acks{0};
+    client->OnLog = [&](bool&, int&, int, const std::string& line) {
+        if (line.find("rxWM_USER_SV_ACK") != std::string::npos)
+            ++acks;
+    };
+    tool.FailTimes(FKT_EibStopComm, 1, 3);
+    tool.SetAnswerDelay(30);
+    Script own;
+    own.replyDelayMs = 30;
+    tool.ScriptFor(FKT_EibStopComm, own);
+    std::atomic<bool> staleSent{false};
+    std::thread stale([&] {
+        while (tool.BlockCount() < 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tool.SendAck(FKT_EibSetAddress);
+        tool.SendAck(esmund::FKT_EibResetEibBcu);
+        while (acks.load() < 3)  // the two above and the tool's own
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (std::uint16_t code : {FKT_EibSetAddress, esmund::FKT_EibResetEibBcu, esmund::FKT_EibGetRomMask,
+                                   FKT_EibStartComm})
+            tool.SendCopyData(code, Le16(0));
+        staleSent = true;
+    });
+    EXPECT_EQ(client->EibStopComm(), 3);
+    EXPECT_TRUE(PumpUntil([&] { return staleSent.load(); }));
+    stale.join();
+    EXPECT_EQ(boxes.calls.size(), 2u);
+    // An acknowledgement or reply of a code that no request had is still a wrong one.
+    tool.SetAnswerDelay(0);
+    Script s{AckMode::Right, ReplyMode::WrongCode};
+    s.otherCode = esmund::FKT_EibWriteMem;
+    tool.ScriptFor(FKT_EibStopComm, s);
+    EXPECT_EQ(client->EibStopComm(), -100);
+    s.ack = AckMode::WrongCode;
+    tool.ScriptFor(FKT_EibStopComm, s);
+    EXPECT_EQ(client->EibStopComm(), -100);
+    EXPECT_EQ(boxes.calls.size(), 3u);
+}
+
+// A handler of the window thread deletes the client while a request of that thread waits (for
+// its acknowledgement, for its reply, or for its turn behind a worker's request): the request
+// ends with its failure value, shows nothing, and nothing of the client is used after it went.
+TEST_F(ClientTest, DeletingTheClientFromAHandlerDuringAWaitEndsTheWait) {
+    enum class Stage { Ack, Reply, Turn, Property, Meter };
+    for (Stage stage : {Stage::Ack, Stage::Reply, Stage::Turn, Stage::Property, Stage::Meter}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        if (!client) {
+            client = std::make_unique<TEts2Cdi_Extended1>(nullptr, "ABC", false);
+            ASSERT_EQ(tool.Discover("ABC"), client->GethWndClient());
+        }
+        tool.ClearRecords();
+        boxes.calls.clear();
+        const HWND own = client->GethWndClient();
+        int stops = 0;
+        client->OnStop = [&](bool&, int&, int) {
+            ++stops;
+            client.reset();
+        };
+        std::atomic<int> workerResult{12345};
+        if (stage == Stage::Turn) {
+            // A command's request is under way and never acknowledged; the window thread's
+            // request waits for its turn.
+            tool.ScriptFor(FKT_EibStopComm, Script{AckMode::Never, ReplyMode::Never});
+            TEts2Cdi* c = client.get();
+            client->OnDoPrint = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) {
+                workerResult = c->EibStopComm();
+            };
+            tool.SendCommand(1701, Bytes(6, 0));
+            ASSERT_TRUE(PumpUntil([&] { return tool.BlockCount() >= 1; }));
+        } else {
+            const std::uint16_t code = stage == Stage::Property ? esmund::FKT_EibReadEibProperty
+                                     : stage == Stage::Meter    ? esmund::FKT_CoMeterSetText2
+                                                                : FKT_EibStartComm;
+            tool.ScriptFor(code, Script{stage == Stage::Reply ? AckMode::Right : AckMode::Never, ReplyMode::Never});
+        }
+        const std::size_t before = tool.BlockCount();
+        std::thread stop([&] {
+            while (tool.BlockCount() < before + (stage == Stage::Turn ? 0 : 1))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            tool.SendStop();
+        });
+        Bytes buf(4, 0);
+        if (stage == Stage::Property)
+            EXPECT_EQ(client->EibReadEibProperty(buf.data(), 0, 1, 0, 2, 2), -100);
+        else if (stage == Stage::Meter)
+            client->CoMeterSetText2(nullptr, "x");
+        else
+            EXPECT_EQ(client->EibStartComm(), -100);
+        stop.join();
+        EXPECT_EQ(stops, 1);
+        EXPECT_FALSE(client);
+        EXPECT_FALSE(platform::IsWindow(own));
+        EXPECT_TRUE(boxes.calls.empty());
+        if (stage == Stage::Turn) {
+            EXPECT_EQ(workerResult.load(), -100);
+            EXPECT_EQ(tool.BlockCount(), 1u);  // the window thread's request was never sent
+        }
+        platform::Sleep(30);
+        int clStops = 0;
+        for (const auto& n : tool.Notes())
+            clStops += n.msg == TEts2CdiWmUser::WM_USER_CL_STOP;
+        EXPECT_EQ(clStops, 1);
+    }
+}
+
 TEST_F(ClientTest, ARequestFromAWorkerThreadIsServedByTheWindowThread) {
     std::atomic<bool> done{false};
     std::atomic<int> result{12345};
@@ -191,21 +315,94 @@ TEST_F(ClientTest, ARequestFromAWorkerThreadIsServedByTheWindowThread) {
     EXPECT_EQ(result.load(), 0);
 }
 
-TEST_F(ClientTest, OverlappingRequestsDoNotMixTheirAnswers) {
-    // The tool answers the first request only after the second has been tried; its time stands
-    // still meanwhile, so the first request waits however long that takes.
+// A request made while another is under way waits its turn and then gets its own answer; the
+// tool sees the blocks one after the other.
+TEST_F(ClientTest, OverlappingRequestsWaitTheirTurnAndKeepTheirAnswers) {
+    // The tool answers the first request only after the second has been started; its time
+    // stands still meanwhile, so neither request's time runs out however long that takes.
     platform::ManualTickSource ticks(0);
+    tool.FailTimes(FKT_EibStartComm, 1, 5);
+    tool.FailTimes(FKT_EibStopComm, 1, 6);
     tool.HoldAnswers(true);
+    std::atomic<bool> started{false};
     std::atomic<int> second{12345};
     std::thread worker([&] {
         while (tool.BlockCount() < 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        started = true;
         second = client->EibStopComm();  // while the first still waits
+    });
+    std::thread release([&] {
+        while (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(tool.BlockCount(), 1u);  // the second has not been sent yet
+        tool.HoldAnswers(false);
+    });
+    EXPECT_EQ(client->EibStartComm(), 5);
+    // The window thread keeps its messages moving while the second runs.
+    EXPECT_TRUE(PumpUntil([&] { return second.load() != 12345; }));
+    release.join();
+    worker.join();
+    EXPECT_EQ(second.load(), 6);
+    const auto blocks = tool.Blocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].code, FKT_EibStartComm);
+    EXPECT_EQ(blocks[1].code, FKT_EibStopComm);
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+// A request that cannot have its turn within the acknowledgement time gives up with its failure
+// value and sends nothing; a handler called from a request's own wait on the same thread cannot
+// wait for it and fails at once.
+TEST_F(ClientTest, ARequestWaitsForItsTurnNoLongerThanAnAcknowledgement) {
+    platform::ManualTickSource ticks(0);
+    // The first request is never acknowledged; the tool is silent, so time moves.
+    tool.ScriptFor(FKT_EibStartComm, Script{AckMode::Never, ReplyMode::Never});
+    std::atomic<int> second{12345};
+    std::atomic<std::uint32_t> secondStart{0}, secondEnd{0};
+    std::thread worker([&] {
+        while (tool.BlockCount() < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        secondStart = platform::GetTickCount();
+        second = client->EibStopComm();
+        secondEnd = platform::GetTickCount();
+    });
+    EXPECT_EQ(client->EibStartComm(), -100);
+    EXPECT_TRUE(PumpUntil([&] { return second.load() != 12345; }));
+    worker.join();
+    // The second either gave up waiting, or had its turn after the first ended and then got
+    // its answer; it never overlapped the first.
+    const auto blocks = tool.Blocks();
+    if (second.load() == -100) {
+        EXPECT_EQ(blocks.size(), 1u);
+        EXPECT_GE(secondEnd - secondStart, 10000u);
+    } else {
+        EXPECT_EQ(second.load(), 0);
+        ASSERT_EQ(blocks.size(), 2u);
+        EXPECT_EQ(blocks[1].code, FKT_EibStopComm);
+    }
+
+    // The window thread's own request is under way when the alive handler asks for another.
+    tool.ClearRecords();
+    boxes.calls.clear();
+    std::atomic<int> nested{12345};
+    client->OnAskAlive = [&](bool&, int&, int) { nested = client->EibStopComm(); };
+    std::thread alive([&] {
+        while (tool.BlockCount() < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tool.SendAlive(1);
+    });
+    tool.HoldAnswers(true);
+    std::thread let([&] {
+        while (nested.load() == 12345)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         tool.HoldAnswers(false);
     });
     EXPECT_EQ(client->EibStartComm(), 0);
-    worker.join();
-    EXPECT_EQ(second.load(), -100);
+    alive.join();
+    let.join();
+    EXPECT_EQ(nested.load(), -100);
     EXPECT_EQ(tool.BlockCount(), 1u);
 }
 

@@ -1,4 +1,6 @@
 // Property requests: blocks, reply rules and the failure texts they show.
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "ClientTestSupport.h"
@@ -99,6 +101,46 @@ TEST_F(ClientTest, PropertyFrameFailuresNameTheRequest) {
     ASSERT_EQ(boxes.calls.size(), 2u);  // the acknowledge wait's own box first
     EXPECT_EQ(boxes.calls[0].caption, "Esmund-Error");
     EXPECT_EQ(boxes.calls[1].text, "EibWriteEibProperty(): WaitSvAck(FKT_EibWriteEibProperty)");
+}
+
+// A box service that records the thread each box is shown on.
+class ThreadRecordingBox : public platform::IMessageBox {
+public:
+    ThreadRecordingBox() : previous_(&platform::MessageBoxService()) { platform::SetMessageBoxService(this); }
+    ~ThreadRecordingBox() override { platform::SetMessageBoxService(previous_ == this ? nullptr : previous_); }
+    int Show(const std::string& text, const std::string&, unsigned) override {
+        std::lock_guard<std::mutex> lock(m);
+        shown.emplace_back(text, platform::GetCurrentThreadId());
+        return platform::IDOK;
+    }
+    std::mutex m;
+    std::vector<std::pair<std::string, platform::DWORD>> shown;
+
+private:
+    platform::IMessageBox* previous_;
+};
+
+// A property request of a command's handler runs on the worker thread; its failure box opens on
+// the client's window thread, as every other box of the client does.
+TEST_F(ClientTest, APropertyFailureOfAWorkerIsShownOnTheWindowThread) {
+    ThreadRecordingBox shown;
+    const platform::DWORD windowThread = platform::GetCurrentThreadId();
+    tool.ScriptFor(FKT_EibWriteEibCtrlProperty, Script{AckMode::Right, ReplyMode::OneShort});
+    std::atomic<bool> done{false};
+    std::atomic<int> result{0};
+    std::thread worker([&] {
+        Bytes frame(10, 1);
+        result = client->EibWriteEibCtrlProperty(frame.data(), 2, 5, 0x42);
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(result.load(), -100);
+    std::lock_guard<std::mutex> lock(shown.m);
+    ASSERT_EQ(shown.shown.size(), 1u);
+    EXPECT_EQ(shown.shown[0].first,
+              "EibWriteEibCtrlProperty(): CdsRx->GetcbData() < sizeof(BLOCK_EIB_WRITEEIBCTRLPROPERTY)");
+    EXPECT_EQ(shown.shown[0].second, windowThread);
 }
 
 } // namespace

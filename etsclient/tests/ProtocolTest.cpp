@@ -1,4 +1,7 @@
 // The status window's side of the protocol: discovery, stop, alive, acknowledgement, shut-down.
+#include <atomic>
+#include <thread>
+
 #include "ClientTestSupport.h"
 
 namespace esmundtest {
@@ -79,6 +82,20 @@ TEST_F(ClientTest, AfterTheHandshakeOnlyTheToolWindowIsHeard) {
     platform::DestroyBusWindow(stranger);
 }
 
+// The window's wake-up message of the workers carries nothing that the client reads: a stranger
+// that sends it, or the number after it, with a pointer or a bare number in lParam, has nothing
+// logged or shown and crashes nothing.
+TEST_F(ClientTest, WorkerMessagesOfAStrangerCarryNothing) {
+    const HWND c = client->GethWndClient();
+    const std::string own = "the stranger's text";
+    for (platform::UINT msg : {platform::WM_USER + 0x7E0, platform::WM_USER + 0x7E1}) {
+        EXPECT_EQ(platform::SendMessageA(c, msg, 0, reinterpret_cast<LPARAM>(&own)), 0);
+        EXPECT_EQ(platform::SendMessageA(c, msg, tool.Handle(), 8), 0);
+    }
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
 TEST(ClientBeforeDiscovery, HearsNothingButTheDiscovery) {
     TEts2Cdi client(nullptr, "LONELY", false);
     FakeTool tool;
@@ -125,6 +142,41 @@ TEST_F(ClientTest, DeletingTheClientPostsOneStopToTheTool) {
     EXPECT_FALSE(platform::IsWindow(c));
 }
 
+// The host may delete the client from its stop handler (the tool's stop comes from the tool's
+// thread, or from this one): the client answers the stop, tells the tool once and is gone.
+TEST_F(ClientTest, AStopHandlerMayDeleteTheClient) {
+    for (bool fromToolThread : {true, false}) {
+        if (!client) {
+            client = std::make_unique<TEts2Cdi_Extended1>(nullptr, "ABC", false);
+            ASSERT_EQ(tool.Discover("ABC"), client->GethWndClient());
+        }
+        tool.ClearRecords();
+        const HWND own = client->GethWndClient();
+        client->OnLog = [&](bool&, int&, int, const std::string& line) { log.push_back(line); };
+        client->OnStop = [&](bool&, int&, int) { client.reset(); };
+        LRESULT answer = 0;
+        if (fromToolThread) {
+            std::atomic<bool> done{false};
+            std::thread t([&] {
+                answer = tool.SendStop();
+                done = true;
+            });
+            EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+            t.join();
+        } else {
+            answer = platform::SendMessageA(own, TEts2CdiWmUser::WM_USER_SV_STOP, tool.Handle(), 0);
+        }
+        EXPECT_EQ(answer, 1);
+        EXPECT_FALSE(client);
+        EXPECT_FALSE(platform::IsWindow(own));
+        platform::Sleep(30);
+        int clStops = 0;
+        for (const auto& n : tool.Notes())
+            clStops += n.msg == TEts2CdiWmUser::WM_USER_CL_STOP;
+        EXPECT_EQ(clStops, 1);
+    }
+}
+
 TEST_F(ClientTest, RunTimeCountsSecondsFromMinusOne) {
     EXPECT_EQ(esmund::FormEts2Cdi.load(), client->Form());
     {
@@ -146,11 +198,33 @@ TEST_F(ClientTest, RunTimeCountsSecondsFromMinusOne) {
 
 TEST(ClientSlots, AFreshClientHasEverySlotEmpty) {
     TEts2Cdi_Extended1 c(nullptr, "SLOTS", false);
-    EXPECT_FALSE(c.OnLog);
-    EXPECT_FALSE(c.OnAskAlive);
-    EXPECT_FALSE(c.OnAck);
-    EXPECT_FALSE(c.OnFind);
-    EXPECT_FALSE(c.OnStop);
+    // The 25 slots of the client and the extended client's own, in their order.
+    const bool filled[] = {
+        bool(c.OnLog),          bool(c.OnAskAlive),        bool(c.OnAck),          bool(c.OnFind),
+        bool(c.OnStop),         bool(c.OnDeviceId1201),    bool(c.OnCreateDevice), bool(c.OnDeviceId1101),
+        bool(c.OnDoDownload2),  bool(c.OnLinkGroup1300),   bool(c.OnLinkGroup1301), bool(c.OnEditDevice),
+        bool(c.OnEditObject),   bool(c.OnImportDevice),    bool(c.OnExportDevice), bool(c.OnCopyDevice),
+        bool(c.OnCheckDevice),  bool(c.OnCheckTableSizes), bool(c.OnDoUnload),     bool(c.OnDoReset),
+        bool(c.OnShowDeviceInfo), bool(c.OnShowDeviceMemory), bool(c.OnSwitchLED), bool(c.OnReserved),
+        bool(c.OnDoPrint),      bool(c.OnDoReconstruct),
+    };
+    ASSERT_EQ(std::size(filled), 26u);
+    for (std::size_t i = 0; i < std::size(filled); ++i)
+        EXPECT_FALSE(filled[i]) << "slot " << i;
+    // The plain client has the same 25, also empty.
+    TEts2Cdi plain(nullptr, "PLAIN", false);
+    const bool plainFilled[] = {
+        bool(plain.OnLog),         bool(plain.OnAskAlive),       bool(plain.OnAck),           bool(plain.OnFind),
+        bool(plain.OnStop),        bool(plain.OnDeviceId1201),   bool(plain.OnCreateDevice),  bool(plain.OnDeviceId1101),
+        bool(plain.OnDoDownload2), bool(plain.OnLinkGroup1300),  bool(plain.OnLinkGroup1301), bool(plain.OnEditDevice),
+        bool(plain.OnEditObject),  bool(plain.OnImportDevice),   bool(plain.OnExportDevice),  bool(plain.OnCopyDevice),
+        bool(plain.OnCheckDevice), bool(plain.OnCheckTableSizes), bool(plain.OnDoUnload),     bool(plain.OnDoReset),
+        bool(plain.OnShowDeviceInfo), bool(plain.OnShowDeviceMemory), bool(plain.OnSwitchLED), bool(plain.OnReserved),
+        bool(plain.OnDoPrint),
+    };
+    for (std::size_t i = 0; i < std::size(plainFilled); ++i)
+        EXPECT_FALSE(plainFilled[i]) << "slot " << i;
+    EXPECT_EQ(plain.Form()->extended, nullptr);
     EXPECT_EQ(c.Form()->extended, &c);
     EXPECT_TRUE(c.Betriebsbereit());
 }

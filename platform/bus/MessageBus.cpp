@@ -36,6 +36,7 @@ struct Posted {
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
+    std::uint64_t seq = 0;  // order of posting on this queue
 };
 
 struct ThreadQueue {
@@ -44,6 +45,7 @@ struct ThreadQueue {
     std::condition_variable cv;
     std::deque<std::shared_ptr<SentCall>> sent;
     std::deque<Posted> posted;
+    std::uint64_t nextSeq = 0;
     bool alive = true;
 };
 
@@ -342,7 +344,7 @@ bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::lock_guard<std::mutex> lock(w.owner->mutex);
     if (!w.owner->alive)
         return false;
-    w.owner->posted.push_back({hwnd, msg, wParam, lParam});
+    w.owner->posted.push_back({hwnd, msg, wParam, lParam, w.owner->nextSeq++});
     w.owner->cv.notify_all();
     return true;
 }
@@ -361,7 +363,7 @@ bool PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
     std::lock_guard<std::mutex> lock(q->mutex);
     if (!q->alive)
         return false;
-    q->posted.push_back({0, msg, wParam, lParam});
+    q->posted.push_back({0, msg, wParam, lParam, q->nextSeq++});
     q->cv.notify_all();
     return true;
 }
@@ -369,13 +371,23 @@ bool PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
 int ProcessPendingMessages() {
     const auto& own = OwnQueue();
     int n = HandleIncomingSends(own);
-    std::deque<Posted> batch;
+    // Posted messages are taken from the head one at a time, so that a handler that processes
+    // messages itself gets the older ones first; the call ends at those posted after it began.
+    std::uint64_t end;
     {
         std::lock_guard<std::mutex> lock(own->mutex);
-        batch.swap(own->posted);
+        end = own->nextSeq;
     }
-    for (const Posted& p : batch) {
-        // Sent messages go first, also between the posted ones of this batch.
+    for (;;) {
+        Posted p;
+        {
+            std::lock_guard<std::mutex> lock(own->mutex);
+            if (own->posted.empty() || own->posted.front().seq >= end)
+                break;
+            p = own->posted.front();
+            own->posted.pop_front();
+        }
+        // Sent messages go first, also between the posted ones.
         n += HandleIncomingSends(own);
         ++n;
         Window w;

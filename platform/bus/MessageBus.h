@@ -72,7 +72,9 @@ bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Handles the messages pending for the calling thread: first the sent ones, then the posted
-// ones that were queued when the call began. Returns how many were handled.
+// ones that were queued when the call began, oldest first, taken from the queue one at a time
+// (a handler that processes messages itself gets the older ones before the newer). Returns how
+// many were handled.
 int ProcessPendingMessages();
 // Waits until a message is pending for the calling thread or ms milliseconds of the tick source
 // have passed; true when one is pending. Handles nothing itself.

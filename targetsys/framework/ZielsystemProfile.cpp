@@ -35,29 +35,32 @@ int64_t StrToInt(const std::string& text) {
     return v;
 }
 
-int64_t TZielsystemProfile::ReadNumber(const std::string& s, const std::string& k, uint32_t def) {
+int64_t TZielsystemProfile::ReadNumber(const std::string& s, const std::string& k, uint32_t def, bool* read) {
     const std::string d = std::to_string(def);
     // A failed request leaves the default in place rather than an empty, unconvertible text.
     std::string value = d;
-    if (client_) client_->ProfileRead(s, k, d, value);
+    const bool ok = client_ && client_->ProfileRead(s, k, d, value);
+    if (read) *read = ok;
     return StrToInt(value);
 }
 
-bool TZielsystemProfile::ProfileRead(const std::string& s, const std::string& k, bool def) {
-    return ReadNumber(s, k, def ? 1 : 0) != 0;
+bool TZielsystemProfile::ProfileRead(const std::string& s, const std::string& k, bool def, bool* read) {
+    return ReadNumber(s, k, def ? 1 : 0, read) != 0;
 }
-uint8_t TZielsystemProfile::ProfileRead(const std::string& s, const std::string& k, uint8_t def) {
-    return uint8_t(ReadNumber(s, k, def));
+uint8_t TZielsystemProfile::ProfileRead(const std::string& s, const std::string& k, uint8_t def, bool* read) {
+    return uint8_t(ReadNumber(s, k, def, read));
 }
-uint16_t TZielsystemProfile::ProfileRead(const std::string& s, const std::string& k, uint16_t def) {
-    return uint16_t(ReadNumber(s, k, def));
+uint16_t TZielsystemProfile::ProfileRead(const std::string& s, const std::string& k, uint16_t def, bool* read) {
+    return uint16_t(ReadNumber(s, k, def, read));
 }
-uint32_t TZielsystemProfile::ProfileRead(const std::string& s, const std::string& k, uint32_t def) {
-    return uint32_t(ReadNumber(s, k, def));
+uint32_t TZielsystemProfile::ProfileRead(const std::string& s, const std::string& k, uint32_t def, bool* read) {
+    return uint32_t(ReadNumber(s, k, def, read));
 }
-std::string TZielsystemProfile::ProfileRead(const std::string& s, const std::string& k, const std::string& def) {
+std::string TZielsystemProfile::ProfileRead(const std::string& s, const std::string& k, const std::string& def,
+                                            bool* read) {
     std::string value = def;
-    if (client_) client_->ProfileRead(s, k, def, value);
+    const bool ok = client_ && client_->ProfileRead(s, k, def, value);
+    if (read) *read = ok;
     return value;
 }
 

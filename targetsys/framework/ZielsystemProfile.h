@@ -25,11 +25,16 @@ class TZielsystemProfile {
 public:
     explicit TZielsystemProfile(IEtsClient* pEts2Cdi) : client_(pEts2Cdi) {}
 
-    bool ProfileRead(const std::string& sSection, const std::string& sKey, bool Default);
-    uint8_t ProfileRead(const std::string& sSection, const std::string& sKey, uint8_t Default);
-    uint16_t ProfileRead(const std::string& sSection, const std::string& sKey, uint16_t Default);
-    uint32_t ProfileRead(const std::string& sSection, const std::string& sKey, uint32_t Default);
-    std::string ProfileRead(const std::string& sSection, const std::string& sKey, const std::string& Default);
+    // The value of the key, or Default when the file has none or the tool cannot be asked; read,
+    // when given, tells whether the file could be read.
+    bool ProfileRead(const std::string& sSection, const std::string& sKey, bool Default, bool* read = nullptr);
+    uint8_t ProfileRead(const std::string& sSection, const std::string& sKey, uint8_t Default, bool* read = nullptr);
+    uint16_t ProfileRead(const std::string& sSection, const std::string& sKey, uint16_t Default,
+                         bool* read = nullptr);
+    uint32_t ProfileRead(const std::string& sSection, const std::string& sKey, uint32_t Default,
+                         bool* read = nullptr);
+    std::string ProfileRead(const std::string& sSection, const std::string& sKey, const std::string& Default,
+                            bool* read = nullptr);
 
     void ProfileWrite(const std::string& sSection, const std::string& sKey, bool Value);
     void ProfileWrite(const std::string& sSection, const std::string& sKey, uint8_t Value);
@@ -37,10 +42,12 @@ public:
     void ProfileWrite(const std::string& sSection, const std::string& sKey, uint32_t Value);
     void ProfileWrite(const std::string& sSection, const std::string& sKey, const std::string& Value);
 
+    // A read that could not read gives the default and writes nothing back: the stored value stays.
     template <class T>
     T ProfileRW(const std::string& sSection, const std::string& sKey, T Default) {
-        T v = ProfileRead(sSection, sKey, Default);
-        ProfileWrite(sSection, sKey, v);
+        bool read = false;
+        T v = ProfileRead(sSection, sKey, Default, &read);
+        if (read) ProfileWrite(sSection, sKey, v);
         return v;
     }
     std::string ProfileRW(const std::string& sSection, const std::string& sKey, const char* Default) {
@@ -48,7 +55,7 @@ public:
     }
 
 private:
-    int64_t ReadNumber(const std::string& sSection, const std::string& sKey, uint32_t Default);
+    int64_t ReadNumber(const std::string& sSection, const std::string& sKey, uint32_t Default, bool* read);
     IEtsClient* client_;
 };
 

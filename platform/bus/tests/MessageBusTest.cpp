@@ -199,6 +199,39 @@ TEST(MessageBus, PostedMessagesWaitForTheOwnerInOrder) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+// A handler that processes messages itself takes the older posted messages first, from the head
+// of the queue: posted 1 and 2, where 1's handler posts 3 and processes, arrive 1, 2, 3; the
+// outer call does not hand out 2 a second time and stops at what was queued when it began.
+TEST(MessageBus, NestedProcessingKeepsThePostedOrder) {
+    std::vector<WPARAM> seen;
+    HWND h = 0;
+    int nested = -1;
+    h = CreateBusWindow([&](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+        if (m != WM_USER)
+            return 0;
+        seen.push_back(wp);
+        if (wp == 1) {
+            PostMessageA(h, WM_USER, 3, 0);
+            nested = ProcessPendingMessages();
+        } else if (wp == 4) {
+            PostMessageA(h, WM_USER, 5, 0);  // after the call began: left for the next one
+        }
+        return 0;
+    });
+    PostMessageA(h, WM_USER, 1, 0);
+    PostMessageA(h, WM_USER, 2, 0);
+    EXPECT_EQ(ProcessPendingMessages(), 1);  // 1; the nested call handled 2 and 3
+    EXPECT_EQ(nested, 2);
+    EXPECT_EQ(seen, (std::vector<WPARAM>{1, 2, 3}));
+    PostMessageA(h, WM_USER, 4, 0);
+    EXPECT_EQ(ProcessPendingMessages(), 1);
+    EXPECT_EQ(seen.back(), 4u);
+    EXPECT_EQ(ProcessPendingMessages(), 1);
+    EXPECT_EQ(seen.back(), 5u);
+    EXPECT_EQ(ProcessPendingMessages(), 0);
+    DestroyBusWindow(h);
+}
+
 TEST(MessageBus, PostFromAnotherThreadWakesAWaitingOwner) {
     std::atomic<int> got{0};
     HWND h = CreateBusWindow([&](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {

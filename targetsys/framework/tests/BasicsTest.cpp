@@ -269,4 +269,26 @@ TEST_F(Settings, AToolWithoutInfoGivesTheDefaults) {
     EXPECT_EQ(profile.ProfileRead("S", "T", std::string("d")), "d");
 }
 
+// A read that could not ask the tool (busy, no answer) gives the default for this run and writes
+// nothing back: the stored value is there for the next read.
+TEST_F(Settings, AFailedReadWritesNoDefaultBack) {
+    WriteFile(ini, "[S]\r\nMaxRepeat=10\r\nName=Mine\r\n");
+    struct ReadFails : holmartest::FakeEtsClient {
+        using FakeEtsClient::FakeEtsClient;
+        bool ProfileRead(const std::string&, const std::string&, const std::string&, std::string&) override {
+            return false;
+        }
+    } failing{ini};
+    TZielsystemProfile p{&failing};
+    EXPECT_EQ(p.ProfileRW("S", "MaxRepeat", uint16_t(3)), 3);
+    EXPECT_EQ(p.ProfileRW("S", "MaxRepeat", uint32_t(3)), 3u);
+    EXPECT_EQ(p.ProfileRW("S", "MaxRepeat", uint8_t(3)), 3);
+    EXPECT_FALSE(p.ProfileRW("S", "MaxRepeat", false));
+    EXPECT_EQ(p.ProfileRW("S", "Name", "Default"), "Default");
+    EXPECT_EQ(p.ProfileRW("S", "New", uint16_t(7)), 7);
+    EXPECT_EQ(ReadFile(ini), "[S]\r\nMaxRepeat=10\r\nName=Mine\r\n");
+    // Once the tool answers again, the stored value is read.
+    EXPECT_EQ(profile.ProfileRW("S", "MaxRepeat", uint16_t(3)), 10);
+}
+
 } // namespace
