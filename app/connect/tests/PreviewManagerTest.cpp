@@ -1,6 +1,7 @@
 // The device preview: settings read from the flash image with their fallbacks and messages,
 // the start-up records, the start picture on the start page, zoom and display size, mouse to
-// touch, the display library's log callback, and the stop sequence.
+// touch, the display library's log callback, and the stop sequence, also inside the control's
+// own mouse event.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -493,7 +494,8 @@ TEST_F(PreviewTest, APreviewEndedWhileAMouseEventReportsItsTouchLeavesTheEventSa
         Make(1);
         manager->Start(0, true);
         std::vector<uint16_t> sent;
-        manager->ClientDisplay().SetTouchSender([&](const lumard::DISP_TOUCH_Transmit& t) { sent.push_back(t.U16(4)); });
+        manager->ClientDisplay().SetTouchSender(
+            [&](const lumard::DISP_TOUCH_Transmit& t) { sent.push_back(t.U16(4)); });
         manager->SimulatorControl()->OnMouseDown(*manager->SimulatorControl(), Qt::LeftButton, Qt::NoModifier, 5, 5);
         EXPECT_EQ(sent, (std::vector<uint16_t>{2}));
         manager.reset();

@@ -1,6 +1,7 @@
 // The remote connection against the emulated device: the authorization request on the wire,
 // the pause before it, every authorization result with its boxes and end state, a start
-// pressed twice, busy devices, dropped connections, socket errors and time-outs.
+// pressed twice, a start while the earlier connection is still open, busy devices, dropped
+// connections, socket errors and time-outs.
 #include "ConnectTestSupport.h"
 
 #include "app/connect/ConnectTexts.h"
@@ -406,7 +407,8 @@ TEST_F(RemoteConnection, AStartWhileTheEarlierConnectionIsStillOpenRunsTheNewAtt
         EXPECT_TRUE(device.Connected(TChannel::Remote));
         // The next case starts from idle.
         Remote().Stop();
-        ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Idle && !device.Connected(TChannel::Remote); }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return Remote().State() == TRemoteState::CSR_Idle && !device.Connected(TChannel::Remote); }));
     }
 }
 

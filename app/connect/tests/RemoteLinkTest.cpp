@@ -2,7 +2,8 @@
 // its display records, each packet is acknowledged once and replayed into Cendra; touches go
 // out through the link and the device's echo releases the next one; a silent device ends
 // remote operation through the watchdog; a device that drops the connection ends it at once,
-// and the watchdog of that operation reaches no later one.
+// and the watchdog of that operation reaches no later one; a record whose turn comes after
+// remote operation ended (a heartbeat behind a refusal) changes nothing.
 #include "ConnectTestSupport.h"
 
 #include "app/connect/ConnectTexts.h"
