@@ -179,11 +179,7 @@ bool TPreviewManagerDyra::Start(int, bool) {
         ok = false;
     LayOutHost();
     // The simulator control: a new one each start, parented to the host control.
-    if (control_) {
-        if (auto* area = qobject_cast<QScrollArea*>(host_); area && area->widget() == control_.get())
-            area->takeWidget();
-        control_.reset();
-    }
+    ReleaseControl();
     control_ = std::make_unique<TDisplaySimulatorControl>(owner_);
     if (auto* area = qobject_cast<QScrollArea*>(host_)) {
         area->setWidget(control_.get());
@@ -447,16 +443,21 @@ const std::array<uint8_t, CENDRA_KEYBOARD_MAP>& TPreviewManagerDyra::KeyboardMap
 
 // ---- stop ----
 
+// The preview may end inside one of the control's mouse events (a touch's failure is reported
+// in a box, and the connection ends while it is open): the control decides when it goes.
+void TPreviewManagerDyra::ReleaseControl() {
+    if (!control_) return;
+    if (auto* area = qobject_cast<QScrollArea*>(host_); area && area->widget() == control_.get())
+        area->takeWidget();
+    control_.release()->Release();
+}
+
 TPreviewManagerDyra::~TPreviewManagerDyra() {
     ShowStartPage(0, true, true);
     cdi_.DispDone();
     // The library keeps the addresses of this manager's log buffer: they go with it.
     cdi_.DispSetLogFunction(nullptr, nullptr, nullptr, 0);
-    if (control_) {
-        if (auto* area = qobject_cast<QScrollArea*>(host_); area && area->widget() == control_.get())
-            area->takeWidget();
-        control_.reset();
-    }
+    ReleaseControl();
     startPicture_.reset();
     startPictureData_.reset();
     if (logging_ && owner_host_.LogActive()) {

@@ -147,6 +147,8 @@ private:
     void ReadColorSchemes();
     void ComputeDisplayArea();
     void LayOutHost();
+    // Closes the simulator control and hands it its deletion (see TDisplaySimulatorControl::Release).
+    void ReleaseControl();
     void ApplyToControl();
     void BuildStartPage();
     void FillDisplayRecords();

@@ -65,20 +65,33 @@ void TRemoteConnection::Stop() {
     });
 }
 
+void TRemoteConnection::DeliverEvent(const char* what, std::function<void()> entry) {
+    // The event belongs to the tunnel's socket of the moment it fired; an open since then
+    // makes it the event of an attempt given up.
+    queue_.Deliver([this, what, socket = opened_, entry = std::move(entry)] {
+        if (socket != opened_) {
+            if (host_.LogActive())
+                host_.Log(std::string("Remote-Verbindung: ") + what + " eines aufgegebenen Versuchs ignoriert");
+            return;
+        }
+        entry();
+    });
+}
+
 void TRemoteConnection::TunnelConnect() {
-    queue_.Deliver([this] { Connected(); });
+    DeliverEvent("Verbindung", [this] { Connected(); });
 }
 
 void TRemoteConnection::TunnelDisconnect() {
-    queue_.Deliver([this] { Disconnected(); });
+    DeliverEvent("Verbindungsende", [this] { Disconnected(); });
 }
 
 void TRemoteConnection::TunnelError(int errorCode) {
-    queue_.Deliver([this, errorCode] { Failed(errorCode); });
+    DeliverEvent("Socket-Fehler", [this, errorCode] { Failed(errorCode); });
 }
 
 void TRemoteConnection::AuthorizeAck(const lumard::AUTHORIZE_ACK& record) {
-    queue_.Deliver([this, result = record.U8(4)] { Answer(result); });
+    DeliverEvent("Anmeldeantwort", [this, result = record.U8(4)] { Answer(result); });
 }
 
 // ---- state ----
@@ -125,6 +138,11 @@ void TRemoteConnection::Pass(uint8_t result) {
     case TRemoteState::CSR_Idle:
         timeout_.SetInterval(host_.Settings().TimeoutRemote);
         StopTimeout();
+        // The earlier attempt's socket may still be open (its close waits behind a box, or
+        // behind this start): it is closed before the open is counted, so that what it reports
+        // as it goes belongs to that attempt and never reaches this one.
+        if (tunnel_)
+            tunnel_->Close();
         ++opened_;
         if (tunnel_)
             tunnel_->Open(host_.DeviceAddress(), host_.RemotePort());

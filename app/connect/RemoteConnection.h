@@ -5,6 +5,7 @@
 // connections and time-outs. Once authorized the device streams its display records (handled
 // by the remote display). Every public entry runs through the program's delivery queue.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -89,6 +90,9 @@ private:
     void StartTimeout();
     void StopTimeout();
     void Message(const std::string& text, const std::string& caption);
+    // Runs a tunnel event or the authorization answer through the queue, unless it belongs to
+    // a socket of an attempt given up since it fired (see opened_).
+    void DeliverEvent(const char* what, std::function<void()> entry);
 
     IConnectHost& host_;
     TDeliveryQueue& queue_;
@@ -97,8 +101,9 @@ private:
     lumard::TXPortProtocol* protocol_ = nullptr;
     TQueuedTimer timeout_;
     TQueuedTimer pause_;
-    // A timer's firing counts only while the start it belongs to is the last start or stop.
-    uint64_t opened_ = 0;  // counts the opens of the tunnel
+    // Counts the opens of the tunnel. A deferred close, a tunnel event and the authorization
+    // answer count only for the socket of the open that was current when they were made.
+    uint64_t opened_ = 0;
     TRemoteState state_ = TRemoteState::CSR_Idle;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/connect/ConnectTexts.h"
+#include "app/connect/RemoteConnection.h"
 #include "tcplink/XPortProtocol.h"
 
 namespace anvira::connect {
@@ -18,12 +19,21 @@ TRemoteDisplay::TRemoteDisplay(IConnectHost& host, IRemoteView& view, const IFla
     };
 }
 
-void TRemoteDisplay::Attach(lumard::TXPortProtocol& protocol, TDeliveryQueue& queue) {
+void TRemoteDisplay::Attach(lumard::TXPortProtocol& protocol, TDeliveryQueue& queue,
+                            const TRemoteConnection* connection) {
     // Every record of the remote tunnel but the authorization answer, which the connection takes.
 #define REMOTE_DISPLAY_BIND(name, record, code, check)                                                    \
     if constexpr (code != 0x5011)                                                                          \
-        protocol.On##name = [this, &queue](const lumard::record& r) {                                      \
-            queue.Deliver([this, r] { Receive(code, TWireBytes(r.Bytes.data(), r.Bytes.size())); });      \
+        protocol.On##name = [this, &queue, connection](const lumard::record& r) {                          \
+            queue.Deliver([this, r, connection] {                                                          \
+                if (connection && connection->State() == TRemoteState::CSR_Idle) {                         \
+                    Note(Format("Remote-Anzeige: Datensatz 0x%04X nach dem Ende der Remote-Bedienung "      \
+                                "verworfen",                                                               \
+                                unsigned(code)));                                                          \
+                    return;                                                                                \
+                }                                                                                          \
+                Receive(code, TWireBytes(r.Bytes.data(), r.Bytes.size()));                                 \
+            });                                                                                            \
         };
     LUMARD_REMOTE_RECORDS(REMOTE_DISPLAY_BIND)
 #undef REMOTE_DISPLAY_BIND

@@ -27,6 +27,8 @@ class TXPortProtocol;
 
 namespace anvira::connect {
 
+class TRemoteConnection;
+
 // What the remote display needs of the main window beyond the connections' host.
 class IRemoteView {
 public:
@@ -51,8 +53,11 @@ public:
     TRemoteDisplay& operator=(const TRemoteDisplay&) = delete;
 
     // Binds the display records, the heartbeat and the text-view records of the link; each
-    // record is handled through the delivery queue.
-    void Attach(lumard::TXPortProtocol& protocol, TDeliveryQueue& queue);
+    // record is handled through the delivery queue. With the remote connection given, a record
+    // whose turn comes once that connection is idle (remote operation ended while it waited,
+    // a refusal's box was open, the close is still to come) is dropped: it would bring back
+    // what the end of remote operation cleared, such as the busy notice.
+    void Attach(lumard::TXPortProtocol& protocol, TDeliveryQueue& queue, const TRemoteConnection* connection = nullptr);
 
     // One record as the link delivers it (with its packet header). Bytes behind the received
     // ones read as zero; a code the remote display does not handle is ignored.

@@ -40,12 +40,46 @@ TDisplaySimulatorControl::TDisplaySimulatorControl(QWidget* owner) : QWidget(own
 }
 
 TDisplaySimulatorControl::~TDisplaySimulatorControl() {
+    if (!released_)
+        CloseSimulator();
+}
+
+void TDisplaySimulatorControl::CloseSimulator() {
     SimInstallErrorCallback(nullptr);
     SimInstallGraphicsAcceleratorCallback(nullptr);
     SimInstallScreenRefreshUnitCallback(nullptr);
     if (g_instance == this)
         g_instance = nullptr;
     SimDone();
+}
+
+void TDisplaySimulatorControl::Release() {
+    if (!released_) {
+        released_ = true;
+        // The simulator is the process's one: a control started meanwhile must keep its own.
+        CloseSimulator();
+        simulatorActive_ = false;
+        setEnabled(false);
+        hide();
+    }
+    // Qt still reaches the control when its event handler has returned (a right button's
+    // context menu, for one): it must not be gone before.
+    if (handlingMouse_ > 0)
+        deleteLater();
+    else
+        delete this;
+}
+
+template <typename F>
+void TDisplaySimulatorControl::RunMouseHandler(F&& handler) {
+    if (released_)
+        return;
+    ++handlingMouse_;
+    struct TDone {
+        int& depth;
+        ~TDone() { --depth; }
+    } done{handlingMouse_};
+    handler();
 }
 
 TDisplaySimulatorControl* TDisplaySimulatorControl::Instance() { return g_instance; }
@@ -174,20 +208,20 @@ QPoint TDisplaySimulatorControl::ControlPoint(const QPointF& position) const {
 void TDisplaySimulatorControl::mousePressEvent(QMouseEvent* event) {
     const QPoint p = ControlPoint(event->position());
     if (OnMouseDown)
-        OnMouseDown(*this, event->button(), event->modifiers(), p.x(), p.y());
+        RunMouseHandler([&] { OnMouseDown(*this, event->button(), event->modifiers(), p.x(), p.y()); });
 }
 
 void TDisplaySimulatorControl::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint p = ControlPoint(event->position());
     if (OnMouseUp)
-        OnMouseUp(*this, event->button(), event->modifiers(), p.x(), p.y());
+        RunMouseHandler([&] { OnMouseUp(*this, event->button(), event->modifiers(), p.x(), p.y()); });
 }
 
 void TDisplaySimulatorControl::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = ControlPoint(event->position());
     const QPoint d = DisplayPoint(p.x(), p.y());
     if (OnMouseMove)
-        OnMouseMove(*this, event->modifiers(), d.x(), d.y());
+        RunMouseHandler([&] { OnMouseMove(*this, event->modifiers(), d.x(), d.y()); });
 }
 
 void TDisplaySimulatorControl::ErrorCallback(const char* text) {

@@ -34,6 +34,11 @@ public:
     // The one instance, or null.
     static TDisplaySimulatorControl* Instance();
 
+    // The owner is done with the control: the simulator closes now and the control stops
+    // taking input; the control itself is deleted at once, or, when this runs inside one of its
+    // own mouse events (a handler's box in which the owner ends), once that event is over.
+    void Release();
+
     // Binding of the simulated hardware by the host itself; Anvira lets Cendra bind it.
     virtual void CreateSimulator(void* memory, uint32_t size, int16_t* mainPosition, int32_t unused);
     virtual void DestroySimulator();
@@ -85,6 +90,10 @@ protected:
 
 private:
     void ApplySize();
+    void CloseSimulator();
+    // Runs a mouse handler of the owner, counted, unless the control has been released.
+    template <typename F>
+    void RunMouseHandler(F&& handler);
 
     int32_t displayWidth_ = 320;
     int32_t displayHeight_ = 240;
@@ -92,6 +101,8 @@ private:
     int32_t aspectMul_ = 1;
     int32_t aspectDiv_ = 1;
     bool simulatorActive_ = false;
+    bool released_ = false;   // Release ran: the simulator is closed, the control awaits deletion
+    int handlingMouse_ = 0;   // depth of the owner's mouse handlers running
 };
 
 }  // namespace anvira::connect

@@ -81,7 +81,9 @@ void TMain::UnbindProtocolEvents() {
 #undef ANVIRA_UNBIND_RECEIVER
 }
 
-void TMain::AttachRemoteDisplay() { RemoteDisplay->Attach(*XPortProtocol, Connections->Queue()); }
+void TMain::AttachRemoteDisplay() {
+    RemoteDisplay->Attach(*XPortProtocol, Connections->Queue(), &Connections->Remote());
+}
 
 void TMain::DetachRemoteDisplay() {
     // The remote display's records back to the window's own handlers; the authorization

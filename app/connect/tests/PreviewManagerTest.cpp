@@ -1,12 +1,17 @@
 // The device preview: settings read from the flash image with their fallbacks and messages,
 // the start-up records, the start picture on the start page, zoom and display size, mouse to
-// touch, the display library's log callback, and the stop sequence.
+// touch, the display library's log callback, and the stop sequence, also inside the control's
+// own mouse event.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
+#include <QWindow>
+#include <QPointer>
 #include <QScrollArea>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -52,7 +57,12 @@ public:
     bool LogActive() const override { return logWindow; }
     void Log(const std::string& line) override { lines.push_back(line); }
     void ShowLogWindow() override { ++logShown; }
-    void PreviewException(const std::exception& e) override { exceptions.emplace_back(e.what()); }
+    void PreviewException(const std::exception& e) override {
+        exceptions.emplace_back(e.what());
+        if (OnException)
+            OnException();
+    }
+    std::function<void()> OnException;  // runs as the exception's box would be open
 };
 
 using Flash = std::map<uint32_t, uint8_t>;
@@ -447,4 +457,48 @@ TEST_F(PreviewTest, StartAndStopLogLines) {
         if (l.rfind("FehlerCode: ", 0) != 0) own.push_back(l);
     EXPECT_EQ(own, (std::vector<std::string>{"", "------ Preview beendet -----", ""}));
     EXPECT_EQ(host->widget(), nullptr) << "the control went with the preview";
+}
+
+// A touch that cannot be sent reports its exception from inside the control's mouse event; the
+// report shows a box, and while it is open the preview may end (the device dropped the
+// connection). The control whose event is still being handled outlives that event, as the
+// window system delivers it (a right button also asks for a context menu there).
+TEST_F(PreviewTest, APreviewEndedWhileAMouseEventReportsItsTouchLeavesTheEventSafe) {
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        SCOPED_TRACE(button == Qt::LeftButton ? "left" : "right");
+        Make(1);
+        manager->Start(0, true);
+        manager->ClientDisplay().SetTouchSender(
+            [](const lumard::DISP_TOUCH_Transmit&) { throw std::runtime_error("IP-Socket not open!"); });
+        QPointer<TDisplaySimulatorControl> control = manager->SimulatorControl();
+        ASSERT_TRUE(control);
+        host->show();
+        QWindow* window = host->windowHandle();
+        ASSERT_NE(window, nullptr);
+        bool ended = false;
+        rec.OnException = [&] {
+            manager.reset();  // the preview stops while the box is open
+            ended = true;
+        };
+        QTest::mousePress(window, button, Qt::NoModifier, control->mapTo(host.get(), QPoint(5, 5)));
+        EXPECT_TRUE(ended);
+        ASSERT_FALSE(rec.exceptions.empty());
+        EXPECT_EQ(rec.exceptions.back(), "IP-Socket not open!");
+        rec.OnException = nullptr;
+        QTest::mouseRelease(window, button, Qt::NoModifier, QPoint(5, 5));
+        // The control goes once its event is over, and with it the simulator it held.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(control);
+        EXPECT_EQ(TDisplaySimulatorControl::Instance(), nullptr);
+        // A preview started again works as before.
+        Make(1);
+        manager->Start(0, true);
+        std::vector<uint16_t> sent;
+        manager->ClientDisplay().SetTouchSender(
+            [&](const lumard::DISP_TOUCH_Transmit& t) { sent.push_back(t.U16(4)); });
+        manager->SimulatorControl()->OnMouseDown(*manager->SimulatorControl(), Qt::LeftButton, Qt::NoModifier, 5, 5);
+        EXPECT_EQ(sent, (std::vector<uint16_t>{2}));
+        manager.reset();
+        host->hide();
+    }
 }

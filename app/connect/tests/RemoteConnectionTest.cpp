@@ -1,6 +1,7 @@
 // The remote connection against the emulated device: the authorization request on the wire,
 // the pause before it, every authorization result with its boxes and end state, a start
-// pressed twice, busy devices, dropped connections, socket errors and time-outs.
+// pressed twice, a start while the earlier connection is still open, busy devices, dropped
+// connections, socket errors and time-outs.
 #include "ConnectTestSupport.h"
 
 #include "app/connect/ConnectTexts.h"
@@ -338,6 +339,77 @@ TEST_F(RemoteConnection, AStartWhileClosingOnlyReturnsToIdle) {
     EXPECT_EQ(device.Connections(TChannel::Remote), 0);
     Remote().DoRemoteAuthorize(0);
     EXPECT_TRUE(WaitUntil([&] { return device.Connections(TChannel::Remote) == 1; }));
+}
+
+// A remote start that comes while the earlier attempt's connection is still open (its refusal
+// or its time-out is being shown, its stop has not closed it yet): the tunnel opens again and
+// closes the earlier socket first. That socket's disconnect belongs to the attempt given up:
+// the new attempt runs on to remote operation with no box of its own.
+TEST_F(RemoteConnection, AStartWhileTheEarlierConnectionIsStillOpenRunsTheNewAttempt) {
+    bool started = false;
+    auto StartOnce = [&] {
+        if (!std::exchange(started, true))
+            Remote().DoRemoteAuthorize(0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> endEarlier;  // ends the earlier attempt with a start inside
+        std::vector<Box> boxes;
+    };
+    const Case cases[] = {
+        {"refused",
+         [&] {
+             device.ScriptAuthorization(TChannel::Remote, {0xE2});
+             host.DuringBox = [&](const std::string&) { StartOnce(); };
+             AuthorizeRemote();
+         },
+         {{Text(158), Text(157)}}},
+        {"timed out",
+         [&] {
+             device.SetSilent(TChannel::Remote, true);
+             AuthorizeRemote();
+             ASSERT_TRUE(WaitUntil([&] { return Requests(TChannel::Remote).size() == 1; }));
+             device.SetSilent(TChannel::Remote, false);
+             host.DuringBox = [&](const std::string&) { StartOnce(); };
+             timers.Advance(50);
+         },
+         {{Text(57), Text(157)}}},
+        {"stopped",
+         [&] {
+             AuthorizeRemote();
+             ASSERT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
+             // The stop and two starts in one go: the first start ends the closing, the
+             // second opens again before the stop's close has run.
+             connections.Queue().Deliver([&] {
+                 Remote().Stop();
+                 Remote().DoRemoteAuthorize(0);
+                 Remote().DoRemoteAuthorize(0);
+             });
+         },
+         {}},
+    };
+    host.logging = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        started = false;
+        boxes.calls.clear();
+        device.ClearLog();
+        const int before = device.Connections(TChannel::Remote);
+        c.endEarlier();
+        ASSERT_TRUE(WaitUntil([&] { return device.Connections(TChannel::Remote) == before + 2; }))
+            << ::testing::PrintToString(Boxes()) << ::testing::PrintToString(host.log);
+        ASSERT_TRUE(PassPause(Remote().PauseTimer())) << ::testing::PrintToString(Boxes());
+        EXPECT_TRUE(WaitUntil([&] { return Remote().State() == TRemoteState::CSR_Authorized; }));
+        Spin();
+        EXPECT_EQ(Boxes(), c.boxes);
+        EXPECT_EQ(Remote().State(), TRemoteState::CSR_Authorized);
+        EXPECT_EQ(host.remoteRunning, true);
+        EXPECT_TRUE(device.Connected(TChannel::Remote));
+        // The next case starts from idle.
+        Remote().Stop();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return Remote().State() == TRemoteState::CSR_Idle && !device.Connected(TChannel::Remote); }));
+    }
 }
 
 TEST_F(RemoteConnection, StatesThatAreNeverEnteredAreReported) {

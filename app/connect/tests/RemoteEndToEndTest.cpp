@@ -74,7 +74,7 @@ protected:
                                                         scroll.get(), false, 0, &protocol);
         manager->Start(0, true);
         view.manager = manager.get();
-        remote.Attach(protocol, connections.Queue());
+        remote.Attach(protocol, connections.Queue(), &connections.Remote());
     }
     void TearDown() override {
         view.manager = nullptr;

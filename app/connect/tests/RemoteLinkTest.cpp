@@ -2,7 +2,8 @@
 // its display records, each packet is acknowledged once and replayed into Cendra; touches go
 // out through the link and the device's echo releases the next one; a silent device ends
 // remote operation through the watchdog; a device that drops the connection ends it at once,
-// and the watchdog of that operation reaches no later one.
+// and the watchdog of that operation reaches no later one; a record whose turn comes after
+// remote operation ended (a heartbeat behind a refusal) changes nothing.
 #include "ConnectTestSupport.h"
 
 #include "app/connect/ConnectTexts.h"
@@ -32,7 +33,7 @@ protected:
         TDeviceScreen::FillFlash(flash);
         view.display = &ui;
         ui.SetProtocol(&protocol);
-        remote.Attach(protocol, connections.Queue());
+        remote.Attach(protocol, connections.Queue(), &connections.Remote());
         // The watchdog behind the host, as the main window has it.
         host.OnWatchdog = [this](char call) {
             if (call == 's')
@@ -152,6 +153,31 @@ TEST_F(RemoteLink, HeartbeatsCarryTheBusyStateAndAreNotAcknowledged) {
     ASSERT_TRUE(WaitUntil([&] { return view.enabled; }));
     device.StopHeartbeats();
     EXPECT_EQ(device.Acknowledgements(TChannel::Remote), 0);
+}
+
+// A heartbeat with a busy state right behind a refusal (the device sent both at once): its
+// turn comes once the refusal has made the remote connection idle. Remote operation never
+// began, and the busy notice is not shown.
+TEST_F(RemoteLink, AHeartbeatBehindARefusalShowsNoBusyNotice) {
+    host.settings.UseRemoteBusyFlag = true;
+    host.logging = true;
+    const Bytes heartbeat = fakedevice::Message(0x5000, 1, 1, {1, 0}, 8);
+    for (uint8_t result : {uint8_t(2), uint8_t(0xE2)}) {
+        SCOPED_TRACE(int(result));
+        boxes.calls.clear();
+        device.Answer(TChannel::Remote, 0x5010, fakedevice::Message(0x5011, 1, 1, {result}, 7) + heartbeat);
+        AuthorizeRemote();
+        ASSERT_TRUE(WaitUntil([&] { return !device.Connected(TChannel::Remote); }));
+        Spin();
+        EXPECT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
+        EXPECT_TRUE(view.shown.empty());
+        EXPECT_TRUE(view.enabled);
+    }
+    // During remote operation the heartbeat's busy state is shown as before.
+    Authorize();
+    device.Send(TChannel::Remote, heartbeat);
+    ASSERT_TRUE(WaitUntil([&] { return view.notice == anvira::connect::Text(229); }));
 }
 
 TEST_F(RemoteLink, SilentDeviceEndsRemoteOperationOnceThroughTheWatchdog) {
