@@ -81,6 +81,9 @@ bool TDyraZielsystem::Download() {
             throw anvira::E_ErrorStr(text);
         }
         pEtsDevice->DatenErfassen();
+        // From here on the device's id and content change: the reading above no longer
+        // describes it, and a further download needs a new one.
+        bAusgelesen = false;
         z.Connect();
         z.ApplicationStop(Text(TXT_APPLIKATION_ANHALTEN));
         pEtsDevice->Download(mode);

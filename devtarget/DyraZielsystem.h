@@ -146,7 +146,7 @@ public:
     // The framework's memory model of the target, made by Download and kept until the next.
     std::unique_ptr<holmar::TEtsDevice> pEtsDevice;
     // Set by a successful Auslesen: the versions and the project id that Download relies on
-    // are the device's.
+    // are the device's. Cleared by a Download once it reaches the device.
     bool bAusgelesen = false;
     // Set when the last reading of the module-driver table refused it: the empty table held in
     // its place is not the device's and never equals the wanted one.

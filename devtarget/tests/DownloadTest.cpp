@@ -267,3 +267,30 @@ TEST_F(ProjectDownload, ThePhysicalAddressIsProgrammedOnlyWhenAsked) {
 }
 
 } // namespace
+
+// A download changes the device's project id (first to the invalid one): the reading it relied on
+// no longer describes the device. A second download without a new reading, here after one that
+// failed with the first cluster already filled, would take the old-data file of the id read
+// before, skip that cluster as unchanged and report success over the lost bytes: it is refused.
+TEST_F(ProjectDownload, ASecondDownloadNeedsANewReadingOfTheDevice) {
+    TDyraZielsystem& first = Ready();
+    ASSERT_TRUE(first.Download());
+    zs.reset();
+    application[0x10100] = 0x57;
+    Ini("Download", "UserMemAlles", "1");
+    TDyraZielsystem& t = Ready();
+    tool->FailTimes(5100, 6, -1);  // every try of the normal and the full download
+    EXPECT_FALSE(t.Download());
+    auto flash = [&](uint32_t a) { return dyra->With([a](faketool::DyraState& s) { return s.Flash(a); }); };
+    ASSERT_EQ(flash(0x10000), 0xFF) << "the first cluster was filled before its page failed";
+    boxes.clear();
+    EXPECT_FALSE(t.Download());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Das Ger\xE4t wurde nicht ausgelesen");
+    // After a new reading the download gets the device right again.
+    boxes.clear();
+    ASSERT_TRUE(t.Auslesen());
+    ASSERT_TRUE(t.Download());
+    EXPECT_TRUE(boxes.empty());
+    for (const auto& [a, v] : application) EXPECT_EQ(flash(a), v) << std::hex << a;
+}
