@@ -294,3 +294,60 @@ TEST_F(ProjectDownload, ASecondDownloadNeedsANewReadingOfTheDevice) {
     EXPECT_TRUE(boxes.empty());
     for (const auto& [a, v] : application) EXPECT_EQ(flash(a), v) << std::hex << a;
 }
+
+// A device that does not answer a request leaves its answer area as it was: the answer of the
+// request before (here the system information, whose first bytes would read as a project id,
+// or the checksum of a cluster with the same bytes) is not taken for the device's answer.
+TEST_F(ProjectDownload, AnAnswerAreaLeftAsItWasIsNoAnswer) {
+    auto silentFor = [&](char letter) {
+        tool->WithDevice([letter](faketool::DeviceModel& d) {
+            auto inner = d.mailbox;
+            d.mailbox = [inner, letter](const std::vector<std::uint8_t>& req) {
+                std::vector<std::uint8_t> a = inner(req);
+                if (req.size() >= 2 && req[1] == std::uint8_t(letter)) return std::vector<std::uint8_t>{};
+                return a;
+            };
+            return 0;
+        });
+    };
+    {
+        SCOPED_TRACE("project id");
+        dyra->With([](faketool::DyraState& s) {
+            s.bootloader = 0x5566;
+            s.hardware = 0x7788;
+            return 0;
+        });
+        Ini("Zielsystem", "System.Soll.wBootloader", "0x5566");
+        Ini("Zielsystem", "System.Soll.wHardware", "0x7788");
+        auto answering = tool->WithDevice([](faketool::DeviceModel& d) { return d.mailbox; });
+        silentFor('N');
+        TDyraZielsystem& t = Make();
+        *t.pZielsystem->pStream = platform::TMemoryStream(DeviceData(firmware, application));
+        EXPECT_FALSE(t.Auslesen());
+        EXPECT_NE(t.pZielsystem->dwProjektIdIst, 0x55667788u);
+        EXPECT_TRUE(Traced("wBootloader=0x5566")) << "the system information was read";
+        zs.reset();
+        tool->WithDevice([&](faketool::DeviceModel& d) {
+            d.mailbox = answering;
+            return 0;
+        });
+        boxes.clear();
+    }
+    SCOPED_TRACE("checksum");
+    // Two clusters of the same bytes; the device writes and answers the first only.
+    application = {{0x10000, 0x12}, {0x10100, 0x12}};
+    Ini("Download", "UserMemAlles", "1");
+    tool->WithDevice([](faketool::DeviceModel& d) {
+        d.mailbox = [inner = d.mailbox, checks = 0](const std::vector<std::uint8_t>& req) mutable {
+            if (req.size() >= 2 && req[1] == 'D' && ++checks > 1) return std::vector<std::uint8_t>{};
+            return inner(req);
+        };
+        d.runProcedure = [inner = d.runProcedure, runs = 0](faketool::DeviceModel& m) mutable {
+            return ++runs > 1 ? std::int16_t(0) : inner(m);
+        };
+        return 0;
+    });
+    TDyraZielsystem& t = Ready();
+    EXPECT_FALSE(t.Download());
+    EXPECT_EQ(dyra->With([](faketool::DyraState& s) { return s.Flash(0x10100); }), 0xFF);
+}

@@ -45,15 +45,25 @@ void TBootloaderProtokollQuor1Eib::Fail(const char* func, const std::string& wha
 }
 
 void TBootloaderProtokollQuor1Eib::WriteRequest(const char* func, const uint8_t* req, uint32_t len) {
+    WriteBlock(func, kCommandMailbox, req, len);
+}
+
+void TBootloaderProtokollQuor1Eib::MarkAnswerArea(const char* func, const uint8_t* req, uint32_t len) {
+    std::vector<uint8_t> mark(len);
+    for (uint32_t i = 0; i < len; ++i) mark[i] = req[i % 2];
+    WriteBlock(func, kAnswerArea, mark.data(), len);
+}
+
+void TBootloaderProtokollQuor1Eib::WriteBlock(const char* func, uint32_t addr, const uint8_t* data, uint32_t len) {
     TZielsystem& z = *pZielsystem;
-    std::vector<uint8_t> image(req, req + len), mask(len, 0xFF);
-    const uint32_t end = kCommandMailbox + len - 1;
+    std::vector<uint8_t> image(data, data + len), mask(len, 0xFF);
+    const uint32_t end = addr + len - 1;
     int result = -1;
     const unsigned tries = std::max<unsigned>(1, MaxRepeat);
     for (unsigned t = 0; t < tries; ++t) {
         z.ggfBenutzerAbbruch(func);
-        z.pLog->EibWriteUserMemBlock(image.data(), kCommandMailbox, kCommandMailbox, end, mask.data());
-        result = z.pEts2Cdi->EibWriteUserMemBlock(image.data(), kCommandMailbox, kCommandMailbox, end, mask.data());
+        z.pLog->EibWriteUserMemBlock(image.data(), addr, addr, end, mask.data());
+        result = z.pEts2Cdi->EibWriteUserMemBlock(image.data(), addr, addr, end, mask.data());
         z.pLog->EibLibResult(result);
         if (result == 0) return;
         if (result == 1) throw EBenutzerAbbruch(func);
@@ -85,7 +95,8 @@ void TBootloaderProtokollQuor1Eib::ReadBlock(const char* func, uint8_t* buf, uin
 
 void TBootloaderProtokollQuor1Eib::ReadAnswer(const char* func, const uint8_t* req, uint8_t* answer, uint32_t len) {
     // Until the loader has handled the request, the answer area still shows the request's own
-    // first bytes (0xAA and the letter): read again after a pause instead of taking them.
+    // first bytes (0xAA and the letter, put there before the request): read again after a
+    // pause instead of taking them.
     const unsigned polls = std::max<unsigned>(1, MaxAnswerPolls);
     for (unsigned i = 0; i < polls; ++i) {
         ReadBlock(func, answer, kAnswerArea, len);
@@ -117,6 +128,7 @@ void TBootloaderProtokollQuor1Eib::SystemInfo(const std::string& sInfo) {
     const char* f = "TBootloaderProtokollQuor1Eib::SystemInfo";
     Begin(f, sInfo, "");
     const uint8_t req[] = {kMarker, '@'};
+    MarkAnswerArea(f, req, 6);
     WriteRequest(f, req, 2);
     uint8_t a[6];
     ReadAnswer(f, req, a, 6);
@@ -159,6 +171,7 @@ void TBootloaderProtokollQuor1Eib::ChecksummeGet(uint16_t* pw, uint32_t dwAddr, 
     uint8_t req[8] = {kMarker, 'D'};
     Put3Byte(req + 2, dwAddr);
     Put3Byte(req + 5, Size);
+    MarkAnswerArea(f, req, 2);
     WriteRequest(f, req, 8);
     uint8_t a[2];
     ReadAnswer(f, req, a, 2);
@@ -252,6 +265,7 @@ void TBootloaderProtokollQuor1Eib::ProjectIdRead(const std::string& sInfo) {
     const char* f = "TBootloaderProtokollQuor1Eib::ProjectIdRead";
     Begin(f, sInfo, "");
     const uint8_t req[] = {kMarker, 'N'};
+    MarkAnswerArea(f, req, 4);
     WriteRequest(f, req, 2);
     uint8_t a[4];
     ReadAnswer(f, req, a, 4);

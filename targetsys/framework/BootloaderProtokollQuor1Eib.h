@@ -51,9 +51,16 @@ private:
     void Begin(const char* func, const std::string& sInfo, const std::string& params);
     // A request write of the command, under the retry rule.
     void WriteRequest(const char* func, const uint8_t* req, uint32_t len);
+    // A user-memory write of len bytes at addr, under the retry rule.
+    void WriteBlock(const char* func, uint32_t addr, const uint8_t* data, uint32_t len);
+    // Before a request that answers: the answer area gets the request's first two bytes
+    // (repeated over the answer's length), so that an area the device leaves as it was reads
+    // as not answered, whatever an earlier request left there.
+    void MarkAnswerArea(const char* func, const uint8_t* req, uint32_t len);
     // One user-memory read under the retry rule.
     void ReadBlock(const char* func, uint8_t* buf, uint32_t addr, uint32_t len);
-    // The answer of the request just written: read until it no longer echoes the request.
+    // The answer of the request just written: read until it no longer shows the request's
+    // first two bytes (the mark put there before the request).
     void ReadAnswer(const char* func, const uint8_t* req, uint8_t* answer, uint32_t len);
     // Throws for a mask version that knows no such command.
     void CheckMask(const char* func, bool runState);

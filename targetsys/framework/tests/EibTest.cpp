@@ -79,9 +79,14 @@ TEST_F(Eib, AnswersAreTakenOnlyOnceTheLoaderHandledTheRequest) {
     z.ChecksummeGet(&sum, 0x1000, 0x100, "");
     EXPECT_EQ(sum, 0x1234);
     auto u = User();
-    ASSERT_EQ(u.size(), 4u);
-    EXPECT_EQ(u[1].data, (Bytes{0xAA, 0x44}));
-    EXPECT_EQ(u[3].data, (Bytes{0x12, 0x34}));
+    // The mark in the answer area, the request, three reads of the area.
+    ASSERT_EQ(u.size(), 5u);
+    EXPECT_TRUE(u[0].write);
+    EXPECT_EQ(u[0].start, 0xFFD00u);
+    EXPECT_EQ(u[0].data, (Bytes{0xAA, 0x44}));
+    EXPECT_EQ(u[1].start, 0xFFB00u);
+    EXPECT_EQ(u[2].data, (Bytes{0xAA, 0x44}));
+    EXPECT_EQ(u[4].data, (Bytes{0x12, 0x34}));
     client->unhandledReads = 1000;
     EZielsystem e = Raises([&] { z.ProjectIdRead(""); });
     EXPECT_EQ(e.sText, "Fehler in der Zielsystem-Kommunikation");
@@ -328,7 +333,13 @@ TEST_F(EibTool, UserMemoryRequestsByteForByte) {
     z.DataRead(buf.data(), 0x2000, 25, "");
     EXPECT_EQ(sum, 0x1234);
     auto u = UserBlocks();
-    ASSERT_EQ(u.size(), 7u);
+    ASSERT_EQ(u.size(), 8u);
+    // The checksum request is preceded by its mark in the answer area (AA 44 at 0xFFD00).
+    ASSERT_EQ(u[2].code, 5304);
+    EXPECT_EQ(Le32(u[2].bytes, 4), 0xFFD00u);
+    EXPECT_EQ(Le32(u[2].bytes, 8), 0xFFD01u);
+    EXPECT_EQ(Bytes(u[2].bytes.begin() + 12, u[2].bytes.begin() + 14), (Bytes{0xAA, 0x44}));
+    u.erase(u.begin() + 2);
     // 5304: MemStart twice, MemEnde, the data, the mask.
     EXPECT_EQ(u[0].code, 5304);
     EXPECT_EQ(Le32(u[0].bytes, 0), 0xFFB00u);
