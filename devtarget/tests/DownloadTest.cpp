@@ -1,6 +1,7 @@
 // The project download against the fake tool's model of the display device: the modes, the
-// old-data file and its rebuilding from the firmware file, the debug abort, failures, and the
-// physical address. The flash's write log shows what was sent.
+// old-data file and its rebuilding from the firmware file, the debug abort, failures, a second
+// download that needs a new reading, answers the device left out, and the physical address.
+// The flash's write log shows what was sent.
 #include <gtest/gtest.h>
 
 #include <filesystem>
