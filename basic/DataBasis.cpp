@@ -22,11 +22,15 @@ TDataBasis::TDataBasis(platform::HWND hostWindow, int systemHandle, int parentHa
     fParentHandle = parentHandle;
     if (handle != 0) {
         // An explicit handle lies in the manager's range and names no other live object of the
-        // host's tree, unless it belongs to the running import: an old handle that the import
-        // renumbers with KonvertHandle, or a new one that Konvert handed out for it.
+        // host's tree, unless it is an old handle of the running import that KonvertHandle will
+        // renumber: one converted to a handle that no live object holds yet. (The conversion
+        // table stays until the host's next import, so once the converted handle is live, the
+        // old one is an ordinary live handle again.)
         if (!TEibHandle::InRange(handle))
             Raise(kErrInvalidNewHandle, " New Handle is Invalid : " + std::to_string(handle), __LINE__);
-        if (!manager->InKonvertListe(handle) && GetDataPointerFromHandle(handle) != nullptr)
+        const int converted = manager->Get(handle);
+        const bool renumbered = converted > 0 && GetDataPointerFromHandle(converted) == nullptr;
+        if (!renumbered && GetDataPointerFromHandle(handle) != nullptr)
             Raise(kErrHandleInUse, "Handle already in use: " + std::to_string(handle), __LINE__);
         manager->Reserve(handle);
         fHandle = handle;

@@ -163,7 +163,6 @@ int TEibHandle::Konvert(const int old) {
     }
     int c = static_cast<int>(candidate);
     Enter(c);
-    konvertIssued_.insert(c);
     konvertTable_.emplace(old, c); // an earlier conversion of the same old handle stays
     return c;
 }
@@ -171,7 +170,6 @@ int TEibHandle::Konvert(const int old) {
 void TEibHandle::ClearKonvertListe() {
     TRACE("TEibHandle::ClearKonvertListe");
     konvertTable_.clear();
-    konvertIssued_.clear();
 }
 
 void TEibHandle::MakeSperrListe(std::list<int>& locked) {

@@ -39,9 +39,6 @@ public:
     void ClearKonvertListe();
     void MakeSperrListe(std::list<int>& locked);
 
-    // Whether the handle belongs to the running import: an old handle converted since the last
-    // ClearKonvertListe, or a new one that Konvert handed out since then.
-    bool InKonvertListe(int handle) const { return konvertTable_.count(handle) != 0 || konvertIssued_.count(handle) != 0; }
     static bool InRange(long long handle) { return handle >= 1 && handle <= kMaxHandle; }
     // Enters a handle that an object took explicitly, so that it is never handed out again;
     // false (and nothing entered) for a handle outside 1..kMaxHandle.
@@ -68,8 +65,6 @@ private:
     AnsiString logTarget_ = "0";
 
     std::set<int> lockSet_;
-    // The handles Konvert handed out since the conversion table was last emptied.
-    std::set<int> konvertIssued_;
     // The walk of GetNewNextFree resumes here: every handle from the lowest one in the table up
     // to this one is in use. The table only grows, so this stays true until it is rebuilt or a
     // handle below the lowest arrives.

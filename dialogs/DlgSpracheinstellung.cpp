@@ -71,9 +71,10 @@ TDlgSpracheinstellung::TDlgSpracheinstellung(QWidget* owner, int32_t charset, co
     }
     // The index counts the caller's languages: the built-in entry added in front of them
     // moves them one place down, and the index selects it only when the caller lists it.
-    const int callerIndex = rec.Index - 1;
+    // (Any int may come in: the position is computed without overflow.)
+    const long long callerIndex = static_cast<long long>(rec.Index) - 1;
     const int callerCount = ComboBox->count() - (baseAdded ? 1 : 0);
-    initialIndex_ = callerIndex >= 0 && callerIndex < callerCount ? callerIndex + (baseAdded ? 1 : 0) : -1;
+    initialIndex_ = callerIndex >= 0 && callerIndex < callerCount ? static_cast<int>(callerIndex) + (baseAdded ? 1 : 0) : -1;
     ComboBox->setCurrentIndex(initialIndex_);
 
     BtnOk->setEnabled(ComboBox->currentIndex() >= 0);

@@ -1,8 +1,9 @@
 #pragma once
 // The class library's message dialog on Qt's message box: it shows exactly the buttons it is
 // given. Qt's box adds an OK button to a box without any, and keeps a box without an escape
-// button open against its close box and Escape; a box without buttons is shown without any
-// and closes by its close box and by Escape (QDialog::reject).
+// button open against its close box and Escape; here a box without buttons is shown without any
+// and closes by its close box and by Escape (QDialog::reject), and every box closes by its
+// close box.
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -23,9 +24,15 @@ public:
     }
 
 protected:
+    // The close box always closes the dialog (with no button pressed: Cancel for the callers);
+    // Qt's box would stay open when no button is a Cancel or No button.
     void closeEvent(QCloseEvent* e) override {
-        if (buttons().isEmpty()) QDialog::closeEvent(e);
-        else QMessageBox::closeEvent(e);
+        if (!buttons().isEmpty()) {
+            QMessageBox::closeEvent(e);
+            if (e->isAccepted()) return;
+            e->accept();
+        }
+        QDialog::closeEvent(e);
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (buttons().isEmpty() && e->matches(QKeySequence::Cancel)) reject();

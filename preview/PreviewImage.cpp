@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -112,8 +113,10 @@ template <class W> void MouseRelease(W& w, bool& pressed, QMouseEvent* e)
     const QPoint p = e->position().toPoint();
     const bool click = pressed && w.rect().contains(p);
     pressed = false;
+    // The mouse-up handler may delete the widget (a client deleting the button it released).
+    const QPointer<QWidget> alive(&w);
     w.WMMouseUp(ButtonOf(e), ShiftOf(e), p.x(), p.y());
-    if (click)
+    if (click && alive)
         w.WMMouseClick();
 }
 

@@ -94,6 +94,34 @@ TEST_F(DataBasisTest, APastedCopyOfALiveObjectIsBuiltAndRenumbered) {
     EXPECT_TRUE(RefusedWith(Host(), fresh, 9));
 }
 
+// The conversion table outlives the import until the host empties it for the next one. An old
+// handle whose object was renumbered already, and a handle that the import gave to a live copy,
+// are live objects' handles like any other.
+TEST_F(DataBasisTest, ALeftOverConversionLetsNoSecondObjectTakeALiveHandle) {
+    TestObject original(Host(), 0, 0, "Licht", 0);
+    host.objects[original.GetHandle()] = &original;
+    host.manager->ClearKonvertListe();
+    std::list<int> none;
+    host.manager->MakeSperrListe(none);
+    const int fresh = host.manager->Konvert(original.GetHandle());
+    TestObject copy(Host(), 0, 0, "Licht", original.GetHandle());
+    ASSERT_TRUE(copy.KonvertHandle(host.manager));
+    host.objects[fresh] = &copy;
+    // The paste is over; the host has not emptied the table.
+    EXPECT_TRUE(RefusedWith(Host(), fresh, 9));
+    // A second paste that converts the same old handle again keeps the first conversion, so a
+    // second copy would be renumbered to the first copy's handle.
+    host.manager->Konvert(original.GetHandle());
+    EXPECT_TRUE(RefusedWith(Host(), original.GetHandle(), 9));
+    // Once the host starts a new conversion, the paste works again.
+    host.manager->ClearKonvertListe();
+    const int second = host.manager->Konvert(original.GetHandle());
+    TestObject copy2(Host(), 0, 0, "Licht", original.GetHandle());
+    ASSERT_TRUE(copy2.KonvertHandle(host.manager));
+    EXPECT_EQ(copy2.GetHandle(), second);
+    EXPECT_NE(second, fresh);
+}
+
 TEST_F(DataBasisTest, WithoutAHandleManagerNoObjectIsConstructed) {
     host.manager = nullptr;
     for (int handle : {0, 7}) {

@@ -170,7 +170,7 @@ TEST(HandleTest, TextsBeyond32BitsNameNoHandle) {
     }
 }
 
-TEST(HandleTest, ReserveTakesOnlyHandlesOfTheRangeAndKonvertMarksItsImport) {
+TEST(HandleTest, ReserveTakesOnlyHandlesOfTheRange) {
     Table t({1});
     for (int bad : {0, -5, 0xFFFF, INT32_MAX})
         EXPECT_FALSE(t.manager.Reserve(bad)) << bad;
@@ -178,11 +178,10 @@ TEST(HandleTest, ReserveTakesOnlyHandlesOfTheRangeAndKonvertMarksItsImport) {
     EXPECT_EQ(t.manager.HandleTable(), (std::map<int, int>{{1, 1}, {0xFFFE, 0xFFFE}}));
     const int fresh = t.manager.Konvert(40); // at the limit: the lowest free handle, 2
     EXPECT_EQ(fresh, 2);
-    EXPECT_TRUE(t.manager.InKonvertListe(40));
-    EXPECT_TRUE(t.manager.InKonvertListe(fresh));
-    EXPECT_FALSE(t.manager.InKonvertListe(1));
+    EXPECT_EQ(t.manager.Get(40), fresh);
+    EXPECT_EQ(t.manager.Get(1), -1);
     t.manager.ClearKonvertListe();
-    EXPECT_FALSE(t.manager.InKonvertListe(40) || t.manager.InKonvertListe(fresh));
+    EXPECT_EQ(t.manager.Get(40), -1);
 }
 
 TEST(HandleTest, StartTwiceShowsTheMessageAndEndClearsTheFlag) {

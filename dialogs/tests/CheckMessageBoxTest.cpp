@@ -122,6 +122,29 @@ TEST_F(CheckBox, CheckStateReachesTheFlagWhicheverWayTheDialogCloses) {
     }
 }
 
+// The close box closes the dialog with Cancel also when no button of the set is a Cancel or
+// No button (the check state still reaches the flag).
+TEST_F(CheckBox, TheCloseBoxClosesEveryButtonSet) {
+    const uint16_t sets[] = {mbOK | mbRetry, mbOK | mbIgnore, mbAll | mbYesToAll, mbYes | mbYesToAll, mbOK | mbHelp,
+                             mbOK};
+    for (uint16_t set : sets) {
+        bool stillOpen = false;
+        WhenShown([&stillOpen](QMessageBox* box) {
+            box->checkBox()->toggle();
+            box->close();
+            // A box that stayed open is closed by its first button, so that the test goes on.
+            if (box->isVisible()) {
+                stillOpen = true;
+                box->buttons().front()->click();
+            }
+        });
+        bool flag = false;
+        EXPECT_EQ(CheckMessageBox("Text", mtInformation, set, "Merken", &flag, 0), mrCancel) << set;
+        EXPECT_FALSE(stillOpen) << set;
+        EXPECT_TRUE(flag) << set;
+    }
+}
+
 TEST_F(CheckBox, CheckBoxLiesBetweenTheTextAndTheButtons) {
     TDlgCheckMessageBox dlg(nullptr, "Eine Meldung", mtWarning, mbOK, "Nicht mehr zeigen");
     bool flag = false;

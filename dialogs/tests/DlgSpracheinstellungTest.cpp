@@ -129,6 +129,8 @@ TEST_F(LanguageDialog, TheBuiltInLanguageIsAlwaysOffered) {
         {{{"ENU", "English"}, {"FRA", "Fran\xE7" "ais"}}, 2, {"Deutsch", "English", "Fran\xE7" "ais"}, 2},
         {{{"ENU", "English"}, {"FRA", "Fran\xE7" "ais"}}, 3, {"Deutsch", "English", "Fran\xE7" "ais"}, -1},
         {{{"ENU", "English"}, {"FRA", "Fran\xE7" "ais"}}, 0, {"Deutsch", "English", "Fran\xE7" "ais"}, -1},
+        {{{"ENU", "English"}, {"FRA", "Fran\xE7" "ais"}}, INT32_MIN, {"Deutsch", "English", "Fran\xE7" "ais"}, -1},
+        {{{"ENU", "English"}, {"FRA", "Fran\xE7" "ais"}}, INT32_MAX, {"Deutsch", "English", "Fran\xE7" "ais"}, -1},
         {{{"DEU", "Deutsch"}, {"ENU", "English"}}, 1, {"Deutsch", "English"}, 0},   // offered by the caller
         {{{"DEU", "Deutsch"}, {"ENU", "English"}}, 2, {"Deutsch", "English"}, 1},
     };

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/Exception.h"
@@ -352,4 +353,40 @@ TEST_F(PreviewSurface, ReplacedPicturesKeepTheirCanvasesWorking)
     EXPECT_EQ(surface->GetImageButton(h)->Picture().size(), QSize(10, 8));
     parent->show();
     parent->repaint();
+}
+
+// A client may delete a button from any of its mouse handlers; the button's own handling of
+// the event then ends without touching it.
+TEST_F(PreviewSurface, AButtonDeletedFromItsMouseHandlers)
+{
+    surface->ImageId = 9;
+    QImage background = Filled(40, 30, qRgb(0, 0, 200));
+    surface->SetImage(&background, true, true);
+    parent->show();
+    enum Handler { Down, Up, Click };
+    for (Handler which : {Down, Up, Click}) {
+        const int h = surface->AddButtonToList(ButtonAt(2, 2, 8, 6));
+        ASSERT_GT(h, 0);
+        int clicks = 0;
+        auto remove = [this, h](QObject*, TMouseButton, TShiftState, int, int) { surface->DeleteButton(h); };
+        surface->OnButtonMouseDown = which == Down ? remove : TMouseEvent();
+        surface->OnButtonMouseUp = which == Up ? remove : TMouseEvent();
+        surface->OnButtonClick = [&, which](QObject*) {
+            ++clicks;
+            if (which == Click)
+                surface->DeleteButton(h);
+        };
+        QPointer<TImageButton> button(surface->GetImageButton(h));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(button.data(), &press);
+        if (button) {
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(button.data(), &release);
+        }
+        EXPECT_TRUE(button.isNull()) << which;
+        EXPECT_EQ(surface->GetImageButton(h), nullptr) << which;
+        EXPECT_EQ(clicks, which == Click ? 1 : 0) << which;
+    }
 }
