@@ -125,22 +125,27 @@ void TDyraProtokollEIB::Exchange(const char* method, const uint8_t* frame, uint3
     std::vector<uint8_t> marker(answerLength), mask(answerLength, 0xFF);
     ++markerCount_;
     const uint8_t fill[5] = {kMarker, frame[1], markerCount_, uint8_t(~markerCount_), uint8_t(markerCount_ ^ 0x5A)};
-    for (uint32_t i = 0; i < answerLength; ++i) marker[i] = fill[i % 5];
     const uint32_t end = kAnswerArea + answerLength - 1;
-    Request(method,
-            [&] { return job_->ets2->EibWriteUserMemBlock(marker.data(), kAnswerArea, kAnswerArea, end, mask.data()); });
-    WriteFrame(method, frame, length, traceAttempts);
-
     const std::string attempt =
         traceAttempts ? Hex("EibReadUserMemBlock(%08x, %08x, %08x, %08x)", kAnswerArea, kAnswerArea, end, answerLength)
                       : "";
     const unsigned polls = MaxAnswerPolls ? MaxAnswerPolls : 1;
-    for (unsigned poll = 0; poll < polls; ++poll) {
-        Request(method, [&] { return job_->ets2->EibReadUserMemBlock(answer, kAnswerArea, kAnswerArea, end); },
-                attempt);
-        if (!std::equal(marker.begin(), marker.end(), answer)) return;
-        Trace(std::string(method) + Hex(": Antwort noch nicht bereit (0x%02X%02X)", answer[0], answer[1], 0, 0));
-        if (poll + 1 < polls) Pause(method, DelayAnswerPoll);
+    // A real answer may equal the marker (byte 0 is the device's to leave alone, the rest is
+    // data): when the area still shows the marker, the request goes once more behind the
+    // marker's complement, which the same answer cannot equal as well.
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t i = 0; i < answerLength; ++i) marker[i] = round ? uint8_t(~fill[i % 5]) : fill[i % 5];
+        Request(method, [&] {
+            return job_->ets2->EibWriteUserMemBlock(marker.data(), kAnswerArea, kAnswerArea, end, mask.data());
+        });
+        WriteFrame(method, frame, length, traceAttempts);
+        for (unsigned poll = 0; poll < polls; ++poll) {
+            Request(method, [&] { return job_->ets2->EibReadUserMemBlock(answer, kAnswerArea, kAnswerArea, end); },
+                    attempt);
+            if (!std::equal(marker.begin(), marker.end(), answer)) return;
+            Trace(std::string(method) + Hex(": Antwort noch nicht bereit (0x%02X%02X)", answer[0], answer[1], 0, 0));
+            if (poll + 1 < polls) Pause(method, DelayAnswerPoll);
+        }
     }
     Fail(method, "Keine Antwort", __LINE__);
 }

@@ -127,7 +127,7 @@ TEST_F(ProtokollEib, AnAnswerIsTakenOnlyOnceTheDeviceHandledTheRequest) {
     EXPECT_EQ(Count(5305), 3u);
     EXPECT_NE(Log().find("Antwort noch nicht bereit (0xAA44)"), std::string::npos);
 
-    // A device that never answers: the answer area keeps the request; the command fails and
+    // A device that never answers: the answer area keeps the marker; the command fails and
     // leaves the checksum and the ids as they were.
     device->With([](faketool::DyraState& s) {
         s.busyReads = 0;
@@ -138,7 +138,8 @@ TEST_F(ProtokollEib, AnAnswerIsTakenOnlyOnceTheDeviceHandledTheRequest) {
     sum = 0x1111;
     EXPECT_FALSE(eib->ChecksummeAbfrage(0x200000, 0x100, &sum));
     EXPECT_EQ(sum, 0x1111);
-    EXPECT_EQ(Count(5305), size_t(eib->MaxAnswerPolls));
+    // Polled behind the marker and once more behind its complement.
+    EXPECT_EQ(Count(5305), 2 * size_t(eib->MaxAnswerPolls));
     const uint16_t hw = eib->wHardwareId;
     EXPECT_FALSE(eib->SystemAbfrage());
     EXPECT_EQ(eib->wHardwareId, hw);
@@ -173,6 +174,29 @@ TEST_F(ProtokollEib, AStaleAnswerInTheAnswerAreaIsNoAnswer) {
     });
     ASSERT_TRUE(eib->SystemAbfrage());
     EXPECT_EQ(eib->wHardwareId, 0x40AA);
+}
+
+// A device may leave byte 0 of its answer area alone (it is not evaluated), so it still holds
+// the marker's 0xAA: an answer whose other bytes happen to match the marker of its request is
+// still an answer, and it is taken.
+TEST_F(ProtokollEib, AnAnswerEqualToTheMarkerIsTaken) {
+    device->With([](faketool::DyraState& s) {
+        s.answerByte0 = 0xAA;
+        // The first request's marker is AA 44 01 for a checksum, AA 40 01 FE 5B for the ids:
+        // 188 bytes 0xFF and one 0xBA give the checksum 0x4401.
+        s.flash[188] = 0xBA;
+        s.hardwareId = 0x4001;
+        s.firmware = 0xFE5B;
+        return 0;
+    });
+    uint16_t sum = 0;
+    EXPECT_TRUE(eib->ChecksummeAbfrage(0x200000, 189, &sum));
+    EXPECT_EQ(sum, 0x4401);
+
+    auto fresh = std::make_unique<TDyraProtokollEIB>(&job);
+    EXPECT_TRUE(fresh->SystemAbfrage());
+    EXPECT_EQ(fresh->wHardwareId, 0x4001);
+    EXPECT_EQ(fresh->wFirmwareVersion, 0xFE5B);
 }
 
 TEST_F(ProtokollEib, FailedRequestsAreRetriedWithTheRecoveryAndThenFail) {

@@ -140,6 +140,10 @@ bool TSerialPort::Open(const std::string& path, uint32_t baud) {
 
     termios2 t{};
     if (::ioctl(fd_, TCGETS2, &t) != 0) return Fail(TSerialError::NotATerminal, errno);
+    // A privileged open gets past another program's exclusive flag: that port is still the
+    // other program's.
+    int held = 0;
+    if (::ioctl(fd_, TIOCGEXCL, &held) == 0 && held) return Fail(TSerialError::Busy, EBUSY);
     if (::ioctl(fd_, TIOCEXCL) != 0) return Fail(TSerialError::NotATerminal, errno);
     exclusive_ = true;
 

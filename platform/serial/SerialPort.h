@@ -5,7 +5,8 @@
 //   HKEY_LOCAL_MACHINE\SOFTWARE\Anvira\SerialPorts (for example "COM3" = "/dev/ttyUSB0");
 //   a port without a value is /dev/ttyS<n-1>, as the PC's own ports are numbered.
 // - The line is raw 8N1 without flow control; the port is opened exclusively (TIOCEXCL and an
-//   advisory lock, so that a second open of the same device fails as on Windows).
+//   advisory lock, so that a second open of the same device fails as on Windows; a device another
+//   program holds exclusively is busy also for a privileged open).
 // - Reads and writes are non-blocking underneath and wait through poll() with a time-out.
 // - A baud rate without a termios constant is set through termios2 (BOTHER); a driver that
 //   refuses it makes the open fail with TSerialError::BaudRate.

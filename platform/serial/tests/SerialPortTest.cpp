@@ -114,6 +114,23 @@ TEST(SerialPort, ARefusedSecondOpenLeavesTheHoldersExclusiveFlag) {
     EXPECT_EQ(exclusive(), 0);
 }
 
+// Another program holds the terminal exclusively (without our lock): a privileged open gets
+// past the flag, but the port is another's and stays so: refused as busy, the flag left set.
+TEST(SerialPort, AnOpenPastAnotherProgramsExclusiveFlagIsRefused) {
+    Pty pty;
+    const int holder = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
+    TSerialPort port;
+    EXPECT_FALSE(port.Open(pty.slave, 9600));
+    EXPECT_EQ(port.LastError(), platform::TSerialError::Busy);
+    port.Close();
+    int flag = 0;
+    ASSERT_EQ(::ioctl(holder, TIOCGEXCL, &flag), 0);
+    EXPECT_EQ(flag, 1);
+    ::close(holder);
+}
+
 TEST(SerialPort, BaudRatesWithAndWithoutConstant) {
     Pty pty;
     for (uint32_t baud : {110u, 9600u, 115200u, 14400u, 28800u, 56000u, 128000u, 250000u, 256000u}) {
