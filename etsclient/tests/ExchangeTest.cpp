@@ -352,6 +352,48 @@ TEST_F(ClientTest, OverlappingRequestsWaitTheirTurnAndKeepTheirAnswers) {
     EXPECT_TRUE(boxes.calls.empty());
 }
 
+// The window thread waits for its turn behind a worker's request, another thread's request
+// queues behind it, and a handler of the window thread makes a request meanwhile. The window
+// thread's older request cannot go on before the handler's has ended, so the handler's goes
+// first once the worker's has ended, then the window thread's, then the other thread's: none
+// waits out its time for another that cannot move.
+TEST_F(ClientTest, AHandlersRequestDoesNotWaitBehindOneQueuedAfterItsOwnThread) {
+    platform::ManualTickSource ticks(0);
+    tool.FailTimes(FKT_EibStopComm, 1, 6);
+    tool.FailTimes(esmund::FKT_EibGetRomMask, 1, 7);
+    tool.FailTimes(FKT_EibStartComm, 1, 5);
+    tool.FailTimes(esmund::FKT_EibResetEibBcu, 1, 8);
+    tool.HoldAnswers(true);  // the worker's request is under way until the handler lets it go
+    TEts2Cdi* c = client.get();
+    std::atomic<int> worker{12345}, other{12345}, nested{12345};
+    client->OnDoPrint = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { worker = c->EibStopComm(); };
+    tool.SendCommand(1701, Bytes(6, 0));
+    ASSERT_TRUE(PumpUntil([&] { return tool.BlockCount() >= 1; }));
+    std::thread otherThread;
+    client->OnAskAlive = [&](bool&, int&, int) {
+        // The window thread's request waits for its turn; the other thread's queues behind it.
+        otherThread = std::thread([&, c] { other = c->EibResetEibBcu(0x1105); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        tool.HoldAnswers(false);
+        std::uint16_t mask = 0;
+        nested = c->EibGetRomMask(&mask);
+    };
+    std::thread alive([&] { tool.SendAlive(1); });
+    EXPECT_EQ(client->EibStartComm(), 5);
+    alive.join();
+    EXPECT_TRUE(PumpUntil([&] { return other.load() != 12345 && worker.load() != 12345; }));
+    otherThread.join();
+    EXPECT_EQ(worker.load(), 6);
+    EXPECT_EQ(nested.load(), 7);
+    EXPECT_EQ(other.load(), 8);
+    EXPECT_TRUE(boxes.calls.empty());
+    std::vector<std::uint16_t> codes;
+    for (const auto& b : tool.Blocks())
+        codes.push_back(b.code);
+    EXPECT_EQ(codes, (std::vector<std::uint16_t>{FKT_EibStopComm, esmund::FKT_EibGetRomMask, FKT_EibStartComm,
+                                                 esmund::FKT_EibResetEibBcu}));
+}
+
 // A request that cannot have its turn within the acknowledgement time gives up with its failure
 // value and sends nothing; a handler called from a request's own wait on the same thread cannot
 // wait for it and fails at once.
