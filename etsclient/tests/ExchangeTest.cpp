@@ -1,6 +1,8 @@
 // The request frame: acknowledgement and reply waits, their boxes and time-outs, stray and late
 // answers, requests from another thread.
 #include <atomic>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "ClientTestSupport.h"
@@ -299,6 +301,71 @@ TEST_F(ClientTest, DeletingTheClientFromAHandlerDuringAWaitEndsTheWait) {
         for (const auto& n : tool.Notes())
             clStops += n.msg == TEts2CdiWmUser::WM_USER_CL_STOP;
         EXPECT_EQ(clStops, 1);
+    }
+}
+
+// A box whose own message loop lets a handler delete the client while it is open.
+class DeletingBox : public platform::IMessageBox {
+public:
+    explicit DeletingBox(std::function<void()> whileOpen)
+        : whileOpen_(std::move(whileOpen)), previous_(&platform::MessageBoxService()) {
+        platform::SetMessageBoxService(this);
+    }
+    ~DeletingBox() override { platform::SetMessageBoxService(previous_); }
+    int Show(const std::string&, const std::string&, unsigned) override {
+        ++shown;
+        whileOpen_();
+        return 1;
+    }
+    int shown = 0;
+
+private:
+    std::function<void()> whileOpen_;
+    platform::IMessageBox* previous_;
+};
+
+// The window thread serves a worker's log line or box, and a handler called meanwhile deletes
+// the client: the deletion waits for the worker, which gives up waiting for its item, so the
+// deletion ends and the command's end still reaches the tool.
+TEST_F(ClientTest, DeletingTheClientWhileTheWindowThreadServesAWorkersItemEnds) {
+    for (bool box : {false, true}) {
+        SCOPED_TRACE(box);
+        if (!client) {
+            client = std::make_unique<TEts2Cdi_Extended1>(nullptr, "ABC", false);
+            ASSERT_EQ(tool.Discover("ABC"), client->GethWndClient());
+        }
+        tool.ClearRecords();
+        const HWND own = client->GethWndClient();
+        TEts2Cdi* c = client.get();
+        DeletingBox deleting([&] { client.reset(); });
+        int deleted = 0;
+        if (box) {
+            // The worker's request gets the acknowledgement of another code: its error box.
+            Script s{AckMode::WrongCode, ReplyMode::Never};
+            s.otherCode = FKT_EibStopComm;
+            tool.ScriptFor(FKT_EibStartComm, s);
+            client->OnDoPrint = [c](bool&, int&, int, std::uint32_t, std::int32_t) { c->EibStartComm(); };
+        } else {
+            client->OnDoPrint = [](bool&, int&, int, std::uint32_t, std::int32_t) {
+                throw std::runtime_error("broken");
+            };
+            client->OnLog = [&](bool&, int&, int, const std::string& line) {
+                if (line.find("::Execute(): broken") != std::string::npos) {
+                    ++deleted;
+                    client.reset();
+                }
+            };
+        }
+        tool.SendCommand(1701, Bytes(6, 0));
+        EXPECT_TRUE(PumpUntil([&] { return !client; }));
+        EXPECT_EQ(box ? deleting.shown : deleted, 1);
+        EXPECT_FALSE(platform::IsWindow(own));
+        EXPECT_TRUE(PumpUntil([&] {
+            for (const auto& n : tool.Notes())
+                if (n.msg == TEts2CdiWmUser::WM_USER_CL_RETURN)
+                    return true;
+            return false;
+        }));
     }
 }
 
