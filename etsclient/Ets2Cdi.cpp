@@ -220,9 +220,9 @@ bool TEts2Cdi::ThroughWindow(const std::shared_ptr<TEts2CdiWorkerItem>& item) {
     // The wake-up is posted, not sent: a handler that the window thread calls while it serves
     // this item may delete the client, and the deletion waits for this worker to end; so the
     // worker waits for the item itself and gives up once the client shuts down.
-    platform::PostMessageA(own, kWmWorkerWake, 0, 0);
+    const bool woken = platform::PostMessageA(own, kWmWorkerWake, 0, 0);
     std::unique_lock<std::mutex> lock(frame->mutex);
-    while (!item->done && !frame->closing && !form_->closing)
+    while (woken && !item->done && !frame->closing && !form_->closing)
         frame->served.wait_for(lock, std::chrono::milliseconds(10));
     if (item->done)
         return true;
