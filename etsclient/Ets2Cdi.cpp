@@ -1,5 +1,6 @@
 #include "etsclient/Ets2Cdi.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -216,11 +217,16 @@ bool TEts2Cdi::ThroughWindow(const std::shared_ptr<TEts2CdiWorkerItem>& item) {
         std::lock_guard<std::mutex> lock(frame->mutex);
         frame->items.push_back(item);
     }
-    platform::SendMessageA(own, kWmWorkerWake, 0, 0);
-    std::lock_guard<std::mutex> lock(frame->mutex);
+    // The wake-up is posted, not sent: a handler that the window thread calls while it serves
+    // this item may delete the client, and the deletion waits for this worker to end; so the
+    // worker waits for the item itself and gives up once the client shuts down.
+    const bool woken = platform::PostMessageA(own, kWmWorkerWake, 0, 0);
+    std::unique_lock<std::mutex> lock(frame->mutex);
+    while (woken && !item->done && !frame->closing && !form_->closing)
+        frame->served.wait_for(lock, std::chrono::milliseconds(10));
     if (item->done)
         return true;
-    // Not served: the window is gone or no longer handles messages.
+    // Not served: the client shuts down and its window no longer handles messages.
     std::erase(frame->items, item);
     return false;
 }
@@ -246,6 +252,7 @@ void TEts2Cdi::ServeWorkers() {
             item->result = result;
             item->done = true;
         }
+        frame->served.notify_all();
         if (frame->gone)
             return;  // a handler deleted the client; its workers were stopped
     }

@@ -6,6 +6,7 @@
 // block of the same code; the waits keep the calling thread's messages moving.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -198,6 +199,7 @@ struct TEts2CdiFrame {
 
     // Log lines and boxes of the workers, served by the window thread on a wake-up message.
     std::deque<std::shared_ptr<TEts2CdiWorkerItem>> items;
+    std::condition_variable served;  // an item was handled
 
     platform::DWORD windowThread = 0;
     std::atomic<bool> closing{false};  // the client shuts down

@@ -61,18 +61,16 @@ bool TEts2Cdi::CdsSenden() {
 
 namespace {
 
-// May the request with this ticket go? When none is under way and every request that came
-// before it belongs to its own thread: those wait further down that thread's stack and cannot
-// go on before this one has ended.
+// May the request with this ticket go? When none is under way and the first in the queue is
+// of its own thread: that one, and any other of this thread, waits further down this thread's
+// stack and cannot go on before this one has ended, so this one takes the first one's place
+// also before the other threads' requests that came after the first.
 bool MayGo(const TEts2CdiFrame& f, std::uint64_t ticket, platform::DWORD me) {
-    if (f.active)
+    if (f.active || f.queue.empty() || f.queue.front().thread != me)
         return false;
-    for (const auto& t : f.queue) {
+    for (const auto& t : f.queue)
         if (t.ticket == ticket)
             return true;
-        if (t.thread != me)
-            return false;
-    }
     return false;
 }
 

@@ -1,6 +1,8 @@
 // The request frame: acknowledgement and reply waits, their boxes and time-outs, stray and late
 // answers, requests from another thread.
 #include <atomic>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "ClientTestSupport.h"
@@ -302,6 +304,71 @@ TEST_F(ClientTest, DeletingTheClientFromAHandlerDuringAWaitEndsTheWait) {
     }
 }
 
+// A box whose own message loop lets a handler delete the client while it is open.
+class DeletingBox : public platform::IMessageBox {
+public:
+    explicit DeletingBox(std::function<void()> whileOpen)
+        : whileOpen_(std::move(whileOpen)), previous_(&platform::MessageBoxService()) {
+        platform::SetMessageBoxService(this);
+    }
+    ~DeletingBox() override { platform::SetMessageBoxService(previous_); }
+    int Show(const std::string&, const std::string&, unsigned) override {
+        ++shown;
+        whileOpen_();
+        return 1;
+    }
+    int shown = 0;
+
+private:
+    std::function<void()> whileOpen_;
+    platform::IMessageBox* previous_;
+};
+
+// The window thread serves a worker's log line or box, and a handler called meanwhile deletes
+// the client: the deletion waits for the worker, which gives up waiting for its item, so the
+// deletion ends and the command's end still reaches the tool.
+TEST_F(ClientTest, DeletingTheClientWhileTheWindowThreadServesAWorkersItemEnds) {
+    for (bool box : {false, true}) {
+        SCOPED_TRACE(box);
+        if (!client) {
+            client = std::make_unique<TEts2Cdi_Extended1>(nullptr, "ABC", false);
+            ASSERT_EQ(tool.Discover("ABC"), client->GethWndClient());
+        }
+        tool.ClearRecords();
+        const HWND own = client->GethWndClient();
+        TEts2Cdi* c = client.get();
+        DeletingBox deleting([&] { client.reset(); });
+        int deleted = 0;
+        if (box) {
+            // The worker's request gets the acknowledgement of another code: its error box.
+            Script s{AckMode::WrongCode, ReplyMode::Never};
+            s.otherCode = FKT_EibStopComm;
+            tool.ScriptFor(FKT_EibStartComm, s);
+            client->OnDoPrint = [c](bool&, int&, int, std::uint32_t, std::int32_t) { c->EibStartComm(); };
+        } else {
+            client->OnDoPrint = [](bool&, int&, int, std::uint32_t, std::int32_t) {
+                throw std::runtime_error("broken");
+            };
+            client->OnLog = [&](bool&, int&, int, const std::string& line) {
+                if (line.find("::Execute(): broken") != std::string::npos) {
+                    ++deleted;
+                    client.reset();
+                }
+            };
+        }
+        tool.SendCommand(1701, Bytes(6, 0));
+        EXPECT_TRUE(PumpUntil([&] { return !client; }));
+        EXPECT_EQ(box ? deleting.shown : deleted, 1);
+        EXPECT_FALSE(platform::IsWindow(own));
+        EXPECT_TRUE(PumpUntil([&] {
+            for (const auto& n : tool.Notes())
+                if (n.msg == TEts2CdiWmUser::WM_USER_CL_RETURN)
+                    return true;
+            return false;
+        }));
+    }
+}
+
 TEST_F(ClientTest, ARequestFromAWorkerThreadIsServedByTheWindowThread) {
     std::atomic<bool> done{false};
     std::atomic<int> result{12345};
@@ -350,6 +417,48 @@ TEST_F(ClientTest, OverlappingRequestsWaitTheirTurnAndKeepTheirAnswers) {
     EXPECT_EQ(blocks[0].code, FKT_EibStartComm);
     EXPECT_EQ(blocks[1].code, FKT_EibStopComm);
     EXPECT_TRUE(boxes.calls.empty());
+}
+
+// The window thread waits for its turn behind a worker's request, another thread's request
+// queues behind it, and a handler of the window thread makes a request meanwhile. The window
+// thread's older request cannot go on before the handler's has ended, so the handler's goes
+// first once the worker's has ended, then the window thread's, then the other thread's: none
+// waits out its time for another that cannot move.
+TEST_F(ClientTest, AHandlersRequestDoesNotWaitBehindOneQueuedAfterItsOwnThread) {
+    platform::ManualTickSource ticks(0);
+    tool.FailTimes(FKT_EibStopComm, 1, 6);
+    tool.FailTimes(esmund::FKT_EibGetRomMask, 1, 7);
+    tool.FailTimes(FKT_EibStartComm, 1, 5);
+    tool.FailTimes(esmund::FKT_EibResetEibBcu, 1, 8);
+    tool.HoldAnswers(true);  // the worker's request is under way until the handler lets it go
+    TEts2Cdi* c = client.get();
+    std::atomic<int> worker{12345}, other{12345}, nested{12345};
+    client->OnDoPrint = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { worker = c->EibStopComm(); };
+    tool.SendCommand(1701, Bytes(6, 0));
+    ASSERT_TRUE(PumpUntil([&] { return tool.BlockCount() >= 1; }));
+    std::thread otherThread;
+    client->OnAskAlive = [&](bool&, int&, int) {
+        // The window thread's request waits for its turn; the other thread's queues behind it.
+        otherThread = std::thread([&, c] { other = c->EibResetEibBcu(0x1105); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        tool.HoldAnswers(false);
+        std::uint16_t mask = 0;
+        nested = c->EibGetRomMask(&mask);
+    };
+    std::thread alive([&] { tool.SendAlive(1); });
+    EXPECT_EQ(client->EibStartComm(), 5);
+    alive.join();
+    EXPECT_TRUE(PumpUntil([&] { return other.load() != 12345 && worker.load() != 12345; }));
+    otherThread.join();
+    EXPECT_EQ(worker.load(), 6);
+    EXPECT_EQ(nested.load(), 7);
+    EXPECT_EQ(other.load(), 8);
+    EXPECT_TRUE(boxes.calls.empty());
+    std::vector<std::uint16_t> codes;
+    for (const auto& b : tool.Blocks())
+        codes.push_back(b.code);
+    EXPECT_EQ(codes, (std::vector<std::uint16_t>{FKT_EibStopComm, esmund::FKT_EibGetRomMask, FKT_EibStartComm,
+                                                 esmund::FKT_EibResetEibBcu}));
 }
 
 // A request that cannot have its turn within the acknowledgement time gives up with its failure
