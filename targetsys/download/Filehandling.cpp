@@ -44,7 +44,14 @@ std::string OldDataFolder(const std::string& sWorkPath, const std::string& sProj
 }
 
 std::string TFilehandling::ProjektPfad() {
-    return OldDataFolder(pZs->sWorkPath, pZs->pProfile->ProfileRead("Zielsystem", "ProjektPfad", std::string()));
+    // Without the tool's answer the folder is unknown: the work folder in its place would put the
+    // old-data files where the next download does not look for them.
+    bool read = false;
+    const std::string setting = pZs->pProfile->ProfileRead("Zielsystem", "ProjektPfad", std::string(), &read);
+    if (!read)
+        ZS_THROW(Text(TXT_EIB_ZIELSYSTEM), "ProjektPfad", "the setting could not be read from the tool",
+                 "TFilehandling::ProjektPfad");
+    return OldDataFolder(pZs->sWorkPath, setting);
 }
 
 std::string TFilehandling::FullName(uint32_t dwProjektId) {

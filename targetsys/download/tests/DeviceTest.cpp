@@ -384,6 +384,34 @@ TEST_F(Target, NoDownloadSendsAndRecordsNothing) {
     EXPECT_TRUE(std::filesystem::exists(root + "/" + OldDataFileName(0x12345678)));
 }
 
+// The old-data folder comes from the tool's settings: when they cannot be read the folder is
+// unknown, and neither the download nor the old-data file may go on with the work folder.
+TEST_F(Target, AnUnreadableProjectFolderStopsBeforeAnythingIsSentOrWritten) {
+    TZielsystem& z = MakeTarget();
+    z.dwProjektId = 0x12345678;
+    client->ProfileWrite("Zielsystem", "ProjektPfad", "Proj");
+    std::filesystem::create_directories(root + "/Proj");
+    target->Einlesen();
+    target->DatenErfassen();
+    int blocks = 0;
+    z.BlockDownloader = [&](THexFileData*, uint32_t, uint32_t, TEnumDownloadInit) { return ++blocks > 0; };
+    client->user.clear();
+    client->ctrl.clear();
+    client->infoOk = false;
+    EXPECT_NE(TextOf([&] { target->Download(dlmNormal); }).find("ProjektPfad"), std::string::npos);
+    EXPECT_EQ(blocks, 0);
+    EXPECT_EQ(Commands(), "");
+    EXPECT_NE(TextOf([&] { target->DatenWriteToFile(); }), "no error");
+    EXPECT_FALSE(std::filesystem::exists(root + "/" + OldDataFileName(0x12345678)));
+    EXPECT_FALSE(std::filesystem::exists(root + "/Proj/" + OldDataFileName(0x12345678)));
+
+    client->infoOk = true;
+    target->Download(dlmNormal);
+    target->DatenWriteToFile();
+    EXPECT_TRUE(std::filesystem::exists(root + "/Proj/" + OldDataFileName(0x12345678)));
+    EXPECT_FALSE(std::filesystem::exists(root + "/" + OldDataFileName(0x12345678)));
+}
+
 TEST_F(Target, AFailedSegmentLeavesTheInvalidId) {
     TZielsystem& z = MakeTarget();
     z.dwProjektId = 0x12345678;
