@@ -20,9 +20,12 @@ void TConnections::CloseAllTunnels() {
             remote_.CloseTunnel();
             host_.StopPreview();
         }
-        if (config_.State() != TConfigState::CSC_Idle && config_.TunnelActive())
+        // A job's tunnel is closed also while it still connects: the connect would otherwise
+        // run the job on for the project that has taken the old one's place. Without the
+        // connect the job's time-out ends it.
+        if (config_.State() != TConfigState::CSC_Idle)
             config_.CloseTunnel();
-        if (firmware_.State() != TFirmwareState::CSF_Idle && firmware_.TunnelActive())
+        if (firmware_.State() != TFirmwareState::CSF_Idle)
             firmware_.CloseTunnel();
     });
 }

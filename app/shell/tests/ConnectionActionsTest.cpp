@@ -1,7 +1,8 @@
 // The started program's device commands against the emulated device: the two download
 // actions with their file checks, texts and the download path dialog, the jobs they start
 // over Ethernet with the busy display, progress and the cancel button, the USB path of this
-// build, remote start and stop, and the "TimeoutClient" setting.
+// build, remote start and stop, the "TimeoutClient" setting, and a project opened while a job
+// still connects.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -900,3 +901,40 @@ TEST_F(ExampleWithDemoDevice, TheExampleFilesDownloadAndTheProjectUploadsAgain) 
 }
 
 } // namespace
+
+// A project opened while a job's connection is still being made: the job gets no connection
+// any more, its time-out ends it, and the new project takes nothing from the old one's device.
+class ProjectOpenedWhileConnecting : public ConnectionActions, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ProjectOpenedWhileConnecting, TakesNothingOfTheJob) {
+    const bool firmware = GetParam();
+    const TChannel channel = firmware ? TChannel::Firmware : TChannel::Config;
+    StartWithDevice();
+    DeviceHolds(0x0A0B0C0E, 500);
+    // No events are handled before the open: the connect is still to come.
+    (firmware ? dm->ALoadDeviceDataFromDevice : dm->ALoadConfigFromDevice)->trigger();
+    ASSERT_TRUE(firmware ? Firmware().State() == TFirmwareState::CSF_Connecting
+                         : Config().State() == anvira::connect::TConfigState::CSC_Connecting);
+    chosen.push_back(WriteProject("b.lomv", "Kueche"));
+    dm->AFileOpen->trigger();
+    ASSERT_EQ(Caption(), "Anvira - Kueche");
+    const std::string project = main->ProjectData->GetDeviceData().ToString();
+    const uint32_t id = main->ProjectData->GetProjectId();
+    boxes.calls.clear();
+    Spin(200);
+    // Past the pause and the time-out.
+    for (int i = 0; i < 4; ++i)
+        timers.Advance(20000);
+    EXPECT_TRUE(WaitUntil([&] {
+        return Firmware().State() == TFirmwareState::CSF_Idle && Config().State() == anvira::connect::TConfigState::CSC_Idle;
+    }));
+    EXPECT_TRUE(device.Requests(channel).empty());
+    EXPECT_EQ(main->ProjectData->GetProjectId(), id);
+    EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), project);
+    EXPECT_FALSE(main->ProjectData->GetModified());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(58));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ProjectOpenedWhileConnecting, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "DeviceDataUpload" : "SettingsRead"; });
