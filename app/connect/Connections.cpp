@@ -20,12 +20,16 @@ void TConnections::CloseAllTunnels() {
             remote_.CloseTunnel();
             host_.StopPreview();
         }
-        // A job's tunnel is closed also while it still connects: the connect would otherwise
-        // run the job on for the project that has taken the old one's place. Without the
-        // connect the job's time-out ends it.
-        if (config_.State() != TConfigState::CSC_Idle)
+        // A job whose connection is still being made ends now, as cancelled: its connect would
+        // otherwise run the job on for the project that has taken the old one's place, and a
+        // closed tunnel that never connected reports nothing until the job's time-out.
+        if (config_.State() == TConfigState::CSC_Connecting)
+            config_.ButtonCancelClick();
+        else if (config_.State() != TConfigState::CSC_Idle)
             config_.CloseTunnel();
-        if (firmware_.State() != TFirmwareState::CSF_Idle)
+        if (firmware_.State() == TFirmwareState::CSF_Connecting)
+            firmware_.ButtonCancelClick();
+        else if (firmware_.State() != TFirmwareState::CSF_Idle)
             firmware_.CloseTunnel();
     });
 }

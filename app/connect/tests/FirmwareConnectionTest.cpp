@@ -317,7 +317,6 @@ TEST_F(FirmwareConnection, AStarterGivesUpAnAttemptThatIsStillConnecting) {
     device.HoldConnections(TChannel::Firmware);
     StartProjectDownload();
     Spin();
-    connections.CloseAllTunnels();  // leaves the connecting tunnel alone
     EXPECT_EQ(Firmware().State(), TFirmwareState::CSF_Connecting);
     device.Accept(TChannel::Firmware);
     device.SetSilent(TChannel::Firmware, true);

@@ -902,8 +902,8 @@ TEST_F(ExampleWithDemoDevice, TheExampleFilesDownloadAndTheProjectUploadsAgain) 
 
 } // namespace
 
-// A project opened while a job's connection is still being made: the job gets no connection
-// any more, its time-out ends it, and the new project takes nothing from the old one's device.
+// A project opened while a job's connection is still being made: the job ends at once, as
+// cancelled, and the new project takes nothing from the old one's device.
 class ProjectOpenedWhileConnecting : public ConnectionActions, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ProjectOpenedWhileConnecting, TakesNothingOfTheJob) {
@@ -920,6 +920,13 @@ TEST_P(ProjectOpenedWhileConnecting, TakesNothingOfTheJob) {
     ASSERT_EQ(Caption(), "Anvira - Kueche");
     const std::string project = main->ProjectData->GetDeviceData().ToString();
     const uint32_t id = main->ProjectData->GetProjectId();
+    // The job ends at the open: after the open's own question whether to save the project, one
+    // box then and none later.
+    EXPECT_TRUE(WaitUntil([&] {
+        return Firmware().State() == TFirmwareState::CSF_Idle && Config().State() == anvira::connect::TConfigState::CSC_Idle;
+    }));
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[1].text, Text(209));
     boxes.calls.clear();
     Spin(200);
     // Past the pause and the time-out.
@@ -932,8 +939,7 @@ TEST_P(ProjectOpenedWhileConnecting, TakesNothingOfTheJob) {
     EXPECT_EQ(main->ProjectData->GetProjectId(), id);
     EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), project);
     EXPECT_FALSE(main->ProjectData->GetModified());
-    ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].text, Text(58));
+    EXPECT_TRUE(boxes.calls.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ProjectOpenedWhileConnecting, ::testing::Values(false, true),
