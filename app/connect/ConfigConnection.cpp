@@ -141,10 +141,9 @@ void TConfigConnection::DoConfigAuthorize(uint16_t answer) {
 }
 
 void TConfigConnection::DeliverEvent(const char* what, std::function<void()> entry) {
-    // The event belongs to the tunnel's socket of the moment it fired; an open since then (or
-    // the open that is firing it, as it closes the earlier socket) makes it another attempt's.
-    const uint64_t socket = opening_ ? 0 : opened_;
-    queue_.Deliver([this, what, socket, entry = std::move(entry)] {
+    // The event belongs to the tunnel's socket of the moment it fired; an open since then
+    // makes it the event of an attempt given up.
+    queue_.Deliver([this, what, socket = opened_, entry = std::move(entry)] {
         if (socket != opened_) {
             Log(std::string("Konfigurations-Verbindung: ") + what + " eines aufgegebenen Versuchs ignoriert");
             return;
@@ -404,17 +403,13 @@ void TConfigConnection::Pass(uint16_t answer) {
         case S::CSC_Idle:
             timeout_.SetInterval(host_.Settings().TimeoutConfig);
             StopTimeout();
+            // The earlier attempt's socket may still be open: it is closed before the open is
+            // counted, so that what it reports as it goes belongs to that attempt.
+            if (tunnel_)
+                tunnel_->Close();
             ++opened_;
-            if (tunnel_) {
-                opening_ = true;
-                try {
-                    tunnel_->Open(host_.DeviceAddress(), host_.ConfigPort());
-                } catch (...) {
-                    opening_ = false;
-                    throw;
-                }
-                opening_ = false;
-            }
+            if (tunnel_)
+                tunnel_->Open(host_.DeviceAddress(), host_.ConfigPort());
             SetState(S::CSC_Connecting, Text(177));
             StartTimeout();
             return;

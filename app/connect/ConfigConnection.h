@@ -167,7 +167,7 @@ private:
     // Keeps a received record for the project until the job has finished.
     void Receive(std::function<void(TProjectData&)> apply);
     // Runs a tunnel event or a record of the device through the queue, unless it belongs to a
-    // socket of an attempt given up since it fired (see opening_).
+    // socket of an attempt given up since it fired (see opened_).
     void DeliverEvent(const char* what, std::function<void()> entry);
     void FailJob(const std::string& detail);
     bool Request(TExpected expected, const std::function<void()>& send);
@@ -187,9 +187,6 @@ private:
     TQueuedTimer timeout_;
     TQueuedTimer pause_;
     uint64_t opened_ = 0;  // counts the opens of the tunnel
-    // True while this connection opens the tunnel: the tunnel closes the earlier socket first,
-    // and what that socket reports then (its disconnect) belongs to the attempt given up.
-    bool opening_ = false;
 
     TConfigState state_ = TConfigState::CSC_Idle;
     uint16_t job_ = kConfigJobNone;

@@ -186,7 +186,7 @@ private:
     // An answer arrived: kept by its handler already; moves the job when it is the one asked for.
     void StepJob(uint16_t code);
     // Runs a tunnel event or a record of the device through the queue, unless it belongs to a
-    // socket of an attempt given up since it fired (see opening_).
+    // socket of an attempt given up since it fired (see opened_).
     void DeliverEvent(const char* what, std::function<void()> entry);
     void WrongAnswer(const std::string& detail);
     bool RunJob();
@@ -204,9 +204,6 @@ private:
     TQueuedTimer timeout_;
     TQueuedTimer pause_;
     uint64_t opened_ = 0;  // counts the opens of the tunnel
-    // True while this connection opens the tunnel: the tunnel closes the earlier socket first,
-    // and what that socket reports then (its disconnect) belongs to the attempt given up.
-    bool opening_ = false;
 
     TFirmwareState state_ = TFirmwareState::CSF_Idle;
     TFirmwareJob job_ = TFirmwareJob::None;
