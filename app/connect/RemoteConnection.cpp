@@ -48,10 +48,8 @@ void TRemoteConnection::Stop() {
             // disconnect event will come, so the stop ends at once and arms no time-out.
             pause_.Stop();
             StopTimeout();
-            SetState(TRemoteState::CSR_Idle, "");
             CloseTunnel();
-            host_.SetRemoteActions(false);
-            host_.StopPreview();
+            DisconnectEnd();
             host_.StopRemoteWatchdog();
             return;
         }
