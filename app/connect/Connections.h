@@ -31,8 +31,8 @@ public:
 
     // Closes every connection that is open: remote operation ends (closing, preview stopped),
     // an open configuration connection is closed, an open firmware connection is closed. Each
-    // closed connection's disconnect handler has ended its work when this returns; a tunnel
-    // that is still connecting is closed without that event and its job left to its time-out.
+    // closed connection's disconnect handler has ended its work when this returns; a job whose
+    // tunnel is still connecting ends at once, as cancelled.
     void CloseAllTunnels();
 
 private:
