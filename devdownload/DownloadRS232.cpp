@@ -1,6 +1,5 @@
 #include "devdownload/DownloadRS232.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include <grp.h>
@@ -123,10 +122,7 @@ bool TDownloadRS232::SetupRS232ForUSB() {
     return true;
 }
 
-void TDownloadRS232::Delay(uint32_t ms) {
-    const uint32_t start = platform::GetTickCount();
-    while (platform::TicksSince(start, platform::GetTickCount()) < ms) platform::Sleep(std::max(WaitSlice(start, ms), 1u));
-}
+void TDownloadRS232::Delay(uint32_t ms) { SleepTicks(ms); }
 
 bool TDownloadRS232::Execute(platform::TMemoryStream* oldData, platform::TMemoryStream* newData, bool software,
                              bool firmware, bool firmwareFromFile, const std::string& firmwareFile) {

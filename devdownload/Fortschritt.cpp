@@ -42,15 +42,20 @@ bool TWmFortschritt::Abbruch() {
     return platform::SendMessageA(hWnd, WM_FORTSCHRITT_ABBRUCH, 0, 0) != 0;
 }
 
-uint32_t WaitSlice(uint32_t start, uint32_t ms) {
+void SleepSlice(uint32_t start, uint32_t ms) {
     const uint32_t passed = platform::TicksSince(start, platform::GetTickCount());
-    return passed >= ms ? 0 : std::min(ms - passed, kWaitSliceMs);
+    platform::Sleep(passed >= ms ? 1 : std::min(ms - passed, kWaitSliceMs));
+}
+
+void SleepTicks(uint32_t ms) {
+    const uint32_t start = platform::GetTickCount();
+    while (platform::TicksSince(start, platform::GetTickCount()) < ms) SleepSlice(start, ms);
 }
 
 void TWmFortschritt::WaitUntil(uint32_t start, uint32_t ms) {
     while (platform::TicksSince(start, platform::GetTickCount()) < ms) {
         if (Abbruch()) return;
-        platform::Sleep(std::max(WaitSlice(start, ms), 1u));
+        SleepSlice(start, ms);
     }
 }
 

@@ -41,8 +41,11 @@ enum : platform::UINT {
 // The longest sleep between two looks at the clock and the abort flag in the download's waits:
 // short enough for the abort button, long enough to keep the waits' CPU time small.
 inline constexpr uint32_t kWaitSliceMs = 10;
-// The sleep before the next look of a wait that ends ms after start.
-uint32_t WaitSlice(uint32_t start, uint32_t ms);
+// The sleep before the next look of a wait that ends ms after start: at most kWaitSliceMs, at
+// least 1 ms.
+void SleepSlice(uint32_t start, uint32_t ms);
+// Waits ms from now in such sleeps, without an abort test.
+void SleepTicks(uint32_t ms);
 
 // The progress sender of the worker thread.
 class TWmFortschritt {

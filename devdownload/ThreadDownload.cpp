@@ -2,7 +2,6 @@
 
 #include "devdownload/BootLoader.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -187,10 +186,7 @@ bool TThreadDownload::AskRetry(const std::string& caption, const std::string& te
     return Box(text, caption, platform::MB_RETRYCANCEL) == platform::IDRETRY;
 }
 
-void TThreadDownload::Delay(uint32_t ms) {
-    const uint32_t start = platform::GetTickCount();
-    while (platform::TicksSince(start, platform::GetTickCount()) < ms) platform::Sleep(std::max(WaitSlice(start, ms), 1u));
-}
+void TThreadDownload::Delay(uint32_t ms) { SleepTicks(ms); }
 
 void TThreadDownload::DetailError(const std::string& message, const std::string& detail, const char* function,
                                   int line) {

@@ -1,6 +1,5 @@
 #include "devdownload/Transfer.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -82,7 +81,7 @@ void TDownloadTransfer::WriteLog(const std::string& text) {
 void TDownloadTransfer::WaitSinceMark(uint32_t mark, uint32_t ms) {
     while (platform::TicksSince(mark, platform::GetTickCount()) < ms) {
         if (view_.AbortRequested()) return;
-        platform::Sleep(std::max(WaitSlice(mark, ms), 1u));
+        SleepSlice(mark, ms);
     }
 }
 

@@ -168,7 +168,8 @@ void TEts2Cdi::ShutDown() {
 TEts2Cdi::~TEts2Cdi() {
     ShutDown();
     frame_->gone = true;
-    if (frame_->windowWaits > 0 && platform::GetCurrentThreadId() == frame_->windowThread)
+    // The count of waits is the window thread's own: another thread does not read it.
+    if (platform::GetCurrentThreadId() == frame_->windowThread && frame_->windowWaits > 0)
         frame_->deferredForm = std::move(form_);  // a wait below still runs in it
     else
         form_.reset();

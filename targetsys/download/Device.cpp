@@ -307,8 +307,10 @@ void TEtsDevice::Download(TEnumDownloadMode eMode) {
     eLetzterMode = eMode;
     // The id of this run may have an old-data file already, another download's (the formula
     // repeats its values): before the id goes to a device, count on to one without a file.
+    // The folder is asked of the tool once, not again for every id tried.
+    const std::string folder = Filehandling.ProjektPfad();
     std::error_code ec;
-    auto hasFile = [&](uint32_t id) { return std::filesystem::exists(Filehandling.FullName(id), ec); };
+    auto hasFile = [&](uint32_t id) { return std::filesystem::exists(TFilehandling::FullName(folder, id), ec); };
     if (hasFile(pZs->dwProjektId)) {
         const uint32_t was = pZs->dwProjektId;
         pZs->dwProjektId = TZielsystem::NextProjektID(was, hasFile);

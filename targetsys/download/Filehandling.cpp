@@ -54,8 +54,9 @@ std::string TFilehandling::ProjektPfad() {
     return OldDataFolder(pZs->sWorkPath, setting);
 }
 
-std::string TFilehandling::FullName(uint32_t dwProjektId) {
-    std::string folder = ProjektPfad();
+std::string TFilehandling::FullName(uint32_t dwProjektId) { return FullName(ProjektPfad(), dwProjektId); }
+
+std::string TFilehandling::FullName(std::string folder, uint32_t dwProjektId) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder + MakeFileName(dwProjektId);
 }

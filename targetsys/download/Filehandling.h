@@ -28,6 +28,8 @@ public:
     std::string ProjektPfad();
     static std::string MakeFileName(uint32_t dwProjektId) { return OldDataFileName(dwProjektId); }
     std::string FullName(uint32_t dwProjektId);
+    // The old-data file of the id in a folder that ProjektPfad gave.
+    static std::string FullName(std::string folder, uint32_t dwProjektId);
     // Saves the stream under the new project id, through a temporary file renamed over the
     // target, so that a failed save leaves no half file.
     void WriteNewDataToFile(platform::TMemoryStream* pStream);
