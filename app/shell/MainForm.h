@@ -125,7 +125,6 @@ public:
     // button shown): on while a firmware or a configuration job runs, from its connect on, and
     // while a caller asks for it with ShowBusy(true).
     void ShowBusy(bool on) override;
-    bool BusyShown() const { return busyShown_; }
     void StopRemoteWatchdog() override;
     void StartRemoteWatchdog() override;
     void RetriggerRemoteWatchdog() override;
