@@ -10,6 +10,7 @@
 
 #include "testing/fakedevice/DemoDevice.h"
 #include "testing/fakedevice/FakeDevice.h"
+#include "testing/fakedevice/tests/TestApp.h"
 
 namespace demodevice {
 namespace {
@@ -18,13 +19,7 @@ using fakedevice::Bytes;
 using fakedevice::TChannel;
 using fakedevice::WaitUntil;
 
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "fakedevice_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return app ? *app : *QCoreApplication::instance();
-}
+using fakedevicetest::App;
 
 class DemoFaults : public ::testing::Test {
 protected:

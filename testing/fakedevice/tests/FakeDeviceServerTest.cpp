@@ -12,18 +12,13 @@
 
 #include "testing/fakedevice/DeviceScreen.h"
 #include "testing/fakedevice/FakeDevice.h"
+#include "testing/fakedevice/tests/TestApp.h"
 
 namespace {
 
 using fakedevice::Bytes;
 
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "fakedevice_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return app ? *app : *QCoreApplication::instance();
-}
+using fakedevicetest::App;
 
 struct TRun {
     int code = -1;
