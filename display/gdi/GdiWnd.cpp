@@ -106,7 +106,10 @@ Box ParentBox(const GdiWndInfo& w) { return BoxOf(w.x, w.y, w.width, w.height); 
 
 // Steps 2 to 4 of the recomputation for window p and an area in the coordinates of the bitmap
 // that p's children draw into. With `all`, every child is renewed whatever the area: the children
-// of a window without pixels see nothing, wherever they lie.
+// of a window without pixels see nothing, wherever they lie. A child that now draws into another
+// bitmap or at another place keeps nothing of what it held: it is renewed with its whole subtree,
+// also where it lies outside the area. Each child's subtree is renewed as soon as its own visible
+// region is, which gives what steps 3 and 4 give one after the other.
 void RecomputeIn(GDI_HANDLE p, const Box& area, bool all = false, GDI_HANDLE fresh = 0)
 {
     GDI_HANDLE drawRgn, baseTarget, child;
@@ -128,38 +131,34 @@ void RecomputeIn(GDI_HANDLE p, const Box& area, bool all = false, GDI_HANDLE fre
         }
     }
     for (GDI_HANDLE q = child; q;) {
-        Ref c(q);
-        const GDI_HANDLE next = c->lower;
-        if (c->flags & GDI_WND_VISIBLE) {
-            c->target = baseTarget;
-            c->layerX = GdiSat16(baseX + c->x);
-            c->layerY = GdiSat16(baseY + c->y);
-            const Box lb = LayerBox(*c);
-            const GdiRect lr = RectOf(lb);
-            // A window without pixels overlaps no area, but its visible region must still become
-            // empty: it may hold what it saw at an earlier size or while it was hidden.
-            if (all || lb.Empty() || Overlaps(lb, area)) {
-                GdiRegCopy(c->visRgn, drawRgn);
-                GdiRegIntersectRect(c->visRgn, &lr);
-            }
-            GdiRegSubtractRect(drawRgn, &lr);
-        }
-        q = next;
-    }
-    for (GDI_HANDLE q = child; q;) {
-        bool descend, empty;
         GDI_HANDLE next;
+        bool descend = false, whole = false;
         {
             Ref c(q);
             next = c->lower;
-            const Box lb = LayerBox(*c);
-            // A window that has just become displayed holds regions from before: its whole subtree
-            // is renewed, also the parts that lie outside the area.
-            empty = all || lb.Empty() || q == fresh;
-            descend = (c->flags & GDI_WND_VISIBLE) && !c->view && (empty || Overlaps(lb, area));
+            if (c->flags & GDI_WND_VISIBLE) {
+                const int16_t layerX = GdiSat16(baseX + c->x), layerY = GdiSat16(baseY + c->y);
+                const bool moved = c->target != baseTarget || c->layerX != layerX || c->layerY != layerY;
+                c->target = baseTarget;
+                c->layerX = layerX;
+                c->layerY = layerY;
+                const Box lb = LayerBox(*c);
+                const GdiRect lr = RectOf(lb);
+                // A window without pixels overlaps no area, but its visible region must still become
+                // empty: it may hold what it saw at an earlier size or while it was hidden. A window
+                // that has just become displayed holds regions from before.
+                whole = all || moved || lb.Empty() || q == fresh;
+                const bool renew = whole || Overlaps(lb, area);
+                if (renew) {
+                    GdiRegCopy(c->visRgn, drawRgn);
+                    GdiRegIntersectRect(c->visRgn, &lr);
+                }
+                GdiRegSubtractRect(drawRgn, &lr);
+                descend = renew && !c->view;
+            }
         }
         if (descend)
-            RecomputeIn(q, area, empty);
+            RecomputeIn(q, area, whole);
         q = next;
     }
 }
@@ -167,8 +166,9 @@ void RecomputeIn(GDI_HANDLE p, const Box& area, bool all = false, GDI_HANDLE fre
 // Recomputes the regions of p and its descendants for an area in p's coordinates (null: all of
 // p); only while p is rendered. The area is not cut to p: a child that moved out of p still has
 // its visible region renewed (to nothing), so it never draws at its old place. `fresh`, a child
-// of p that has just become displayed, has its whole subtree renewed.
-void Recompute(GDI_HANDLE p, const Box* area, GDI_HANDLE fresh = 0)
+// of p that has just become displayed, has its whole subtree renewed; with `whole`, every
+// descendant is renewed (p's children draw into another bitmap than before).
+void Recompute(GDI_HANDLE p, const Box* area, GDI_HANDLE fresh = 0, bool whole = false)
 {
     Box a;
     {
@@ -179,7 +179,7 @@ void Recompute(GDI_HANDLE p, const Box* area, GDI_HANDLE fresh = 0)
         if (!w->view)
             a = Move(a, w->layerX, w->layerY);
     }
-    RecomputeIn(p, a, false, fresh);
+    RecomputeIn(p, a, whole, fresh);
 }
 
 // ---- copying views and posting paint ------------------------------------------------------
@@ -692,10 +692,9 @@ void GdiWndResize(GDI_HANDLE h, int16_t width, int16_t height)
             const GDI_HANDLE view = MakeView(*Ref(h));
             GDI_CHECK(view != 0, GDI_ERR_OUT_OF_MEMORY);
             Ref(h)->view = view;
-            // The children are renewed over the old size too: one that lies outside the new
-            // size keeps nothing of what it saw before.
-            const Box own = Union(OwnBox(w), BoxOf(0, 0, width, height));
-            Recompute(h, &own);
+            // The children draw into the new view: all of them are renewed, and one that lies
+            // outside the new size keeps nothing of what it saw before.
+            Recompute(h, nullptr, 0, true);
             PaintPost(h, nullptr, w.topChild);
         }
         UpdateScreenFor(h);
@@ -753,7 +752,9 @@ GDI_HANDLE GdiWndAttachView(GDI_HANDLE h)
         Ref(h)->view = view;
         Post(h, GDI_WM_ATTACH, 0);
         UpdateState(h);
-        Recompute(h, nullptr);
+        // The children draw into the view now, also those outside the window: all of them are
+        // renewed, so none keeps the bitmap or the place it drew into before.
+        Recompute(h, nullptr, 0, true);
         PaintPost(h, nullptr, Ref(h)->topChild);
     }
     GdiWndDispatch();
@@ -779,7 +780,9 @@ void GdiWndDetachView(GDI_HANDLE h)
     if (view) {
         GdiResRelease(view);
         UpdateState(h);
-        Recompute(h, nullptr);
+        // The children draw into the window's target again: all of them are renewed, so none
+        // keeps the released view.
+        Recompute(h, nullptr, 0, true);
         Post(h, GDI_WM_DETACH, 0);
     }
     GdiWndDispatch();

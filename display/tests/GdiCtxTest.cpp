@@ -526,6 +526,43 @@ TEST_F(CtxTest, DrawnAreaWaitsInAHeldOuterView)
     EXPECT_EQ(Shown(Rgb(4, 4, 4)), Display(19, 19));
 }
 
+// A window that went into a tree while the tree was not drawn, below a child lying outside its
+// parent, draws nowhere once the tree gets a view or becomes a screen layer: not into the view,
+// and not into the bitmap it drew into before.
+TEST_F(CtxTest, AWindowOutsideANewViewDrawsNowhere)
+{
+    const GdiColorRec white = Rgb(15, 15, 15);
+    const auto whites = [&](GDI_HANDLE bitmap) {
+        GdiBitmapInfo info;
+        GdiBmpGetInfo(bitmap, &info);
+        int n = 0;
+        for (int y = 0; y < info.height; ++y)
+            for (int x = 0; x < info.width; ++x)
+                n += Pixel(bitmap, x, y) == Direct(white);
+        return n;
+    };
+    for (const bool layer : {false, true}) {
+        const GDI_HANDLE q = Window(5, 5, 10, 10, root);
+        ASSERT_EQ(GDI_ERR_CONDITION_FALSE, GdiRegIsEmpty(Info(q).visRgn)) << "seen on the screen";
+        GdiWndRemove(q);
+        const GDI_HANDLE w = Window(0, 0, 40, 30, 0);
+        const GDI_HANDLE outside = Window(50, 0, 20, 20, w);
+        GdiWndInsert(q, outside);
+        const GDI_HANDLE view = layer ? GdiScrSetLayerWindow(GDI_SCR_ADDITIONAL, w) : GdiWndAttachView(w);
+        ASSERT_NE(0, view);
+        Fill(q, white);
+        EXPECT_EQ(0, whites(Info(root).view)) << (layer ? "layer" : "view") << ": drawn at its old place";
+        EXPECT_EQ(0, whites(view)) << (layer ? "layer" : "view");
+        const GdiWndInfo i = Info(q);
+        EXPECT_EQ(view, i.target);
+        EXPECT_EQ(55, i.layerX);
+        EXPECT_EQ(5, i.layerY);
+        if (layer)
+            GdiScrSetLayerWindow(GDI_SCR_ADDITIONAL, 0);
+        GdiWndDestroy(w);
+    }
+}
+
 TEST_F(CtxTest, CopyReadsTheSourceContextsPixels)
 {
     const GDI_HANDLE w = Window(30, 40, 20, 20, root);

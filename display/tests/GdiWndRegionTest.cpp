@@ -1,8 +1,13 @@
-// Visible and drawable regions of overlapping windows: a worked example, and random trees and
-// operations checked pixel by pixel against a hit-test model.
+// Visible and drawable regions of overlapping windows: a worked example, subtrees renewed whole,
+// and random trees and operations, views attached and detached among them, whose regions,
+// targets and layer positions are checked pixel by pixel against a hit-test model.
 #include "GdiWndTestSupport.h"
+#include "SimTestRig.h"
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -83,41 +88,6 @@ TEST_F(WndRegionTest, ChildMovedOutOfItsParentKeepsNoOldRegion)
     EXPECT_EQ(MaskOf({{10, 10, 30, 4}}), Mask(Info(p).drawRgn));
 }
 
-// Model: the owner of a pixel is the deepest displayed window reached by descending from the
-// root into the topmost visible child that contains it. Every displayed window's visible region
-// holds exactly the pixels whose descent passes through it, its drawable region those it owns.
-struct Model {
-    GDI_HANDLE root;
-    std::vector<GDI_HANDLE> windows;
-
-    static bool Contains(const GdiWndInfo& w, int x, int y)
-    {
-        return x >= w.x && y >= w.y && x < w.x + w.width && y < w.y + w.height;
-    }
-    std::vector<GDI_HANDLE> Path(int x, int y) const
-    {
-        std::vector<GDI_HANDLE> path{root};
-        GDI_HANDLE current = root;
-        int px = x, py = y;
-        for (;;) {
-            GDI_HANDLE hit = 0;
-            for (GDI_HANDLE c = GdiWndGetTopChild(current); c && !hit; c = GdiWndGetLowerSibling(c)) {
-                GdiWndInfo i;
-                GdiWndGetInfo(c, &i);
-                if ((i.flags & GDI_WND_VISIBLE) && Contains(i, px, py)) {
-                    hit = c;
-                    px -= i.x;
-                    py -= i.y;
-                }
-            }
-            if (!hit)
-                return path;
-            path.push_back(hit);
-            current = hit;
-        }
-    }
-};
-
 // A window that lost its pixels while hidden sees nothing when shown again, and neither do its
 // children: no region keeps what it saw at the earlier size.
 TEST_F(WndRegionTest, AWindowWithoutPixelsSeesNothing)
@@ -162,27 +132,251 @@ TEST_F(WndRegionTest, AShownSubtreeIsRenewedWhole)
     EXPECT_EQ(MaskOf({}), Mask(i.visRgn));
 }
 
-TEST_F(WndRegionTest, RandomTreesMatchTheHitTestModel)
+// A window that gets its view again renews its whole subtree, also a grandchild below a child
+// outside the window that moved while the window had no view, even when the new view bitmap has
+// the handle of the old one.
+TEST_F(WndRegionTest, AViewAttachedAgainRenewsTheWholeSubtree)
+{
+    const GDI_HANDLE w = Window(0, 0, 40, 30);
+    const GDI_HANDLE first = GdiWndAttachView(w);
+    ASSERT_NE(0, first);
+    const GDI_HANDLE outside = Child(w, 50, 0, 20, 20);
+    const GDI_HANDLE g = Child(outside, 2, 2, 5, 5);
+    ASSERT_EQ(52, Info(g).layerX);
+    GdiWndDetachView(w);
+    GdiWndMove(g, 4, 6);
+    // Every other handle taken, so that the new view gets the old view's handle.
+    std::vector<GDI_HANDLE> held;
+    while (const GDI_HANDLE b = GdiMemAlloc(16, GDI_MEMCLASS_LIST, 0))
+        held.push_back(b);
+    ASSERT_NE(held.end(), std::find(held.begin(), held.end(), first));
+    GdiMemFree(first);
+    const GDI_HANDLE again = GdiWndAttachView(w);
+    for (GDI_HANDLE b : held)
+        if (b != first)
+            GdiMemFree(b);
+    ASSERT_EQ(first, again);
+    const GdiWndInfo i = Info(g);
+    EXPECT_EQ(again, i.target);
+    EXPECT_EQ(54, i.layerX);
+    EXPECT_EQ(6, i.layerY);
+    EXPECT_EQ(MaskOf({}), Mask(i.visRgn));
+    EXPECT_EQ(again, Info(outside).target);
+    GdiWndDestroy(w);
+}
+
+// ---- random trees with views -----------------------------------------------------------------
+
+// The whole library on the simulator: a window with a view that lies in a displayed tree is
+// copied into its target, which takes the graphics engine.
+class WndViewTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StopLibrary();
+        ASSERT_NO_FATAL_FAILURE(StartSimHost(rec_, CapturePainted));
+        std::memset(area_.Start(), 0, area_.Size());
+        GdiInit(area_.Start(), area_.Size());
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(rec_.errors.empty()) << (rec_.errors.empty() ? "" : rec_.errors[0]);
+        EXPECT_EQ(1, GdiMemCheck());
+        StopLibrary();
+        StopSimHost();
+    }
+    TestArea area_{1024 * 1024};
+    SimRecorder rec_;
+};
+
+// The tree as the window records hold it, read once per step.
+struct Snapshot {
+    std::map<GDI_HANDLE, GdiWndInfo> info;
+    explicit Snapshot(const std::vector<GDI_HANDLE>& windows)
+    {
+        for (GDI_HANDLE w : windows)
+            GdiWndGetInfo(w, &info[w]);
+    }
+    const GdiWndInfo& operator[](GDI_HANDLE w) const { return info.at(w); }
+};
+
+// Model: a window with a view holds the pixels of its view. Each pixel belongs to the deepest
+// window reached by descending from that window into the topmost visible child containing it, a
+// child with a view of its own ending the descent. A displayed window draws into the view of its
+// nearest ancestor with one, at its offset from that ancestor; its visible region is the pixels of
+// that view whose descent passes through it, its drawable region those it owns (of its own view
+// when it has one). Regions hold nothing outside the view they belong to.
+struct ViewModel {
+    std::map<GDI_HANDLE, std::vector<bool>> vis;    // in the view of the nearest ancestor with one
+    std::map<GDI_HANDLE, std::vector<bool>> draw;   // in that view, or in its own view when it has one
+
+    explicit ViewModel(const Snapshot& s)
+    {
+        for (const auto& [w, i] : s.info)
+            if (i.view)
+                Descend(s, w);
+    }
+
+private:
+    static void Set(std::vector<bool>& mask, size_t size, size_t p)
+    {
+        if (mask.empty())
+            mask.assign(size, false);
+        mask[p] = true;
+    }
+    void Descend(const Snapshot& s, GDI_HANDLE a)
+    {
+        const GdiWndInfo& ai = s[a];
+        const size_t size = size_t(ai.width) * size_t(ai.height);
+        draw[a].assign(size, false);
+        for (int y = 0; y < ai.height; ++y)
+            for (int x = 0; x < ai.width; ++x) {
+                const size_t p = size_t(y) * size_t(ai.width) + size_t(x);
+                GDI_HANDLE owner = a;
+                int px = x, py = y;
+                while (owner == a || !s[owner].view) {
+                    GDI_HANDLE hit = 0;
+                    for (GDI_HANDLE c = s[owner].topChild; c && !hit; c = s[c].lower) {
+                        const GdiWndInfo& ci = s[c];
+                        if ((ci.flags & GDI_WND_VISIBLE) && px >= ci.x && py >= ci.y && px < ci.x + ci.width &&
+                            py < ci.y + ci.height)
+                            hit = c;
+                    }
+                    if (!hit)
+                        break;
+                    px -= s[hit].x;
+                    py -= s[hit].y;
+                    Set(vis[hit], size, p);
+                    owner = hit;
+                }
+                if (owner == a || !s[owner].view)
+                    Set(draw[owner], size, p);
+            }
+    }
+};
+
+// The pixels of a region inside (0, 0, width, height), and how many of its pixels lie outside.
+struct RegionPixels {
+    std::vector<bool> inside;
+    long outside = 0;
+};
+RegionPixels PixelsOf(GDI_HANDLE rgn, int width, int height)
+{
+    RegionPixels out;
+    out.inside.assign(size_t(width) * size_t(height), false);
+    for (const GdiRect& r : RegionRects(rgn))
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                if (x >= 0 && y >= 0 && x < width && y < height)
+                    out.inside[size_t(y) * size_t(width) + size_t(x)] = true;
+                else
+                    ++out.outside;
+            }
+    return out;
+}
+
+// What differs between a region and the model's pixels, as a picture ('m' only in the model,
+// 'g' only in the region), or nothing when they agree.
+std::string Difference(const RegionPixels& got, const std::vector<bool>& want, int width)
+{
+    if (got.inside == want && got.outside == 0)
+        return "";
+    std::string out = std::to_string(got.outside) + " pixels outside\n";
+    for (size_t p = 0; p < want.size(); ++p) {
+        out += want[p] ? (got.inside[p] ? '#' : 'm') : (got.inside[p] ? 'g' : '.');
+        if ((p + 1) % size_t(width) == 0)
+            out += '\n';
+    }
+    return out;
+}
+
+// Every window's regions, target and position against the model; the first difference, or
+// nothing.
+std::string CheckAgainstTheModel(const std::vector<GDI_HANDLE>& live)
+{
+    const Snapshot s(live);
+    const ViewModel m(s);
+    const auto expected = [](const std::map<GDI_HANDLE, std::vector<bool>>& masks, GDI_HANDLE w, size_t size) {
+        const auto found = masks.find(w);
+        return found != masks.end() && !found->second.empty() ? found->second : std::vector<bool>(size, false);
+    };
+    for (GDI_HANDLE w : live) {
+        const GdiWndInfo& i = s[w];
+        const std::string name = "window " + std::to_string(w);
+        if (i.view) {
+            const std::string d = Difference(PixelsOf(i.drawRgn, i.width, i.height),
+                                             expected(m.draw, w, size_t(i.width) * size_t(i.height)), i.width);
+            if (!d.empty())
+                return name + ": drawable region in its own view\n" + d;
+        }
+        if (!(i.flags & GDI_WND_DISPLAYED))
+            continue;
+        // Displayed: it draws into the view of its nearest ancestor with one.
+        GDI_HANDLE space = i.parent;
+        int ox = i.x, oy = i.y;
+        while (space && !s[space].view) {
+            ox += s[space].x;
+            oy += s[space].y;
+            space = s[space].parent;
+        }
+        if (!space)
+            return name + ": displayed without an ancestor with a view";
+        const GdiWndInfo& si = s[space];
+        const std::string in = " in the view of window " + std::to_string(space) + "\n";
+        if (i.target != si.view)
+            return name + ": target " + std::to_string(i.target) + " instead of " + std::to_string(si.view) + in;
+        if (i.layerX != ox || i.layerY != oy)
+            return name + ": layer position " + std::to_string(i.layerX) + "," + std::to_string(i.layerY) +
+                   " instead of " + std::to_string(ox) + "," + std::to_string(oy) + in;
+        const size_t size = size_t(si.width) * size_t(si.height);
+        std::string d = Difference(PixelsOf(i.visRgn, si.width, si.height), expected(m.vis, w, size), si.width);
+        if (!d.empty())
+            return name + ": visible region" + in + d;
+        if (!i.view) {
+            d = Difference(PixelsOf(i.drawRgn, si.width, si.height), expected(m.draw, w, size), si.width);
+            if (!d.empty())
+                return name + ": drawable region" + in + d;
+        }
+    }
+    return "";
+}
+
+// Random trees and operations, views attached and detached among them: after every step, every
+// window's regions, target and layer position are those of the model.
+TEST_F(WndViewTreeTest, RandomTreesWithViewsMatchTheModel)
 {
     std::mt19937 rng(20240613);
     auto R = [&](int lo, int hi) { return int16_t(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+    const auto inside = [](GDI_HANDLE o, GDI_HANDLE w) {
+        for (GDI_HANDLE a = o; a; a = GdiWndGetParent(a))
+            if (a == w)
+                return true;
+        return false;
+    };
     for (int round = 0; round < 30; ++round) {
-        Model m{Root(kW, kH), {}};
+        const GDI_HANDLE root = GdiWndCreate(0, 0, kW, kH, nullptr, 0);
+        ASSERT_NE(0, GdiWndAttachView(root));
+        std::vector<GDI_HANDLE> windows;
         for (int step = 0; step < 60; ++step) {
-            const int op = R(0, 9);
-            std::vector<GDI_HANDLE> all = m.windows;
-            all.push_back(m.root);
-            if (op <= 2 || m.windows.size() < 3) {
-                const GDI_HANDLE parent = all[size_t(R(0, int(all.size()) - 1))];
+            int op = R(0, 11);
+            if (windows.size() < 3)
+                op = 0;
+            const GDI_HANDLE w = windows.empty() ? 0 : windows[size_t(R(0, int(windows.size()) - 1))];
+            switch (op) {
+            case 0:
+            case 1:
+            case 2: {
+                // A new window under any window of the tree, or under one left without a parent.
+                std::vector<GDI_HANDLE> parents = windows;
+                parents.push_back(root);
+                const GDI_HANDLE parent = parents[size_t(R(0, int(parents.size()) - 1))];
                 // One draw per statement: the order of arguments' evaluation differs between compilers.
                 const int16_t x = R(-15, kW), y = R(-15, kH), cw = R(0, 50), ch = R(0, 40);
-                const GDI_HANDLE w = GdiWndCreate(x, y, cw, ch, nullptr, 0);
-                GdiWndInsert(w, parent);
-                m.windows.push_back(w);
-                continue;
+                const GDI_HANDLE n = GdiWndCreate(x, y, cw, ch, nullptr, 0);
+                GdiWndInsert(n, parent);
+                windows.push_back(n);
+                break;
             }
-            const GDI_HANDLE w = m.windows[size_t(R(0, int(m.windows.size()) - 1))];
-            switch (op) {
             case 3: {
                 const int16_t x = R(-15, kW), y = R(-15, kH);
                 GdiWndMove(w, x, y);
@@ -205,77 +399,55 @@ TEST_F(WndRegionTest, RandomTreesMatchTheHitTestModel)
             case 7: {
                 // Destroy the window and its subtree.
                 std::vector<GDI_HANDLE> keep;
-                for (GDI_HANDLE o : m.windows) {
-                    bool inside = false;
-                    for (GDI_HANDLE a = o; a; a = GdiWndGetParent(a))
-                        inside = inside || a == w;
-                    if (!inside)
+                for (GDI_HANDLE o : windows)
+                    if (!inside(o, w))
                         keep.push_back(o);
-                }
                 GdiWndDestroy(w);
-                m.windows = keep;
+                windows = keep;
                 break;
             }
             case 8: {
-                // Take it out and put it under another window outside its own subtree.
-                GdiWndRemove(w);
-                std::vector<GDI_HANDLE> parents{m.root};
-                for (GDI_HANDLE o : m.windows) {
-                    bool inside = false;
-                    for (GDI_HANDLE a = o; a; a = GdiWndGetParent(a))
-                        inside = inside || a == w;
-                    if (!inside && GdiWndGetParent(o))
+                // Take it out, and put it under another window outside its own subtree or leave it
+                // without a parent for a while.
+                if (GdiWndGetParent(w))
+                    GdiWndRemove(w);
+                std::vector<GDI_HANDLE> parents{root, 0};
+                for (GDI_HANDLE o : windows)
+                    if (!inside(o, w))
                         parents.push_back(o);
-                }
-                GdiWndInsert(w, parents[size_t(R(0, int(parents.size()) - 1))]);
+                if (const GDI_HANDLE p = parents[size_t(R(0, int(parents.size()) - 1))])
+                    GdiWndInsert(w, p);
                 break;
             }
-            default:
+            case 9:
                 GdiWndInvalidate(w, nullptr);
                 break;
+            case 10:
+                ASSERT_NE(0, GdiWndAttachView(w));
+                break;
+            default:
+                if (GdiWndInfo i; GdiWndGetInfo(w, &i), i.viewCount > 0)
+                    GdiWndDetachView(w);
+                else
+                    ASSERT_NE(0, GdiWndAttachView(w));
+                break;
             }
-
-            // Compare every displayed window's regions with the model.
-            std::vector<std::vector<GDI_HANDLE>> paths(kW * kH);
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x)
-                    paths[size_t(y * kW + x)] = m.Path(x, y);
-            for (GDI_HANDLE w2 : all) {
-                if (w2 != m.root && std::find(m.windows.begin(), m.windows.end(), w2) == m.windows.end())
-                    continue;
-                const GdiWndInfo i = Info(w2);
-                if (!(i.flags & GDI_WND_DISPLAYED) && w2 != m.root)
-                    continue;
-                std::vector<bool> vis(kW * kH), draw(kW * kH);
-                for (size_t p = 0; p < paths.size(); ++p) {
-                    vis[p] = std::find(paths[p].begin(), paths[p].end(), w2) != paths[p].end();
-                    draw[p] = paths[p].back() == w2;
-                }
-                if (w2 != m.root) {
-                    if (vis != Mask(i.visRgn)) {
-                        const auto got = Mask(i.visRgn);
-                        for (int y = 0; y < kH; ++y) {
-                            std::string line;
-                            for (int x = 0; x < kW; ++x)
-                                line += vis[y * kW + x] ? (got[y * kW + x] ? '#' : 'm') : (got[y * kW + x] ? 'g' : '.');
-                            printf("%s\n", line.c_str());
-                        }
-                        printf("op %d w %d parent %d: x %d y %d %dx%d layer %d,%d\n", op, w2, i.parent, i.x, i.y, i.width, i.height, i.layerX, i.layerY);
-                        for (GDI_HANDLE a = i.parent; a; a = GdiWndGetParent(a)) {
-                            const GdiWndInfo pi = Info(a);
-                            printf("  ancestor %d: x %d y %d %dx%d flags %x view %d\n", a, pi.x, pi.y, pi.width, pi.height,
-                                   pi.flags, pi.view);
-                        }
-                    }
-                    ASSERT_EQ(vis, Mask(i.visRgn)) << "round " << round << " step " << step << " window " << w2;
-                }
-                ASSERT_EQ(draw, Mask(i.drawRgn)) << "round " << round << " step " << step << " window " << w2;
-                // The root's view is the only view: every displayed window below it draws into it.
-                EXPECT_EQ(w2 == m.root ? 0 : Info(m.root).view, i.target)
-                    << "round " << round << " step " << step << " window " << w2;
-            }
+            // Now and then a window left without a parent goes back under the root.
+            for (GDI_HANDLE o : windows)
+                if (!GdiWndGetParent(o) && R(0, 3) == 0)
+                    GdiWndInsert(o, root);
+            std::vector<GDI_HANDLE> live = windows;
+            live.push_back(root);
+            const std::string difference = CheckAgainstTheModel(live);
+            ASSERT_EQ("", difference) << "round " << round << " step " << step << " operation " << op;
         }
-        GdiWndDestroy(m.root);
+        std::vector<GDI_HANDLE> loose;
+        for (GDI_HANDLE o : windows)
+            if (!GdiWndGetParent(o))
+                loose.push_back(o);
+        for (GDI_HANDLE o : loose)
+            GdiWndDestroy(o);
+        GdiWndDestroy(root);
     }
 }
 
