@@ -419,4 +419,125 @@ TEST_F(DispFullChart, LabelsNeitherTouchNorOverlap)
     EXPECT_EQ(TextPixels(0, y0 + fh, x0 - 5, lowPh - fh + 1), 0) << "the lower value label over the upper";
 }
 
+// What each value of ShowYLabels and ShowTimeLabels means: 0 no labels; 1 labels in a margin of
+// their own, left of the value axis (which moves right by the wider label) and below the plot
+// (which gets lower by a label); any other value labels inside the plot with no room reserved,
+// the value labels along its left edge clear of the ticks, the time labels along its bottom edge,
+// and the lower value label above them when both are there.
+TEST_F(DispFullChart, LabelsByTheirSwitches)
+{
+    uint16_t unused = 0, fhU = 0;
+    GdiFontMeasureText(font, "qpY\xD6\xC4", &unused, &fhU);
+    const int fh = fhU;
+    const int wl = std::max(Width("40.0"), Width(" 0.0")), wNew = Width("12:30");
+    diagram.ShowLegend = 0;
+    settings.clock24h = 1;
+    // Curves would cross the labels inside the plot; their records still give the time labels.
+    v1.Count = 2;
+    diagram.Curve2 = nullptr;
+    c1.Factor = 0;
+    enum Where { kNone, kMargin, kPlot };
+    struct Case {
+        uint16_t yLabels, timeLabels;
+        Where value, time;
+    } cases[] = {
+        {0, 0, kNone, kNone},       {1, 0, kMargin, kNone},    {2, 0, kPlot, kNone},     {3, 0, kPlot, kNone},
+        {0x8000, 0, kPlot, kNone},  {0xFFFF, 0, kPlot, kNone}, {0, 1, kNone, kMargin},   {0, 2, kNone, kPlot},
+        {0, 0xFFFF, kNone, kPlot},  {1, 2, kMargin, kPlot},    {2, 1, kPlot, kMargin},   {2, 2, kPlot, kPlot},
+        {0xFFFF, 7, kPlot, kPlot},
+    };
+    for (const Case& c : cases) {
+        diagram.ShowYLabels = c.yLabels;
+        diagram.ShowTimeLabels = c.timeLabels;
+        Fill(root, drawrig::Rgb(0, 0, 0));
+        ASSERT_EQ(Draw(), RET_OK);
+        const std::string name = "ShowYLabels " + std::to_string(c.yLabels) + ", ShowTimeLabels " +
+                                 std::to_string(c.timeLabels);
+        const int x0 = 10 + (c.value == kMargin ? wl : 0), y0 = fh + 10, pw = kW - 20 - (x0 - 10);
+        const int ph = kH - (fh + 19) - (c.time == kMargin ? fh : 0);
+        EXPECT_EQ(Colour(26), Display(x0 - 1, y0 + ph / 2)) << name << ": the value axis";
+        EXPECT_EQ(Colour(26), Display(x0 + pw / 2, y0 + ph + 1)) << name << ": the time axis";
+        // Value labels: the upper one at the plot's top, the lower one at its bottom, or above
+        // the time labels inside the plot.
+        const int margin = TextPixels(0, y0, x0 - 5, ph + 1);
+        const int lowerY = y0 + ph - fh - (c.time == kPlot ? fh : 0);
+        const int upper = TextPixels(x0 + 6, y0, Width("40.0"), fh), lower = TextPixels(x0 + 6, lowerY, Width(" 0.0"), fh);
+        EXPECT_EQ(c.value == kMargin, margin > 0) << name;
+        EXPECT_EQ(c.value == kPlot, upper > 0) << name;
+        EXPECT_EQ(c.value == kPlot, lower > 0) << name;
+        // Time labels: the newest at the right, below the plot or inside it along its bottom.
+        const int below = TextPixels(x0, y0 + ph + 3, pw, kH - (y0 + ph + 3));
+        const int inside = TextPixels(x0 + pw - wNew, y0 + ph - fh, wNew, fh);
+        EXPECT_EQ(c.time == kMargin, below > 0) << name;
+        EXPECT_EQ(c.time == kPlot, inside > 0) << name;
+    }
+
+    // A plot lower than two labels keeps its time labels and leaves the value labels out.
+    diagram.ShowYLabels = 2;
+    diagram.ShowTimeLabels = 2;
+    const int ph = fh + fh / 2, y0 = fh + 10, timeY = y0 + ph - fh;
+    element.Height = uint16_t(fh + 19 + ph);
+    Fill(root, drawrig::Rgb(0, 0, 0));
+    ASSERT_EQ(Draw(), RET_OK);
+    EXPECT_GT(TextPixels(kW - 10 - wNew, timeY, wNew, fh), 0) << "the newest time label";
+    EXPECT_EQ(TextPixels(10, y0, kW - 20, timeY - y0), 0) << "a value label over the time labels";
+}
+
+// The whole display, read once: red + green * 256 + blue * 65536 for each pixel.
+std::vector<int32_t> Screen()
+{
+    GdiGEFlush();
+    SimRebuildDisplay(0);
+    Painted().clear();
+    SimDrawBitmap(nullptr, 0, 0);
+    std::vector<int32_t> out(Painted().size() / 3);
+    for (size_t p = 0; p < out.size(); ++p)
+        out[p] = Painted()[3 * p] + Painted()[3 * p + 1] * 256 + Painted()[3 * p + 2] * 65536;
+    return out;
+}
+
+// Whatever its switches say, a chart draws only inside its element: every value of ShowYLabels
+// and ShowTimeLabels, with and without texts and legend, with and without a function offset, in
+// a roomy element and in low and narrow ones, leaves every pixel around the element as it was.
+TEST_F(DispFullChart, NothingIsDrawnOutsideTheElement)
+{
+    const int left = 30, top = 20;
+    diagram.AutoScale = 1;
+    struct Size {
+        uint16_t width, height;
+    } sizes[] = {{100, 90}, {100, 50}, {100, 36}, {100, 20}, {100, 14}, {44, 90}};
+    for (const Size& size : sizes)
+        for (const uint16_t yLabels : {0, 1, 2, 3, 0xFFFF})
+            for (const uint16_t timeLabels : {0, 1, 2, 0xFFFF})
+                for (const bool texts : {false, true})
+                    for (const uint16_t offset : {0, 12}) {
+                        element.Left = left;
+                        element.Top = top;
+                        element.Width = size.width;
+                        element.Height = size.height;
+                        element.FuncOffset = offset;
+                        diagram.ShowYLabels = yLabels;
+                        diagram.ShowTimeLabels = timeLabels;
+                        diagram.ShowTitle = diagram.ShowYText = diagram.ShowXText = diagram.ShowLegend = texts;
+                        Fill(root, drawrig::Rgb(0, 0, 0));
+                        const CENDRA_RESULT r = Draw();
+                        const std::vector<int32_t> screen = Screen();
+                        int outside = 0, inside = 0;
+                        for (int y = 0; y < kH; ++y)
+                            for (int x = 0; x < kW; ++x) {
+                                const bool in =
+                                    x >= left && x < left + size.width && y >= top && y < top + size.height;
+                                (in ? inside : outside) += screen[size_t(y) * kW + size_t(x)] != 0;
+                            }
+                        const std::string name = std::to_string(size.width) + " x " + std::to_string(size.height) +
+                                                 ", ShowYLabels " + std::to_string(yLabels) + ", ShowTimeLabels " +
+                                                 std::to_string(timeLabels) + (texts ? ", texts and legend" : "") +
+                                                 ", FuncOffset " + std::to_string(offset);
+                        // Crossed out when it does not fit; a plot without height has no scale.
+                        EXPECT_TRUE(r == RET_OK || r == ERR_OUT_OF_RANGE || r == ERR_INVALID_ARG) << name << ": " << r;
+                        EXPECT_EQ(0, outside) << name;
+                        EXPECT_GT(inside, 0) << name;
+                    }
+}
+
 } // namespace

@@ -532,6 +532,49 @@ TEST_F(Content, ReferencePageInPortrait)
     ExpectGolden("content_page_portrait");
 }
 
+// Charts side by side, each with its value and time labels in one of their forms: in a margin of
+// their own (1), inside the plot (2 and any other non-zero value), none (0). Every label stays
+// inside its element.
+TEST_F(Content, ChartLabelsStayInsideTheirElements)
+{
+    SDyraDataloggerRecord records[10]{};
+    for (int i = 0; i < 10; ++i) {
+        records[i].Valid = 1;
+        for (SDyraDataloggerEntry& en : records[i].Entries) {
+            en.Value = float(20 + (i * 3) % 10);
+            en.Stamp[3] = uint8_t(12 - i);
+            en.Stamp[5] = 30;
+        }
+    }
+    const SDyraDataloggerValues values{10, 0, records};
+    const SDyraDataloggerCurve curve{"T", &values, 0, 0.0f, 1.0f};
+    struct Form {
+        uint16_t yLabels, timeLabels;
+    } forms[] = {{1, 1}, {2, 2}, {0, 9}, {9, 0}};
+    SDyraDiagram diagrams[4]{};
+    SDyraPage p = EmptyPage();
+    for (uint16_t i = 0; i < 4; ++i) {
+        SDyraDiagram& d = diagrams[i];
+        d.AutoScale = 1;
+        d.YText = "";
+        d.YLabelFormat = "%4.1f";
+        d.ShowYLabels = forms[i].yLabels;
+        d.ShowTimeLabels = forms[i].timeLabels;
+        d.XDivisions = 4;
+        d.YDivisions = 4;
+        d.YGrid = 1;
+        d.TimeRange = 0;
+        d.Curve1 = &curve;
+        SDyraAnzeigeelement e = Element(i, int16_t(2 + (i % 2) * 158), int16_t(2 + (i / 2) * 118), 157, 117);
+        e.FuncKind = 4;
+        e.Style = 1;
+        e.Diagram = &d;
+        p.Elements[i] = e;
+    }
+    Show(p);
+    ExpectGolden("content_chart_labels");
+}
+
 // ---- Activation -----------------------------------------------------------------------------
 
 SDyraPage SelectablePage(std::initializer_list<int> selectable)

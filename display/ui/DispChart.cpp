@@ -398,27 +398,47 @@ CENDRA_RESULT DispDrawDatalogger(const DispPaint& paint, const SDyraAnzeigeeleme
         }
     }
 
-    // 10, 11. Value and time labels. A label that does not fit beside the others is left out:
-    // the value labels end clear of the ticks and the axis and the lower one stays below the
-    // upper one; the oldest time label keeps a gap to the newest one, which the plot holds.
+    // 10, 11. Value and time labels. ShowYLabels 1 and ShowTimeLabels 1 give their labels a
+    // margin of their own, left of the value axis and below the plot; any other non-zero value
+    // reserves no room, and its labels stand inside the plot, along its left edge clear of the
+    // ticks and along its bottom edge. A label that does not fit is left out: none reaches out of
+    // the chart area or over another label, the value labels keep clear of the ticks and the
+    // axis and the lower one stays below the upper one, and the oldest time label keeps a gap to
+    // the newest one, which the plot holds.
     constexpr int32_t kLabelGap = 6;
     textColours();
-    if (dg->ShowYLabels) {
-        const int32_t right = x0 - kLabelGap;
-        text(maxLabel, right - maxLabelWidth, y0, maxLabelWidth, fh, 9);
-        if (y0 + ph - fh >= y0 + fh)
-            text(minLabel, right - minLabelWidth, y0 + ph - fh, minLabelWidth, fh, 9);
-    }
+    const auto label = [&](const char* t, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t flags) {
+        if (x >= left && y >= top && x + w <= left + width && y + fh <= top + height)
+            text(t, x, y, w, h, flags);
+    };
+    char older[kDispLabelMax] = "", newer[kDispLabelMax] = "";
+    bool showNewer = false, showOlder = false, timeInPlot = false;
+    int32_t timeY = 0;
     if (dg->ShowTimeLabels && newest && oldest) {
-        char older[kDispLabelMax], newer[kDispLabelMax];
         DispChartTimeLabel(oldest, dg->TimeRange, s, older, sizeof older);
         DispChartTimeLabel(newest, dg->TimeRange, s, newer, sizeof newer);
         const int32_t wOld = TextWidth(s.font, older), wNew = TextWidth(s.font, newer);
-        if (wNew <= pw)
-            text(newer, x0, y0 + ph + timeOffset, pw, fh + 5, 12);
-        if (wNew <= pw && wOld + kLabelGap + wNew <= pw)
-            text(older, x0, y0 + ph + timeOffset, pw, fh + 5, 9);
+        const bool inPlot = dg->ShowTimeLabels != 1;
+        timeY = inPlot ? y0 + ph - fh : y0 + ph + timeOffset;
+        showNewer = wNew <= pw && (!inPlot || fh <= ph);
+        showOlder = showNewer && wOld + kLabelGap + wNew <= pw;
+        timeInPlot = inPlot && showNewer;
     }
+    if (dg->ShowYLabels) {
+        const bool inPlot = dg->ShowYLabels != 1;
+        // Inside the plot the value labels stand above the time labels there.
+        const int32_t bottom = inPlot && timeInPlot ? timeY : y0 + ph;
+        const auto at = [&](int32_t w) { return inPlot ? x0 + kLabelGap : x0 - kLabelGap - w; };
+        const auto fits = [&](int32_t w) { return !inPlot || (kLabelGap + w < pw && y0 + fh <= bottom); };
+        if (fits(maxLabelWidth))
+            label(maxLabel, at(maxLabelWidth), y0, maxLabelWidth, fh, 9);
+        if (fits(minLabelWidth) && bottom - fh >= y0 + fh)
+            label(minLabel, at(minLabelWidth), bottom - fh, minLabelWidth, fh, 9);
+    }
+    if (showNewer)
+        label(newer, x0, timeY, pw, fh + 5, 12);
+    if (showOlder)
+        label(older, x0, timeY, pw, fh + 5, 9);
 
     // 12. Curves, from the oldest record at x0 to the newest.
     double r = mx - mn;
