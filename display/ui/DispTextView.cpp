@@ -367,6 +367,9 @@ CENDRA_RESULT CA_TextViewModeDraw()
     LayOutLines(*g_view.page);
     SDyraAnzeigeelement* e = g_view.page->Elements;
     const char* t = g_view.pageFlag ? g_view.continuation : g_view.item->Text;
+    // An item without text (an empty message) shows an empty view, none of the lines before it.
+    if (!t)
+        t = "";
     int16_t written = 0;
     bool ended = false;
     for (int16_t i = 0; i < kTextViewLines && !ended; ++i) {
