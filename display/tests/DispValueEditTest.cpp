@@ -1,6 +1,7 @@
 // Value edit modes: what reaches the host's variables and the edit callback for dates, times,
 // ports, IP addresses, PINs and numbers; the host's format used only as one f, e or g conversion;
-// the cursor and its separators; slider steps; the key area's key sets; reference screens.
+// the cursor and its separators; slider steps; the key area's key sets; reference screens; the
+// text view's end, which leaves a running editor alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -385,6 +386,54 @@ TEST_F(ValueHost, SliderStepsAndKeySets)
     CA_EditValueModeKeyClickEvent(3, 1, 5, 0, DISP_TOUCH_UP);   // element 5: key set 5
     EXPECT_EQ((std::vector<EditEvent>{{4, RET_FALSE}}), EditEvents());
     EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));   // none running
+}
+
+// The text view's end ends only a text view: a running editor goes on (RET_FALSE, the request did
+// not apply), and its result reaches the edit callback when it ends, by cancel or by confirm.
+TEST_F(ValueHost, TheTextViewsEndLeavesARunningEditorAlone)
+{
+    char text[41] = "abc";
+    float v = 5.0f;
+    int16_t day = 1, month = 2, year = 2000, hour = 1, minute = 2, port = 80;
+    uint32_t pin = 1;
+    uint8_t ip[4] = {1, 2, 3, 4};
+    const struct {
+        int16_t kind;
+        std::function<CENDRA_RESULT()> start;
+    } editors[] = {
+        {1, [&] { return DispStartEditTextMode(text, 40); }},
+        {2, [&] { return DispStartEditValueMode(0, 0.0f, 10.0f, &v, "%.1f"); }},
+        {3, [&] { return DispStartEditDateMode(&day, &month, &year); }},
+        {4, [&] { return DispStartEditTimeMode(0, &hour, &minute); }},
+        {5, [&] { return DispStartEditPWMode(&pin, 0); }},
+        {9, [&] { return DispStartEditIPMode(ip, 0); }},
+        {10, [&] { return DispStartEditIPPortMode(&port); }},
+    };
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.kind);
+        EditEvents().clear();
+        ASSERT_EQ(RET_OK, e.start());
+        EXPECT_EQ(RET_FALSE, DispTextViewModeEnd());
+        EXPECT_EQ(e.kind, DispModeWord());
+        EXPECT_TRUE(EditEvents().empty());
+        DispEndEditMode();
+        EXPECT_EQ((std::vector<EditEvent>{{e.kind, RET_FALSE}}), EditEvents());
+        EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+    }
+    EditEvents().clear();
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 10.0f, &v, "%.1f"));
+    DispTextViewModeEnd();
+    Type("07");
+    EXPECT_EQ(RET_OK, CA_EditValueMakeKeyEvent(VALUE_KEY_CONFIRM));
+    EXPECT_FLOAT_EQ(7.0f, v);
+    EXPECT_EQ((std::vector<EditEvent>{{2, RET_OK}}), EditEvents());
+    // A text view, or nothing, ends with RET_OK.
+    SDyraTextViewItem item{"Text", nullptr};
+    ASSERT_EQ(RET_OK, DispTextViewModeStartEMail(&item));
+    EXPECT_EQ(RET_OK, DispTextViewModeEnd());
+    EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+    EXPECT_EQ(RET_OK, DispTextViewModeEnd());
+    EXPECT_EQ((std::vector<EditEvent>{{2, RET_OK}}), EditEvents());
 }
 
 TEST_F(ValueHost, KeypadTouches)

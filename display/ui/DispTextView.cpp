@@ -199,6 +199,12 @@ CENDRA_RESULT TextViewModeStartEMail(const SDyraTextViewItem* item)
 CENDRA_RESULT TextViewModeEnd()
 {
     Sync();
+    // Only a text view ends here: an editor that runs ends by its own keys or end functions,
+    // which hand its result to the edit callback.
+    const int16_t mode = DispModeWord();
+    if (mode != DISP_MODE_NORMAL && mode != DISP_MODE_TEXT_RSS && mode != DISP_MODE_TEXT_RSS_PICTURE &&
+        mode != DISP_MODE_TEXT_EMAIL)
+        return DispSetLastResult(RET_FALSE);
     DispSetModeWord(DISP_MODE_NORMAL);
     g_view.pageFlag = 0;
     DispImgDestroyViewer(g_view.viewer);
