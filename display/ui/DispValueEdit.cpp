@@ -43,9 +43,23 @@ private:
     locale_t old_ = locale_t(0);
 };
 
+constexpr int16_t kSliderLength = 200;   // pixels, in either orientation
+
 struct Key {
     GdiRect r;
     char character;
+};
+
+// The host's format split at its conversion: the texts before and after it (as printed) and the
+// conversion alone; the number takes `width` characters, the widest number of every value the
+// editor can show from its start on.
+struct NumberLayout {
+    char prefix[kEditFormatMax + 1] = {};
+    char suffix[kEditFormatMax + 1] = {};
+    char conversion[kEditFormatMax + 1] = {};
+    bool leftJustified = false;
+    bool plusSign = false;   // the conversion prints "+" before the absolute value
+    int16_t width = 0;
 };
 
 struct ValueEdit {
@@ -55,15 +69,7 @@ struct ValueEdit {
     double step = 0;   // per slider pixel; in double, so that limits near the float range stay finite
     float* hostValue = nullptr;
     char format[kEditFormatMax + 1] = {};
-    // The format split at its conversion: the texts before and after it (as printed) and the
-    // conversion alone; the number takes `width` characters, the widest of 0, the limits and the
-    // value at the start.
-    char prefix[kEditFormatMax + 1] = {};
-    char suffix[kEditFormatMax + 1] = {};
-    char conversion[kEditFormatMax + 1] = {};
-    bool leftJustified = false;
-    bool plusSign = false;   // the conversion prints "+" before the absolute value
-    int16_t width = 0;
+    NumberLayout number;
     char minText[kEditValueText] = {};
     char maxText[kEditValueText] = {};
     // Other modes' host variables.
@@ -154,20 +160,35 @@ int ScanFixed(const char* text, const char* format, A... args)
 #endif
 }
 
+// Room for the number in the edit text: all of it but the sign, the format's own texts and the
+// terminating zero.
+size_t NumberRoom(const NumberLayout& n)
+{
+    return kEditValueText - 2 - std::strlen(n.prefix) - std::strlen(n.suffix);
+}
+
 // The number of the value mode's edit text: the conversion applied to v, padded to the number's
-// width; a longer text is the conversion applied to 0, padded, with its digits shown as "#".
+// width. A number wider than that (a value typed on the keypad that "%g" prints in more
+// characters) widens the number as far as the edit text has room; beyond it, the conversion
+// applied to 0 shows with its digits as "#".
 void FormatNumber(double v, char* out, size_t size)
 {
     char body[kEditValueText];
-    const size_t w = size_t(g_value.width);
-    if (!DispEditPrint(g_value.conversion, v, body, sizeof body) || std::strlen(body) > w) {
-        DispEditPrint(g_value.conversion, 0.0, body, sizeof body);
+    NumberLayout& n = g_value.number;
+    if (DispEditPrint(n.conversion, v, body, sizeof body) && std::strlen(body) > size_t(n.width) &&
+        std::strlen(body) <= NumberRoom(n)) {
+        n.width = int16_t(std::strlen(body));
+        g_value.editEnd = int16_t(g_value.editStart + n.width);
+    }
+    const size_t w = size_t(n.width);
+    if (!DispEditPrint(n.conversion, v, body, sizeof body) || std::strlen(body) > w) {
+        DispEditPrint(n.conversion, 0.0, body, sizeof body);
         for (char* p = body; *p; ++p)
             if (*p != '.' && *p != '-' && *p != ' ')
                 *p = '#';
     }
     const int pad = int(w > std::strlen(body) ? w - std::strlen(body) : 0);
-    if (g_value.leftJustified)
+    if (n.leftJustified)
         std::snprintf(out, size, "%s%*s", body, pad, "");
     else
         std::snprintf(out, size, "%*s%s", pad, "", body);
@@ -179,11 +200,11 @@ void FormatValue(float v, char* out, size_t size)
 {
     char number[kEditValueText];
     FormatNumber(std::fabs(double(v)), number, sizeof number);
-    std::snprintf(out, size, "%c%s%s%s", v < 0 ? '-' : ' ', g_value.prefix, number, g_value.suffix);
+    std::snprintf(out, size, "%c%s%s%s", v < 0 ? '-' : ' ', g_value.number.prefix, number, g_value.number.suffix);
 }
 
 // Splits a usable format at its conversion; the literal texts are kept as printed ("%%" is "%").
-void SplitFormat(const char* format)
+void SplitFormat(const char* format, NumberLayout& out)
 {
     const auto literal = [](const char* from, const char* to, char* out) {
         size_t n = 0;
@@ -202,16 +223,17 @@ void SplitFormat(const char* format)
         ++e;
     if (*e)
         ++e;
-    literal(format, c, g_value.prefix);
-    literal(e, format + std::strlen(format), g_value.suffix);
+    literal(format, c, out.prefix);
+    literal(e, format + std::strlen(format), out.suffix);
     const size_t n = size_t(e - c);
-    std::memcpy(g_value.conversion, c, n);
-    g_value.conversion[n] = 0;
-    g_value.leftJustified = g_value.plusSign = false;
+    std::memcpy(out.conversion, c, n);
+    out.conversion[n] = 0;
+    out.leftJustified = out.plusSign = false;
     for (const char* p = c + 1; p < e && std::strchr("-+ #0", *p); ++p) {
-        g_value.leftJustified = g_value.leftJustified || *p == '-';
-        g_value.plusSign = g_value.plusSign || *p == '+';
+        out.leftJustified = out.leftJustified || *p == '-';
+        out.plusSign = out.plusSign || *p == '+';
     }
+    out.width = 0;
 }
 
 // The edit text's part the keypad overwrites.
@@ -420,27 +442,23 @@ void PrintAddress()
     PrintFixed(g_value.text, sizeof g_value.text, " %03d.%03d.%03d.%03d", int(a[3]), int(a[2]), int(a[1]), int(a[0]));
 }
 
-bool FitsEditText(const char* format)
-{
-    char copy[kEditFormatMax + 1];
-    const size_t n = strnlen(format, kEditFormatMax);
-    std::memcpy(copy, format, n);
-    copy[n] = 0;
-    char zero[kEditValueText];
-    return DispEditPrint(copy, 0.0, zero, sizeof zero) && std::strlen(zero) + 1 < kEditValueText;
-}
-
 CENDRA_RESULT Refuse(int line, const char* function)
 {
     Report(ERR_INVALID_ARG, line, function);
     return ERR_INVALID_ARG;
 }
 
+// The value the slider stands for `offset` pixels right of its start.
+float SliderValue(float minimum, float maximum, double step, int32_t offset)
+{
+    const double v = double(minimum) + double(offset) * step;
+    return float(std::clamp(v, double(minimum), double(maximum)));
+}
+
 void SetSliderValue(int16_t x)
 {
     const DispValueGeometry& g = g_value.g;
-    const double v = double(g_value.minimum) + double(x - g.sliderX) * g_value.step;
-    g_value.value = float(std::clamp(v, double(g_value.minimum), double(g_value.maximum)));
+    g_value.value = SliderValue(g_value.minimum, g_value.maximum, g_value.step, x - g.sliderX);
     FormatValue(g_value.value, g_value.text, sizeof g_value.text);
     Ctx c(nullptr);
     if (c.get())
@@ -449,29 +467,47 @@ void SetSliderValue(int16_t x)
         g_value.knob = x;
 }
 
-// The value mode's number: blanks around it, nothing else beside its digits; false when the text
-// is no number (a blank between digits, a sign where a digit belongs, "#").
-bool ReadNumber(float* out)
+// A number as the conversion prints it: blanks around it, nothing else beside its digits; false
+// when the text is no number (a blank between digits, a sign where a digit belongs, "#").
+bool ParseNumber(std::string number, double* out)
 {
-    const int16_t start = g_value.editStart, end = EditEnd();
-    if (start >= end)
-        return false;
-    std::string number(g_value.text + start, size_t(end - start));
     const size_t first = number.find_first_not_of(' ');
     const size_t last = number.find_last_not_of(' ');
     if (first == std::string::npos)
         return false;
     number = number.substr(first, last - first + 1);
     // The sign is position 0's; only a format with the "+" flag prints one of its own.
-    if (number[0] == '-' || (number[0] == '+' && !g_value.plusSign))
+    if (number[0] == '-' || (number[0] == '+' && !g_value.number.plusSign))
         return false;
     CLocale c;
     char* stop = nullptr;
     const double v = std::strtod(number.c_str(), &stop);
     if (!stop || *stop || !std::isfinite(v) || std::fabs(v) > double(FLT_MAX))
         return false;
+    *out = v;
+    return true;
+}
+
+// The value mode's number, read from the characters the keypad overwrites, with the sign of
+// position 0.
+bool ReadNumber(float* out)
+{
+    const int16_t start = g_value.editStart, end = EditEnd();
+    double v = 0;
+    if (start >= end || !ParseNumber(std::string(g_value.text + start, size_t(end - start)), &v))
+        return false;
     *out = float(g_value.text[0] == '-' ? -v : v);
     return true;
+}
+
+// A format that rounds shows a limit as a number beyond it ("%.0f" shows the maximum 37.5 as 38):
+// a reading of that number stands for the limit.
+bool ShowsLimit(float v, float limit)
+{
+    char t[kEditValueText];
+    double n = 0;
+    return DispEditPrint(g_value.number.conversion, std::fabs(double(limit)), t, sizeof t) && ParseNumber(t, &n) &&
+           float(limit < 0 ? -n : n) == v;
 }
 
 // Reads the edit text of the running mode into the working values; false for a finding.
@@ -490,6 +526,8 @@ bool ReadValueText(int16_t mode, const char* function)
         }
         if (v > g_value.maximum || v < g_value.minimum) {
             g_value.value = v > g_value.maximum ? g_value.maximum : g_value.minimum;
+            if (ShowsLimit(v, g_value.value))
+                return true;
             FormatValue(g_value.value, g_value.text, sizeof g_value.text);
             return false;
         }
@@ -579,7 +617,7 @@ void CA_EditValueInit()
     DispValueGeometry& g = g_value.g;
     g.sliderX = portrait ? 20 : 60;
     g.sliderY = portrait ? 140 : 100;
-    g.sliderLength = 200;
+    g.sliderLength = kSliderLength;
     g.sliderHeight = 20;
     g.knobWidth = 20;
     g.knobHeight = 30;
@@ -594,46 +632,56 @@ void CA_EditValueInit()
 
 CENDRA_RESULT CA_EditValueStart(int16_t view, float minimum, float maximum, float* value, const char* format)
 {
-    // Limits that are not numbers, or not in order, and unusable formats start nothing; nor does a
-    // format whose text for 0 leaves no room in the edit text.
+    // Limits that are not numbers, or not in order, and unusable formats start nothing.
     if (!value || !format || !(maximum > minimum) || !std::isfinite(minimum) || !std::isfinite(maximum) ||
-        !DispEditFormatUsable(format) || !FitsEditText(format))
+        !DispEditFormatUsable(format))
+        return Refuse(__LINE__, "CA_EditValueStart");
+    char copy[kEditFormatMax + 1];
+    const size_t n = strnlen(format, kEditFormatMax);
+    std::memcpy(copy, format, n);
+    copy[n] = 0;
+    NumberLayout layout;
+    SplitFormat(copy, layout);
+    const float start = !(*value >= minimum) || *value > maximum ? (*value > maximum ? maximum : minimum) : *value;
+    // The number's width: the widest number of 0, the limits, the value at the start and every
+    // value the slider can reach ("%g" prints 37.5 wider than 100), so that each of them shows
+    // and confirms in either view. A format whose numbers leave no room in the edit text starts
+    // nothing.
+    const double step = (double(maximum) - double(minimum)) / double(kSliderLength);
+    const size_t room = NumberRoom(layout);
+    size_t width = 0;
+    const auto widen = [&](float v) {
+        char t[kEditValueText];
+        if (!DispEditPrint(layout.conversion, std::fabs(double(v)), t, sizeof t) || std::strlen(t) > room)
+            return false;
+        width = std::max(width, std::strlen(t));
+        return true;
+    };
+    bool fits = widen(0.0f) && widen(minimum) && widen(maximum) && widen(start);
+    for (int32_t offset = 0; fits && offset <= kSliderLength; ++offset)
+        fits = widen(SliderValue(minimum, maximum, step, offset));
+    if (!fits)
         return Refuse(__LINE__, "CA_EditValueStart");
     Begin(DISP_MODE_EDIT_VALUE, '.');
-    float v = *value;
-    if (!(v >= minimum) || v > maximum) {
+    if (start != *value)
         Report(ERR_INVALID_ARG, __LINE__, "CA_EditValueStart");
-        v = v > maximum ? maximum : minimum;
-    }
     g_value.negative = minimum < 0;
     g_value.view = view;
     g_value.minimum = minimum;
     g_value.maximum = maximum;
-    g_value.value = v;
+    g_value.value = start;
     g_value.hostValue = value;
-    const size_t n = strnlen(format, kEditFormatMax);
-    std::memcpy(g_value.format, format, n);
-    g_value.format[n] = 0;
-    SplitFormat(g_value.format);
+    std::memcpy(g_value.format, copy, n + 1);
+    g_value.number = layout;
+    g_value.number.width = int16_t(width);
     DispEditPrint(g_value.format, double(minimum), g_value.minText, sizeof g_value.minText);
     DispEditPrint(g_value.format, double(maximum), g_value.maxText, sizeof g_value.maxText);
-    // The number's width: the widest of 0, the limits and the value, so that the value and every
-    // number of up to the limits' digits can be shown and typed ("%g" may print a value between
-    // the limits wider than both); texts beyond the edit text's room do not count.
-    const size_t room = kEditValueText - 2 - std::strlen(g_value.prefix) - std::strlen(g_value.suffix);
-    size_t width = 0;
-    for (const double limit : {0.0, std::fabs(double(minimum)), std::fabs(double(maximum)), std::fabs(double(v))}) {
-        char t[kEditValueText];
-        if (DispEditPrint(g_value.conversion, limit, t, sizeof t) && std::strlen(t) <= room)
-            width = std::max(width, std::strlen(t));
-    }
-    g_value.width = int16_t(width);
-    g_value.editStart = int16_t(1 + std::strlen(g_value.prefix));
-    g_value.editEnd = int16_t(g_value.editStart + g_value.width);
+    g_value.editStart = int16_t(1 + std::strlen(layout.prefix));
+    g_value.editEnd = int16_t(g_value.editStart + g_value.number.width);
     g_value.cursor = g_value.editStart;
-    g_value.step = (double(maximum) - double(minimum)) / double(g_value.g.sliderLength);
-    g_value.knob = KnobOf(v);
-    FormatValue(v, g_value.text, sizeof g_value.text);
+    g_value.step = step;
+    g_value.knob = KnobOf(start);
+    FormatValue(start, g_value.text, sizeof g_value.text);
     return DispSetLastResult(RET_OK);
 }
 
