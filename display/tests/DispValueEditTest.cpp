@@ -783,6 +783,57 @@ TEST_F(ValueTouchHost, EditorsReachWhereTheScrollBarShows)
 }
 
 
+// A long text around the format's conversion gives way to the number: the number and the cursor
+// stay in the edit field and the limits' numbers in their rows (the reviewed pictures), and
+// nothing of the texts reaches the keypad or the slider: outside the rows of text the screen is
+// that of the same editor with a format without text. The limit rows were drawn over the keys
+// "1" and "7", and the field showed "Grad Celsius im Wohnzimmer" without the number.
+TEST_F(ValueTouchHost, LongTextsAroundTheNumberGiveWay)
+{
+    const char* formats[] = {"%5.1f Grad Celsius im Wohnzimmer unten", "Temperatur im Wohnzimmer unten: %5.1f C"};
+    for (const uint16_t orientation : {0, 1})
+        for (const int16_t view : {0, 1})
+            for (const char* format : formats) {
+                SCOPED_TRACE(testing::Message() << format << ", orientation " << orientation << ", view " << view);
+                DispDone();
+                SDyraDisplay d = DisplaySetUp(orientation);
+                std::memcpy(d.KeyboardMap, "123456789", 9);
+                ASSERT_NO_FATAL_FAILURE(Start(d));
+                page = EditorPage(height);
+                const auto screen = [&](const char* f) {
+                    float v = 21.5f;
+                    EXPECT_EQ(RET_OK, DispStartEditValueMode(view, 0.0f, 100.0f, &v, f));
+                    Show();
+                    Paint();
+                    std::vector<uint32_t> pixels;
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x)
+                            pixels.push_back(At(x, y));
+                    return pixels;
+                };
+                const std::vector<uint32_t> plain = screen("%5.1f");
+                const std::vector<uint32_t> long_ = screen(format);
+                const DispValueGeometry& g = CA_EditValueGeometry();
+                const std::vector<GdiRect> rows =
+                    view == 0 ? std::vector<GdiRect>{g.field, g.maxRow, g.minRow}
+                              : std::vector<GdiRect>{{g.sliderX, int16_t(g.sliderY - 20), g.sliderLength, 20},
+                                                     {g.sliderX, g.valueLineY, g.sliderLength, 20}};
+                int outside = 0;
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const bool inRow = std::any_of(rows.begin(), rows.end(), [&](const GdiRect& r) {
+                            return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                        });
+                        const size_t i = size_t(y) * size_t(width) + size_t(x);
+                        outside += !inRow && plain[i] != long_[i] ? 1 : 0;
+                    }
+                EXPECT_EQ(0, outside) << "pixels drawn outside the rows of text";
+                if (orientation == 0 && format == formats[0])
+                    ExpectGolden(view == 0 ? "valueedit_keypad_longtext" : "valueedit_slider_longtext");
+                DispEndEditMode();
+            }
+}
+
 // The edited text lies inside its field in both orientations: double wide where that fits, the
 // 16 characters of an address single wide.
 TEST_F(ValueTouchHost, EditTextsFitTheirField)

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/DispLog.h"
+#include "gdi/GdiFont.h"
 #include "gdi/GdiFontText.h"
 #include "ui/DispChart.h"
 #include "ui/DispFrame.h"
@@ -306,39 +307,136 @@ void DrawFace(GdiCtx* ctx, int16_t key, bool pressed)
     DrawLabel(ctx, key, in);
 }
 
-// The displayed text with the cursor's character underlined, all of it double high and, unless
-// `narrow`, double wide.
-void CursorText(char* out, size_t size, bool narrow)
+// A part [from, to) of a text: what of it shows where the whole does not fit.
+struct Span {
+    int16_t from, to;
+};
+
+// The part of text[fixed, n) shown after text[0, fixed) (the sign) in a room that the whole text
+// does not fit, as `fits` decides: the characters around [keepFrom, keepTo) (the format's own
+// texts and the number's padding) give way from their outer ends, the longer side first, with
+// the blanks that a cut leaves at an end; then the kept part itself from the end farther from
+// `focus` (the cursor, or the number's first digit), never the focus itself.
+template <class Fits>
+Span FitSpan(const char* text, int16_t fixed, int16_t n, int16_t keepFrom, int16_t keepTo, int16_t focus, Fits fits)
 {
-    // Whatever reached the text, none of its bytes opens an escape.
-    char shown[kEditValueText];
+    Span s{fixed, n};
+    keepFrom = std::clamp(keepFrom, fixed, n);
+    keepTo = std::clamp(keepTo, keepFrom, n);
+    while (!fits(s)) {
+        const int16_t lead = int16_t(keepFrom - s.from), trail = int16_t(s.to - keepTo);
+        if (lead > 0 || trail > 0) {
+            if (trail >= lead) {
+                --s.to;
+                while (s.to > keepTo && text[s.to - 1] == ' ')
+                    --s.to;
+            } else {
+                ++s.from;
+                while (s.from < keepFrom && text[s.from] == ' ')
+                    ++s.from;
+            }
+        } else if (focus >= s.from && focus < s.to && s.to - s.from > 1) {
+            if (focus - s.from > s.to - 1 - focus)
+                keepFrom = ++s.from;
+            else
+                keepTo = --s.to;
+        } else {
+            break;   // what is left is cut at the room's edges
+        }
+    }
+    return s;
+}
+
+// The number's characters other than its padding, [from, to) of a text in which the number
+// starts at `at` and takes `length` characters.
+Span Digits(const char* text, int16_t at, int16_t length)
+{
+    Span d{at, int16_t(at + length)};
+    while (d.from < d.to && text[d.from] == ' ')
+        ++d.from;
+    while (d.to > d.from && text[d.to - 1] == ' ')
+        --d.to;
+    return d;
+}
+
+// The text the keypad view shows: the edit text (" *****" for a masked PIN) with every byte that
+// would open an escape of the formatted text replaced.
+void ShownText(char* shown, size_t size)
+{
     const bool masked = g_value.masked && DispModeWord() == DISP_MODE_EDIT_PIN;
-    std::snprintf(shown, sizeof shown, "%s", masked ? " *****" : g_value.text);
+    std::snprintf(shown, size, "%s", masked ? " *****" : g_value.text);
     for (char* p = shown; *p; ++p)
         if (!Printable(*p))
             *p = '?';
+}
+
+// The position the keypad view underlines: the cursor, one on from a separator, and the
+// number's start once the cursor has passed its end.
+int16_t ShownCursor(const char* shown)
+{
     const int16_t n = int16_t(std::strlen(shown));
-    const int16_t start = g_value.editStart;
     const int16_t end = std::min(EditEnd(), n);
     int16_t c = g_value.cursor;
     if (c < end && shown[c] == g_value.separator)
         ++c;
     if (c >= end)
-        c = start;
-    std::string_view s(shown, size_t(n));
-    const size_t cut = std::min<size_t>(size_t(c), size_t(n));
-    const std::string_view before = s.substr(0, cut);
-    const std::string_view at = c < n ? s.substr(cut, 1) : std::string_view();
-    const std::string_view rest = c < n ? s.substr(cut + 1) : std::string_view();
+        c = g_value.editStart;
+    return c;
+}
+
+// The shown text's first `fixed` characters and its part `span` with the character at `cursor`
+// underlined, all of it double high and, unless `narrow`, double wide.
+void CursorText(char* out, size_t size, const char* shown, int16_t fixed, Span span, int16_t cursor, bool narrow)
+{
+    std::string s(shown, size_t(fixed));
+    s.append(shown + span.from, size_t(span.to - span.from));
+    const int16_t c = cursor >= span.from && cursor < span.to ? int16_t(fixed + cursor - span.from) : int16_t(s.size());
+    const std::string_view v(s);
+    const size_t cut = std::min(size_t(c), v.size());
+    const std::string_view before = v.substr(0, cut);
+    const std::string_view at = cut < v.size() ? v.substr(cut, 1) : std::string_view();
+    const std::string_view rest = cut < v.size() ? v.substr(cut + 1) : std::string_view();
     std::snprintf(out, size, "\x01\x17\x01%c\x01\x13%.*s\x01\x15%.*s\x01\x14%.*s\x01\x16\x01\x10\x01\x12",
                   narrow ? 0x10 : 0x11, int(before.size()), before.data(), int(at.size()), at.data(),
                   int(rest.size()), rest.data());
 }
 
+// Draws a formatted text centred in r and clipped to it (and to the clip the context has).
 void DrawFormattedRow(GdiCtx* ctx, const char* text, const GdiRect& r)
 {
-    GdiCtxDrawFormattedText(ctx, text, r.x, r.y, r.width, r.height, GDI_FMT_CENTER | GDI_FMT_VCENTER);
+    const GdiRect oldClip = ctx->clip;
+    const int16_t oldOn = ctx->clipOn;
+    GdiRect clip = r;
+    if (oldOn) {
+        const int32_t x0 = std::max<int32_t>(clip.x, oldClip.x), y0 = std::max<int32_t>(clip.y, oldClip.y);
+        const int32_t x1 = std::min<int32_t>(clip.x + clip.width, oldClip.x + oldClip.width);
+        const int32_t y1 = std::min<int32_t>(clip.y + clip.height, oldClip.y + oldClip.height);
+        clip = GdiRect{int16_t(x0), int16_t(y0), int16_t(std::max<int32_t>(x1 - x0, 0)),
+                       int16_t(std::max<int32_t>(y1 - y0, 0))};
+    }
+    if (clip.width > 0 && clip.height > 0) {
+        GdiCtxSetClip(ctx, &clip);
+        GdiCtxDrawFormattedText(ctx, text, r.x, r.y, r.width, r.height, GDI_FMT_CENTER | GDI_FMT_VCENTER);
+    }
+    GdiCtxSetClip(ctx, oldOn ? &oldClip : nullptr);
 }
+
+// A limit's text (the host's format applied to the limit) as it fits `room` pixels measured by
+// `width`: the format's texts around the number give way, then the number's last digits.
+template <class Width>
+std::string FitLimit(const char* text, int16_t room, Width width)
+{
+    const int16_t n = int16_t(std::strlen(text));
+    const int16_t p = int16_t(std::strlen(g_value.number.prefix));
+    const int16_t length = int16_t(std::max<int32_t>(n - p - int32_t(std::strlen(g_value.number.suffix)), 0));
+    const Span d = Digits(text, std::min(p, n), length);
+    const auto part = [&](Span s) { return std::string(text + s.from, size_t(s.to - s.from)); };
+    const Span s = FitSpan(text, 0, n, d.from, d.to, d.from, [&](Span s) { return width(part(s)) <= room; });
+    return part(s);
+}
+
+// Room left free at each side of a text that is cut to fit.
+constexpr int16_t kTextMargin = 4;
 
 void DrawKeypad(GdiCtx* ctx)
 {
@@ -359,48 +457,85 @@ void DrawKeypad(GdiCtx* ctx)
     GdiCtxFillRect(ctx, g.field.x, g.field.y, g.field.width, g.field.height);
     Slot(ctx, 0, ColKey());
     Slot(ctx, 1, ColTextBack());
-    // Double wide where it fits the field (an address of 16 characters does not): single wide.
-    char shown[kEditValueText + 32];
-    CursorText(shown, sizeof shown, false);
-    uint16_t textWidth = 0, textHeight = 0;
-    GdiCtxMeasureFormattedText(ctx, shown, &textWidth, &textHeight, GDI_FMT_CENTER | GDI_FMT_VCENTER);
-    if (textWidth > g.field.width)
-        CursorText(shown, sizeof shown, true);
-    // A text wider than the field even so is cut at its edges instead of running over the keypad.
-    const GdiRect oldClip = ctx->clip;
-    const int16_t oldOn = ctx->clipOn;
-    GdiRect clip = g.field;
-    if (oldOn) {
-        const int32_t x0 = std::max<int32_t>(clip.x, oldClip.x), y0 = std::max<int32_t>(clip.y, oldClip.y);
-        const int32_t x1 = std::min<int32_t>(clip.x + clip.width, oldClip.x + oldClip.width);
-        const int32_t y1 = std::min<int32_t>(clip.y + clip.height, oldClip.y + oldClip.height);
-        clip = GdiRect{int16_t(x0), int16_t(y0), int16_t(std::max<int32_t>(x1 - x0, 0)),
-                       int16_t(std::max<int32_t>(y1 - y0, 0))};
+    // Double wide where it fits the field (an address of 16 characters does not), else single
+    // wide; a text wider than the field even so keeps the number and the cursor, and the
+    // format's text around them gives way.
+    char shown[kEditValueText];
+    ShownText(shown, sizeof shown);
+    const int16_t n = int16_t(std::strlen(shown));
+    const int16_t fixed = n > 0 ? 1 : 0;
+    const int16_t cursor = ShownCursor(shown);
+    char drawn[kEditValueText + 32];
+    const auto width = [&](Span s, bool narrow) {
+        CursorText(drawn, sizeof drawn, shown, fixed, s, cursor, narrow);
+        uint16_t w = 0, h = 0;
+        GdiCtxMeasureFormattedText(ctx, drawn, &w, &h, GDI_FMT_CENTER | GDI_FMT_VCENTER);
+        return int32_t(w);
+    };
+    Span span{fixed, n};
+    bool narrow = width(span, false) > g.field.width;
+    if (narrow && width(span, true) > g.field.width) {
+        const int16_t end = std::min(EditEnd(), n);
+        const Span d = Digits(shown, std::min(g_value.editStart, end), int16_t(end - std::min(g_value.editStart, end)));
+        const int16_t room = int16_t(g.field.width - 2 * kTextMargin);
+        span = FitSpan(shown, fixed, n, std::min(d.from, cursor), std::max<int16_t>(d.to, int16_t(cursor + 1)), cursor,
+                       [&](Span s) { return width(s, true) <= room; });
     }
-    if (clip.width > 0 && clip.height > 0) {
-        GdiCtxSetClip(ctx, &clip);
-        DrawFormattedRow(ctx, shown, g.field);
-    }
-    GdiCtxSetClip(ctx, oldOn ? &oldClip : nullptr);
+    CursorText(drawn, sizeof drawn, shown, fixed, span, cursor, narrow);
+    DrawFormattedRow(ctx, drawn, g.field);
     if (DispModeWord() == DISP_MODE_EDIT_VALUE) {
-        DrawFormattedRow(ctx, g_value.maxText, g.maxRow);
-        DrawFormattedRow(ctx, g_value.minText, g.minRow);
+        const auto rowWidth = [&](const std::string& t) {
+            uint16_t w = 0, h = 0;
+            GdiCtxMeasureFormattedText(ctx, t.c_str(), &w, &h, GDI_FMT_CENTER | GDI_FMT_VCENTER);
+            return int32_t(w);
+        };
+        const int16_t room = int16_t(g.field.width - 2 * kTextMargin);
+        const auto row = [&](const char* text) {
+            return rowWidth(text) <= g.field.width ? std::string(text) : FitLimit(text, room, rowWidth);
+        };
+        DrawFormattedRow(ctx, row(g_value.maxText).c_str(), g.maxRow);
+        DrawFormattedRow(ctx, row(g_value.minText).c_str(), g.minRow);
     }
 }
 
 void DrawSlider(GdiCtx* ctx, int16_t knob)
 {
     const DispValueGeometry& g = g_value.g;
-    GdiCtxSetFont(ctx, 0, DispGetState().frame.pageFont);
+    const GDI_HANDLE font = DispGetState().frame.pageFont;
+    GdiCtxSetFont(ctx, 0, font);
+    // Texts wider than their places keep their numbers (their first digits at least); the format's
+    // texts around them give way.
+    const auto width = [&](const std::string& t) {
+        uint16_t w = 0, h = 0;
+        GdiFontMeasureText(font, t.c_str(), &w, &h);
+        return int32_t(w);
+    };
+    const auto limit = [&](const char* text, int16_t room) {
+        return width(text) <= room ? std::string(text) : FitLimit(text, int16_t(room - kTextMargin), width);
+    };
     Slot(ctx, 0, ColText());
     Slot(ctx, 1, ColTextBack());
-    GdiCtxDrawTextRect(ctx, g_value.minText, g.sliderX, int16_t(g.sliderY - 20), 100, 20, 0x11);
-    GdiCtxDrawTextRect(ctx, g_value.maxText, int16_t(g.sliderX + g.sliderLength - 100), int16_t(g.sliderY - 20), 100,
-                       20, 0x14);
+    GdiCtxDrawTextRect(ctx, limit(g_value.minText, 100).c_str(), g.sliderX, int16_t(g.sliderY - 20), 100, 20, 0x11);
+    GdiCtxDrawTextRect(ctx, limit(g_value.maxText, 100).c_str(), int16_t(g.sliderX + g.sliderLength - 100),
+                       int16_t(g.sliderY - 20), 100, 20, 0x14);
     Slot(ctx, 0, ColKey());
     GdiCtxFillRect(ctx, g.sliderX, g.valueLineY, g.sliderLength, 20);
     Slot(ctx, 0, ColText());
-    GdiCtxDrawTextRect(ctx, g_value.text, g.sliderX, g.valueLineY, g.sliderLength, 20,
+    std::string value = g_value.text;
+    if (width(value) > g.sliderLength) {
+        const int16_t n = int16_t(value.size());
+        const int16_t end = std::min(EditEnd(), n);
+        const int16_t start = std::min(g_value.editStart, end);
+        const Span d = Digits(g_value.text, start, int16_t(end - start));
+        const auto part = [&](Span s) {
+            return value.substr(0, 1) + value.substr(size_t(s.from), size_t(s.to - s.from));
+        };
+        const Span s = FitSpan(g_value.text, 1, n, d.from, d.to, d.from, [&](Span s) {
+            return width(part(s)) <= g.sliderLength - 2 * kTextMargin;
+        });
+        value = part(s);
+    }
+    GdiCtxDrawTextRect(ctx, value.c_str(), g.sliderX, g.valueLineY, g.sliderLength, 20,
                        GDI_ALIGN_HCENTER | GDI_ALIGN_VCENTER);
     Slot(ctx, 0, ColKey());
     GdiCtxFillRect(ctx, int16_t(g_value.knob - g.knobWidth / 2), g.knobY, g.knobWidth, g.knobHeight);
