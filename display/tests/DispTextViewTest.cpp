@@ -1,6 +1,6 @@
 // Text view: line breaking (spaces, line feeds, long words, the 100-character limit and the cut
-// at the line buffer), the two screen pages and their buttons, the picture window with the
-// no-picture mark or a picture shrunk into its box, and the splash picture.
+// at the line buffer), the two screen pages and their buttons, an item without text, the picture
+// window with the no-picture mark or a picture shrunk into its box, and the splash picture.
 #include <gtest/gtest.h>
 
 #include <cstring>
