@@ -1,6 +1,6 @@
 // Text view: line breaking (spaces, line feeds, long words, the 100-character limit and the cut
-// at the line buffer), the two screen pages and their buttons, the picture window with the
-// no-picture mark or a picture shrunk into its box, and the splash picture.
+// at the line buffer), the two screen pages and their buttons, an item without text, the picture
+// window with the no-picture mark or a picture shrunk into its box, and the splash picture.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -232,6 +232,46 @@ TEST_F(TextViewHost, ReferenceScreenOfTheLines)
     EXPECT_EQ(1, CA_State().page.Elements[11].Used);
     EXPECT_EQ("Zeile 1 der Nachricht\n", std::string(CA_TextViewModeLine(0)));
     ExpectGolden("textview_lines");
+}
+
+// An item without text (a device's empty e-mail or RSS message) shows an empty view: none of the
+// lines of the item before it and no forward button, the same screen as a text of one blank.
+TEST_F(TextViewHost, AnItemWithoutTextShowsAnEmptyView)
+{
+    std::string old;
+    for (int i = 1; i <= 20; ++i)
+        old += "Alte Zeile " + std::to_string(i) + " der vorigen Nachricht\n";
+    for (int i = 0; i < 13; ++i)
+        page.Elements[i].Label = "";
+    page.Elements[11].Label = ">>";
+    const auto start = [](bool email, const SDyraTextViewItem* item) {
+        return email ? DispTextViewModeStartEMail(item) : DispTextViewModeStartRss(item);
+    };
+    for (const bool email : {false, true}) {
+        SCOPED_TRACE(email ? "e-mail" : "RSS");
+        SDyraTextViewItem blank{" ", nullptr};
+        ASSERT_EQ(RET_OK, start(email, &blank));
+        ASSERT_EQ(RET_OK, DispSetPageData(&page, -1));
+        Paint();
+        const std::vector<uint8_t> empty = disprig::Captured().pixels;
+
+        SDyraTextViewItem full{old.c_str(), nullptr};
+        ASSERT_EQ(RET_OK, DispTextViewModeStartRss(&full));
+        ASSERT_EQ(RET_OK, DispSetPageData(&page, -1));
+        Paint();
+        ASSERT_EQ("Alte Zeile 1 der vorigen Nachricht\n", std::string(CA_TextViewModeLine(0)));
+        ASSERT_EQ(1, CA_State().page.Elements[kTextViewForward].Used);
+
+        SDyraTextViewItem none{nullptr, nullptr};
+        ASSERT_EQ(RET_OK, start(email, &none));
+        EXPECT_EQ(RET_OK, DispSetPageData(&page, -1));
+        Paint();
+        EXPECT_EQ(std::vector<std::string>(kTextViewLines, ""), Lines());
+        EXPECT_EQ(0, CA_State().page.Elements[kTextViewForward].Used);
+        EXPECT_EQ(RET_OK, CA_TextViewModeDraw());
+        EXPECT_TRUE(empty == disprig::Captured().pixels) << "the screen differs from that of an empty text";
+        DispTextViewModeEnd();
+    }
 }
 
 TEST_F(TextViewHost, PictureBoxWithMarkOrPicture)

@@ -1,6 +1,7 @@
 // Value edit modes: what reaches the host's variables and the edit callback for dates, times,
 // ports, IP addresses, PINs and numbers; the host's format used only as one f, e or g conversion;
-// the cursor and its separators; slider steps; the key area's key sets; reference screens.
+// the cursor and its separators; slider steps; the key area's key sets; reference screens; the
+// text view's end, which leaves a running editor alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -263,9 +264,8 @@ TEST_F(ValueHost, NumbersWithTheHostsFormat)
     EXPECT_FLOAT_EQ(12.0f, v);
     EXPECT_STREQ(" 10.0", CA_EditValueText());   // formatted anew from the limit
 
-    // A format narrower than the limits takes their width; a value whose text is wider still than
-    // 0, both limits and the value at the start shows "#" for every digit, and such a text is
-    // unreadable.
+    // A format narrower than the limits takes their width, and the width of every value the
+    // slider reaches.
     v = 123.4f;
     ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 1000.0f, &v, "%3.1f"));
     EXPECT_STREQ("  123.4", CA_EditValueText());
@@ -280,9 +280,9 @@ TEST_F(ValueHost, NumbersWithTheHostsFormat)
     const DispValueGeometry& g = CA_EditValueGeometry();
     ASSERT_EQ(RET_OK, CA_TouchEditValue(nullptr, int16_t(g.sliderX + 25), g.knobY, DISP_TOUCH_DOWN));   // 125000
     CA_EditValueKeyClickEvent(0, 1, DISP_TOUCH_UP);   // to the keypad with the slider's value
-    EXPECT_STREQ("     #", CA_EditValueText());
-    EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));
-    EXPECT_FLOAT_EQ(1.0f, v);
+    EXPECT_STREQ(" 125000", CA_EditValueText());
+    EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
+    EXPECT_FLOAT_EQ(125000.0f, v);
 
     // The host's format is used only as one %[flags][width][.precision] f, e or g conversion of
     // at most 50 characters; anything else starts nothing.
@@ -302,11 +302,14 @@ TEST_F(ValueHost, NumbersWithTheHostsFormat)
     EXPECT_EQ(0, std::strncmp(CA_EditValueText() + 1, " 1.00xxxx", 9));
     EXPECT_EQ(std::strlen(CA_EditValueText()), 1u + 5 + 46);
     DispEndEditValueMode();
-    // A huge value in a wide format stays inside the edit text.
+    // A huge value in a wide format stays inside the edit text; a format whose numbers leave it no
+    // room starts nothing.
     v = 3.0e38f;
-    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 3.4e38f, &v, "%99.99f"));
-    EXPECT_LT(std::strlen(CA_EditValueText()), kEditValueText);
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 3.4e38f, &v, "%99.2f"));
+    EXPECT_EQ(1u + 99, std::strlen(CA_EditValueText()));
     DispEndEditValueMode();
+    EXPECT_EQ(ERR_INVALID_ARG, DispStartEditValueMode(0, 0.0f, 3.4e38f, &v, "%99.99f"));
+    EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
     // Limits that are not numbers or not in order.
     EXPECT_EQ(ERR_INVALID_ARG, DispStartEditValueMode(0, 5.0f, 5.0f, &v, "%f"));
     EXPECT_EQ(ERR_INVALID_ARG, DispStartEditValueMode(0, 0.0f, NAN, &v, "%f"));
@@ -385,6 +388,54 @@ TEST_F(ValueHost, SliderStepsAndKeySets)
     CA_EditValueModeKeyClickEvent(3, 1, 5, 0, DISP_TOUCH_UP);   // element 5: key set 5
     EXPECT_EQ((std::vector<EditEvent>{{4, RET_FALSE}}), EditEvents());
     EXPECT_EQ(RET_FALSE, CA_EditValueEndEditMode(1));   // none running
+}
+
+// The text view's end ends only a text view: a running editor goes on (RET_FALSE, the request did
+// not apply), and its result reaches the edit callback when it ends, by cancel or by confirm.
+TEST_F(ValueHost, TheTextViewsEndLeavesARunningEditorAlone)
+{
+    char text[41] = "abc";
+    float v = 5.0f;
+    int16_t day = 1, month = 2, year = 2000, hour = 1, minute = 2, port = 80;
+    uint32_t pin = 1;
+    uint8_t ip[4] = {1, 2, 3, 4};
+    const struct {
+        int16_t kind;
+        std::function<CENDRA_RESULT()> start;
+    } editors[] = {
+        {1, [&] { return DispStartEditTextMode(text, 40); }},
+        {2, [&] { return DispStartEditValueMode(0, 0.0f, 10.0f, &v, "%.1f"); }},
+        {3, [&] { return DispStartEditDateMode(&day, &month, &year); }},
+        {4, [&] { return DispStartEditTimeMode(0, &hour, &minute); }},
+        {5, [&] { return DispStartEditPWMode(&pin, 0); }},
+        {9, [&] { return DispStartEditIPMode(ip, 0); }},
+        {10, [&] { return DispStartEditIPPortMode(&port); }},
+    };
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.kind);
+        EditEvents().clear();
+        ASSERT_EQ(RET_OK, e.start());
+        EXPECT_EQ(RET_FALSE, DispTextViewModeEnd());
+        EXPECT_EQ(e.kind, DispModeWord());
+        EXPECT_TRUE(EditEvents().empty());
+        DispEndEditMode();
+        EXPECT_EQ((std::vector<EditEvent>{{e.kind, RET_FALSE}}), EditEvents());
+        EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+    }
+    EditEvents().clear();
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 10.0f, &v, "%.1f"));
+    DispTextViewModeEnd();
+    Type("07");
+    EXPECT_EQ(RET_OK, CA_EditValueMakeKeyEvent(VALUE_KEY_CONFIRM));
+    EXPECT_FLOAT_EQ(7.0f, v);
+    EXPECT_EQ((std::vector<EditEvent>{{2, RET_OK}}), EditEvents());
+    // A text view, or nothing, ends with RET_OK.
+    SDyraTextViewItem item{"Text", nullptr};
+    ASSERT_EQ(RET_OK, DispTextViewModeStartEMail(&item));
+    EXPECT_EQ(RET_OK, DispTextViewModeEnd());
+    EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+    EXPECT_EQ(RET_OK, DispTextViewModeEnd());
+    EXPECT_EQ((std::vector<EditEvent>{{2, RET_OK}}), EditEvents());
 }
 
 TEST_F(ValueHost, KeypadTouches)
@@ -732,6 +783,57 @@ TEST_F(ValueTouchHost, EditorsReachWhereTheScrollBarShows)
 }
 
 
+// A long text around the format's conversion gives way to the number: the number and the cursor
+// stay in the edit field and the limits' numbers in their rows (the reviewed pictures), and
+// nothing of the texts reaches the keypad or the slider: outside the rows of text the screen is
+// that of the same editor with a format without text. The limit rows were drawn over the keys
+// "1" and "7", and the field showed "Grad Celsius im Wohnzimmer" without the number.
+TEST_F(ValueTouchHost, LongTextsAroundTheNumberGiveWay)
+{
+    const char* formats[] = {"%5.1f Grad Celsius im Wohnzimmer unten", "Temperatur im Wohnzimmer unten: %5.1f C"};
+    for (const uint16_t orientation : {0, 1})
+        for (const int16_t view : {0, 1})
+            for (const char* format : formats) {
+                SCOPED_TRACE(testing::Message() << format << ", orientation " << orientation << ", view " << view);
+                DispDone();
+                SDyraDisplay d = DisplaySetUp(orientation);
+                std::memcpy(d.KeyboardMap, "123456789", 9);
+                ASSERT_NO_FATAL_FAILURE(Start(d));
+                page = EditorPage(height);
+                const auto screen = [&](const char* f) {
+                    float v = 21.5f;
+                    EXPECT_EQ(RET_OK, DispStartEditValueMode(view, 0.0f, 100.0f, &v, f));
+                    Show();
+                    Paint();
+                    std::vector<uint32_t> pixels;
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x)
+                            pixels.push_back(At(x, y));
+                    return pixels;
+                };
+                const std::vector<uint32_t> plain = screen("%5.1f");
+                const std::vector<uint32_t> long_ = screen(format);
+                const DispValueGeometry& g = CA_EditValueGeometry();
+                const std::vector<GdiRect> rows =
+                    view == 0 ? std::vector<GdiRect>{g.field, g.maxRow, g.minRow}
+                              : std::vector<GdiRect>{{g.sliderX, int16_t(g.sliderY - 20), g.sliderLength, 20},
+                                                     {g.sliderX, g.valueLineY, g.sliderLength, 20}};
+                int outside = 0;
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const bool inRow = std::any_of(rows.begin(), rows.end(), [&](const GdiRect& r) {
+                            return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                        });
+                        const size_t i = size_t(y) * size_t(width) + size_t(x);
+                        outside += !inRow && plain[i] != long_[i] ? 1 : 0;
+                    }
+                EXPECT_EQ(0, outside) << "pixels drawn outside the rows of text";
+                if (orientation == 0 && format == formats[0])
+                    ExpectGolden(view == 0 ? "valueedit_keypad_longtext" : "valueedit_slider_longtext");
+                DispEndEditMode();
+            }
+}
+
 // The edited text lies inside its field in both orientations: double wide where that fits, the
 // 16 characters of an address single wide.
 TEST_F(ValueTouchHost, EditTextsFitTheirField)
@@ -794,6 +896,119 @@ TEST_F(ValueTouchHost, EveryFormatConfirmsItsValueUnchanged)
             std::snprintf(shown, sizeof shown, f[1] == '#' || std::strstr(f, ".0f") ? "%.0f" : "%.3g", double(value));
             EXPECT_FLOAT_EQ(float(std::atof(shown)), v) << CA_EditValueText();
         }
+}
+
+
+// ---- Every value the slider reaches ------------------------------------------------------------
+
+// The editor alone, without the display's windows: the walk below draws nothing.
+class ValueWalk : public DisplayHost {
+protected:
+    void SetUp() override
+    {
+        DisplayHost::SetUp();
+        display = DisplaySetUp(0);
+        std::memcpy(display.KeyboardMap, "123456789", 9);
+        ASSERT_EQ(RET_OK, DispInitDisplay(&display, nullptr, labels.data(), 1));
+        ASSERT_EQ(0, DispGetState().frame.content);
+        EditEvents().clear();
+        DispSetEditEvent(OnEdit);
+    }
+    void TearDown() override
+    {
+        DispEndEditMode();
+        DispSetEditEvent(nullptr);
+        DisplayHost::TearDown();
+    }
+};
+
+// The number an edit text shows: the text after the sign and the format's own texts, read back;
+// false when it is no number.
+bool ShownNumber(const std::string& text, const std::string& prefix, const std::string& suffix, double* out)
+{
+    if (text.size() < 1 + prefix.size() + suffix.size() || text.compare(1, prefix.size(), prefix) != 0 ||
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string number = text.substr(1 + prefix.size(), text.size() - 1 - prefix.size() - suffix.size());
+    char* stop = nullptr;
+    const double v = std::strtod(number.c_str(), &stop);
+    while (*stop == ' ')
+        ++stop;
+    if (*stop || number.find_first_not_of(' ') == std::string::npos)
+        return false;
+    *out = text[0] == '-' ? -v : v;
+    return true;
+}
+
+// At every slider position, for formats of every kind the editor takes and limits negative,
+// around 0, small and large: the value shows (no "#") on the slider and on the keypad, and
+// confirming on the keypad writes the number shown, or the limit a rounding format shows as a
+// number beyond it ("%.0f" shows the maximum 37.5 as 38). "%g" printed 37.5 as "#" in the
+// width of "100", and the keypad's confirm then kept the host's old value.
+TEST_F(ValueWalk, EveryValueTheSliderReachesShowsAndConfirms)
+{
+    const struct {
+        const char* format;
+        const char* prefix;
+        const char* suffix;
+    } formats[] = {
+        {"%.0f", "", ""},    {"%5.1f", "", ""},  {"%+.1f", "", ""},  {"%-7.1f", "", ""}, {"%#.0f", "", ""},
+        {"%g", "", ""},      {"%.3g", "", ""},   {"% g", "", ""},    {"%#g", "", ""},    {"%10g", "", ""},
+        {"%.2e", "", ""},    {"%e", "", ""},     {"Soll %g %%", "Soll ", " %"},
+        {"%5.1f Grad Celsius im Wohnzimmer unten", "", " Grad Celsius im Wohnzimmer unten"},
+    };
+    const struct {
+        float minimum, maximum;
+    } limits[] = {{0.0f, 100.0f}, {-10.0f, 10.0f}, {0.0f, 1.0f},     {0.0f, 1.0e6f},
+                  {-50.0f, 37.5f}, {0.001f, 0.002f}, {-3.0e38f, 3.0e38f}};
+    for (const auto& f : formats)
+        for (const auto& l : limits) {
+            SCOPED_TRACE(testing::Message() << f.format << " from " << l.minimum << " to " << l.maximum);
+            int failures = 0;
+            for (int16_t offset = 0; offset <= 200 && failures < 3; ++offset) {
+                float v = l.minimum;
+                ASSERT_EQ(RET_OK, DispStartEditValueMode(1, l.minimum, l.maximum, &v, f.format));
+                const DispValueGeometry& g = CA_EditValueGeometry();
+                ASSERT_EQ(RET_OK, CA_TouchEditValue(nullptr, int16_t(g.sliderX + offset), g.knobY, DISP_TOUCH_DOWN));
+                const std::string slider = CA_EditValueText();
+                CA_EditValueKeyClickEvent(0, 1, DISP_TOUCH_UP);   // to the keypad
+                const std::string keypad = CA_EditValueText();
+                EditEvents().clear();
+                CA_EditValueMakeKeyEvent(VALUE_KEY_CONFIRM);
+                double shown = 0;
+                const bool readable = ShownNumber(keypad, f.prefix, f.suffix, &shown);
+                const float expected = float(shown) > l.maximum   ? l.maximum
+                                       : float(shown) < l.minimum ? l.minimum
+                                                                  : float(shown);
+                double onSlider = 0;
+                const bool ok = ShownNumber(slider, f.prefix, f.suffix, &onSlider) && readable &&
+                                EditEvents() == std::vector<EditEvent>{{2, RET_OK}} && v == expected;
+                EXPECT_TRUE(ok) << "at " << offset << ": slider \"" << slider << "\", keypad \"" << keypad
+                                << "\", written " << v;
+                failures += ok ? 0 : 1;
+            }
+        }
+    // A format whose numbers leave no room in the edit text starts nothing.
+    float v = 0.0f;
+    EXPECT_EQ(ERR_INVALID_ARG, DispStartEditValueMode(1, -3.0e38f, 3.0e38f, &v, "%.99f"));
+    EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+}
+
+// A value typed on the keypad that "%g" prints wider than any slider value (in exponent form)
+// shows whole after a trip to the slider view and back, and confirms as it shows.
+TEST_F(ValueWalk, ATypedValueShowsWholeAfterTheSlider)
+{
+    float v = 0.0f;
+    ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 1.0e9f, &v, "%g"));
+    EXPECT_STREQ("        0", CA_EditValueText());   // as wide as "1.05e+08"
+    for (const char c : std::string("12345678"))
+        CA_EditValueSetCharacter(c);
+    CA_EditValueKeyClickEvent(0, 3, DISP_TOUCH_UP);   // to the slider, reading the text
+    EXPECT_FLOAT_EQ(12345678.0f, CA_EditValueWorking());
+    CA_EditValueKeyClickEvent(0, 1, DISP_TOUCH_UP);   // back to the keypad
+    EXPECT_STREQ(" 1.23457e+07", CA_EditValueText());
+    EXPECT_EQ(RET_OK, CA_EditValueMakeKeyEvent(VALUE_KEY_CONFIRM));
+    EXPECT_FLOAT_EQ(1.23457e7f, v);
 }
 
 } // namespace

@@ -199,6 +199,12 @@ CENDRA_RESULT TextViewModeStartEMail(const SDyraTextViewItem* item)
 CENDRA_RESULT TextViewModeEnd()
 {
     Sync();
+    // Only a text view ends here: an editor that runs ends by its own keys or end functions,
+    // which hand its result to the edit callback.
+    const int16_t mode = DispModeWord();
+    if (mode != DISP_MODE_NORMAL && mode != DISP_MODE_TEXT_RSS && mode != DISP_MODE_TEXT_RSS_PICTURE &&
+        mode != DISP_MODE_TEXT_EMAIL)
+        return DispSetLastResult(RET_FALSE);
     DispSetModeWord(DISP_MODE_NORMAL);
     g_view.pageFlag = 0;
     DispImgDestroyViewer(g_view.viewer);
@@ -367,6 +373,9 @@ CENDRA_RESULT CA_TextViewModeDraw()
     LayOutLines(*g_view.page);
     SDyraAnzeigeelement* e = g_view.page->Elements;
     const char* t = g_view.pageFlag ? g_view.continuation : g_view.item->Text;
+    // An item without text (an empty message) shows an empty view, none of the lines before it.
+    if (!t)
+        t = "";
     int16_t written = 0;
     bool ended = false;
     for (int16_t i = 0; i < kTextViewLines && !ended; ++i) {

@@ -16,6 +16,7 @@ constexpr int16_t kTextViewMailElement = 12;
 
 CENDRA_RESULT TextViewModeStartRss(const SDyraTextViewItem* item);
 CENDRA_RESULT TextViewModeStartEMail(const SDyraTextViewItem* item);
+// Ends a running text view (RET_OK, also with nothing running); a running editor goes on: RET_FALSE.
 CENDRA_RESULT TextViewModeEnd();
 CENDRA_RESULT ShowSplashScreen(const char* picture);
 

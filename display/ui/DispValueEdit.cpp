@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/DispLog.h"
+#include "gdi/GdiFont.h"
 #include "gdi/GdiFontText.h"
 #include "ui/DispChart.h"
 #include "ui/DispFrame.h"
@@ -43,9 +44,23 @@ private:
     locale_t old_ = locale_t(0);
 };
 
+constexpr int16_t kSliderLength = 200;   // pixels, in either orientation
+
 struct Key {
     GdiRect r;
     char character;
+};
+
+// The host's format split at its conversion: the texts before and after it (as printed) and the
+// conversion alone; the number takes `width` characters, the widest number of every value the
+// editor can show from its start on.
+struct NumberLayout {
+    char prefix[kEditFormatMax + 1] = {};
+    char suffix[kEditFormatMax + 1] = {};
+    char conversion[kEditFormatMax + 1] = {};
+    bool leftJustified = false;
+    bool plusSign = false;   // the conversion prints "+" before the absolute value
+    int16_t width = 0;
 };
 
 struct ValueEdit {
@@ -55,15 +70,7 @@ struct ValueEdit {
     double step = 0;   // per slider pixel; in double, so that limits near the float range stay finite
     float* hostValue = nullptr;
     char format[kEditFormatMax + 1] = {};
-    // The format split at its conversion: the texts before and after it (as printed) and the
-    // conversion alone; the number takes `width` characters, the widest of 0, the limits and the
-    // value at the start.
-    char prefix[kEditFormatMax + 1] = {};
-    char suffix[kEditFormatMax + 1] = {};
-    char conversion[kEditFormatMax + 1] = {};
-    bool leftJustified = false;
-    bool plusSign = false;   // the conversion prints "+" before the absolute value
-    int16_t width = 0;
+    NumberLayout number;
     char minText[kEditValueText] = {};
     char maxText[kEditValueText] = {};
     // Other modes' host variables.
@@ -154,20 +161,35 @@ int ScanFixed(const char* text, const char* format, A... args)
 #endif
 }
 
+// Room for the number in the edit text: all of it but the sign, the format's own texts and the
+// terminating zero.
+size_t NumberRoom(const NumberLayout& n)
+{
+    return kEditValueText - 2 - std::strlen(n.prefix) - std::strlen(n.suffix);
+}
+
 // The number of the value mode's edit text: the conversion applied to v, padded to the number's
-// width; a longer text is the conversion applied to 0, padded, with its digits shown as "#".
+// width. A number wider than that (a value typed on the keypad that "%g" prints in more
+// characters) widens the number as far as the edit text has room; beyond it, the conversion
+// applied to 0 shows with its digits as "#".
 void FormatNumber(double v, char* out, size_t size)
 {
     char body[kEditValueText];
-    const size_t w = size_t(g_value.width);
-    if (!DispEditPrint(g_value.conversion, v, body, sizeof body) || std::strlen(body) > w) {
-        DispEditPrint(g_value.conversion, 0.0, body, sizeof body);
+    NumberLayout& n = g_value.number;
+    if (DispEditPrint(n.conversion, v, body, sizeof body) && std::strlen(body) > size_t(n.width) &&
+        std::strlen(body) <= NumberRoom(n)) {
+        n.width = int16_t(std::strlen(body));
+        g_value.editEnd = int16_t(g_value.editStart + n.width);
+    }
+    const size_t w = size_t(n.width);
+    if (!DispEditPrint(n.conversion, v, body, sizeof body) || std::strlen(body) > w) {
+        DispEditPrint(n.conversion, 0.0, body, sizeof body);
         for (char* p = body; *p; ++p)
             if (*p != '.' && *p != '-' && *p != ' ')
                 *p = '#';
     }
     const int pad = int(w > std::strlen(body) ? w - std::strlen(body) : 0);
-    if (g_value.leftJustified)
+    if (n.leftJustified)
         std::snprintf(out, size, "%s%*s", body, pad, "");
     else
         std::snprintf(out, size, "%*s%s", pad, "", body);
@@ -179,11 +201,11 @@ void FormatValue(float v, char* out, size_t size)
 {
     char number[kEditValueText];
     FormatNumber(std::fabs(double(v)), number, sizeof number);
-    std::snprintf(out, size, "%c%s%s%s", v < 0 ? '-' : ' ', g_value.prefix, number, g_value.suffix);
+    std::snprintf(out, size, "%c%s%s%s", v < 0 ? '-' : ' ', g_value.number.prefix, number, g_value.number.suffix);
 }
 
 // Splits a usable format at its conversion; the literal texts are kept as printed ("%%" is "%").
-void SplitFormat(const char* format)
+void SplitFormat(const char* format, NumberLayout& out)
 {
     const auto literal = [](const char* from, const char* to, char* out) {
         size_t n = 0;
@@ -202,16 +224,17 @@ void SplitFormat(const char* format)
         ++e;
     if (*e)
         ++e;
-    literal(format, c, g_value.prefix);
-    literal(e, format + std::strlen(format), g_value.suffix);
+    literal(format, c, out.prefix);
+    literal(e, format + std::strlen(format), out.suffix);
     const size_t n = size_t(e - c);
-    std::memcpy(g_value.conversion, c, n);
-    g_value.conversion[n] = 0;
-    g_value.leftJustified = g_value.plusSign = false;
+    std::memcpy(out.conversion, c, n);
+    out.conversion[n] = 0;
+    out.leftJustified = out.plusSign = false;
     for (const char* p = c + 1; p < e && std::strchr("-+ #0", *p); ++p) {
-        g_value.leftJustified = g_value.leftJustified || *p == '-';
-        g_value.plusSign = g_value.plusSign || *p == '+';
+        out.leftJustified = out.leftJustified || *p == '-';
+        out.plusSign = out.plusSign || *p == '+';
     }
+    out.width = 0;
 }
 
 // The edit text's part the keypad overwrites.
@@ -284,39 +307,136 @@ void DrawFace(GdiCtx* ctx, int16_t key, bool pressed)
     DrawLabel(ctx, key, in);
 }
 
-// The displayed text with the cursor's character underlined, all of it double high and, unless
-// `narrow`, double wide.
-void CursorText(char* out, size_t size, bool narrow)
+// A part [from, to) of a text: what of it shows where the whole does not fit.
+struct Span {
+    int16_t from, to;
+};
+
+// The part of text[fixed, n) shown after text[0, fixed) (the sign) in a room that the whole text
+// does not fit, as `fits` decides: the characters around [keepFrom, keepTo) (the format's own
+// texts and the number's padding) give way from their outer ends, the longer side first, with
+// the blanks that a cut leaves at an end; then the kept part itself from the end farther from
+// `focus` (the cursor, or the number's first digit), never the focus itself.
+template <class Fits>
+Span FitSpan(const char* text, int16_t fixed, int16_t n, int16_t keepFrom, int16_t keepTo, int16_t focus, Fits fits)
 {
-    // Whatever reached the text, none of its bytes opens an escape.
-    char shown[kEditValueText];
+    Span s{fixed, n};
+    keepFrom = std::clamp(keepFrom, fixed, n);
+    keepTo = std::clamp(keepTo, keepFrom, n);
+    while (!fits(s)) {
+        const int16_t lead = int16_t(keepFrom - s.from), trail = int16_t(s.to - keepTo);
+        if (lead > 0 || trail > 0) {
+            if (trail >= lead) {
+                --s.to;
+                while (s.to > keepTo && text[s.to - 1] == ' ')
+                    --s.to;
+            } else {
+                ++s.from;
+                while (s.from < keepFrom && text[s.from] == ' ')
+                    ++s.from;
+            }
+        } else if (focus >= s.from && focus < s.to && s.to - s.from > 1) {
+            if (focus - s.from > s.to - 1 - focus)
+                keepFrom = ++s.from;
+            else
+                keepTo = --s.to;
+        } else {
+            break;   // what is left is cut at the room's edges
+        }
+    }
+    return s;
+}
+
+// The number's characters other than its padding, [from, to) of a text in which the number
+// starts at `at` and takes `length` characters.
+Span Digits(const char* text, int16_t at, int16_t length)
+{
+    Span d{at, int16_t(at + length)};
+    while (d.from < d.to && text[d.from] == ' ')
+        ++d.from;
+    while (d.to > d.from && text[d.to - 1] == ' ')
+        --d.to;
+    return d;
+}
+
+// The text the keypad view shows: the edit text (" *****" for a masked PIN) with every byte that
+// would open an escape of the formatted text replaced.
+void ShownText(char* shown, size_t size)
+{
     const bool masked = g_value.masked && DispModeWord() == DISP_MODE_EDIT_PIN;
-    std::snprintf(shown, sizeof shown, "%s", masked ? " *****" : g_value.text);
+    std::snprintf(shown, size, "%s", masked ? " *****" : g_value.text);
     for (char* p = shown; *p; ++p)
         if (!Printable(*p))
             *p = '?';
+}
+
+// The position the keypad view underlines: the cursor, one on from a separator, and the
+// number's start once the cursor has passed its end.
+int16_t ShownCursor(const char* shown)
+{
     const int16_t n = int16_t(std::strlen(shown));
-    const int16_t start = g_value.editStart;
     const int16_t end = std::min(EditEnd(), n);
     int16_t c = g_value.cursor;
     if (c < end && shown[c] == g_value.separator)
         ++c;
     if (c >= end)
-        c = start;
-    std::string_view s(shown, size_t(n));
-    const size_t cut = std::min<size_t>(size_t(c), size_t(n));
-    const std::string_view before = s.substr(0, cut);
-    const std::string_view at = c < n ? s.substr(cut, 1) : std::string_view();
-    const std::string_view rest = c < n ? s.substr(cut + 1) : std::string_view();
+        c = g_value.editStart;
+    return c;
+}
+
+// The shown text's first `fixed` characters and its part `span` with the character at `cursor`
+// underlined, all of it double high and, unless `narrow`, double wide.
+void CursorText(char* out, size_t size, const char* shown, int16_t fixed, Span span, int16_t cursor, bool narrow)
+{
+    std::string s(shown, size_t(fixed));
+    s.append(shown + span.from, size_t(span.to - span.from));
+    const int16_t c = cursor >= span.from && cursor < span.to ? int16_t(fixed + cursor - span.from) : int16_t(s.size());
+    const std::string_view v(s);
+    const size_t cut = std::min(size_t(c), v.size());
+    const std::string_view before = v.substr(0, cut);
+    const std::string_view at = cut < v.size() ? v.substr(cut, 1) : std::string_view();
+    const std::string_view rest = cut < v.size() ? v.substr(cut + 1) : std::string_view();
     std::snprintf(out, size, "\x01\x17\x01%c\x01\x13%.*s\x01\x15%.*s\x01\x14%.*s\x01\x16\x01\x10\x01\x12",
                   narrow ? 0x10 : 0x11, int(before.size()), before.data(), int(at.size()), at.data(),
                   int(rest.size()), rest.data());
 }
 
+// Draws a formatted text centred in r and clipped to it (and to the clip the context has).
 void DrawFormattedRow(GdiCtx* ctx, const char* text, const GdiRect& r)
 {
-    GdiCtxDrawFormattedText(ctx, text, r.x, r.y, r.width, r.height, GDI_FMT_CENTER | GDI_FMT_VCENTER);
+    const GdiRect oldClip = ctx->clip;
+    const int16_t oldOn = ctx->clipOn;
+    GdiRect clip = r;
+    if (oldOn) {
+        const int32_t x0 = std::max<int32_t>(clip.x, oldClip.x), y0 = std::max<int32_t>(clip.y, oldClip.y);
+        const int32_t x1 = std::min<int32_t>(clip.x + clip.width, oldClip.x + oldClip.width);
+        const int32_t y1 = std::min<int32_t>(clip.y + clip.height, oldClip.y + oldClip.height);
+        clip = GdiRect{int16_t(x0), int16_t(y0), int16_t(std::max<int32_t>(x1 - x0, 0)),
+                       int16_t(std::max<int32_t>(y1 - y0, 0))};
+    }
+    if (clip.width > 0 && clip.height > 0) {
+        GdiCtxSetClip(ctx, &clip);
+        GdiCtxDrawFormattedText(ctx, text, r.x, r.y, r.width, r.height, GDI_FMT_CENTER | GDI_FMT_VCENTER);
+    }
+    GdiCtxSetClip(ctx, oldOn ? &oldClip : nullptr);
 }
+
+// A limit's text (the host's format applied to the limit) as it fits `room` pixels measured by
+// `width`: the format's texts around the number give way, then the number's last digits.
+template <class Width>
+std::string FitLimit(const char* text, int16_t room, Width width)
+{
+    const int16_t n = int16_t(std::strlen(text));
+    const int16_t p = int16_t(std::strlen(g_value.number.prefix));
+    const int16_t length = int16_t(std::max<int32_t>(n - p - int32_t(std::strlen(g_value.number.suffix)), 0));
+    const Span d = Digits(text, std::min(p, n), length);
+    const auto part = [&](Span s) { return std::string(text + s.from, size_t(s.to - s.from)); };
+    const Span s = FitSpan(text, 0, n, d.from, d.to, d.from, [&](Span s) { return width(part(s)) <= room; });
+    return part(s);
+}
+
+// Room left free at each side of a text that is cut to fit.
+constexpr int16_t kTextMargin = 4;
 
 void DrawKeypad(GdiCtx* ctx)
 {
@@ -337,48 +457,85 @@ void DrawKeypad(GdiCtx* ctx)
     GdiCtxFillRect(ctx, g.field.x, g.field.y, g.field.width, g.field.height);
     Slot(ctx, 0, ColKey());
     Slot(ctx, 1, ColTextBack());
-    // Double wide where it fits the field (an address of 16 characters does not): single wide.
-    char shown[kEditValueText + 32];
-    CursorText(shown, sizeof shown, false);
-    uint16_t textWidth = 0, textHeight = 0;
-    GdiCtxMeasureFormattedText(ctx, shown, &textWidth, &textHeight, GDI_FMT_CENTER | GDI_FMT_VCENTER);
-    if (textWidth > g.field.width)
-        CursorText(shown, sizeof shown, true);
-    // A text wider than the field even so is cut at its edges instead of running over the keypad.
-    const GdiRect oldClip = ctx->clip;
-    const int16_t oldOn = ctx->clipOn;
-    GdiRect clip = g.field;
-    if (oldOn) {
-        const int32_t x0 = std::max<int32_t>(clip.x, oldClip.x), y0 = std::max<int32_t>(clip.y, oldClip.y);
-        const int32_t x1 = std::min<int32_t>(clip.x + clip.width, oldClip.x + oldClip.width);
-        const int32_t y1 = std::min<int32_t>(clip.y + clip.height, oldClip.y + oldClip.height);
-        clip = GdiRect{int16_t(x0), int16_t(y0), int16_t(std::max<int32_t>(x1 - x0, 0)),
-                       int16_t(std::max<int32_t>(y1 - y0, 0))};
+    // Double wide where it fits the field (an address of 16 characters does not), else single
+    // wide; a text wider than the field even so keeps the number and the cursor, and the
+    // format's text around them gives way.
+    char shown[kEditValueText];
+    ShownText(shown, sizeof shown);
+    const int16_t n = int16_t(std::strlen(shown));
+    const int16_t fixed = n > 0 ? 1 : 0;
+    const int16_t cursor = ShownCursor(shown);
+    char drawn[kEditValueText + 32];
+    const auto width = [&](Span s, bool narrow) {
+        CursorText(drawn, sizeof drawn, shown, fixed, s, cursor, narrow);
+        uint16_t w = 0, h = 0;
+        GdiCtxMeasureFormattedText(ctx, drawn, &w, &h, GDI_FMT_CENTER | GDI_FMT_VCENTER);
+        return int32_t(w);
+    };
+    Span span{fixed, n};
+    bool narrow = width(span, false) > g.field.width;
+    if (narrow && width(span, true) > g.field.width) {
+        const int16_t end = std::min(EditEnd(), n);
+        const Span d = Digits(shown, std::min(g_value.editStart, end), int16_t(end - std::min(g_value.editStart, end)));
+        const int16_t room = int16_t(g.field.width - 2 * kTextMargin);
+        span = FitSpan(shown, fixed, n, std::min(d.from, cursor), std::max<int16_t>(d.to, int16_t(cursor + 1)), cursor,
+                       [&](Span s) { return width(s, true) <= room; });
     }
-    if (clip.width > 0 && clip.height > 0) {
-        GdiCtxSetClip(ctx, &clip);
-        DrawFormattedRow(ctx, shown, g.field);
-    }
-    GdiCtxSetClip(ctx, oldOn ? &oldClip : nullptr);
+    CursorText(drawn, sizeof drawn, shown, fixed, span, cursor, narrow);
+    DrawFormattedRow(ctx, drawn, g.field);
     if (DispModeWord() == DISP_MODE_EDIT_VALUE) {
-        DrawFormattedRow(ctx, g_value.maxText, g.maxRow);
-        DrawFormattedRow(ctx, g_value.minText, g.minRow);
+        const auto rowWidth = [&](const std::string& t) {
+            uint16_t w = 0, h = 0;
+            GdiCtxMeasureFormattedText(ctx, t.c_str(), &w, &h, GDI_FMT_CENTER | GDI_FMT_VCENTER);
+            return int32_t(w);
+        };
+        const int16_t room = int16_t(g.field.width - 2 * kTextMargin);
+        const auto row = [&](const char* text) {
+            return rowWidth(text) <= g.field.width ? std::string(text) : FitLimit(text, room, rowWidth);
+        };
+        DrawFormattedRow(ctx, row(g_value.maxText).c_str(), g.maxRow);
+        DrawFormattedRow(ctx, row(g_value.minText).c_str(), g.minRow);
     }
 }
 
 void DrawSlider(GdiCtx* ctx, int16_t knob)
 {
     const DispValueGeometry& g = g_value.g;
-    GdiCtxSetFont(ctx, 0, DispGetState().frame.pageFont);
+    const GDI_HANDLE font = DispGetState().frame.pageFont;
+    GdiCtxSetFont(ctx, 0, font);
+    // Texts wider than their places keep their numbers (their first digits at least); the format's
+    // texts around them give way.
+    const auto width = [&](const std::string& t) {
+        uint16_t w = 0, h = 0;
+        GdiFontMeasureText(font, t.c_str(), &w, &h);
+        return int32_t(w);
+    };
+    const auto limit = [&](const char* text, int16_t room) {
+        return width(text) <= room ? std::string(text) : FitLimit(text, int16_t(room - kTextMargin), width);
+    };
     Slot(ctx, 0, ColText());
     Slot(ctx, 1, ColTextBack());
-    GdiCtxDrawTextRect(ctx, g_value.minText, g.sliderX, int16_t(g.sliderY - 20), 100, 20, 0x11);
-    GdiCtxDrawTextRect(ctx, g_value.maxText, int16_t(g.sliderX + g.sliderLength - 100), int16_t(g.sliderY - 20), 100,
-                       20, 0x14);
+    GdiCtxDrawTextRect(ctx, limit(g_value.minText, 100).c_str(), g.sliderX, int16_t(g.sliderY - 20), 100, 20, 0x11);
+    GdiCtxDrawTextRect(ctx, limit(g_value.maxText, 100).c_str(), int16_t(g.sliderX + g.sliderLength - 100),
+                       int16_t(g.sliderY - 20), 100, 20, 0x14);
     Slot(ctx, 0, ColKey());
     GdiCtxFillRect(ctx, g.sliderX, g.valueLineY, g.sliderLength, 20);
     Slot(ctx, 0, ColText());
-    GdiCtxDrawTextRect(ctx, g_value.text, g.sliderX, g.valueLineY, g.sliderLength, 20,
+    std::string value = g_value.text;
+    if (width(value) > g.sliderLength) {
+        const int16_t n = int16_t(value.size());
+        const int16_t end = std::min(EditEnd(), n);
+        const int16_t start = std::min(g_value.editStart, end);
+        const Span d = Digits(g_value.text, start, int16_t(end - start));
+        const auto part = [&](Span s) {
+            return value.substr(0, 1) + value.substr(size_t(s.from), size_t(s.to - s.from));
+        };
+        const Span s = FitSpan(g_value.text, 1, n, d.from, d.to, d.from, [&](Span s) {
+            return width(part(s)) <= g.sliderLength - 2 * kTextMargin;
+        });
+        value = part(s);
+    }
+    GdiCtxDrawTextRect(ctx, value.c_str(), g.sliderX, g.valueLineY, g.sliderLength, 20,
                        GDI_ALIGN_HCENTER | GDI_ALIGN_VCENTER);
     Slot(ctx, 0, ColKey());
     GdiCtxFillRect(ctx, int16_t(g_value.knob - g.knobWidth / 2), g.knobY, g.knobWidth, g.knobHeight);
@@ -420,27 +577,23 @@ void PrintAddress()
     PrintFixed(g_value.text, sizeof g_value.text, " %03d.%03d.%03d.%03d", int(a[3]), int(a[2]), int(a[1]), int(a[0]));
 }
 
-bool FitsEditText(const char* format)
-{
-    char copy[kEditFormatMax + 1];
-    const size_t n = strnlen(format, kEditFormatMax);
-    std::memcpy(copy, format, n);
-    copy[n] = 0;
-    char zero[kEditValueText];
-    return DispEditPrint(copy, 0.0, zero, sizeof zero) && std::strlen(zero) + 1 < kEditValueText;
-}
-
 CENDRA_RESULT Refuse(int line, const char* function)
 {
     Report(ERR_INVALID_ARG, line, function);
     return ERR_INVALID_ARG;
 }
 
+// The value the slider stands for `offset` pixels right of its start.
+float SliderValue(float minimum, float maximum, double step, int32_t offset)
+{
+    const double v = double(minimum) + double(offset) * step;
+    return float(std::clamp(v, double(minimum), double(maximum)));
+}
+
 void SetSliderValue(int16_t x)
 {
     const DispValueGeometry& g = g_value.g;
-    const double v = double(g_value.minimum) + double(x - g.sliderX) * g_value.step;
-    g_value.value = float(std::clamp(v, double(g_value.minimum), double(g_value.maximum)));
+    g_value.value = SliderValue(g_value.minimum, g_value.maximum, g_value.step, x - g.sliderX);
     FormatValue(g_value.value, g_value.text, sizeof g_value.text);
     Ctx c(nullptr);
     if (c.get())
@@ -449,29 +602,47 @@ void SetSliderValue(int16_t x)
         g_value.knob = x;
 }
 
-// The value mode's number: blanks around it, nothing else beside its digits; false when the text
-// is no number (a blank between digits, a sign where a digit belongs, "#").
-bool ReadNumber(float* out)
+// A number as the conversion prints it: blanks around it, nothing else beside its digits; false
+// when the text is no number (a blank between digits, a sign where a digit belongs, "#").
+bool ParseNumber(std::string number, double* out)
 {
-    const int16_t start = g_value.editStart, end = EditEnd();
-    if (start >= end)
-        return false;
-    std::string number(g_value.text + start, size_t(end - start));
     const size_t first = number.find_first_not_of(' ');
     const size_t last = number.find_last_not_of(' ');
     if (first == std::string::npos)
         return false;
     number = number.substr(first, last - first + 1);
     // The sign is position 0's; only a format with the "+" flag prints one of its own.
-    if (number[0] == '-' || (number[0] == '+' && !g_value.plusSign))
+    if (number[0] == '-' || (number[0] == '+' && !g_value.number.plusSign))
         return false;
     CLocale c;
     char* stop = nullptr;
     const double v = std::strtod(number.c_str(), &stop);
     if (!stop || *stop || !std::isfinite(v) || std::fabs(v) > double(FLT_MAX))
         return false;
+    *out = v;
+    return true;
+}
+
+// The value mode's number, read from the characters the keypad overwrites, with the sign of
+// position 0.
+bool ReadNumber(float* out)
+{
+    const int16_t start = g_value.editStart, end = EditEnd();
+    double v = 0;
+    if (start >= end || !ParseNumber(std::string(g_value.text + start, size_t(end - start)), &v))
+        return false;
     *out = float(g_value.text[0] == '-' ? -v : v);
     return true;
+}
+
+// A format that rounds shows a limit as a number beyond it ("%.0f" shows the maximum 37.5 as 38):
+// a reading of that number stands for the limit.
+bool ShowsLimit(float v, float limit)
+{
+    char t[kEditValueText];
+    double n = 0;
+    return DispEditPrint(g_value.number.conversion, std::fabs(double(limit)), t, sizeof t) && ParseNumber(t, &n) &&
+           float(limit < 0 ? -n : n) == v;
 }
 
 // Reads the edit text of the running mode into the working values; false for a finding.
@@ -490,6 +661,8 @@ bool ReadValueText(int16_t mode, const char* function)
         }
         if (v > g_value.maximum || v < g_value.minimum) {
             g_value.value = v > g_value.maximum ? g_value.maximum : g_value.minimum;
+            if (ShowsLimit(v, g_value.value))
+                return true;
             FormatValue(g_value.value, g_value.text, sizeof g_value.text);
             return false;
         }
@@ -579,7 +752,7 @@ void CA_EditValueInit()
     DispValueGeometry& g = g_value.g;
     g.sliderX = portrait ? 20 : 60;
     g.sliderY = portrait ? 140 : 100;
-    g.sliderLength = 200;
+    g.sliderLength = kSliderLength;
     g.sliderHeight = 20;
     g.knobWidth = 20;
     g.knobHeight = 30;
@@ -594,46 +767,56 @@ void CA_EditValueInit()
 
 CENDRA_RESULT CA_EditValueStart(int16_t view, float minimum, float maximum, float* value, const char* format)
 {
-    // Limits that are not numbers, or not in order, and unusable formats start nothing; nor does a
-    // format whose text for 0 leaves no room in the edit text.
+    // Limits that are not numbers, or not in order, and unusable formats start nothing.
     if (!value || !format || !(maximum > minimum) || !std::isfinite(minimum) || !std::isfinite(maximum) ||
-        !DispEditFormatUsable(format) || !FitsEditText(format))
+        !DispEditFormatUsable(format))
+        return Refuse(__LINE__, "CA_EditValueStart");
+    char copy[kEditFormatMax + 1];
+    const size_t n = strnlen(format, kEditFormatMax);
+    std::memcpy(copy, format, n);
+    copy[n] = 0;
+    NumberLayout layout;
+    SplitFormat(copy, layout);
+    const float start = !(*value >= minimum) || *value > maximum ? (*value > maximum ? maximum : minimum) : *value;
+    // The number's width: the widest number of 0, the limits, the value at the start and every
+    // value the slider can reach ("%g" prints 37.5 wider than 100), so that each of them shows
+    // and confirms in either view. A format whose numbers leave no room in the edit text starts
+    // nothing.
+    const double step = (double(maximum) - double(minimum)) / double(kSliderLength);
+    const size_t room = NumberRoom(layout);
+    size_t width = 0;
+    const auto widen = [&](float v) {
+        char t[kEditValueText];
+        if (!DispEditPrint(layout.conversion, std::fabs(double(v)), t, sizeof t) || std::strlen(t) > room)
+            return false;
+        width = std::max(width, std::strlen(t));
+        return true;
+    };
+    bool fits = widen(0.0f) && widen(minimum) && widen(maximum) && widen(start);
+    for (int32_t offset = 0; fits && offset <= kSliderLength; ++offset)
+        fits = widen(SliderValue(minimum, maximum, step, offset));
+    if (!fits)
         return Refuse(__LINE__, "CA_EditValueStart");
     Begin(DISP_MODE_EDIT_VALUE, '.');
-    float v = *value;
-    if (!(v >= minimum) || v > maximum) {
+    if (start != *value)
         Report(ERR_INVALID_ARG, __LINE__, "CA_EditValueStart");
-        v = v > maximum ? maximum : minimum;
-    }
     g_value.negative = minimum < 0;
     g_value.view = view;
     g_value.minimum = minimum;
     g_value.maximum = maximum;
-    g_value.value = v;
+    g_value.value = start;
     g_value.hostValue = value;
-    const size_t n = strnlen(format, kEditFormatMax);
-    std::memcpy(g_value.format, format, n);
-    g_value.format[n] = 0;
-    SplitFormat(g_value.format);
+    std::memcpy(g_value.format, copy, n + 1);
+    g_value.number = layout;
+    g_value.number.width = int16_t(width);
     DispEditPrint(g_value.format, double(minimum), g_value.minText, sizeof g_value.minText);
     DispEditPrint(g_value.format, double(maximum), g_value.maxText, sizeof g_value.maxText);
-    // The number's width: the widest of 0, the limits and the value, so that the value and every
-    // number of up to the limits' digits can be shown and typed ("%g" may print a value between
-    // the limits wider than both); texts beyond the edit text's room do not count.
-    const size_t room = kEditValueText - 2 - std::strlen(g_value.prefix) - std::strlen(g_value.suffix);
-    size_t width = 0;
-    for (const double limit : {0.0, std::fabs(double(minimum)), std::fabs(double(maximum)), std::fabs(double(v))}) {
-        char t[kEditValueText];
-        if (DispEditPrint(g_value.conversion, limit, t, sizeof t) && std::strlen(t) <= room)
-            width = std::max(width, std::strlen(t));
-    }
-    g_value.width = int16_t(width);
-    g_value.editStart = int16_t(1 + std::strlen(g_value.prefix));
-    g_value.editEnd = int16_t(g_value.editStart + g_value.width);
+    g_value.editStart = int16_t(1 + std::strlen(layout.prefix));
+    g_value.editEnd = int16_t(g_value.editStart + g_value.number.width);
     g_value.cursor = g_value.editStart;
-    g_value.step = (double(maximum) - double(minimum)) / double(g_value.g.sliderLength);
-    g_value.knob = KnobOf(v);
-    FormatValue(v, g_value.text, sizeof g_value.text);
+    g_value.step = step;
+    g_value.knob = KnobOf(start);
+    FormatValue(start, g_value.text, sizeof g_value.text);
     return DispSetLastResult(RET_OK);
 }
 

@@ -481,6 +481,40 @@ TEST_F(Replay, TextViewKeepsItsTextWithTheZeroAndCutsAnOversizedOne) {
     Send(kDispRemoteTextViewModeEnd, Record(kDispRemoteTextViewModeEnd));
 }
 
+// A text-view start without text (size 0) after a long message shows an empty view: the same
+// screen as a message of one blank, none of the old lines and no forward button.
+TEST_F(Replay, AnEmptyTextViewRecordShowsNoneOfTheMessageBefore) {
+    std::vector<TWireElement> lines;
+    for (uint16_t i = 0; i < 13; ++i) {
+        TWireElement e;
+        e.index = i;
+        e.top = int16_t(18 * i);
+        e.height = 18;
+        e.funcKind = 0;
+        lines.push_back(e);
+    }
+    const auto show = [&](uint16_t code, const std::string& text) {
+        Bytes r = Record(code);
+        PutU16(r, 8, uint16_t(text.size()));
+        std::copy(text.begin(), text.end(), r.begin() + 10);
+        Send(code, r);
+        Send(kDispSetPageData, Page(lines));
+        return cendra.Paint().rgb;
+    };
+    std::string old;
+    for (int i = 1; i <= 20; ++i)
+        old += "Alte Zeile " + std::to_string(i) + " der vorigen Nachricht\n";
+    for (const uint16_t code : {kDispRemoteTextViewModeStartEMail, kDispRemoteTextViewModeStartRss}) {
+        SCOPED_TRACE(code);
+        const std::vector<uint8_t> blank = show(code, " ");
+        const std::vector<uint8_t> full = show(kDispRemoteTextViewModeStartRss, old);
+        EXPECT_NE(full, blank);
+        EXPECT_TRUE(show(code, "") == blank) << "the screen shows the message before";
+        EXPECT_EQ(remote.TextViewItem.Text, nullptr);
+        Send(kDispRemoteTextViewModeEnd, Record(kDispRemoteTextViewModeEnd));
+    }
+}
+
 TEST_F(Replay, WithoutAPreviewRecordsAreDroppedButStillProveTheDeviceLives) {
     view.display = nullptr;
     Bytes r = Record(kDispRemoteSetAnzElementFuncText);
