@@ -54,6 +54,15 @@ bool IsDataCode(uint16_t code) {
     return code == kKonfigNetwork || code == kRssFeedUrl || code == kEmailPostfach || code == kEmailSmtp;
 }
 
+// The device name of a network record: up to its first zero byte, at most its 16 bytes (the
+// project keeps 15 of them).
+std::string DeviceNameOf(const lumard::KONFIG_NETWORK& r) {
+    std::string name;
+    for (std::size_t i = 27; i < 27 + 16 && r.U8(i) != 0; ++i)
+        name.push_back(static_cast<char>(r.U8(i)));
+    return name;
+}
+
 std::string FeedText(int n) { return Format("%s %d", Text(179).c_str(), n); }
 std::string MailboxText(int n) { return Format("%s %d", Text(180).c_str(), n); }
 std::string ChannelText(int channel, int n) { return Format("Ch. %02d - %02d", channel, n); }
@@ -199,27 +208,28 @@ void TConfigConnection::KonfigNetworkReceived(const lumard::KONFIG_NETWORK& r) {
         // The device's network module has not finished starting.
         if (ip == 0)
             networkInfoMissing_ = true;
+        // What the device reports is its own setup: it goes into the project's record of the
+        // device (what the IP dialog shows and a write sends back). The address and ports
+        // through which the program reaches the device stay the user's: behind a router or on
+        // loopback they are not the device's own.
         Receive([this, r, ip](TProjectData& project) {
             project.SetDHCPEnabled(r.U8(26) == 1);
             if (ip == 0)
                 return;
-            project.SetIpAddressValue(ip);
+            TIpAddress address;
+            address.SetValue(ip);
+            project.SetDeviceIpAddressText(address.Text());
             if (!project.SetNetmaskValue(r.U32(8)))
                 Log("Konfigurations-Verbindung: Netzmaske: " + project.GetErrorText());
             project.SetGatewayValue(r.U32(12));
             project.SetDNSServerValue(r.U32(16));
-            if (const uint16_t port = r.U16(20)) {
-                project.SetPortRemoteControl(port);
+            if (const uint16_t port = r.U16(20))
                 project.SetDevicePortRemoteControl(port);
-            }
-            if (const uint16_t port = r.U16(22)) {
-                project.SetPortConfiguration(port);
+            if (const uint16_t port = r.U16(22))
                 project.SetDevicePortConfiguration(port);
-            }
-            if (const uint16_t port = r.U16(24)) {
-                project.SetPortFWDownload(port);
+            if (const uint16_t port = r.U16(24))
                 project.SetDevicePortFWDownload(port);
-            }
+            project.SetDeviceName(DeviceNameOf(r));
         });
         if (answer == TAnswer::Take)
             Pass(0);

@@ -1,13 +1,16 @@
 // The configuration connection against the emulated device: the write job's records in their
 // order and sizes from the device's byte log, the network record's byte order, the read job
-// taking the device's settings into the project, IP address 0 and port 0, the answers checked
-// against the request (a wrong index ends the job), refusals, drops and silence in every
-// phase, and the received passwords of which the device keeps only 17 bytes.
+// taking the device's settings into the project (its network setup into the project's record
+// of the device, not into the connection; read, saved, reopened and written back), IP address 0
+// and port 0, the answers checked against the request (a wrong index ends the job), refusals,
+// drops and silence in every phase, and the received passwords of which the device keeps only
+// 17 bytes.
 #include "ConnectTestSupport.h"
 
 #include "app/connect/ConnectTexts.h"
 #include "app/include/TextTable.h"
 #include "app/project/ProjectHooks.h"
+#include "testing/support/Files.h"
 
 namespace connecttest {
 namespace {
@@ -90,10 +93,23 @@ protected:
 
     // The device's network record: IP, mask, gateway, DNS, three ports, DHCP, name.
     static Bytes NetworkRecord(uint32_t ip, std::array<uint16_t, 3> ports, uint8_t dhcp) {
-        Bytes b = Le32(ip) + Le32(0xFFFF0000) + Le32(0x0A000001) + Le32(0x0A000002) + Le16(ports[0]) + Le16(ports[1]) +
-                  Le16(ports[2]);
+        return Network(ip, 0xFFFF0000, 0x0A000001, 0x0A000002, ports, dhcp, "Geraet");
+    }
+    static Bytes Network(uint32_t ip, uint32_t mask, uint32_t gateway, uint32_t dns, std::array<uint16_t, 3> ports,
+                         uint8_t dhcp, const std::string& name) {
+        Bytes b = Le32(ip) + Le32(mask) + Le32(gateway) + Le32(dns) + Le16(ports[0]) + Le16(ports[1]) + Le16(ports[2]);
         b.push_back(dhcp);
-        return b + Text0("Geraet", 16);
+        return b + Text0(name, 16);
+    }
+    // The project's own record of the device (what the IP dialog shows) as a write sends it.
+    static Bytes DeviceSetup(const anvira::TProjectData& project) {
+        const auto r = anvira::connect::BuildNetworkTransmit(project);
+        return Bytes(r.Bytes.begin(), r.Bytes.end());
+    }
+    // The address and ports through which the program reaches the device.
+    static std::string Connection(const anvira::TProjectData& p) {
+        return p.GetIpAddressText() + " " + std::to_string(p.GetPortRemoteControl()) + " " +
+               std::to_string(p.GetPortConfiguration()) + " " + std::to_string(p.GetPortFWDownload());
     }
 
     std::vector<std::string> projectLog;
@@ -144,7 +160,7 @@ TEST_F(ConfigConnection, TheWriteJobSendsEveryRecordInItsOrderAndSize) {
 
 TEST_F(ConfigConnection, TheReadJobTakesWhatTheDeviceHoldsIntoTheProject) {
     // The port of the configuration connection is 0: the project keeps its own.
-    device.SetNetworkRecord(NetworkRecord(0x7F000001, {5001, 0, 5003}, 1));
+    device.SetNetworkRecord(NetworkRecord(0xC0A80132, {5001, 0, 5003}, 1));
     for (int i = 0; i < 8; ++i)
         device.SetFeedRecord(i, Le16(uint16_t(i)) + Le16(uint16_t(600 + i)) + Le16(i == 3) +
                                     Text0("http://device.example/" + std::to_string(i), 240));
@@ -154,7 +170,7 @@ TEST_F(ConfigConnection, TheReadJobTakesWhatTheDeviceHoldsIntoTheProject) {
                                        Text0("imap.example", 37) + First17(EncryptedOracle("neu" + std::to_string(i))));
     device.SetSmtpRecord(Le16(25) + Le16(1) + Text0("smtpuser", 39) + Text0("mail.example", 37) +
                          First17(EncryptedOracle("post")) + Text0("ich@example", 59));
-    const uint16_t configPort = host.project.GetPortConfiguration();
+    const std::string connection = Connection(host.project);
 
     Config().StartLoadConfig();
     ASSERT_TRUE(RunToIdle());
@@ -170,15 +186,19 @@ TEST_F(ConfigConnection, TheReadJobTakesWhatTheDeviceHoldsIntoTheProject) {
         }
     }
 
+    // The device's own setup goes into the project's record of the device; the address and
+    // ports through which the program reaches the device stay as they were.
     const anvira::TProjectData& p = host.project;
-    EXPECT_EQ(p.GetIpAddressText(), "127.0.0.1");
+    EXPECT_EQ(Connection(p), connection);
+    std::string own;
+    ASSERT_TRUE(p.GetDeviceIpAddressText(own));
+    EXPECT_EQ(own, "192.168.1.50");
     EXPECT_TRUE(p.GetDHCPEnabled());
-    EXPECT_EQ(p.GetPortRemoteControl(), 5001);
     EXPECT_EQ(p.GetDevicePortRemoteControl(), 5001);
-    EXPECT_EQ(p.GetPortConfiguration(), configPort);
     EXPECT_EQ(p.GetDevicePortConfiguration(), 4002);
-    EXPECT_EQ(p.GetPortFWDownload(), 5003);
     EXPECT_EQ(p.GetDevicePortFWDownload(), 5003);
+    EXPECT_EQ(p.GetDeviceName(), "Geraet");
+    EXPECT_EQ(DeviceSetup(p), NetworkRecord(0xC0A80132, {5001, 4002, 5003}, 1));
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(Wire(host.project.GetFeedTransmit(i)), device.FeedRecord(i)) << i;
     for (int i = 0; i < 5; ++i) {
@@ -205,6 +225,9 @@ TEST_F(ConfigConnection, IpAddressZeroKeepsTheAddressesAndEndsWithItsNotice) {
     EXPECT_EQ(host.project.GetIpAddressText(), "127.0.0.1");
     EXPECT_EQ(host.project.GetPortRemoteControl(), 3261);
     EXPECT_TRUE(host.project.GetDHCPEnabled());
+    // The device's record keeps address, ports and name; only DHCP is taken.
+    EXPECT_EQ(DeviceSetup(host.project),
+              Network(0xC0A8010A, 0xFFFFFF00, 0xC0A80101, 0xC0A80102, {4001, 4002, 4003}, 1, "Wohnzimmer"));
 }
 
 TEST_F(ConfigConnection, AnAnswerWithAnotherIndexEndsTheJob) {
@@ -427,7 +450,7 @@ TEST_F(ConfigConnection, AReadAnsweredWithTheEchoAndTheDataTakesEachItemOnce) {
             EXPECT_EQ(host.project.GetPortRemoteControl(), before.GetPortRemoteControl());
             continue;
         }
-        EXPECT_EQ(host.project.GetPortRemoteControl(), 5001);
+        EXPECT_EQ(host.project.GetDevicePortRemoteControl(), 5001);
         EXPECT_TRUE(host.project.GetDHCPEnabled());
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(Wire(host.project.GetFeedTransmit(i)), device.FeedRecord(i)) << i;
@@ -436,6 +459,60 @@ TEST_F(ConfigConnection, AReadAnsweredWithTheEchoAndTheDataTakesEachItemOnce) {
         EXPECT_EQ(host.project.GetSMTPServerName(), c.name);
         EXPECT_EQ(host.project.GetSMTPPort(), 465);
         ASSERT_TRUE(WaitUntil([&] { return !device.Connected(TChannel::Config); }));
+    }
+}
+
+// A read takes the device's own network setup (address, mask, gateway, DNS, ports, DHCP,
+// name) into the project's record of the device, which the IP dialog shows and a write sends,
+// and leaves the address and ports through which the program reaches the device alone. Saved,
+// reopened and written back, the device gets exactly what it reported.
+TEST_F(ConfigConnection, AReadTakesTheDevicesOwnSetupAndWritingItBackLeavesTheDeviceAsItWas) {
+    const struct {
+        const char* name;
+        Bytes reported;
+    } cases[] = {
+        {"loopback 127.0.0.1/8 for a project that gives the device 192.168.1.77",
+         Network(0x7F000001, 0xFF000000, 0, 0, {3261, 3262, 3263}, 0, "Demo")},
+        {"an address and ports of its own",
+         Network(0x0A000028, 0xFFFFFF00, 0x0A000001, 0x0A000002, {5001, 5002, 5003}, 0, "Flur")},
+        {"DHCP on, a name of 15 characters",
+         Network(0xC0A8B20A, 0xFFFF0000, 0xC0A80001, 0x08080808, {3261, 4002, 3263}, 1, "Treppenhaus Ost")},
+    };
+    const std::string connection = Connection(host.project);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.ClearLog();
+        boxes.calls.clear();
+        host.project.SetDeviceIpAddressText("192.168.1.77");
+        device.SetNetworkRecord(c.reported);
+
+        Config().StartLoadConfig();
+        ASSERT_TRUE(RunToIdle());
+        EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(172), Text(10)}}));
+        EXPECT_EQ(DeviceSetup(host.project), c.reported);
+        std::string shown;  // the text the IP dialog shows
+        ASSERT_TRUE(host.project.GetDeviceIpAddressText(shown));
+        EXPECT_EQ(shown, std::to_string(c.reported[3]) + "." + std::to_string(c.reported[2]) + "." +
+                             std::to_string(c.reported[1]) + "." + std::to_string(c.reported[0]));
+        EXPECT_EQ(Connection(host.project), connection);
+
+        // Saved and reopened: the same device record, the same connection.
+        const std::string path = testsupport::TempPath("read.lomv");
+        ASSERT_TRUE(host.project.SaveToFile(path));
+        anvira::TProjectData reopened;
+        ASSERT_TRUE(reopened.LoadFromFile(path));
+        EXPECT_EQ(DeviceSetup(reopened), c.reported);
+        EXPECT_EQ(Connection(reopened), connection);
+        ASSERT_TRUE(host.project.LoadFromFile(path));
+        EXPECT_EQ(DeviceSetup(host.project), c.reported);
+        EXPECT_TRUE(boxes.calls.size() == 1u) << ::testing::PrintToString(Boxes());
+
+        // Written back: the device keeps what it had.
+        device.SetNetworkRecord(Bytes(39, 0));
+        Config().StartDownloadConfig();
+        ASSERT_TRUE(RunToIdle());
+        EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(172), Text(10)}, {Text(121), Text(10)}}));
+        EXPECT_EQ(device.NetworkRecord(), c.reported);
     }
 }
 
