@@ -54,6 +54,38 @@ bool IsDataCode(uint16_t code) {
     return code == kKonfigNetwork || code == kRssFeedUrl || code == kEmailPostfach || code == kEmailSmtp;
 }
 
+// The read item that a record of the device answers: 0 the network setup, 1 to 8 the feeds,
+// 9 to 13 the mailboxes, 14 the SMTP account; none for other records and for indexes outside
+// the project's tables.
+std::optional<int> ReadItem(uint16_t code, std::optional<uint16_t> index) {
+    switch (code) {
+    case kKonfigNetwork:
+    case kKonfigNetworkRequest: return 0;
+    case kRssFeedUrl:
+    case kRssFeedUrlRequest:
+        if (index && *index < kFeeds)
+            return 1 + *index;
+        return std::nullopt;
+    case kEmailPostfach:
+    case kEmailPostfachRequest:
+        if (index && *index < kMailboxes)
+            return 1 + kFeeds + *index;
+        return std::nullopt;
+    case kEmailSmtp:
+    case kEmailSmtpRequest: return 1 + kFeeds + kMailboxes;
+    default: return std::nullopt;
+    }
+}
+
+// The device name of a network record: up to its first zero byte, at most its 16 bytes (the
+// project keeps 15 of them).
+std::string DeviceNameOf(const lumard::KONFIG_NETWORK& r) {
+    std::string name;
+    for (std::size_t i = 27; i < 27 + 16 && r.U8(i) != 0; ++i)
+        name.push_back(static_cast<char>(r.U8(i)));
+    return name;
+}
+
 std::string FeedText(int n) { return Format("%s %d", Text(179).c_str(), n); }
 std::string MailboxText(int n) { return Format("%s %d", Text(180).c_str(), n); }
 std::string ChannelText(int channel, int n) { return Format("Ch. %02d - %02d", channel, n); }
@@ -199,30 +231,30 @@ void TConfigConnection::KonfigNetworkReceived(const lumard::KONFIG_NETWORK& r) {
         // The device's network module has not finished starting.
         if (ip == 0)
             networkInfoMissing_ = true;
+        // What the device reports is its own setup: it goes into the project's record of the
+        // device (what the IP dialog shows and a write sends back). The address and ports
+        // through which the program reaches the device stay the user's: behind a router or on
+        // loopback they are not the device's own.
         Receive([this, r, ip](TProjectData& project) {
             project.SetDHCPEnabled(r.U8(26) == 1);
             if (ip == 0)
                 return;
-            project.SetIpAddressValue(ip);
+            TIpAddress address;
+            address.SetValue(ip);
+            project.SetDeviceIpAddressText(address.Text());
             if (!project.SetNetmaskValue(r.U32(8)))
                 Log("Konfigurations-Verbindung: Netzmaske: " + project.GetErrorText());
             project.SetGatewayValue(r.U32(12));
             project.SetDNSServerValue(r.U32(16));
-            if (const uint16_t port = r.U16(20)) {
-                project.SetPortRemoteControl(port);
+            if (const uint16_t port = r.U16(20))
                 project.SetDevicePortRemoteControl(port);
-            }
-            if (const uint16_t port = r.U16(22)) {
-                project.SetPortConfiguration(port);
+            if (const uint16_t port = r.U16(22))
                 project.SetDevicePortConfiguration(port);
-            }
-            if (const uint16_t port = r.U16(24)) {
-                project.SetPortFWDownload(port);
+            if (const uint16_t port = r.U16(24))
                 project.SetDevicePortFWDownload(port);
-            }
+            project.SetDeviceName(DeviceNameOf(r));
         });
-        if (answer == TAnswer::Take)
-            Pass(0);
+        Advance(answer, 0);
     });
 }
 
@@ -247,8 +279,7 @@ void TConfigConnection::RssFeedUrlReceived(const lumard::RSS_Feed_Url& r) {
         if (answer == TAnswer::Ignore)
             return;
         Receive([r](TProjectData& project) { project.SetFeedTransmit(r); });
-        if (answer == TAnswer::Take)
-            Pass(index & 0xFF);
+        Advance(answer, index & 0xFF);
     });
 }
 
@@ -273,8 +304,7 @@ void TConfigConnection::EmailPostfachReceived(const lumard::EMAIL_Postfach& r) {
         if (answer == TAnswer::Ignore)
             return;
         Receive([r](TProjectData& project) { project.SetPostfachTransmit(r); });
-        if (answer == TAnswer::Take)
-            Pass(index & 0xFF);
+        Advance(answer, index & 0xFF);
     });
 }
 
@@ -298,8 +328,7 @@ void TConfigConnection::EmailSmtpReceived(const lumard::EMAIL_Smtp& r) {
         if (answer == TAnswer::Ignore)
             return;
         Receive([r](TProjectData& project) { project.SetSMTPTransmit(r); });
-        if (answer == TAnswer::Take)
-            Pass(0);
+        Advance(answer, 0);
     });
 }
 
@@ -364,8 +393,9 @@ void TConfigConnection::Start(uint16_t job) {
     }
     job_ = job;
     received_.clear();
-    answered_.reset();
-    echoThenData_ = false;
+    items_ = {};
+    lastData_ = -1;
+    awaitingData_ = false;
     Pass(0);
 }
 
@@ -374,7 +404,7 @@ void TConfigConnection::GiveUp() {
     StopTimeout();
     pause_.Stop();
     expected_.reset();
-    answered_.reset();
+    awaitingData_ = false;
     received_.clear();
     SetState(S::CSC_Idle, "");
     CloseTunnel();
@@ -390,6 +420,8 @@ bool TConfigConnection::Request(TExpected expected, const std::function<void()>&
         Message(Text(182), Text(kCaptionError));
         return false;
     }
+    if (expected.item)
+        items_[std::size_t(*expected.item)].asked = true;
     expected_ = std::move(expected);
     StartTimeout();
     return true;
@@ -441,7 +473,7 @@ void TConfigConnection::Pass(uint16_t answer) {
             SetState(S::CSC_WriteFeeds, "");
             if (job_ & kConfigWriteNetwork) {
                 const lumard::KONFIG_NETWORK_Transmit record = BuildNetworkTransmit(project);
-                Request({{kKonfigNetworkAck}, "KONFIG_NETWORK_Transmit", std::nullopt},
+                Request({{kKonfigNetworkAck}, "KONFIG_NETWORK_Transmit", std::nullopt, std::nullopt},
                         [&] { p.Network_Transmit(&record); });
                 return;
             }
@@ -459,7 +491,8 @@ void TConfigConnection::Pass(uint16_t answer) {
             if ((job_ & kConfigWriteFeeds) && next < kFeeds) {
                 SetState(S::CSC_WriteNextFeed, FeedText(next + 1));
                 const lumard::RSS_FEED_Url_Transmit record = project.GetFeedTransmit(next);
-                Request({{kRssFeedUrlAck}, "RSS_FEED_Url_Transmit", uint16_t(next)}, [&] { p.RSS_Transmit(&record); });
+                Request({{kRssFeedUrlAck}, "RSS_FEED_Url_Transmit", uint16_t(next), std::nullopt},
+                        [&] { p.RSS_Transmit(&record); });
                 return;
             }
             SetState(S::CSC_WriteMailboxes, "");
@@ -474,7 +507,7 @@ void TConfigConnection::Pass(uint16_t answer) {
             if ((job_ & kConfigWriteMailboxes) && next < kMailboxes) {
                 SetState(S::CSC_WriteNextMailbox, MailboxText(next + 1));
                 const lumard::EMAIL_Postfach_Transmit record = project.GetPostfachTransmit(next);
-                Request({{kEmailPostfachAck}, "EMAIL_Postfach_Transmit", uint16_t(next)},
+                Request({{kEmailPostfachAck}, "EMAIL_Postfach_Transmit", uint16_t(next), std::nullopt},
                         [&] { p.POP_Transmit(&record); });
                 return;
             }
@@ -488,7 +521,8 @@ void TConfigConnection::Pass(uint16_t answer) {
             SetState(S::CSC_ReadNetwork, "");
             if (job_ & kConfigWriteSmtp) {
                 const lumard::EMAIL_Smtp_Transmit record = project.GetSMTPTransmit();
-                Request({{kEmailSmtpAck}, "EMAIL_Smtp_Transmit", std::nullopt}, [&] { p.SMTP_Transmit(&record); });
+                Request({{kEmailSmtpAck}, "EMAIL_Smtp_Transmit", std::nullopt, std::nullopt},
+                        [&] { p.SMTP_Transmit(&record); });
                 return;
             }
             continue;
@@ -497,7 +531,7 @@ void TConfigConnection::Pass(uint16_t answer) {
             StopTimeout();
             if (job_ & kConfigReadNetwork) {
                 SetState(S::CSC_ReadFeeds, FeedText(1));
-                Request({{kKonfigNetwork, kKonfigNetworkRequest}, "KONFIG_NETWORK_Request", std::nullopt},
+                Request({{kKonfigNetwork, kKonfigNetworkRequest}, "KONFIG_NETWORK_Request", std::nullopt, 0},
                         [&] { p.Network_Request(); });
                 return;
             }
@@ -511,7 +545,8 @@ void TConfigConnection::Pass(uint16_t answer) {
             if ((job_ & kConfigReadFeeds) && next < kFeeds) {
                 SetState(S::CSC_ReadNextFeed, FeedText(next + 1));
                 const auto record = IndexRecord<lumard::RSS_FEED_Url_Request_Transmit>(uint16_t(next));
-                Request({{kRssFeedUrl, kRssFeedUrlRequest}, "RSS_FEED_Url_Request_Transmit", uint16_t(next)},
+                Request({{kRssFeedUrl, kRssFeedUrlRequest}, "RSS_FEED_Url_Request_Transmit", uint16_t(next),
+                         ReadItem(kRssFeedUrl, uint16_t(next))},
                         [&] { p.RSS_Request(&record); });
                 return;
             }
@@ -527,7 +562,8 @@ void TConfigConnection::Pass(uint16_t answer) {
             if ((job_ & kConfigReadMailboxes) && next < kMailboxes) {
                 SetState(S::CSC_ReadNextMailbox, MailboxText(next + 1));
                 const auto record = IndexRecord<lumard::EMAIL_Postfach_Request_Transmit>(uint16_t(next));
-                Request({{kEmailPostfach, kEmailPostfachRequest}, "EMAIL_Postfach_Request_Transmit", uint16_t(next)},
+                Request({{kEmailPostfach, kEmailPostfachRequest}, "EMAIL_Postfach_Request_Transmit", uint16_t(next),
+                         ReadItem(kEmailPostfach, uint16_t(next))},
                         [&] { p.POP_Request(&record); });
                 return;
             }
@@ -540,7 +576,9 @@ void TConfigConnection::Pass(uint16_t answer) {
             StopTimeout();
             SetState(S::CSC_ReadChannel, "");
             if (job_ & kConfigReadSmtp) {
-                Request({{kEmailSmtp, kEmailSmtpRequest}, "EMAIL_Smtp_Request", std::nullopt}, [&] { p.SMTP_Request(); });
+                Request({{kEmailSmtp, kEmailSmtpRequest}, "EMAIL_Smtp_Request", std::nullopt,
+                         ReadItem(kEmailSmtp, std::nullopt)},
+                        [&] { p.SMTP_Request(); });
                 return;
             }
             continue;
@@ -558,11 +596,22 @@ void TConfigConnection::Pass(uint16_t answer) {
             lumard::DATALOGGER_Request_Transmit record;
             record.SetU16(0, uint16_t(channel_));
             record.SetU16(2, next);
-            Request({{kDataloggerDatapoint}, "DATALOGGER_Request_Transmit", next}, [&] { p.Datapoint_Request(&record); });
+            Request({{kDataloggerDatapoint}, "DATALOGGER_Request_Transmit", next, std::nullopt},
+                    [&] { p.Datapoint_Request(&record); });
             return;
         }
 
         case S::CSC_Finish:
+            if (DataAwaited()) {
+                // Every item is answered, some by their echo alone with no data of a later
+                // item behind: their data may still be on the way. They are awaited as an
+                // answer is; the time-out ends the wait.
+                if (!awaitingData_)
+                    Log("Konfigurations-Verbindung: alle Elemente beantwortet, Daten hinter den Echos erwartet");
+                awaitingData_ = true;
+                StartTimeout();
+                return;
+            }
             Finish();
             return;
 
@@ -582,7 +631,7 @@ void TConfigConnection::Finish() {
     const uint16_t job = job_;
     StopTimeout();
     expected_.reset();
-    answered_.reset();
+    awaitingData_ = false;
     CloseTunnel();
     SetState(S::CSC_Idle, "");
     // The job has finished: what the device sent goes into the project now, in its order.
@@ -602,31 +651,32 @@ void TConfigConnection::Finish() {
 }
 
 TConfigConnection::TAnswer TConfigConnection::Accept(uint16_t code, std::optional<uint16_t> index) {
-    if (answered_ && code == answered_->other && index == answered_->index) {
-        // The other of the two answers a read may draw, for the item already answered: its
-        // data still count (they are what was asked for), an echo changes nothing; neither
-        // moves the job again.
-        const bool data = answered_->otherIsData;
-        answered_.reset();
-        Log(Format("Konfigurations-Verbindung: zweite Antwort 0x%04X f\xFCr Nummer %u %s", unsigned(code),
+    const std::optional<int> item = state_ == S::CSC_Idle ? std::nullopt : ReadItem(code, index);
+    if (item && items_[std::size_t(*item)].asked) {
+        // A read is answered by its data, by the echo of its request, or by both, in either
+        // order; the second one, or data behind echoes that overtook them, may come while later
+        // items are asked for. The first answer of the item asked for moves the job on; data
+        // count whenever they come, once; an echo of an item answered changes nothing.
+        TReadItem& it = items_[std::size_t(*item)];
+        const bool data = IsDataCode(code) && !it.data;
+        if (data) {
+            it.data = true;
+            lastData_ = std::max(lastData_, *item);
+        }
+        if (expected_ && expected_->item == item) {
+            it.answered = true;
+            expected_.reset();
+            return TAnswer::Take;
+        }
+        Log(Format("Konfigurations-Verbindung: Antwort 0x%04X f\xFCr Nummer %u nachtr\xE4glich %s", unsigned(code),
                    unsigned(index.value_or(0)), data ? "\xFC" "bernommen" : "ignoriert"));
-        // A device that sends its data behind the echo does so for every read: from now on
-        // its reads wait for the data (the last one would otherwise end the job before them).
-        if (data)
-            echoThenData_ = true;
         return data ? TAnswer::Late : TAnswer::Ignore;
-    }
-    if (echoThenData_ && expected_ && !IsDataCode(code) && (!expected_->index || index == expected_->index) &&
-        std::find(expected_->codes.begin(), expected_->codes.end(), code) != expected_->codes.end() &&
-        std::any_of(expected_->codes.begin(), expected_->codes.end(), IsDataCode)) {
-        Log(Format("Konfigurations-Verbindung: Echo 0x%04X, die Daten folgen", unsigned(code)));
-        return TAnswer::Ignore;
     }
     const bool waiting = expected_ && std::find(expected_->codes.begin(), expected_->codes.end(), code) !=
                                           expected_->codes.end();
     if (!waiting) {
-        // Nobody asked for it: it changes nothing (a late answer after a time-out, an echo
-        // behind the answer that was taken).
+        // Nobody asked for it: it changes nothing (a late answer after a time-out, an answer
+        // of another job).
         Log(Format("Konfigurations-Verbindung: Antwort 0x%04X in %s ignoriert", unsigned(code), StateName(state_)));
         return TAnswer::Ignore;
     }
@@ -635,14 +685,22 @@ TConfigConnection::TAnswer TConfigConnection::Accept(uint16_t code, std::optiona
                        unsigned(*expected_->index), unsigned(index.value_or(0))));
         return TAnswer::Ignore;
     }
-    // A read is answered by its data, by the echo of the request, or by both: the second one
-    // may follow while the next read is already asked for.
-    answered_.reset();
-    for (uint16_t other : expected_->codes)
-        if (other != code)
-            answered_ = TAnswered{other, index, IsDataCode(other)};
     expected_.reset();
     return TAnswer::Take;
+}
+
+void TConfigConnection::Advance(TAnswer answer, uint16_t value) {
+    if (answer == TAnswer::Take)
+        Pass(value);
+    else if (answer == TAnswer::Late && awaitingData_)
+        Pass(0);  // the end of the read looks again at what it awaits
+}
+
+bool TConfigConnection::DataAwaited() const {
+    for (int i = lastData_ + 1; i < kReadItems; ++i)
+        if (items_[std::size_t(i)].answered && !items_[std::size_t(i)].data)
+            return true;
+    return false;
 }
 
 void TConfigConnection::FailJob(const std::string& detail) {
@@ -668,7 +726,7 @@ void TConfigConnection::PauseOver() {
         BuildAuthorizeRequest(request_, 0, secret.get());
     }
     SetState(S::CSC_Authorizing, Text(178));
-    Request({{kConfigAuthorizeAck, kConfigAuthorizeAck2}, "AUTHORIZE_REQ", std::nullopt},
+    Request({{kConfigAuthorizeAck, kConfigAuthorizeAck2}, "AUTHORIZE_REQ", std::nullopt, std::nullopt},
             [&] { protocol_->CONFIG_Authorize(&request_); });
 }
 
@@ -695,6 +753,13 @@ void TConfigConnection::TimedOut() {
     StopTimeout();
     if (state_ == S::CSC_Idle)
         return;
+    if (awaitingData_ && state_ == S::CSC_Finish) {
+        // No data came behind the last echoes: the echo alone answered those items (the
+        // device holds nothing for them); the read has ended with all that came.
+        Log("Konfigurations-Verbindung: keine Daten hinter den letzten Echos");
+        Finish();
+        return;
+    }
     const std::string text = Text(state_ == S::CSC_Connecting    ? 58
                                   : state_ == S::CSC_Authorizing ? 57
                                                                  : 56);

@@ -4,9 +4,13 @@
 // and reading the data-logger channels into one CSV file per channel. A job opens the
 // connection, authorizes itself after a pause, and walks through its steps one request at a
 // time; every answer is checked against the request it answers (its code and its index)
-// before it moves the job on. A wrong answer, a dropped connection, a socket error or a
-// time-out ends the job with its message. Every public entry runs through the program's
+// before it moves the job on. A settings read is answered by the echo of its request, by its
+// data or by both, in any order: the first of them moves the job on, data that come behind
+// later echoes still count, and the job ends once the data behind its last echoes are in (or
+// the time-out says that none follow). A wrong answer, a dropped connection, a socket error or
+// a time-out ends the job with its message. Every public entry runs through the program's
 // delivery queue.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -149,6 +153,15 @@ private:
         std::vector<uint16_t> codes;
         const char* request = "";
         std::optional<uint16_t> index;
+        std::optional<int> item;  // the read item it asks for
+    };
+    // The items of a settings read in the order they are asked for: the network setup, the 8
+    // feeds, the 5 mailboxes, the SMTP account.
+    static constexpr int kReadItems = 15;
+    struct TReadItem {
+        bool asked = false;     // its request went out in this job
+        bool answered = false;  // its echo or its data came, the job moved on
+        bool data = false;      // its data came (and are kept for the project)
     };
 
     void Start(uint16_t job);
@@ -160,10 +173,16 @@ private:
     void TimedOut();
     void Finish();
     // An answer arrived. Take: it is the one asked for, the job moves on. Late: the data of a
-    // read whose echo was taken already, kept without moving the job. Ignore: otherwise; the
+    // read answered before (by its echo), kept without moving the job. Ignore: otherwise; the
     // job has then ended (a wrong index) or, for an answer nobody waits for, it is only logged.
     enum class TAnswer { Take, Late, Ignore };
     TAnswer Accept(uint16_t code, std::optional<uint16_t> index);
+    // Moves the job on after an answer the handler has kept: the next request for Take, and a
+    // new look at the end of a read for late data.
+    void Advance(TAnswer answer, uint16_t value);
+    // Items answered by their echo alone whose data may still come: the device sends the data
+    // of its reads in their order, so data of a later item tell that none of an earlier one follow.
+    bool DataAwaited() const;
     // Keeps a received record for the project until the job has finished.
     void Receive(std::function<void(TProjectData&)> apply);
     // Runs a tunnel event or a record of the device through the queue, unless it belongs to a
@@ -191,15 +210,10 @@ private:
     TConfigState state_ = TConfigState::CSC_Idle;
     uint16_t job_ = kConfigJobNone;
     std::optional<TExpected> expected_;
-    // The other answer the last read could have drawn (its echo or its data), for its index.
-    struct TAnswered {
-        uint16_t other;
-        std::optional<uint16_t> index;
-        bool otherIsData;
-    };
-    std::optional<TAnswered> answered_;
-    // This job's device sends the data of a read behind its echo: the echo is not the answer.
-    bool echoThenData_ = false;
+    // The read items of this job.
+    std::array<TReadItem, kReadItems> items_{};
+    int lastData_ = -1;          // the latest item whose data came
+    bool awaitingData_ = false;  // every item is answered; data behind their echoes are awaited
     // The settings the device sent in this job, applied to the project when it finishes.
     std::vector<std::function<void(TProjectData&)>> received_;
     bool networkInfoMissing_ = false;

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 
 namespace fakedevice {
@@ -192,6 +193,10 @@ struct Device {
     std::array<std::vector<Bytes>, 20> channels;
     // Reads of the configuration port answered with the echo of the request besides the data.
     TReadEcho readEcho = TReadEcho::Before;
+    // Late: the data held back, each with the number of later reads whose echo goes out first.
+    int lateBy = 1;
+    std::deque<std::pair<int, Bytes>> held;
+    std::set<std::pair<uint16_t, uint16_t>> notHeld;  // read request code and index
     bool dataReadAddress = false;  // FW_DATAREAD_Ack bytes 4-6: the address read, else other bytes
 
     Device() {
@@ -216,8 +221,25 @@ struct Device {
     }
 
     // A read's answer: its data, the echo of its request before or after them (one write), or
-    // the echo alone, as set.
-    Bytes WithEcho(const Bytes& echo, const Bytes& data) const {
+    // the echo alone, as set; an item the device does not hold has the echo alone. Late: the
+    // echo, then the data held back that this echo was the last to overtake; the read's own
+    // data are held.
+    Bytes WithEcho(uint16_t code, uint16_t index, const Bytes& echo, const Bytes& data) {
+        const bool holds = !notHeld.count({code, index});
+        if (readEcho == TReadEcho::Late) {
+            Bytes out = echo;
+            for (auto& [reads, bytes] : held)
+                --reads;
+            while (!held.empty() && held.front().first <= 0) {
+                out = out + held.front().second;
+                held.pop_front();
+            }
+            if (holds)
+                held.emplace_back(lateBy, data);
+            return out;
+        }
+        if (!holds)
+            return echo;
         switch (readEcho) {
         case TReadEcho::Before: return echo + data;
         case TReadEcho::After: return data + echo;
@@ -246,20 +268,20 @@ struct Device {
                 faults.push_back("mailbox written outside 0..4");
             return value(0x206F, index);
         case 0x2070: smtp = Sized(r.body, 188); return value(0x207F, 0);
-        case 0x205D: return WithEcho(Message(0x205D, 1, 1, {}, 6), Message(0x2050, 1, 1, network, 45));
+        case 0x205D: return WithEcho(r.code, 0, Message(0x205D, 1, 1, {}, 6), Message(0x2050, 1, 1, network, 45));
         case 0x204D:
             if (index >= feeds.size()) {
                 faults.push_back("feed read outside 0..7");
                 return {};
             }
-            return WithEcho(value(0x204D, index), Message(0x2040, 1, 1, feeds[index], 252));
+            return WithEcho(r.code, index, value(0x204D, index), Message(0x2040, 1, 1, feeds[index], 252));
         case 0x206D:
             if (index >= mailboxes.size()) {
                 faults.push_back("mailbox read outside 0..4");
                 return {};
             }
-            return WithEcho(value(0x206D, index), Message(0x2060, 1, 1, mailboxes[index], 181));
-        case 0x207D: return WithEcho(Message(0x207D, 1, 1, {}, 6), Message(0x2070, 1, 1, smtp, 194));
+            return WithEcho(r.code, index, value(0x206D, index), Message(0x2060, 1, 1, mailboxes[index], 181));
+        case 0x207D: return WithEcho(r.code, 0, Message(0x207D, 1, 1, {}, 6), Message(0x2070, 1, 1, smtp, 194));
         case 0x208D: {
             const uint16_t channel = index;
             const uint16_t point = U16(r.body, 2);
@@ -443,6 +465,8 @@ struct TFakeDevice::Impl {
             c.inbox.clear();
             c.outgoing.clear();
             c.joinBlocks = 0;
+            if (c.id == TChannel::Config)
+                device.held.clear();
             QObject::connect(s, &QIODevice::readyRead, [this, &c, s] {
                 if (c.peer == s)
                     Read(c);
@@ -757,6 +781,20 @@ void TFakeDevice::SilentFromRequest(TChannel channel, uint16_t code, int nth) {
 }
 void TFakeDevice::SetAnswerDelay(int ms) { d_->device.answerDelayMs = ms; }
 void TFakeDevice::SetReadEcho(TReadEcho mode) { d_->device.readEcho = mode; }
+void TFakeDevice::SetLateReadData(int overtakenBy) { d_->device.lateBy = std::max(1, overtakenBy); }
+void TFakeDevice::ReleaseReadData() {
+    Bytes out;
+    for (const auto& [reads, bytes] : d_->device.held)
+        out = out + bytes;
+    d_->device.held.clear();
+    if (!out.empty())
+        d_->Send(d_->ch[int(TChannel::Config)], out);
+}
+int TFakeDevice::ReadDataHeld() const { return int(d_->device.held.size()); }
+void TFakeDevice::SetNotHeld(std::vector<std::pair<uint16_t, uint16_t>> items) {
+    d_->device.notHeld.clear();
+    d_->device.notHeld.insert(items.begin(), items.end());
+}
 void TFakeDevice::SetDataReadAddress(bool on) { d_->device.dataReadAddress = on; }
 void TFakeDevice::HoldConnections(TChannel channel) { d_->Hold(d_->ch[int(channel)]); }
 

@@ -31,8 +31,9 @@
 // (settings written and read, data-logger channels). A scripted Answer still
 // comes first. Faults: ScriptAuthorization (refusals), CorruptChecksums (a wrong checksum once
 // or twice), DropOnRequest (disconnect in mid-job), SilentFromRequest (silence),
-// HoldConnections (a connection that never completes) and SetReadEcho (a settings read answered
-// with the request's echo and its data).
+// HoldConnections (a connection that never completes), SetReadEcho (a settings read answered
+// with the request's echo and its data, or with its data behind later echoes) and SetNotHeld
+// (an item answered with its echo alone).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -83,8 +84,10 @@ Bytes DisplayMessage(uint16_t code, const Bytes& record);
 enum class TTouchEcho { AtOnce, Late, Never };
 
 // How the configuration port answers a read request: with the data alone, with the echo of
-// the request (0x205D, 0x204D, 0x206D, 0x207D) before or after the data, or with the echo alone.
-enum class TReadEcho { None, Before, After, Alone };
+// the request (0x205D, 0x204D, 0x206D, 0x207D) before or after the data, with the echo alone,
+// or with the echo at once and the data later (Late: the echoes of later reads overtake them,
+// see SetLateReadData).
+enum class TReadEcho { None, Before, After, Alone, Late };
 
 // Runs the event loop until cond holds or timeoutMs passed; returns cond's last value.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
@@ -179,6 +182,17 @@ public:
     void SetAnswerDelay(int ms);
     // How reads of the configuration port are answered (default: the echo, then the data).
     void SetReadEcho(TReadEcho mode);
+    // Late: the data of a read are held back and go out behind the echo of the read that
+    // follows it by overtakenBy reads (default 1: the next echo overtakes them); what is still
+    // held goes out with ReleaseReadData, in the order of the reads. A new connection
+    // forgets what is held.
+    void SetLateReadData(int overtakenBy);
+    void ReleaseReadData();
+    int ReadDataHeld() const;
+    // The items the device does not hold (read request code and index, 0 for the network setup
+    // and the SMTP account; replaces the earlier list): their reads are answered with the echo
+    // alone, whatever SetReadEcho says.
+    void SetNotHeld(std::vector<std::pair<uint16_t, uint16_t>> items);
     // FW_DATAREAD_Ack bytes 4-6: on, the address that was read; off (the default), other bytes,
     // as those bytes carry nothing the PC may rely on.
     void SetDataReadAddress(bool on);

@@ -1,13 +1,16 @@
 // The configuration connection against the emulated device: the write job's records in their
 // order and sizes from the device's byte log, the network record's byte order, the read job
-// taking the device's settings into the project, IP address 0 and port 0, the answers checked
-// against the request (a wrong index ends the job), refusals, drops and silence in every
-// phase, and the received passwords of which the device keeps only 17 bytes.
+// taking the device's settings into the project (its network setup into the project's record
+// of the device, not into the connection; read, saved, reopened and written back), IP address 0
+// and port 0, echoes and data in any order and items answered by their echo alone, the answers
+// checked against the request (a wrong index ends the job), refusals, drops and silence in
+// every phase, and the received passwords of which the device keeps only 17 bytes.
 #include "ConnectTestSupport.h"
 
 #include "app/connect/ConnectTexts.h"
 #include "app/include/TextTable.h"
 #include "app/project/ProjectHooks.h"
+#include "testing/support/Files.h"
 
 namespace connecttest {
 namespace {
@@ -90,10 +93,23 @@ protected:
 
     // The device's network record: IP, mask, gateway, DNS, three ports, DHCP, name.
     static Bytes NetworkRecord(uint32_t ip, std::array<uint16_t, 3> ports, uint8_t dhcp) {
-        Bytes b = Le32(ip) + Le32(0xFFFF0000) + Le32(0x0A000001) + Le32(0x0A000002) + Le16(ports[0]) + Le16(ports[1]) +
-                  Le16(ports[2]);
+        return Network(ip, 0xFFFF0000, 0x0A000001, 0x0A000002, ports, dhcp, "Geraet");
+    }
+    static Bytes Network(uint32_t ip, uint32_t mask, uint32_t gateway, uint32_t dns, std::array<uint16_t, 3> ports,
+                         uint8_t dhcp, const std::string& name) {
+        Bytes b = Le32(ip) + Le32(mask) + Le32(gateway) + Le32(dns) + Le16(ports[0]) + Le16(ports[1]) + Le16(ports[2]);
         b.push_back(dhcp);
-        return b + Text0("Geraet", 16);
+        return b + Text0(name, 16);
+    }
+    // The project's own record of the device (what the IP dialog shows) as a write sends it.
+    static Bytes DeviceSetup(const anvira::TProjectData& project) {
+        const auto r = anvira::connect::BuildNetworkTransmit(project);
+        return Bytes(r.Bytes.begin(), r.Bytes.end());
+    }
+    // The address and ports through which the program reaches the device.
+    static std::string Connection(const anvira::TProjectData& p) {
+        return p.GetIpAddressText() + " " + std::to_string(p.GetPortRemoteControl()) + " " +
+               std::to_string(p.GetPortConfiguration()) + " " + std::to_string(p.GetPortFWDownload());
     }
 
     std::vector<std::string> projectLog;
@@ -144,7 +160,7 @@ TEST_F(ConfigConnection, TheWriteJobSendsEveryRecordInItsOrderAndSize) {
 
 TEST_F(ConfigConnection, TheReadJobTakesWhatTheDeviceHoldsIntoTheProject) {
     // The port of the configuration connection is 0: the project keeps its own.
-    device.SetNetworkRecord(NetworkRecord(0x7F000001, {5001, 0, 5003}, 1));
+    device.SetNetworkRecord(NetworkRecord(0xC0A80132, {5001, 0, 5003}, 1));
     for (int i = 0; i < 8; ++i)
         device.SetFeedRecord(i, Le16(uint16_t(i)) + Le16(uint16_t(600 + i)) + Le16(i == 3) +
                                     Text0("http://device.example/" + std::to_string(i), 240));
@@ -154,7 +170,7 @@ TEST_F(ConfigConnection, TheReadJobTakesWhatTheDeviceHoldsIntoTheProject) {
                                        Text0("imap.example", 37) + First17(EncryptedOracle("neu" + std::to_string(i))));
     device.SetSmtpRecord(Le16(25) + Le16(1) + Text0("smtpuser", 39) + Text0("mail.example", 37) +
                          First17(EncryptedOracle("post")) + Text0("ich@example", 59));
-    const uint16_t configPort = host.project.GetPortConfiguration();
+    const std::string connection = Connection(host.project);
 
     Config().StartLoadConfig();
     ASSERT_TRUE(RunToIdle());
@@ -170,15 +186,19 @@ TEST_F(ConfigConnection, TheReadJobTakesWhatTheDeviceHoldsIntoTheProject) {
         }
     }
 
+    // The device's own setup goes into the project's record of the device; the address and
+    // ports through which the program reaches the device stay as they were.
     const anvira::TProjectData& p = host.project;
-    EXPECT_EQ(p.GetIpAddressText(), "127.0.0.1");
+    EXPECT_EQ(Connection(p), connection);
+    std::string own;
+    ASSERT_TRUE(p.GetDeviceIpAddressText(own));
+    EXPECT_EQ(own, "192.168.1.50");
     EXPECT_TRUE(p.GetDHCPEnabled());
-    EXPECT_EQ(p.GetPortRemoteControl(), 5001);
     EXPECT_EQ(p.GetDevicePortRemoteControl(), 5001);
-    EXPECT_EQ(p.GetPortConfiguration(), configPort);
     EXPECT_EQ(p.GetDevicePortConfiguration(), 4002);
-    EXPECT_EQ(p.GetPortFWDownload(), 5003);
     EXPECT_EQ(p.GetDevicePortFWDownload(), 5003);
+    EXPECT_EQ(p.GetDeviceName(), "Geraet");
+    EXPECT_EQ(DeviceSetup(p), NetworkRecord(0xC0A80132, {5001, 4002, 5003}, 1));
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(Wire(host.project.GetFeedTransmit(i)), device.FeedRecord(i)) << i;
     for (int i = 0; i < 5; ++i) {
@@ -205,6 +225,9 @@ TEST_F(ConfigConnection, IpAddressZeroKeepsTheAddressesAndEndsWithItsNotice) {
     EXPECT_EQ(host.project.GetIpAddressText(), "127.0.0.1");
     EXPECT_EQ(host.project.GetPortRemoteControl(), 3261);
     EXPECT_TRUE(host.project.GetDHCPEnabled());
+    // The device's record keeps address, ports and name; only DHCP is taken.
+    EXPECT_EQ(DeviceSetup(host.project),
+              Network(0xC0A8010A, 0xFFFFFF00, 0xC0A80101, 0xC0A80102, {4001, 4002, 4003}, 1, "Wohnzimmer"));
 }
 
 TEST_F(ConfigConnection, AnAnswerWithAnotherIndexEndsTheJob) {
@@ -383,7 +406,8 @@ TEST_F(ConfigConnection, TheIndicatorFollowsTheSteps) {
 // A device that answers a settings read with the echo of the request and with its data, in
 // either order, with the data alone or with the echo alone: each item is asked for once, the
 // data that come go into the project (the last read's too), the second answer of an item
-// moves nothing.
+// moves nothing. Behind the last echo data may follow: with the echo alone the time-out ends
+// that wait.
 TEST_F(ConfigConnection, AReadAnsweredWithTheEchoAndTheDataTakesEachItemOnce) {
     const struct {
         const char* name;
@@ -410,8 +434,19 @@ TEST_F(ConfigConnection, AReadAnsweredWithTheEchoAndTheDataTakesEachItemOnce) {
                                            First17(EncryptedOracle("x")));
         device.SetSmtpRecord(Le16(465) + Le16(1) + Text0("smtpuser", 39) + Text0(c.name, 37) +
                              First17(EncryptedOracle("post")) + Text0("ich@example", 59));
+        const Bytes setupBefore = DeviceSetup(host.project);
         Config().StartLoadConfig();
-        ASSERT_TRUE(RunToIdle());
+        if (!data) {
+            ASSERT_TRUE(PassPause(Config().PauseTimer()));
+            ASSERT_TRUE(WaitUntil([&] {
+                return Config().State() == TConfigState::CSC_Finish && Config().TimeoutTimer().Active();
+            }));
+            EXPECT_TRUE(Boxes().empty());
+            timers.Advance(uint32_t(host.settings.TimeoutConfig));
+            ASSERT_TRUE(WaitUntil([&] { return Config().State() == TConfigState::CSC_Idle; }));
+        } else {
+            ASSERT_TRUE(RunToIdle());
+        }
         EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(172), Text(10)}}));
         std::vector<uint16_t> codes = {0x2010, 0x205D};
         codes.insert(codes.end(), 8, 0x204D);
@@ -424,10 +459,10 @@ TEST_F(ConfigConnection, AReadAnsweredWithTheEchoAndTheDataTakesEachItemOnce) {
             for (int i = 0; i < 8; ++i)
                 EXPECT_EQ(Wire(host.project.GetFeedTransmit(i)), Wire(copy.GetFeedTransmit(i))) << i;
             EXPECT_EQ(Wire(host.project.GetSMTPTransmit()), Wire(copy.GetSMTPTransmit()));
-            EXPECT_EQ(host.project.GetPortRemoteControl(), before.GetPortRemoteControl());
+            EXPECT_EQ(DeviceSetup(host.project), setupBefore);
             continue;
         }
-        EXPECT_EQ(host.project.GetPortRemoteControl(), 5001);
+        EXPECT_EQ(host.project.GetDevicePortRemoteControl(), 5001);
         EXPECT_TRUE(host.project.GetDHCPEnabled());
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(Wire(host.project.GetFeedTransmit(i)), device.FeedRecord(i)) << i;
@@ -436,6 +471,161 @@ TEST_F(ConfigConnection, AReadAnsweredWithTheEchoAndTheDataTakesEachItemOnce) {
         EXPECT_EQ(host.project.GetSMTPServerName(), c.name);
         EXPECT_EQ(host.project.GetSMTPPort(), 465);
         ASSERT_TRUE(WaitUntil([&] { return !device.Connected(TChannel::Config); }));
+    }
+}
+
+// A read takes the device's own network setup (address, mask, gateway, DNS, ports, DHCP,
+// name) into the project's record of the device, which the IP dialog shows and a write sends,
+// and leaves the address and ports through which the program reaches the device alone. Saved,
+// reopened and written back, the device gets exactly what it reported.
+TEST_F(ConfigConnection, AReadTakesTheDevicesOwnSetupAndWritingItBackLeavesTheDeviceAsItWas) {
+    const struct {
+        const char* name;
+        Bytes reported;
+    } cases[] = {
+        {"loopback 127.0.0.1/8 for a project that gives the device 192.168.1.77",
+         Network(0x7F000001, 0xFF000000, 0, 0, {3261, 3262, 3263}, 0, "Demo")},
+        {"an address and ports of its own",
+         Network(0x0A000028, 0xFFFFFF00, 0x0A000001, 0x0A000002, {5001, 5002, 5003}, 0, "Flur")},
+        {"DHCP on, a name of 15 characters",
+         Network(0xC0A8B20A, 0xFFFF0000, 0xC0A80001, 0x08080808, {3261, 4002, 3263}, 1, "Treppenhaus Ost")},
+    };
+    const std::string connection = Connection(host.project);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.ClearLog();
+        boxes.calls.clear();
+        host.project.SetDeviceIpAddressText("192.168.1.77");
+        device.SetNetworkRecord(c.reported);
+
+        Config().StartLoadConfig();
+        ASSERT_TRUE(RunToIdle());
+        EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(172), Text(10)}}));
+        EXPECT_EQ(DeviceSetup(host.project), c.reported);
+        std::string shown;  // the text the IP dialog shows
+        ASSERT_TRUE(host.project.GetDeviceIpAddressText(shown));
+        EXPECT_EQ(shown, std::to_string(c.reported[3]) + "." + std::to_string(c.reported[2]) + "." +
+                             std::to_string(c.reported[1]) + "." + std::to_string(c.reported[0]));
+        EXPECT_EQ(Connection(host.project), connection);
+
+        // Saved and reopened: the same device record, the same connection.
+        const std::string path = testsupport::TempPath("read.lomv");
+        ASSERT_TRUE(host.project.SaveToFile(path));
+        anvira::TProjectData reopened;
+        ASSERT_TRUE(reopened.LoadFromFile(path));
+        EXPECT_EQ(DeviceSetup(reopened), c.reported);
+        EXPECT_EQ(Connection(reopened), connection);
+        ASSERT_TRUE(host.project.LoadFromFile(path));
+        EXPECT_EQ(DeviceSetup(host.project), c.reported);
+        EXPECT_TRUE(boxes.calls.size() == 1u) << ::testing::PrintToString(Boxes());
+
+        // Written back: the device keeps what it had.
+        device.SetNetworkRecord(Bytes(39, 0));
+        Config().StartDownloadConfig();
+        ASSERT_TRUE(RunToIdle());
+        EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(172), Text(10)}, {Text(121), Text(10)}}));
+        EXPECT_EQ(device.NetworkRecord(), c.reported);
+    }
+}
+
+// A read takes every item's data whichever order echoes and data arrive in: a device that
+// echoes each request at once and sends the data later (later echoes overtake them), a device
+// that answers an item it does not hold with the echo alone, and both at once. Each item is
+// asked for once, the job ends with its success once every item is answered and the data
+// behind the echoes are in, and the project holds all the device sent.
+TEST_F(ConfigConnection, AReadTakesEveryItemWhicheverOrderEchoesAndDataArriveIn) {
+    using fakedevice::TReadEcho;
+    const struct {
+        const char* name;
+        TReadEcho mode;
+        int overtakenBy;                               // Late: echoes that overtake a read's data
+        std::vector<std::pair<uint16_t, uint16_t>> notHeld;
+        bool lastAnsweredByItsEcho;                    // the wait for its data ends by the time-out
+    } cases[] = {
+        {"echo at once, the data behind the next echo", TReadEcho::Late, 1, {}, false},
+        {"echo at once, every echo before the first data", TReadEcho::Late, 16, {}, false},
+        {"feed 5 not held, echo then data for the others", TReadEcho::Before, 1, {{0x204D, 5}}, false},
+        {"mailbox 2 and the network not held, data then echo for the others", TReadEcho::After, 1,
+         {{0x206D, 2}, {0x205D, 0}}, false},
+        {"the SMTP account not held, echo then data for the others", TReadEcho::Before, 1, {{0x207D, 0}}, true},
+        {"late data, feed 0 and mailbox 4 not held", TReadEcho::Late, 2, {{0x204D, 0}, {0x206D, 4}}, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakedevice::TFakeDevice& d = device;
+        d.ClearLog();
+        boxes.calls.clear();
+        d.SetReadEcho(c.mode);
+        d.SetLateReadData(c.overtakenBy);
+        d.SetNotHeld(c.notHeld);
+        auto held = [&](uint16_t code, int index) {
+            const auto item = std::make_pair(code, uint16_t(index));
+            return std::find(c.notHeld.begin(), c.notHeld.end(), item) == c.notHeld.end();
+        };
+        const std::string tag = std::to_string(++round);
+        const Bytes network = Network(0x0A000000 + uint32_t(round), 0xFFFFFF00, 0x0A000001, 0x0A000002,
+                                      {uint16_t(5000 + round), 5002, 5003}, 0, "Geraet " + tag);
+        d.SetNetworkRecord(network);
+        for (int i = 0; i < 8; ++i)
+            d.SetFeedRecord(i, Le16(uint16_t(i)) + Le16(uint16_t(700 + i)) + Le16(1) +
+                                   Text0("http://feed.example/" + tag + "/" + std::to_string(i), 240));
+        for (int i = 0; i < 5; ++i)
+            d.SetMailboxRecord(i, Le16(uint16_t(i)) + Le16(uint16_t(40 + i)) + Le16(995) + Le16(1) + Le16(1) +
+                                      Text0("Box " + tag + "/" + std::to_string(i), 40) + Text0("user", 39) +
+                                      Text0("imap.example", 37) + First17(EncryptedOracle("x")));
+        d.SetSmtpRecord(Le16(465) + Le16(1) + Text0("smtpuser", 39) + Text0("smtp" + tag + ".example", 37) +
+                        First17(EncryptedOracle("post")) + Text0("ich@example", 59));
+        const anvira::TProjectData before = host.project;
+        const Bytes setupBefore = DeviceSetup(host.project);  // a copy keeps no device record
+
+        // A job that stops on the way is cancelled, so that the next case starts afresh.
+        auto stuck = [&](const char* where) {
+            ADD_FAILURE() << "the read stopped " << where << ", in " << anvira::connect::StateName(Config().State())
+                          << " after " << Codes(TChannel::Config).size() << " requests";
+            Config().ButtonCancelClick();
+            WaitUntil([&] { return Config().State() == TConfigState::CSC_Idle; });
+        };
+        Config().StartLoadConfig();
+        ASSERT_TRUE(PassPause(Config().PauseTimer()));
+        if (!WaitUntil([&] { return !Codes(TChannel::Config).empty() && Codes(TChannel::Config).back() == 0x207D; })) {
+            stuck("before the SMTP account was asked for");
+            continue;
+        }
+        if (c.mode == TReadEcho::Late)
+            d.ReleaseReadData();
+        if (c.lastAnsweredByItsEcho) {
+            // Nothing tells that no data follow the last echo: the time-out ends the wait.
+            if (!WaitUntil([&] {
+                    return Config().State() == TConfigState::CSC_Finish && Config().TimeoutTimer().Active();
+                })) {
+                stuck("instead of waiting for the data behind the last echo");
+                continue;
+            }
+            timers.Advance(uint32_t(host.settings.TimeoutConfig));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Config().State() == TConfigState::CSC_Idle; }));
+        EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(172), Text(10)}}));
+        std::vector<uint16_t> codes = {0x2010, 0x205D};
+        codes.insert(codes.end(), 8, 0x204D);
+        codes.insert(codes.end(), 5, 0x206D);
+        codes.push_back(0x207D);
+        EXPECT_EQ(Codes(TChannel::Config), codes);
+
+        const anvira::TProjectData& p = host.project;
+        EXPECT_EQ(DeviceSetup(p), held(0x205D, 0) ? network : setupBefore);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(Wire(p.GetFeedTransmit(i)), held(0x204D, i) ? d.FeedRecord(i) : Wire(before.GetFeedTransmit(i)))
+                << "feed " << i;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(p.GetPostfachName(i),
+                      held(0x206D, i) ? "Box " + tag + "/" + std::to_string(i) : before.GetPostfachName(i))
+                << "mailbox " << i;
+        EXPECT_EQ(p.GetSMTPServerName(), held(0x207D, 0) ? "smtp" + tag + ".example" : before.GetSMTPServerName());
+        EXPECT_EQ(d.ReadDataHeld(), 0);
+        ASSERT_TRUE(WaitUntil([&] { return !d.Connected(TChannel::Config); }));
+        Spin();
+        EXPECT_EQ(boxes.calls.size(), 1u);
     }
 }
 

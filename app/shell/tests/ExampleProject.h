@@ -167,8 +167,10 @@ inline void FillExampleProject(anvira::TProjectData& p) {
     p.SetAuthStr("anvira");
     p.SetDeviceName("Beispiel");
     p.SetDescription("Beispielprojekt: Bediengeraet im Buero");
-    // The device Anvira connects to: fakedevice_server on this machine.
+    // The device Anvira connects to: fakedevice_server on this machine. The device's own
+    // address, which a settings write gives it, lies on the example's office network.
     p.SetIpAddressText("127.0.0.1");
+    p.SetDeviceIpAddressText("192.168.1.50");
     p.SetGatewayText("192.168.1.1");
     p.SetDNSServerText("192.168.1.1");
     p.SetNetmaskText("255.255.255.0");

@@ -48,6 +48,10 @@ TEST_F(Example, TheCommittedExampleIsTheWritersOutput) {
     EXPECT_EQ(back.GetDeviceName(), "Beispiel");
     EXPECT_EQ(back.GetAuthStr(), "anvira");
     EXPECT_EQ(back.GetIpAddressText(), "127.0.0.1");
+    // Written into a device, the settings give it an address of the office network, not loopback.
+    std::string deviceIp;
+    ASSERT_TRUE(back.GetDeviceIpAddressText(deviceIp));
+    EXPECT_EQ(deviceIp, "192.168.1.50");
     EXPECT_EQ(back.GetProjectId(), shelltest::TExampleDisplay::kProjectId);
     EXPECT_EQ(back.GetSMTPPasswort(), "versand");
     // The device data are the device-data file beside it.
