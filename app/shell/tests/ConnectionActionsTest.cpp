@@ -541,8 +541,10 @@ TEST_F(ConnectionActions, RemoteStartWithoutDeviceDataAsksWhereTheyComeFrom) {
     chosen = {Work("text.rixe")};
     const std::string deviceData = main->ProjectData->GetDeviceData().ToString();
     dm->ARemoteStart->trigger();
-    ASSERT_FALSE(boxes.calls.empty());
-    EXPECT_EQ(boxes.calls.back().text, Text(47));
+    // One box, naming the file and what is wrong with it.
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls.back().text,
+              Text(47) + ":\n" + Work("text.rixe") + "\nDie Datei enth\xE4lt keine Flash-Applikation.");
     EXPECT_EQ(boxes.calls.back().caption, Text(48));
     EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
     // The project keeps its device data: it never holds what its file could not be opened with.
