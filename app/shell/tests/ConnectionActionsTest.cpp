@@ -248,16 +248,16 @@ TEST_F(ConnectionActions, ADeviceDataFileGoesOverEthernetWithItsProjectId) {
     EXPECT_EQ(main->DownloadImage(), nullptr);
 }
 
-// A project of 256 KB in the 6 MB flash window: the figure in the status bar grows by a quarter
-// with each of its four pages and reaches 100 % with the last of them; the bar beside it shows
-// the same figure. Every page of the area is still announced, so the device holds the project
-// and nothing else.
-TEST_F(ConnectionActions, TheProgressOfASmallProjectGrowsWithItsPagesAndTheBarAgrees) {
+// A project of 64 KB in the 6 MB flash window: one page with data, then 95 empty pages that are
+// announced and checked as well, so that the device holds the project and nothing else. The
+// figure in the status bar, and the bar beside it, move with that work: over the data page and
+// on through the empty pages, below 100 % at every announcement, 100 % at the end.
+TEST_F(ConnectionActions, TheProgressOfASmallProjectMovesUntilTheLastPageAndTheBarAgrees) {
     StartWithDevice();
     main->show();
     device.SetProjectMemory(0x240000, Bytes(0x100, 0x5A));  // an older project reached further
     std::map<uint32_t, uint8_t> bytes;
-    const Bytes data = Pattern(0x40000, 7);
+    const Bytes data = Pattern(0x10000, 7);
     for (uint32_t i = 0; i < data.size(); ++i)
         bytes[0x200000 + i] = data[i];
     bytes[0x20056E] = uint8_t(kFirmwareId);
@@ -284,17 +284,29 @@ TEST_F(ConnectionActions, TheProgressOfASmallProjectGrowsWithItsPagesAndTheBarAg
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, Text(168));
     ASSERT_EQ(seen.size(), 96u);
+    std::vector<int> figures;
     for (uint32_t page = 0; page < 96; ++page) {
-        const int figure = int(std::min(page, 4u)) * 25;
+        SCOPED_TRACE(page);
         EXPECT_EQ(seen[page].page, page);
-        EXPECT_EQ(seen[page].figure, std::to_string(figure) + "%") << page;
-        EXPECT_EQ(seen[page].bar, figure) << page;
-        EXPECT_EQ(seen[page].barMaximum, 100) << page;
+        ASSERT_EQ(seen[page].figure.back(), '%');
+        const int figure = std::stoi(seen[page].figure);
+        EXPECT_EQ(seen[page].bar, figure);
+        EXPECT_EQ(seen[page].barMaximum, 100);
+        EXPECT_LT(figure, 100);
+        // The data page takes 278 of the 658 requests of the pages, each empty page 4: every
+        // second page moves the figure on.
+        if (page >= 1)
+            EXPECT_GE(figure, figures.back());
+        if (page >= 3)
+            EXPECT_GT(figure, figures[page - 2]);
+        figures.push_back(figure);
     }
-    Bytes expected(0x40000);
+    EXPECT_EQ(seen[1].figure, "42%");
+    EXPECT_EQ(seen[95].figure, "99%");
+    Bytes expected(0x10000);
     for (uint32_t i = 0; i < expected.size(); ++i)
         expected[i] = bytes.at(0x200000 + i);
-    EXPECT_EQ(device.ProjectMemory(0x200000, 0x40000), expected);
+    EXPECT_EQ(device.ProjectMemory(0x200000, 0x10000), expected);
     EXPECT_EQ(device.ProjectMemory(0x240000, 0x100), Bytes(0x100, 0xFF));
     // The next job's bar is a busy bar again until that job reports a figure.
     EXPECT_FALSE(bar->isVisible());
