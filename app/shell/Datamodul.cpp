@@ -357,6 +357,9 @@ int TDM::ShowMessageBox(const std::string& text, const std::string& caption, uns
 }
 
 bool TDM::MaybeSave(int captionText) {
+    // A job that still runs ends first, as cancelled: what it would still bring into the
+    // project would otherwise arrive after the answer, or be dropped with the project unasked.
+    Main->EndJobs();
     if (!Main->ProjectData->GetModified())
         return true;
     const int answer = ShowMessageBox(TextTable::Text(kSaveQuestion), TextTable::Text(captionText),

@@ -136,8 +136,9 @@ public slots:
 
 public:
     // The save question before a command that would drop the open project's unsaved changes,
-    // with the caption text of that command. Yes saves (ASave), No goes on without saving;
-    // true when the command may go on: the project was unchanged, saved, or No was chosen.
+    // with the caption text of that command; a job that still runs is ended first, as
+    // cancelled. Yes saves (ASave), No goes on without saving; true when the command may go
+    // on: the project was unchanged, saved, or No was chosen.
     bool MaybeSave(int captionText);
 
     // Captions of the save question besides closing the project (text 13).

@@ -35,6 +35,7 @@ using anvira::connect::TRemoteState;
 using fakedevice::Bytes;
 using fakedevice::TChannel;
 using fakedevice::WaitUntil;
+using fakedevice::operator+;
 using shelltest::WriteFile;
 
 constexpr uint16_t kFirmwareId = 0x0102;
@@ -771,6 +772,164 @@ TEST_F(ConnectionActions, TheTimeoutClientSettingTimesTheConnections) {
     EXPECT_FALSE(main->ButtonCancel->isVisible());
 }
 
+// The two reads of this test: a settings read and a device-data read, with what each brings
+// into the project.
+struct TRead {
+    const char* name;
+    QAction* anvira::TDM::*action;
+    TChannel channel;
+    uint16_t midCode;  // a request in mid-job
+    int successText;
+};
+const TRead kReads[] = {
+    {"settings read", &anvira::TDM::ALoadConfigFromDevice, TChannel::Config, 0x204D, 172},
+    {"device-data read", &anvira::TDM::ALoadDeviceDataFromDevice, TChannel::Firmware, 0x3047, 169},
+};
+
+class JobAndProject : public ConnectionActions {
+protected:
+    // The device's settings and device data differ from the project's.
+    void DeviceWithOwnData() {
+        Bytes network = {1, 0, 0, 127, 0, 0, 0, 255, 1, 0, 0, 10, 2, 0, 0, 10};
+        network = network + Bytes{0x89, 0x13, 0x8A, 0x13, 0x8B, 0x13, 0} + Bytes(16, 'G');
+        device.SetNetworkRecord(network);
+        for (int i = 0; i < 8; ++i) {
+            Bytes feed = {uint8_t(i), 0, 0x58, 0x02, 1, 0};
+            const std::string url = "http://geraet.example/" + std::to_string(i);
+            feed.insert(feed.end(), url.begin(), url.end());
+            feed.resize(246, 0);
+            device.SetFeedRecord(i, feed);
+        }
+        DeviceHolds(0x0A0B0C0E, 500);
+    }
+    // Whether the project holds what the read brought.
+    bool HoldsWhatWasRead(const TRead& read) {
+        if (read.channel == TChannel::Config)
+            return main->ProjectData->GetFeedURL(0) == "http://geraet.example/0";
+        return main->ProjectData->GetProjectId() == 0x0A0B0C0Eu;
+    }
+    bool JobsIdle() {
+        return Firmware().State() == TFirmwareState::CSF_Idle &&
+               Config().State() == anvira::connect::TConfigState::CSC_Idle;
+    }
+    bool ReadToIdle(const TRead& read) { return read.channel == TChannel::Config ? ConfigToIdle() : RunToIdle(); }
+    // The project as the file it would save, and its modified flag.
+    std::string Saved() {
+        platform::TMemoryStream out;
+        main->ProjectData->SaveToStream(out);
+        return out.ToString() + (main->ProjectData->GetModified() ? "\nmodified" : "\nunmodified");
+    }
+};
+
+// While a job runs, File > Open and File > New are off like the tool bar (menus and pop-up menu
+// share the actions), so that nothing a job reads is dropped unasked: choosing them during a
+// settings read or a device-data read does nothing, the job ends with its success box, the
+// project holds what was read, and the next open asks whether to save it.
+TEST_F(JobAndProject, OpenAndNewAreOffWhileAJobRunsAndThenAskBeforeDroppingWhatItRead) {
+    for (const TRead& read : kReads) {
+        SCOPED_TRACE(read.name);
+        StartWithDevice();
+        main->show();
+        DeviceWithOwnData();
+        main->ProjectData->ClearModified();  // as saved
+        dm->ASave->setEnabled(false);
+        struct Seen {
+            bool during = false, openEnabled = true, newEnabled = true, toolBarEnabled = true;
+            std::size_t dialogs = 0, boxes = 0;
+            int wizardRuns = 0;
+        } seen;
+        int requests = 0;
+        wizardDeviceName = "Neu";
+        device.OnRequest = [&](const fakedevice::TRequest& r) {
+            if (r.code != read.midCode || ++requests != 2)
+                return;
+            seen.during = true;
+            seen.openEnabled = dm->AFileOpen->isEnabled();
+            seen.newEnabled = dm->AFileNew->isEnabled();
+            seen.toolBarEnabled = main->ToolBar->isEnabled();
+            chosen.push_back(WriteProject("kueche.lomv", "Kueche"));
+            dm->AFileOpen->trigger();
+            dm->AFileNew->trigger();
+            seen.dialogs = dialogs.size();
+            seen.boxes = boxes.calls.size();
+            seen.wizardRuns = wizardRuns;
+        };
+        (dm.get()->*read.action)->trigger();
+        ASSERT_TRUE(ReadToIdle(read));
+        device.OnRequest = nullptr;
+        EXPECT_TRUE(seen.during);
+        EXPECT_FALSE(seen.openEnabled);
+        EXPECT_FALSE(seen.newEnabled);
+        EXPECT_FALSE(seen.toolBarEnabled);
+        EXPECT_EQ(seen.dialogs, 0u);
+        EXPECT_EQ(seen.boxes, 0u);
+        EXPECT_EQ(seen.wizardRuns, 0);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, Text(read.successText));
+        EXPECT_EQ(Caption(), "Anvira - Geraet");
+        EXPECT_TRUE(HoldsWhatWasRead(read));
+        EXPECT_TRUE(main->ProjectData->GetModified());
+        EXPECT_TRUE(dm->ASave->isEnabled());
+        EXPECT_TRUE(dm->AFileOpen->isEnabled());
+        EXPECT_TRUE(dm->AFileNew->isEnabled());
+
+        // The next open asks first; Cancel keeps what was read.
+        boxes.calls.clear();
+        boxes.answers = {platform::IDCANCEL};
+        dm->AFileOpen->trigger();
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, Text(136));
+        EXPECT_TRUE(HoldsWhatWasRead(read));
+        EXPECT_EQ(Caption(), "Anvira - Geraet");
+        boxes.calls.clear();
+        chosen.clear();
+        dialogs.clear();
+        wizardRuns = 0;
+        Stop();
+    }
+}
+
+// Closing the main window during a job ends the job first, as cancelled, with its one box, and
+// then asks about the project, which holds nothing of the job: the question covers all there is,
+// and nothing comes after it.
+TEST_F(JobAndProject, ClosingTheWindowDuringAJobEndsItBeforeTheSaveQuestion) {
+    for (const TRead& read : kReads) {
+        SCOPED_TRACE(read.name);
+        StartWithDevice();
+        main->show();
+        DeviceWithOwnData();
+        Modify("ungespeichert");
+        const std::string before = Saved();
+        int requests = 0;
+        bool closed = true;
+        boxes.answers = {platform::IDOK, platform::IDCANCEL};  // the cancel box; the save question
+        device.OnRequest = [&](const fakedevice::TRequest& r) {
+            if (r.code == read.midCode && ++requests == 2)
+                closed = main->close();
+        };
+        (dm.get()->*read.action)->trigger();
+        ASSERT_TRUE(PassPause(read.channel == TChannel::Config ? Config().PauseTimer() : Firmware().PauseTimer()));
+        ASSERT_TRUE(WaitUntil([&] { return requests >= 2 && JobsIdle(); }, 30000));
+        device.OnRequest = nullptr;
+        ASSERT_EQ(boxes.calls.size(), 2u);
+        EXPECT_EQ(boxes.calls[0].text, Text(209));
+        EXPECT_EQ(boxes.calls[0].caption, Text(210));
+        EXPECT_EQ(boxes.calls[1].text, Text(136));
+        EXPECT_EQ(boxes.calls[1].caption, Text(anvira::TDM::kCaptionQuit));
+        EXPECT_FALSE(closed);
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(Saved(), before);
+        // The answer on its way and the time-out bring nothing.
+        Spin(100);
+        timers.Advance(60000);
+        Spin();
+        EXPECT_EQ(boxes.calls.size(), 2u);
+        EXPECT_EQ(Saved(), before);
+        boxes.calls.clear();
+        Stop();
+    }
+}
+
 // The example project out of the box: its device is fakedevice_server's demo on loopback, so
 // only the ports differ from the file (the demo's are ephemeral here). Remote start shows the
 // start picture and then the device's screen without a box; the one-second value change and
@@ -916,8 +1075,9 @@ TEST_F(ExampleWithDemoDevice, TheExampleFilesDownloadAndTheProjectUploadsAgain) 
 
 } // namespace
 
-// A project opened while a job's connection is still being made: the job ends at once, as
-// cancelled, and the new project takes nothing from the old one's device.
+// A project opened while a job's connection is still being made (through the command itself:
+// its action is off while a job runs): the job ends at once, as cancelled, before the question
+// whether to save the project, and the new project takes nothing from the old one's device.
 class ProjectOpenedWhileConnecting : public ConnectionActions, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ProjectOpenedWhileConnecting, TakesNothingOfTheJob) {
@@ -929,18 +1089,20 @@ TEST_P(ProjectOpenedWhileConnecting, TakesNothingOfTheJob) {
     (firmware ? dm->ALoadDeviceDataFromDevice : dm->ALoadConfigFromDevice)->trigger();
     ASSERT_TRUE(firmware ? Firmware().State() == TFirmwareState::CSF_Connecting
                          : Config().State() == anvira::connect::TConfigState::CSC_Connecting);
+    EXPECT_FALSE(dm->AFileOpen->isEnabled());
     chosen.push_back(WriteProject("b.lomv", "Kueche"));
-    dm->AFileOpen->trigger();
+    dm->AFileOpenExecute();
     ASSERT_EQ(Caption(), "Anvira - Kueche");
     const std::string project = main->ProjectData->GetDeviceData().ToString();
     const uint32_t id = main->ProjectData->GetProjectId();
-    // The job ends at the open: after the open's own question whether to save the project, one
+    // The job ends at the open, before the open's own question whether to save the project: one
     // box then and none later.
     EXPECT_TRUE(WaitUntil([&] {
         return Firmware().State() == TFirmwareState::CSF_Idle && Config().State() == anvira::connect::TConfigState::CSC_Idle;
     }));
     ASSERT_EQ(boxes.calls.size(), 2u);
-    EXPECT_EQ(boxes.calls[1].text, Text(209));
+    EXPECT_EQ(boxes.calls[0].text, Text(209));
+    EXPECT_EQ(boxes.calls[1].text, Text(136));
     boxes.calls.clear();
     Spin(200);
     // Past the pause and the time-out.

@@ -563,7 +563,10 @@ TEST_F(Window, FirmwareStatesSwitchTheBusyDisplay) {
     EXPECT_FALSE(main->ToolBar->isEnabled());
     EXPECT_FALSE(main->ButtonCancel->isHidden());
     EXPECT_FALSE(dm->ARemote->isEnabled());
-    EXPECT_TRUE(dm->AFileOpen->isEnabled());
+    // Opening or starting a project waits for the job: what it reads is not dropped unasked.
+    EXPECT_FALSE(dm->AFileOpen->isEnabled());
+    EXPECT_FALSE(dm->AFileNew->isEnabled());
+    EXPECT_TRUE(dm->AClose->isEnabled());
     main->SetFirmwareState(0x80, "");
     EXPECT_FALSE(main->ToolBar->isEnabled());
     main->SetFirmwareState(0x40, "");
