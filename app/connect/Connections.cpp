@@ -34,4 +34,15 @@ void TConnections::CloseAllTunnels() {
     });
 }
 
+bool TConnections::EndJobs() {
+    const bool config = config_.State() != TConfigState::CSC_Idle;
+    const bool firmware = firmware_.State() != TFirmwareState::CSF_Idle;
+    // The configuration connection's cancel ends its job at once.
+    if (config)
+        config_.ButtonCancelClick();
+    if (firmware)
+        firmware_.EndJobAsCancelled();
+    return config || firmware;
+}
+
 } // namespace anvira::connect

@@ -35,6 +35,12 @@ public:
     // tunnel is still connecting ends at once, as cancelled.
     void CloseAllTunnels();
 
+    // Ends a running configuration or firmware job at once, as cancelled, with its one box:
+    // what it would still put into the project, or send from it, would otherwise come after a
+    // command has asked about the project or replaced it. Remote operation goes on. True when a
+    // job was ended.
+    bool EndJobs();
+
 private:
     IConnectHost& host_;
     TDeliveryQueue queue_;

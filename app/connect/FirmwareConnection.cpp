@@ -83,6 +83,20 @@ void TFirmwareConnection::ButtonCancelClick() {
     });
 }
 
+void TFirmwareConnection::EndJobAsCancelled() {
+    queue_.Deliver([this] {
+        if (state_ == TFirmwareState::CSF_Idle || job_ == TFirmwareJob::None)
+            return;
+        if (host_.LogActive())
+            host_.Log(std::string("Firmware-Verbindung: Abbruch in ") + StateName(state_));
+        // As the job's own abort step ends it: a download's image goes with it, an upload's
+        // bytes are not taken.
+        if (job_ != TFirmwareJob::ProjectUpload)
+            FreeDownloadImage();
+        EndJob(TFirmwareState::CSF_Aborted);
+    });
+}
+
 void TFirmwareConnection::DoFirmwareAuthorize(uint8_t result) {
     queue_.Deliver([this, result] { Pass(result); });
 }

@@ -122,6 +122,10 @@ public:
     // (install the firmware, start the application) has gone out. While the connection is
     // still being set up (connecting, the pause, the authorization) the attempt ends at once.
     void ButtonCancelClick();
+    // Ends a running job at once, as cancelled, whatever step it is in (also after its final
+    // command): the answer it waits for is no longer taken. For a command that drops or
+    // replaces the project the job works for; the job's one box is the cancel message.
+    void EndJobAsCancelled();
     // One pass of the state machine for a caller.
     void DoFirmwareAuthorize(uint8_t result);
 

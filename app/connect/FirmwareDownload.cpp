@@ -1,5 +1,6 @@
 #include "app/connect/FirmwareDownload.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/connect/ConnectTexts.h"
@@ -79,6 +80,12 @@ bool TFirmwareDownload::Execute() {
         case Step::AT_DLFWStart:
             c_.StopTimeout();
             SetStep(Step::AT_DLFWDownload);
+            // The figure counts the blocks with data: the empty ones go by without a request.
+            dataBlocks_ = blocksSent_ = 0;
+            figure_ = -1;
+            for (uint32_t a = 0; a <= kRangeEnd; a += kBlockSize)
+                if (RangeHasData(image, a, kBlockSize))
+                    ++dataBlocks_;
             break;
 
         case Step::AT_DLFWDownload: {
@@ -90,8 +97,6 @@ bool TFirmwareDownload::Execute() {
             }
             if (c_.Host().Settings().ShowDLAddr)
                 c_.Progress(Format("0x%07X", f.AddrAct));
-            else
-                c_.Progress(Format("%u%%", f.AddrAct * 100u / kRangeEnd));
             lumard::FW_DATAWRITE write;
             write.Bytes.fill(0xFF);
             uint8_t block[kBlockSize];
@@ -108,6 +113,14 @@ bool TFirmwareDownload::Execute() {
             std::memcpy(write.Data() + 3, block, n);
             if (log)
                 c_.Log("Sende Daten");
+            if (!c_.Host().Settings().ShowDLAddr) {
+                // Below 100 % until the last block has gone out.
+                const int figure = int(std::min<uint32_t>(99, blocksSent_ * 100 / std::max<uint32_t>(dataBlocks_, 1)));
+                if (figure != figure_)
+                    c_.Progress(Format("%d%%", figure));
+                figure_ = figure;
+            }
+            ++blocksSent_;
             return c_.Request({kStdAck, "FW_Firmware_Data"},
                               [&] { c_.Protocol().FW_Firmware_Data(static_cast<unsigned char>(n), &write); });
         }

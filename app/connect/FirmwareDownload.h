@@ -3,7 +3,8 @@
 // its firmware transfer, sends the image from 0 to 0xEFFFF as blocks of 240 bytes behind a
 // 3-byte address (blocks of only 0xFF are left out), asks for the checksum of what the device
 // received, and has the device install the firmware when it matches the image and discard it
-// when it does not.
+// when it does not. The progress figure is the share of the blocks with data that have gone
+// out: the empty blocks take no time.
 #include <cstdint>
 #include <string>
 
@@ -46,6 +47,9 @@ private:
     TFirmwareConnection& c_;
     TFirmwareDownloadStep step_ = TFirmwareDownloadStep::AT_DLFWNone;
     bool finalSent_ = false;
+    uint32_t dataBlocks_ = 0;  // blocks of the range with data
+    uint32_t blocksSent_ = 0;
+    int figure_ = -1;          // shown last
 };
 
 } // namespace anvira::connect

@@ -32,8 +32,26 @@ const char* StepName(TProjectDownloadStep step) {
 
 void TProjectDownload::SetStep(TProjectDownloadStep step) { step_ = step; }
 
-std::string TProjectDownload::Percent() const {
-    return Format("%u%%", dataPages_ == 0 ? 0u : dataPagesDone_ * 100u / dataPages_);
+uint32_t TProjectDownload::PageRequests(uint32_t start, uint32_t size) const {
+    uint32_t requests = 4;
+    for (uint32_t offset = 0; offset < size; offset += kBlockSize)
+        if (RangeHasData(c_.DownloadImage(), start + offset, std::min(kBlockSize, size - offset)))
+            ++requests;
+    return requests;
+}
+
+bool TProjectDownload::PageRequest(const TExpectedAnswer& expected, const std::function<void()>& send) {
+    ++requestsSent_;
+    return c_.Request(expected, send);
+}
+
+void TProjectDownload::ShowFigure(bool pageStart) {
+    // Below 100 % until the last page has been checked.
+    const uint32_t figure = requestsTotal_ == 0 ? 0 : std::min<uint32_t>(99, uint64_t(requestsSent_) * 100 / requestsTotal_);
+    if (!pageStart && (figure <= figure_ || c_.Host().Settings().ShowDLAddr))
+        return;
+    figure_ = std::max(figure_, figure);
+    c_.Progress(Format("%u%%", figure_));
 }
 
 void TProjectDownload::Reset() {
@@ -100,11 +118,10 @@ bool TProjectDownload::Execute() {
             c_.StopTimeout();
             SetStep(Step::AT_DLProjApplStop);
             f.AddrAct = kAreaStart;
-            // The figure counts the pages whose data go to the device.
-            dataPages_ = dataPagesDone_ = 0;
+            // The figure counts the requests of all pages.
+            requestsTotal_ = requestsSent_ = figure_ = 0;
             for (uint32_t page = kAreaStart; page <= kAreaEnd; page += kPageSize)
-                if (RangeHasData(image, page, std::min(kPageSize, kAreaEnd - page + 1)))
-                    ++dataPages_;
+                requestsTotal_ += PageRequests(page, std::min(kPageSize, kAreaEnd - page + 1));
             return c_.Request({kStdAck, "FW_ApplicationStop"}, [&] { c_.Protocol().FW_ApplicationStop(); });
 
         case Step::AT_DLProjApplStop: {
@@ -112,8 +129,8 @@ bool TProjectDownload::Execute() {
             SetStep(Step::AT_DLWatchdogRetrigger);
             lumard::FW_WATCHDOGRETRIGGER retrigger;
             retrigger.SetU8(0, 0x64);
-            return c_.Request({kStdAck, "FW_WatchdogRetrigger"},
-                              [&] { c_.Protocol().FW_WatchdogRetrigger(&retrigger); });
+            return PageRequest({kStdAck, "FW_WatchdogRetrigger"},
+                               [&] { c_.Protocol().FW_WatchdogRetrigger(&retrigger); });
         }
 
         case Step::AT_DLWatchdogRetrigger: {
@@ -124,13 +141,13 @@ bool TProjectDownload::Execute() {
             f.RestInBlock = f.ActBlockSize;
             if (log)
                 c_.Log(Format("DownloadStart: ADDR: 0x%X, Size: %u", f.AddrBlockStart, f.ActBlockSize));
-            c_.Progress(Percent());
+            ShowFigure(true);
             lumard::FW_DOWNLOADSTART start;
             start.SetU24BE(0, f.AddrBlockStart);
             start.SetU24BE(3, f.ActBlockSize);
             start.SetU8(6, 0x00);
             start.SetU8(7, 0xFF);
-            return c_.Request({kStdAck, "FW_DownloadStart"}, [&] { c_.Protocol().FW_DownloadStart(&start); });
+            return PageRequest({kStdAck, "FW_DownloadStart"}, [&] { c_.Protocol().FW_DownloadStart(&start); });
         }
 
         case Step::AT_DLProjDownload: {
@@ -139,7 +156,7 @@ bool TProjectDownload::Execute() {
                 SetStep(Step::AT_DLProjBlockende);
                 if (log)
                     c_.Log("Sende Download Stop");
-                return c_.Request({kStdAck, "FW_DownloadStop"}, [&] { c_.Protocol().FW_DownloadStop(); });
+                return PageRequest({kStdAck, "FW_DownloadStop"}, [&] { c_.Protocol().FW_DownloadStop(); });
             }
             lumard::FW_DATAWRITE write;
             write.Bytes.fill(0xFF);
@@ -174,8 +191,9 @@ bool TProjectDownload::Execute() {
             std::memcpy(write.Data() + 3, block, n);
             if (log)
                 c_.Log("Sende Daten");
-            return c_.Request({kStdAck, "FW_DataWrite"},
-                              [&] { c_.Protocol().FW_DataWrite(static_cast<unsigned char>(n), &write); });
+            ShowFigure(false);
+            return PageRequest({kStdAck, "FW_DataWrite"},
+                               [&] { c_.Protocol().FW_DataWrite(static_cast<unsigned char>(n), &write); });
         }
 
         case Step::AT_DLProjBlockende: {
@@ -186,7 +204,7 @@ bool TProjectDownload::Execute() {
             lumard::FW_CHECKSUMMEGET get;
             get.SetU24BE(0, f.AddrBlockStart);
             get.SetU24BE(3, f.ActBlockSize);
-            return c_.Request({kChecksumAck, "FW_ChecksummmeGet"}, [&] { c_.Protocol().FW_ChecksummmeGet(&get); });
+            return PageRequest({kChecksumAck, "FW_ChecksummmeGet"}, [&] { c_.Protocol().FW_ChecksummmeGet(&get); });
         }
 
         case Step::AT_DLProjChecksumme: {
@@ -199,10 +217,6 @@ bool TProjectDownload::Execute() {
                 f.ChecksumRetries = 0;
                 if (log)
                     c_.Log(Format("Page-Checksumme Ok: Soll %u, Ist %u", unsigned(soll), unsigned(ist)));
-                if (RangeHasData(image, f.AddrBlockStart, f.ActBlockSize)) {
-                    ++dataPagesDone_;
-                    c_.Progress(Percent());
-                }
                 if (!f.EndOfData) {
                     f.AddrAct = f.AddrBlockStart + kPageSize;
                     f.AddrBlockStart += kPageSize;
@@ -222,6 +236,7 @@ bool TProjectDownload::Execute() {
                     f.EndOfData = false;
                     SetStep(Step::AT_DLProjApplStop);
                     ++f.ChecksumRetries;
+                    requestsTotal_ += PageRequests(f.AddrBlockStart, f.ActBlockSize);
                 } else {
                     f.JobErrorText = Format(
                         "%s\r\n\r\n%s\r\n\r\nBlockStart: 0x%X\r\nBlockEnde: 0x%X\r\nChecksummeIst: %u\r\nChecksummeSoll: %u",

@@ -3,15 +3,19 @@
 // firmware, stops its application, writes the download image into the project area
 // 0x200000 to 0x7FFEFF in pages of 64 KiB sent as blocks of 240 bytes (blocks of only 0xFF
 // are left out), compares each page's checksum with the image, sends a page once more when
-// they differ, and starts the application again. The progress figure counts the pages that
-// carry data of the image: a small project reaches 100 % with its last page, although every
-// page of the area is announced and checked, so that the device holds nothing else.
+// they differ, and starts the application again. Every page of the area is announced and
+// checked, so that the device holds nothing else; the progress figure is the share of the
+// requests of all pages that have gone out (announcement, blocks with data, stop and checksum
+// of each), so that it moves while the empty pages are checked and reaches 100 % only when the
+// last page has been checked.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace anvira::connect {
 
 class TFirmwareConnection;
+struct TExpectedAnswer;
 
 enum class TProjectDownloadStep : uint16_t {
     AT_DLProjNone = 0x001,           // resets the job, asks for the system information
@@ -55,15 +59,21 @@ public:
 
 private:
     void SetStep(TProjectDownloadStep step);
-    // The progress figure: the pages with data of the image whose checksum the device has
-    // confirmed, of all its pages with data.
-    std::string Percent() const;
+    // The requests one page takes: watchdog retrigger, announcement, its blocks with data,
+    // stop and checksum.
+    uint32_t PageRequests(uint32_t start, uint32_t size) const;
+    // Sends a request of the pages and counts it for the figure.
+    bool PageRequest(const TExpectedAnswer& expected, const std::function<void()>& send);
+    // Shows the figure: always at a page's start, else only when it changed and the blocks
+    // do not show their addresses instead.
+    void ShowFigure(bool pageStart);
 
     TFirmwareConnection& c_;
     TProjectDownloadStep step_ = TProjectDownloadStep::AT_DLProjNone;
     bool finalSent_ = false;
-    uint32_t dataPages_ = 0;
-    uint32_t dataPagesDone_ = 0;
+    uint32_t requestsTotal_ = 0;  // of all pages, a page sent again included
+    uint32_t requestsSent_ = 0;
+    uint32_t figure_ = 0;         // shown last; it never goes back
 };
 
 } // namespace anvira::connect

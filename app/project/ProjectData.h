@@ -134,6 +134,15 @@ public:
     // Loads a device-data file of the engineering tool; false when unreadable (after a box that
     // names the file) or when it holds no flash application.
     bool SetCompilerData(const std::string& fileName);
+    // Loads a device-data file as the project's device data, like SetCompilerData, but shows
+    // nothing and replaces the device data only when the file's flash application reads: on
+    // failure false, the record untouched, and *error (when passed) holds the one message,
+    // text 47, the path and the reason:
+    //   Unreadable:  the reason the file could not be read ("Die Datei ist nicht vorhanden.")
+    //   NotAProject: "Die Datei enthält keine Flash-Applikation." (or is too large)
+    //   Damaged:     Die Datei ist in Zeile <n> fehlerhaft (<reason>):\n<the line>  (Line holds n)
+    // Success: true, the record marked modified.
+    bool LoadDeviceDataFile(const std::string& fileName, TProjectFileError* error = nullptr);
     // Takes device data read from the device; false for null or without a flash application.
     bool SetDeviceData(platform::TStream* stream);
     const platform::TMemoryStream& GetDeviceData() const { return *deviceData_; }
@@ -286,6 +295,10 @@ private:
     // Replaces the record by the project file in bytes; false (record untouched) for no project
     // file or one whose flash application does not read, with fault telling which.
     bool ReadProjectBytes(std::string_view bytes, const std::string& fileName, TReadFault& fault);
+    // Reads the flash application of device data into a new image, the image's errors kept
+    // instead of shown; null when it does not read, with the offset in deviceBytes of the line at
+    // fault and the German reason.
+    std::unique_ptr<THexFileData> ReadFlashKept(std::string_view deviceBytes, size_t& faultAt, std::string& reason) const;
     // Offset of the flash application block's name in device data, searched as text (a zero
     // byte ends the searched part); npos when it does not occur.
     static size_t FlashBlockAt(std::string_view deviceData);

@@ -492,6 +492,30 @@ bool TProjectData::LoadFromStream(platform::TStream& in, TProjectFileError* erro
     return true;
 }
 
+std::unique_ptr<THexFileData> TProjectData::ReadFlashKept(std::string_view deviceBytes, size_t& faultAt,
+                                                          std::string& reason) const {
+    const THexErrorPolicy& usual = flash_->Policy();
+    auto image = std::make_unique<THexFileData>(FlashStart, FlashEnd, 0, 0, usual);
+    projectfile::TKeptHexErrors kept(usual);
+    image->SetPolicy(kept);
+    platform::TMemoryStream data(deviceBytes);
+    bool ok = false;
+    try {
+        ok = image->Read(data, std::string(FlashBlockName));
+    } catch (...) {
+        ok = false;  // kept
+    }
+    image->SetPolicy(usual);
+    if (ok)
+        return image;
+    // A missing tag line is shown at the line that names the block.
+    faultAt = kept.Method() == "THexFileData::Read()" || !kept.Raised() ? FlashBlockAt(deviceBytes) : kept.LinePos();
+    if (faultAt == std::string_view::npos)
+        faultAt = 0;
+    reason = projectfile::HexFaultReason(kept.Method(), kept.Core());
+    return nullptr;
+}
+
 bool TProjectData::ReadProjectBytes(std::string_view bytes, const std::string& fileName, TReadFault& fault) {
     const TParts parts = Split(bytes);
     if (!IsProjectFile(parts.config)) {
@@ -508,28 +532,15 @@ bool TProjectData::ReadProjectBytes(std::string_view bytes, const std::string& f
     // The flash application is read into an image of its own first, with the image's errors kept
     // for one message: a file whose flash application does not read leaves the record as it was.
     std::unique_ptr<THexFileData> image;
-    const size_t blockAt = FlashBlockAt(deviceBytes);
-    if (blockAt != std::string_view::npos) {
-        const THexErrorPolicy& usual = flash_->Policy();
-        image = std::make_unique<THexFileData>(FlashStart, FlashEnd, 0, 0, usual);
-        projectfile::TKeptHexErrors kept(usual);
-        image->SetPolicy(kept);
-        platform::TMemoryStream data(deviceBytes);
-        bool ok = false;
-        try {
-            ok = image->Read(data, std::string(FlashBlockName));
-        } catch (...) {
-            ok = false;  // kept
-        }
-        image->SetPolicy(usual);
-        if (!ok) {
-            const size_t deviceAt = static_cast<size_t>(parts.device.data() - bytes.data());
-            // A missing tag line is shown at the line that names the block.
-            const size_t at = deviceAt + (kept.Method() == "THexFileData::Read()" || !kept.Raised() ? blockAt
-                                                                                                    : kept.LinePos());
+    if (FlashBlockAt(deviceBytes) != std::string_view::npos) {
+        size_t faultAt = 0;
+        std::string reason;
+        image = ReadFlashKept(deviceBytes, faultAt, reason);
+        if (!image) {
+            const size_t at = static_cast<size_t>(parts.device.data() - bytes.data()) + faultAt;
             fault.kind = TProjectFileError::TKind::Damaged;
             fault.line = projectfile::LineAt(bytes, at);
-            fault.reason = projectfile::HexFaultReason(kept.Method(), kept.Core());
+            fault.reason = reason;
             fault.lineText = projectfile::LineTextAt(bytes, at);
             return false;
         }
@@ -564,6 +575,50 @@ bool TProjectData::ReadProjectBytes(std::string_view bytes, const std::string& f
     } else if (!missing) {
         MsgBox(ProjectText(55), ProjectText(46), kStyleInformation);
     }
+    return true;
+}
+
+bool TProjectData::LoadDeviceDataFile(const std::string& fileName, TProjectFileError* error) {
+    using TKind = TProjectFileError::TKind;
+    // Every message names the file behind the text of a failed device-data load.
+    const std::string lead = ProjectText(47) + ":\n" + platform::PathForMessage(fileName) + "\n";
+    std::string bytes;
+    int err = 0;
+    switch (fileaccess::ReadWholeFile(fileName, bytes, err)) {
+    case fileaccess::TReadResult::Failed:
+        SetFileError(error, TKind::Unreadable, fileName, err, lead + fileaccess::ReasonText(err, false));
+        return false;
+    case fileaccess::TReadResult::TooLarge:
+        SetFileError(error, TKind::NotAProject, fileName, 0, lead + "Die Datei ist zu gro\xDF.");
+        return false;
+    case fileaccess::TReadResult::Ok:
+        break;
+    }
+    if (FlashBlockAt(bytes) == std::string_view::npos) {
+        SetFileError(error, TKind::NotAProject, fileName, 0, lead + "Die Datei enth\xE4lt keine Flash-Applikation.");
+        return false;
+    }
+    size_t faultAt = 0;
+    std::string reason;
+    std::unique_ptr<THexFileData> image = ReadFlashKept(bytes, faultAt, reason);
+    if (!image) {
+        const int line = projectfile::LineAt(bytes, faultAt);
+        SetFileError(error, TKind::Damaged, fileName, 0,
+                     lead + "Die Datei ist in Zeile " + std::to_string(line) + " fehlerhaft (" + reason + "):\n" +
+                         projectfile::LineTextAt(bytes, faultAt),
+                     line);
+        return false;
+    }
+    // Only device data whose flash application reads replace the project's.
+    deviceData_->Clear();
+    deviceData_->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    deviceData_->SetPosition(0);
+    flash_.swap(image);
+    projectId_ = GetFlashDWord(ProjectIdAddress);
+    flash_->Name = std::to_string(projectId_);
+    modified_ = true;
+    if (error)
+        *error = {};
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/Application.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#include "app/shell/CommandLine.h"
 #include "app/shell/Datamodul.h"
 #include "app/shell/HelpLauncher.h"
 #include "app/include/TextTable.h"
@@ -61,10 +63,29 @@ void ShowStandardException(const std::string& message) {
     platform::ShowMessageBox(text, "Anvira", platform::MB_OK | platform::MB_ICONERROR);
 }
 
+// The arguments after the program's name.
+std::vector<std::string> Arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    return args;
+}
+
 } // namespace
 
 int RunAnvira(int argc, char** argv) {
+    // The usage needs no display: it is printed before the application object exists.
+    if (ParseCommandLine(Arguments(argc, argv)).Action == TCommandLine::TAction::Help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
     TAnviraApplication app(argc, argv);
+    // Qt has taken its own options out of the arguments; what is left is the program's.
+    const TCommandLine commandLine = ParseCommandLine(Arguments(argc, argv));
+    if (commandLine.Action != TCommandLine::TAction::Run) {
+        std::fprintf(stderr, "anvira: %s\n\n%s", commandLine.Error.c_str(), UsageText().c_str());
+        return 2;
+    }
     TQtMessageBox messageBox;
     platform::IMessageBox* previous = &platform::MessageBoxService();
     try {
@@ -78,8 +99,8 @@ int RunAnvira(int argc, char** argv) {
         dialogs::SetHelpHandler([] { ShowHelpFile(); });
 
         std::vector<std::string> args;
-        for (int i = 1; i < argc; ++i)
-            args.emplace_back(argv[i]);
+        if (!commandLine.ProjectFile.empty())
+            args.push_back(commandLine.ProjectFile);
 
         auto dm = std::make_unique<TDM>();
         auto main = std::make_unique<TMain>(args);

@@ -20,7 +20,8 @@ void ApplyProgramLook(QApplication& app);
 // Loads Qt's German translations (standard buttons, file dialogs) into the application.
 void InstallQtTranslations(QApplication& app);
 
-// Runs the program; returns 0 in every case.
+// Runs the program; returns 0 (also after printing the usage for "--help"), or 2 when it
+// refuses its arguments.
 int RunAnvira(int argc, char** argv);
 
 } // namespace anvira

@@ -357,6 +357,9 @@ int TDM::ShowMessageBox(const std::string& text, const std::string& caption, uns
 }
 
 bool TDM::MaybeSave(int captionText) {
+    // A job that still runs ends first, as cancelled: what it would still bring into the
+    // project would otherwise arrive after the answer, or be dropped with the project unasked.
+    Main->EndJobs();
     if (!Main->ProjectData->GetModified())
         return true;
     const int answer = ShowMessageBox(TextTable::Text(kSaveQuestion), TextTable::Text(captionText),
@@ -430,26 +433,16 @@ void TDM::ALoadDeviceDataExecute() {
     const std::string path = DialogOpenFileDeviceData.FileName;
     Main->CloseAllTunnels();
     Main->ShowBusy(true);
-    const bool ok = LoadDeviceDataFile(path);
+    TProjectFileError error;
+    const bool ok = Main->ProjectData->LoadDeviceDataFile(path, &error);
     Main->ShowBusy(false);
     if (!ok)
-        ShowMessageBox(TextTable::Text(kReadFailure) + ":\n" + platform::PathForMessage(path),
-                       TextTable::Text(kReadFailureCaption), platform::kStyleErrorOk);
+        ShowDeviceDataFailure(error);
 }
 
-bool TDM::LoadDeviceDataFile(const std::string& path) {
-    // The file is tried on a scratch record first, so that a file that cannot be read or holds
-    // no flash application leaves the project as it was (and the project never holds device
-    // data that its file could not be opened with again).
-    TProjectData probe;
-    if (!probe.SetCompilerData(path))
-        return false;
-    platform::TMemoryStream bytes;
-    const platform::TMemoryStream& data = probe.GetDeviceData();
-    if (data.Size() > 0)
-        bytes.WriteBuffer(data.Memory(), data.Size());
-    bytes.SetPosition(0);
-    return Main->ProjectData->SetDeviceData(&bytes);
+void TDM::ShowDeviceDataFailure(const TProjectFileError& error) {
+    // One box: the file, and for a damaged one the line at fault.
+    ShowMessageBox(error.Message, TextTable::Text(kReadFailureCaption), platform::kStyleErrorOk);
 }
 
 // ---- small commands ----
@@ -565,13 +558,13 @@ void TDM::ARemoteStartExecute() {
         if (!DialogOpenFileDeviceData.Execute())
             return;
         bool loaded = false;
+        TProjectFileError error;
         {
             TCursorHourGlass hourGlass;
-            loaded = LoadDeviceDataFile(DialogOpenFileDeviceData.FileName);
+            loaded = Main->ProjectData->LoadDeviceDataFile(DialogOpenFileDeviceData.FileName, &error);
         }
         if (!loaded) {
-            ShowMessageBox(TextTable::Text(kReadFailure), TextTable::Text(kReadFailureCaption),
-                           platform::kStyleErrorOk);
+            ShowDeviceDataFailure(error);
             return;
         }
     }

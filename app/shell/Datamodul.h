@@ -17,6 +17,8 @@ class QMenu;
 
 namespace anvira {
 
+struct TProjectFileError;
+
 // The choice of the download path dialog (10 Ethernet, 20 USB, anything else no download) and
 // the answer of the device-data source dialog (1 with fromFile, or 2); tests replace them, an
 // empty function restores the dialogs.
@@ -134,8 +136,9 @@ public slots:
 
 public:
     // The save question before a command that would drop the open project's unsaved changes,
-    // with the caption text of that command. Yes saves (ASave), No goes on without saving;
-    // true when the command may go on: the project was unchanged, saved, or No was chosen.
+    // with the caption text of that command; a job that still runs is ended first, as
+    // cancelled. Yes saves (ASave), No goes on without saving; true when the command may go
+    // on: the project was unchanged, saved, or No was chosen.
     bool MaybeSave(int captionText);
 
     // Captions of the save question besides closing the project (text 13).
@@ -143,7 +146,6 @@ public:
     static constexpr int kCaptionNewProject = 71;
     static constexpr int kCaptionOpenProject = 143;
     // The failure box of reading a project or device-data file.
-    static constexpr int kReadFailure = 47;
     static constexpr int kReadFailureCaption = 48;
     // The caption of the box of a project file that could not be written: "Projekt speichern".
     static constexpr int kWriteFailureCaption = 144;
@@ -157,9 +159,8 @@ private:
     void Bind(QAction* action, void (TDM::*handler)());
     // Writes the open project to path; a failure is reported naming the path.
     bool WriteProject(const std::string& path);
-    // Loads a device-data file into the open project; a file that cannot be read or holds no
-    // flash application that reads leaves the project as it was (false).
-    bool LoadDeviceDataFile(const std::string& path);
+    // The one box of a device-data file that did not load into the project.
+    void ShowDeviceDataFailure(const TProjectFileError& error);
     // The two download actions: the file, the download image, the path, then the Ethernet job.
     struct TDownloadAction;
     void RunDownload(const TDownloadAction& action);

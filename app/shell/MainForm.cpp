@@ -345,6 +345,9 @@ void TMain::AdoptProject(std::unique_ptr<TProjectData> project) {
 }
 
 void TMain::FormCloseQuery(bool& CanClose) {
+    // A job that still runs ends first, as cancelled, so that the save question covers all it
+    // has brought into the project.
+    EndJobs();
     CanClose = !DM || DM->MaybeSave(TDM::kCaptionQuit);
     if (CanClose) {
         try {
@@ -727,6 +730,8 @@ void TMain::CloseAllTunnels() { Connections->CloseAllTunnels(); }
 
 void TMain::CloseRemoteTunnel() { Connections->Remote().CloseTunnel(); }
 
+bool TMain::EndJobs() { return Connections->EndJobs(); }
+
 void TMain::ShowBusy(bool on) {
     busyAsked_ = on;
     ApplyBusy();
@@ -744,9 +749,10 @@ void TMain::ApplyBusy() {
             DM->DisableProjectActions();
         else
             DM->EnableProjectActions();
-        // The commands that start a job on a device connection.
+        // The commands that start a job on a device connection, and those that replace the
+        // project the job works for (their tool-bar buttons are off with the tool bar).
         for (QAction* a : {DM->ALoadDataloggerFromDevice, DM->ALoadConfigFromDevice, DM->ADownloadConfigToDevice,
-                           DM->ADownloadFW, DM->ADownloadProject})
+                           DM->ADownloadFW, DM->ADownloadProject, DM->AFileNew, DM->AFileOpen})
             a->setEnabled(!on);
     }
     // Until a job reports a figure the bar only shows that the program is busy.

@@ -121,9 +121,13 @@ public:
     // ---- device connections: entries forwarded to the connection set ----
     void CloseAllTunnels();
     void CloseRemoteTunnel();
-    // The busy display (tool bar and project actions disabled, the busy bar and the cancel
-    // button shown): on while a firmware or a configuration job runs, from its connect on, and
-    // while a caller asks for it with ShowBusy(true).
+    // Ends a running configuration or firmware job at once, as cancelled (its one box); true
+    // when one ran. The commands that drop or replace the project call it before they ask.
+    bool EndJobs();
+    // The busy display (tool bar, project actions, the job commands and the commands that
+    // replace the project disabled, the busy bar and the cancel button shown): on while a
+    // firmware or a configuration job runs, from its connect on, and while a caller asks for it
+    // with ShowBusy(true).
     void ShowBusy(bool on) override;
     void StopRemoteWatchdog() override;
     void StartRemoteWatchdog() override;

@@ -44,6 +44,9 @@ protected:
 
 TEST_F(FirmwareDownload, BlocksWithDataGoOutAtTheirAddressesAndAMatchingChecksumInstalls) {
     InstallImage();
+    // Each figure with the number of blocks the device had received when it was shown.
+    std::vector<std::pair<std::string, std::size_t>> shown;
+    host.OnProgress = [&](const std::string& text) { shown.push_back({text, DataRequests().size()}); };
     Firmware().StartDownloadFirmware();
     ASSERT_TRUE(RunToIdle(60000));
     EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(170), Text(164)}}));
@@ -64,9 +67,9 @@ TEST_F(FirmwareDownload, BlocksWithDataGoOutAtTheirAddressesAndAMatchingChecksum
     EXPECT_EQ(device.Installs(), 1);
     EXPECT_EQ(device.Discards(), 0);
     EXPECT_EQ(Firmware().Job(), TFirmwareJob::None);
-    EXPECT_EQ(host.progress.front(), "0%");
-    EXPECT_EQ(host.progress.back(), "100%");
-    EXPECT_EQ(host.progress[host.progress.size() - 2], "99%");  // the last block position
+    // The figure is the share of the three blocks with data that went out: the empty blocks
+    // between them take no time and do not move it (the last block lies at the range's end).
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::size_t>>{{"0%", 0}, {"33%", 1}, {"66%", 2}, {"100%", 3}}));
 }
 
 TEST_F(FirmwareDownload, AWrongChecksumDiscardsTheFirmwareAndReportsIt) {

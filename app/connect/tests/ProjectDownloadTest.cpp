@@ -84,6 +84,9 @@ protected:
 
 TEST_F(ProjectDownload, TheImageIsWrittenPageByPageAndTheDeviceMemoryEqualsItAtTheEnd) {
     InstallImage();
+    // Each figure with the number of requests the device had received when it was shown.
+    std::vector<std::pair<std::string, std::size_t>> shown;
+    host.OnProgress = [&](const std::string& text) { shown.push_back({text, device.Requests(TChannel::Firmware).size()}); };
     Firmware().StartDownloadProject();
     ASSERT_TRUE(RunToIdle(60000));
     EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(168), Text(164)}}));
@@ -141,14 +144,40 @@ TEST_F(ProjectDownload, TheImageIsWrittenPageByPageAndTheDeviceMemoryEqualsItAtT
     EXPECT_EQ(U24(pages[kPages - 1].writes.back().body, 0), 0x7FFE10u);
     EXPECT_EQ(pages[kPages - 1].writes.back().body.size(), 3u + 240);
 
-    // The figure counts the three pages with data (the first, the third and the last): shown at
-    // every page's start and after each of them, it reaches 100 % with the last one.
-    std::vector<std::string> figures;
-    for (const std::string& p : host.progress)
-        if (figures.empty() || figures.back() != p)
-            figures.push_back(p);
-    EXPECT_EQ(figures, (std::vector<std::string>{"0%", "33%", "66%", "100%"}));
-    EXPECT_EQ(std::count(host.progress.begin(), host.progress.end(), "33%"), 1 + 2);  // after page 0, at pages 1 and 2
+    // The figure is the share of the requests of the pages (from the first watchdog retrigger
+    // to the last checksum) that the device has received: it grows with the blocks of a page
+    // with data and with each empty page, stays below 100 % while pages are still to come, and
+    // is 100 % once the last page has been checked.
+    std::size_t loopStart = 0;
+    while (codes[loopStart] != 0x3043)
+        ++loopStart;
+    const std::size_t total = codes.size() - 1 - loopStart;  // all but the application start
+    ASSERT_GE(shown.size(), kPages + 1);
+    EXPECT_EQ(shown.back(), (std::pair<std::string, std::size_t>{"100%", codes.size() - 1}));
+    unsigned previous = 0;
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+        const std::size_t sent = shown[i].second - loopStart;
+        const unsigned figure = unsigned(std::min<std::size_t>(99, sent * 100 / total));
+        EXPECT_EQ(shown[i].first, std::to_string(figure) + "%") << i;
+        EXPECT_GE(figure, previous) << i;
+        previous = figure;
+    }
+    // Over the 92 empty pages between the third and the last one the figure moves by their share
+    // of the requests (4 of 931 each).
+    const auto at = [&](uint32_t page) {  // the figure shown at the announcement of a page
+        std::size_t announcements = 0;
+        for (std::size_t i = loopStart; i < codes.size(); ++i)
+            if (codes[i] == 0x3045 && announcements++ == page)
+                for (const auto& [text, received] : shown)
+                    if (received == i)
+                        return text;
+        return std::string();
+    };
+    EXPECT_EQ(total, 96u * 4 + 274 + 1 + 272);
+    EXPECT_EQ(at(0), "0%");
+    EXPECT_EQ(at(3), "30%");   // 274 + 4 + 1 + 4 + 4 + 1 requests of 931 before its announcement
+    EXPECT_EQ(at(50), "51%");
+    EXPECT_EQ(at(kPages - 1), "70%");
 }
 
 TEST_F(ProjectDownload, WithShowDLAddrEachBlockShowsItsAddress) {
@@ -158,7 +187,11 @@ TEST_F(ProjectDownload, WithShowDLAddrEachBlockShowsItsAddress) {
     ASSERT_TRUE(RunToIdle(60000));
     EXPECT_NE(std::find(host.progress.begin(), host.progress.end(), "0x20FFF0"), host.progress.end());
     EXPECT_NE(std::find(host.progress.begin(), host.progress.end(), "0x7FFE10"), host.progress.end());
-    EXPECT_NE(std::find(host.progress.begin(), host.progress.end(), "66%"), host.progress.end());
+    // The page-start figure is still shown; the blocks show their addresses instead of a figure.
+    EXPECT_NE(std::find(host.progress.begin(), host.progress.end(), "30%"), host.progress.end());
+    EXPECT_EQ(std::count_if(host.progress.begin(), host.progress.end(),
+                            [](const std::string& p) { return p.back() == '%'; }),
+              kPages + 1);
 }
 
 TEST_F(ProjectDownload, AWrongPageChecksumSendsThePageOnceMore) {
@@ -173,13 +206,18 @@ TEST_F(ProjectDownload, AWrongPageChecksumSendsThePageOnceMore) {
     EXPECT_EQ(pages[1].start, PageStart(0));  // the same page again, from its start
     EXPECT_EQ(pages[1].writes.size(), 274u);
     EXPECT_EQ(device.ProjectMemory(kArea, kAreaEnd - kArea + 1), expected);
-    // A page sent again counts once: the figure only grows, by a third with each page with data.
-    std::vector<std::string> figures;
-    for (const std::string& p : host.progress)
-        if (figures.empty() || figures.back() != p)
-            figures.push_back(p);
-    EXPECT_EQ(figures, (std::vector<std::string>{"0%", "33%", "66%", "100%"}));
-    EXPECT_EQ(std::count(host.progress.begin(), host.progress.end(), "0%"), 2);  // page 0 announced twice
+    // The page sent again adds its requests to the whole: the figure never goes back, and it
+    // stays below 100 % until the last page has been checked.
+    ASSERT_FALSE(host.progress.empty());
+    EXPECT_EQ(host.progress.back(), "100%");
+    int previous = 0;
+    for (std::size_t i = 0; i + 1 < host.progress.size(); ++i) {
+        const int figure = std::stoi(host.progress[i]);
+        EXPECT_GE(figure, previous) << i;
+        EXPECT_LT(figure, 100) << i;
+        previous = figure;
+    }
+    EXPECT_GT(previous, 60);
 }
 
 TEST_F(ProjectDownload, EveryPageHasItsOwnRetry) {

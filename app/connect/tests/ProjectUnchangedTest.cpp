@@ -3,7 +3,8 @@
 // settings read and write, data-logger read, project upload, project download, firmware
 // download) ends in each way it can end early: the authorization refused, the device dropping
 // the connection in mid-job, the device falling silent in mid-job (the time-out), the cancel
-// button, an answer that does not fit its request.
+// button, an answer that does not fit its request, and a command that replaces the project
+// (opening another, a new one, closing the program) ending the job at once.
 #include "ConnectTestSupport.h"
 
 #include "app/connect/ConnectTexts.h"
@@ -23,7 +24,7 @@ using fakedevice::operator+;
 
 constexpr uint16_t kFirmwareId = 0x0203;
 
-enum class TEnd { Refused, Drop, Silence, Cancel, WrongAnswer };
+enum class TEnd { Refused, Drop, Silence, Cancel, WrongAnswer, EndedForAnotherProject };
 
 const char* EndName(TEnd e) {
     switch (e) {
@@ -32,6 +33,7 @@ const char* EndName(TEnd e) {
     case TEnd::Silence: return "silence";
     case TEnd::Cancel: return "cancel";
     case TEnd::WrongAnswer: return "wrong answer";
+    case TEnd::EndedForAnotherProject: return "ended for another project";
     }
     return "?";
 }
@@ -149,11 +151,12 @@ TEST_F(ProjectUnchanged, EveryJobThatEndsEarlyLeavesTheProjectAsItWas) {
         {"project download", TChannel::Firmware, 0x3053, 0x3048, 2, Message(0x30C4, 1, 1, {0, 0}, 8)},
         {"firmware download", TChannel::Firmware, 0x3054, 0x3056, 2, Message(0x30C4, 1, 1, {0, 0}, 8)},
     };
-    const TEnd ends[] = {TEnd::Refused, TEnd::Drop, TEnd::Silence, TEnd::Cancel, TEnd::WrongAnswer};
+    const TEnd ends[] = {TEnd::Refused, TEnd::Drop, TEnd::Silence, TEnd::Cancel, TEnd::WrongAnswer,
+                         TEnd::EndedForAnotherProject};
     for (const TJob& job : jobs) {
         for (TEnd end : ends) {
-            if (end == TEnd::Cancel && job.channel == TChannel::Remote)
-                continue;  // remote operation has no cancel button (it has its stop)
+            if ((end == TEnd::Cancel || end == TEnd::EndedForAnotherProject) && job.channel == TChannel::Remote)
+                continue;  // remote operation has no cancel button (it has its stop) and is no job
             if (end == TEnd::WrongAnswer && job.wrong.empty())
                 continue;
             SCOPED_TRACE(std::string(job.name) + ", " + EndName(end));
@@ -165,6 +168,17 @@ TEST_F(ProjectUnchanged, EveryJobThatEndsEarlyLeavesTheProjectAsItWas) {
             int seen = 0;
             switch (end) {
             case TEnd::Refused: device.ScriptAuthorization(job.channel, {0xE2}); break;
+            case TEnd::EndedForAnotherProject:
+                // At the nth request of the code, before the device answers it: the job ends at
+                // once, whatever it waits for.
+                device.OnRequest = [&, job](const fakedevice::TRequest& r) {
+                    if (r.code != job.midCode || ++seen != job.nth)
+                        return;
+                    EXPECT_TRUE(connections.EndJobs());
+                    EXPECT_TRUE(Idle());
+                    cancelled = true;
+                };
+                break;
             case TEnd::Drop: device.DropOnRequest(job.channel, job.midCode, job.nth); break;
             case TEnd::Silence: device.SilentFromRequest(job.channel, job.midCode, job.nth); break;
             case TEnd::WrongAnswer:
@@ -198,10 +212,18 @@ TEST_F(ProjectUnchanged, EveryJobThatEndsEarlyLeavesTheProjectAsItWas) {
                 }));
                 timers.Advance(5000);
             }
+            if (end == TEnd::EndedForAnotherProject) {
+                ASSERT_TRUE(WaitUntil([&] { return cancelled; }));
+                EXPECT_EQ(Boxes(), (std::vector<connecttest::Box>{{anvira::connect::Text(209), anvira::connect::Text(210)}}));
+                EXPECT_FALSE(connections.EndJobs());
+                // Neither the answer on its way nor the time-out brings anything later.
+                Spin();
+                timers.Advance(10000);
+            }
             ASSERT_TRUE(WaitUntil([&] { return Idle(); }, 30000));
             Spin();
             device.OnRequest = nullptr;
-            if (end == TEnd::Cancel)
+            if (end == TEnd::Cancel || end == TEnd::EndedForAnotherProject)
                 EXPECT_TRUE(cancelled);
             // The early end is reported, once (a refused remote authorization may also report
             // the disconnect its close delivers).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/project/ProjectData.h"
 #include "platform/MessageBox.h"
 #include "ProjectTestSupport.h"
@@ -139,6 +141,52 @@ TEST(Flash, CompilerDataFileIsLoadedOrReported) {
     EXPECT_TRUE(d.SetCompilerData(file));
     EXPECT_EQ(d.GetProjectId(), 1234u);
     EXPECT_TRUE(d.GetModified());
+    std::remove(file.c_str());
+}
+
+// A device-data file replaces the record's device data only when its flash application reads;
+// otherwise nothing is shown, the record keeps its device data, image and flags, and the one
+// message names the file and, for a faulty record, its line.
+TEST(Flash, DeviceDataFileLoadsWholeOrNotAtAll) {
+    platform::RecordingMessageBox box;
+    TProjectData d = WithFlash(FlashWithId(77));
+    d.ClearModified();
+    const std::string before = d.GetDeviceData().ToString();
+    std::string faulty = DeviceDataWithFlash(FlashWithId(1234));
+    const size_t id = faulty.find(":04003600");
+    ASSERT_NE(id, std::string::npos);
+    faulty[id + 9] = 'x';  // the first data digit
+    const std::string line = faulty.substr(id, faulty.find('\r', id) - id);
+    const std::string file = TempPath("faulty.rixe");
+    WriteFile(file, faulty);
+    anvira::TProjectFileError error;
+    EXPECT_FALSE(d.LoadDeviceDataFile(file, &error));
+    EXPECT_TRUE(box.calls.empty());
+    EXPECT_EQ(error.Kind, anvira::TProjectFileError::TKind::Damaged);
+    const int lineNumber = 1 + static_cast<int>(std::count(faulty.begin(), faulty.begin() + std::ptrdiff_t(id), '\n'));
+    EXPECT_EQ(lineNumber, 6);  // behind the tags and the two records before it
+    EXPECT_EQ(error.Line, lineNumber);
+    EXPECT_EQ(error.Message, "Fehler beim Lesen der Ger\xE4tedaten:\n" + file +
+                                 "\nDie Datei ist in Zeile 6 fehlerhaft (ein Zeichen ist keine Hexadezimalziffer):\n" + line);
+    EXPECT_EQ(d.GetDeviceData().ToString(), before);
+    EXPECT_EQ(d.GetProjectId(), 77u);
+    EXPECT_EQ(d.GetFlashImage().Name, "77");
+    EXPECT_FALSE(d.GetModified());
+
+    EXPECT_FALSE(d.LoadDeviceDataFile(TempPath("missing.rixe"), &error));
+    EXPECT_EQ(error.Kind, anvira::TProjectFileError::TKind::Unreadable);
+    EXPECT_EQ(error.Message, "Fehler beim Lesen der Ger\xE4tedaten:\n" + TempPath("missing.rixe") +
+                                 "\nDie Datei ist nicht vorhanden.");
+    EXPECT_TRUE(box.calls.empty());
+
+    WriteFile(file, DeviceDataWithFlash(FlashWithId(1234)));
+    EXPECT_TRUE(d.LoadDeviceDataFile(file, &error));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(d.GetProjectId(), 1234u);
+    EXPECT_EQ(d.GetFlashImage().Name, "1234");
+    EXPECT_EQ(d.GetDeviceData().ToString(), DeviceDataWithFlash(FlashWithId(1234)));
+    EXPECT_TRUE(d.GetModified());
+    EXPECT_TRUE(box.calls.empty());
     std::remove(file.c_str());
 }
 

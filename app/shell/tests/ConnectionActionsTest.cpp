@@ -35,6 +35,7 @@ using anvira::connect::TRemoteState;
 using fakedevice::Bytes;
 using fakedevice::TChannel;
 using fakedevice::WaitUntil;
+using fakedevice::operator+;
 using shelltest::WriteFile;
 
 constexpr uint16_t kFirmwareId = 0x0102;
@@ -248,16 +249,16 @@ TEST_F(ConnectionActions, ADeviceDataFileGoesOverEthernetWithItsProjectId) {
     EXPECT_EQ(main->DownloadImage(), nullptr);
 }
 
-// A project of 256 KB in the 6 MB flash window: the figure in the status bar grows by a quarter
-// with each of its four pages and reaches 100 % with the last of them; the bar beside it shows
-// the same figure. Every page of the area is still announced, so the device holds the project
-// and nothing else.
-TEST_F(ConnectionActions, TheProgressOfASmallProjectGrowsWithItsPagesAndTheBarAgrees) {
+// A project of 64 KB in the 6 MB flash window: one page with data, then 95 empty pages that are
+// announced and checked as well, so that the device holds the project and nothing else. The
+// figure in the status bar, and the bar beside it, move with that work: over the data page and
+// on through the empty pages, below 100 % at every announcement, 100 % at the end.
+TEST_F(ConnectionActions, TheProgressOfASmallProjectMovesUntilTheLastPageAndTheBarAgrees) {
     StartWithDevice();
     main->show();
     device.SetProjectMemory(0x240000, Bytes(0x100, 0x5A));  // an older project reached further
     std::map<uint32_t, uint8_t> bytes;
-    const Bytes data = Pattern(0x40000, 7);
+    const Bytes data = Pattern(0x10000, 7);
     for (uint32_t i = 0; i < data.size(); ++i)
         bytes[0x200000 + i] = data[i];
     bytes[0x20056E] = uint8_t(kFirmwareId);
@@ -284,17 +285,29 @@ TEST_F(ConnectionActions, TheProgressOfASmallProjectGrowsWithItsPagesAndTheBarAg
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, Text(168));
     ASSERT_EQ(seen.size(), 96u);
+    std::vector<int> figures;
     for (uint32_t page = 0; page < 96; ++page) {
-        const int figure = int(std::min(page, 4u)) * 25;
+        SCOPED_TRACE(page);
         EXPECT_EQ(seen[page].page, page);
-        EXPECT_EQ(seen[page].figure, std::to_string(figure) + "%") << page;
-        EXPECT_EQ(seen[page].bar, figure) << page;
-        EXPECT_EQ(seen[page].barMaximum, 100) << page;
+        ASSERT_EQ(seen[page].figure.back(), '%');
+        const int figure = std::stoi(seen[page].figure);
+        EXPECT_EQ(seen[page].bar, figure);
+        EXPECT_EQ(seen[page].barMaximum, 100);
+        EXPECT_LT(figure, 100);
+        // The data page takes 278 of the 658 requests of the pages, each empty page 4: every
+        // second page moves the figure on.
+        if (page >= 1)
+            EXPECT_GE(figure, figures.back());
+        if (page >= 3)
+            EXPECT_GT(figure, figures[page - 2]);
+        figures.push_back(figure);
     }
-    Bytes expected(0x40000);
+    EXPECT_EQ(seen[1].figure, "42%");
+    EXPECT_EQ(seen[95].figure, "99%");
+    Bytes expected(0x10000);
     for (uint32_t i = 0; i < expected.size(); ++i)
         expected[i] = bytes.at(0x200000 + i);
-    EXPECT_EQ(device.ProjectMemory(0x200000, 0x40000), expected);
+    EXPECT_EQ(device.ProjectMemory(0x200000, 0x10000), expected);
     EXPECT_EQ(device.ProjectMemory(0x240000, 0x100), Bytes(0x100, 0xFF));
     // The next job's bar is a busy bar again until that job reports a figure.
     EXPECT_FALSE(bar->isVisible());
@@ -541,8 +554,10 @@ TEST_F(ConnectionActions, RemoteStartWithoutDeviceDataAsksWhereTheyComeFrom) {
     chosen = {Work("text.rixe")};
     const std::string deviceData = main->ProjectData->GetDeviceData().ToString();
     dm->ARemoteStart->trigger();
-    ASSERT_FALSE(boxes.calls.empty());
-    EXPECT_EQ(boxes.calls.back().text, Text(47));
+    // One box, naming the file and what is wrong with it.
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls.back().text,
+              Text(47) + ":\n" + Work("text.rixe") + "\nDie Datei enth\xE4lt keine Flash-Applikation.");
     EXPECT_EQ(boxes.calls.back().caption, Text(48));
     EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
     // The project keeps its device data: it never holds what its file could not be opened with.
@@ -757,6 +772,164 @@ TEST_F(ConnectionActions, TheTimeoutClientSettingTimesTheConnections) {
     EXPECT_FALSE(main->ButtonCancel->isVisible());
 }
 
+// The two reads of this test: a settings read and a device-data read, with what each brings
+// into the project.
+struct TRead {
+    const char* name;
+    QAction* anvira::TDM::*action;
+    TChannel channel;
+    uint16_t midCode;  // a request in mid-job
+    int successText;
+};
+const TRead kReads[] = {
+    {"settings read", &anvira::TDM::ALoadConfigFromDevice, TChannel::Config, 0x204D, 172},
+    {"device-data read", &anvira::TDM::ALoadDeviceDataFromDevice, TChannel::Firmware, 0x3047, 169},
+};
+
+class JobAndProject : public ConnectionActions {
+protected:
+    // The device's settings and device data differ from the project's.
+    void DeviceWithOwnData() {
+        Bytes network = {1, 0, 0, 127, 0, 0, 0, 255, 1, 0, 0, 10, 2, 0, 0, 10};
+        network = network + Bytes{0x89, 0x13, 0x8A, 0x13, 0x8B, 0x13, 0} + Bytes(16, 'G');
+        device.SetNetworkRecord(network);
+        for (int i = 0; i < 8; ++i) {
+            Bytes feed = {uint8_t(i), 0, 0x58, 0x02, 1, 0};
+            const std::string url = "http://geraet.example/" + std::to_string(i);
+            feed.insert(feed.end(), url.begin(), url.end());
+            feed.resize(246, 0);
+            device.SetFeedRecord(i, feed);
+        }
+        DeviceHolds(0x0A0B0C0E, 500);
+    }
+    // Whether the project holds what the read brought.
+    bool HoldsWhatWasRead(const TRead& read) {
+        if (read.channel == TChannel::Config)
+            return main->ProjectData->GetFeedURL(0) == "http://geraet.example/0";
+        return main->ProjectData->GetProjectId() == 0x0A0B0C0Eu;
+    }
+    bool JobsIdle() {
+        return Firmware().State() == TFirmwareState::CSF_Idle &&
+               Config().State() == anvira::connect::TConfigState::CSC_Idle;
+    }
+    bool ReadToIdle(const TRead& read) { return read.channel == TChannel::Config ? ConfigToIdle() : RunToIdle(); }
+    // The project as the file it would save, and its modified flag.
+    std::string Saved() {
+        platform::TMemoryStream out;
+        main->ProjectData->SaveToStream(out);
+        return out.ToString() + (main->ProjectData->GetModified() ? "\nmodified" : "\nunmodified");
+    }
+};
+
+// While a job runs, File > Open and File > New are off like the tool bar (menus and pop-up menu
+// share the actions), so that nothing a job reads is dropped unasked: choosing them during a
+// settings read or a device-data read does nothing, the job ends with its success box, the
+// project holds what was read, and the next open asks whether to save it.
+TEST_F(JobAndProject, OpenAndNewAreOffWhileAJobRunsAndThenAskBeforeDroppingWhatItRead) {
+    for (const TRead& read : kReads) {
+        SCOPED_TRACE(read.name);
+        StartWithDevice();
+        main->show();
+        DeviceWithOwnData();
+        main->ProjectData->ClearModified();  // as saved
+        dm->ASave->setEnabled(false);
+        struct Seen {
+            bool during = false, openEnabled = true, newEnabled = true, toolBarEnabled = true;
+            std::size_t dialogs = 0, boxes = 0;
+            int wizardRuns = 0;
+        } seen;
+        int requests = 0;
+        wizardDeviceName = "Neu";
+        device.OnRequest = [&](const fakedevice::TRequest& r) {
+            if (r.code != read.midCode || ++requests != 2)
+                return;
+            seen.during = true;
+            seen.openEnabled = dm->AFileOpen->isEnabled();
+            seen.newEnabled = dm->AFileNew->isEnabled();
+            seen.toolBarEnabled = main->ToolBar->isEnabled();
+            chosen.push_back(WriteProject("kueche.lomv", "Kueche"));
+            dm->AFileOpen->trigger();
+            dm->AFileNew->trigger();
+            seen.dialogs = dialogs.size();
+            seen.boxes = boxes.calls.size();
+            seen.wizardRuns = wizardRuns;
+        };
+        (dm.get()->*read.action)->trigger();
+        ASSERT_TRUE(ReadToIdle(read));
+        device.OnRequest = nullptr;
+        EXPECT_TRUE(seen.during);
+        EXPECT_FALSE(seen.openEnabled);
+        EXPECT_FALSE(seen.newEnabled);
+        EXPECT_FALSE(seen.toolBarEnabled);
+        EXPECT_EQ(seen.dialogs, 0u);
+        EXPECT_EQ(seen.boxes, 0u);
+        EXPECT_EQ(seen.wizardRuns, 0);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, Text(read.successText));
+        EXPECT_EQ(Caption(), "Anvira - Geraet");
+        EXPECT_TRUE(HoldsWhatWasRead(read));
+        EXPECT_TRUE(main->ProjectData->GetModified());
+        EXPECT_TRUE(dm->ASave->isEnabled());
+        EXPECT_TRUE(dm->AFileOpen->isEnabled());
+        EXPECT_TRUE(dm->AFileNew->isEnabled());
+
+        // The next open asks first; Cancel keeps what was read.
+        boxes.calls.clear();
+        boxes.answers = {platform::IDCANCEL};
+        dm->AFileOpen->trigger();
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, Text(136));
+        EXPECT_TRUE(HoldsWhatWasRead(read));
+        EXPECT_EQ(Caption(), "Anvira - Geraet");
+        boxes.calls.clear();
+        chosen.clear();
+        dialogs.clear();
+        wizardRuns = 0;
+        Stop();
+    }
+}
+
+// Closing the main window during a job ends the job first, as cancelled, with its one box, and
+// then asks about the project, which holds nothing of the job: the question covers all there is,
+// and nothing comes after it.
+TEST_F(JobAndProject, ClosingTheWindowDuringAJobEndsItBeforeTheSaveQuestion) {
+    for (const TRead& read : kReads) {
+        SCOPED_TRACE(read.name);
+        StartWithDevice();
+        main->show();
+        DeviceWithOwnData();
+        Modify("ungespeichert");
+        const std::string before = Saved();
+        int requests = 0;
+        bool closed = true;
+        boxes.answers = {platform::IDOK, platform::IDCANCEL};  // the cancel box; the save question
+        device.OnRequest = [&](const fakedevice::TRequest& r) {
+            if (r.code == read.midCode && ++requests == 2)
+                closed = main->close();
+        };
+        (dm.get()->*read.action)->trigger();
+        ASSERT_TRUE(PassPause(read.channel == TChannel::Config ? Config().PauseTimer() : Firmware().PauseTimer()));
+        ASSERT_TRUE(WaitUntil([&] { return requests >= 2 && JobsIdle(); }, 30000));
+        device.OnRequest = nullptr;
+        ASSERT_EQ(boxes.calls.size(), 2u);
+        EXPECT_EQ(boxes.calls[0].text, Text(209));
+        EXPECT_EQ(boxes.calls[0].caption, Text(210));
+        EXPECT_EQ(boxes.calls[1].text, Text(136));
+        EXPECT_EQ(boxes.calls[1].caption, Text(anvira::TDM::kCaptionQuit));
+        EXPECT_FALSE(closed);
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(Saved(), before);
+        // The answer on its way and the time-out bring nothing.
+        Spin(100);
+        timers.Advance(60000);
+        Spin();
+        EXPECT_EQ(boxes.calls.size(), 2u);
+        EXPECT_EQ(Saved(), before);
+        boxes.calls.clear();
+        Stop();
+    }
+}
+
 // The example project out of the box: its device is fakedevice_server's demo on loopback, so
 // only the ports differ from the file (the demo's are ephemeral here). Remote start shows the
 // start picture and then the device's screen without a box; the one-second value change and
@@ -902,8 +1075,9 @@ TEST_F(ExampleWithDemoDevice, TheExampleFilesDownloadAndTheProjectUploadsAgain) 
 
 } // namespace
 
-// A project opened while a job's connection is still being made: the job ends at once, as
-// cancelled, and the new project takes nothing from the old one's device.
+// A project opened while a job's connection is still being made (through the command itself:
+// its action is off while a job runs): the job ends at once, as cancelled, before the question
+// whether to save the project, and the new project takes nothing from the old one's device.
 class ProjectOpenedWhileConnecting : public ConnectionActions, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ProjectOpenedWhileConnecting, TakesNothingOfTheJob) {
@@ -915,18 +1089,20 @@ TEST_P(ProjectOpenedWhileConnecting, TakesNothingOfTheJob) {
     (firmware ? dm->ALoadDeviceDataFromDevice : dm->ALoadConfigFromDevice)->trigger();
     ASSERT_TRUE(firmware ? Firmware().State() == TFirmwareState::CSF_Connecting
                          : Config().State() == anvira::connect::TConfigState::CSC_Connecting);
+    EXPECT_FALSE(dm->AFileOpen->isEnabled());
     chosen.push_back(WriteProject("b.lomv", "Kueche"));
-    dm->AFileOpen->trigger();
+    dm->AFileOpenExecute();
     ASSERT_EQ(Caption(), "Anvira - Kueche");
     const std::string project = main->ProjectData->GetDeviceData().ToString();
     const uint32_t id = main->ProjectData->GetProjectId();
-    // The job ends at the open: after the open's own question whether to save the project, one
+    // The job ends at the open, before the open's own question whether to save the project: one
     // box then and none later.
     EXPECT_TRUE(WaitUntil([&] {
         return Firmware().State() == TFirmwareState::CSF_Idle && Config().State() == anvira::connect::TConfigState::CSC_Idle;
     }));
     ASSERT_EQ(boxes.calls.size(), 2u);
-    EXPECT_EQ(boxes.calls[1].text, Text(209));
+    EXPECT_EQ(boxes.calls[0].text, Text(209));
+    EXPECT_EQ(boxes.calls[1].text, Text(136));
     boxes.calls.clear();
     Spin(200);
     // Past the pause and the time-out.

@@ -563,7 +563,10 @@ TEST_F(Window, FirmwareStatesSwitchTheBusyDisplay) {
     EXPECT_FALSE(main->ToolBar->isEnabled());
     EXPECT_FALSE(main->ButtonCancel->isHidden());
     EXPECT_FALSE(dm->ARemote->isEnabled());
-    EXPECT_TRUE(dm->AFileOpen->isEnabled());
+    // Opening or starting a project waits for the job: what it reads is not dropped unasked.
+    EXPECT_FALSE(dm->AFileOpen->isEnabled());
+    EXPECT_FALSE(dm->AFileNew->isEnabled());
+    EXPECT_TRUE(dm->AClose->isEnabled());
     main->SetFirmwareState(0x80, "");
     EXPECT_FALSE(main->ToolBar->isEnabled());
     main->SetFirmwareState(0x40, "");
@@ -1104,6 +1107,96 @@ TEST_F(Failures, AFileWithFaultyDeviceDataLeavesTheOpenProjectAsItWasWithOneBox)
         EXPECT_EQ(ProgramState(*main, *dm), before);
         EXPECT_EQ(Caption(), "Anvira - Gut");
     }
+}
+
+// Device data from a file whose flash application does not read, through both commands that
+// load them into the project (the device-data command and remote start on a project without
+// device data): one box that names the file and the line, no box of the hex image, and the
+// project, the caption and the actions exactly as they were. Neither a file that is missing nor
+// one without a flash application shows a second box.
+TEST_F(Failures, DeviceDataFromAFaultyFileLeaveTheProjectAsItWasWithOneBox) {
+    const std::string block(TProjectData::FlashBlockName);
+    const std::string good = shelltest::DeviceDataWithProjectId(0x00012345);
+    const std::string idRecord = ":0400360045230100";  // the project id record without its checksum
+    ASSERT_NE(good.find(idRecord + "5D"), std::string::npos);
+    auto replaced = [&](const std::string& what, const std::string& with) {
+        std::string d = good;
+        d.replace(d.find(what), what.size(), with);
+        return d;
+    };
+    const struct {
+        const char* name;
+        std::string file;      // the file's bytes; empty: the file does not exist
+        std::string faulty;    // the line at fault; empty: the box names no line
+        std::string reason;    // the last line of the box when it names no line
+    } cases[] = {
+        {"bad hex digit", replaced(idRecord + "5D", ":0400360045G301005D"), ":0400360045G301005D", ""},
+        {"bad checksum", replaced(idRecord + "5D", idRecord + "5E"), idRecord + "5E", ""},
+        {"record too short", replaced(idRecord + "5D", idRecord), idRecord, ""},
+        {"unknown record", replaced(idRecord + "5D", ":0400000300000000F9"), ":0400000300000000F9", ""},
+        {"beyond the flash", replaced(":020000040020DA", ":0200000400807A"), idRecord + "5D", ""},
+        {"no tag line of the block", replaced("<" + block + ">\r\n", ""), "</" + block + ">", ""},
+        {"no flash application", "<Device>\r\nkeine Flash-Anwendung\r\n</Device>\r\n", "",
+         "Die Datei enth\xE4lt keine Flash-Applikation."},
+        {"missing file", "", "", "Die Datei ist nicht vorhanden."},
+    };
+    // Remote start: a project without device data, whose device data come from the file.
+    TProjectData empty;
+    empty.SetDeviceName("Leer");
+    ASSERT_TRUE(empty.SaveToFile(Work("leer.lomv")));
+    struct Way {
+        const char* name;
+        std::string project;
+        std::function<void(anvira::TDM&)> load;
+    } ways[] = {
+        {"device-data command", WriteProject("gut.lomv", "Gut"), [](anvira::TDM& dm) { dm.ALoadDeviceData->trigger(); }},
+        {"remote start", Work("leer.lomv"), [](anvira::TDM& dm) { dm.ARemoteStart->trigger(); }},
+    };
+    anvira::SetDeviceDataSourceChooser([](bool& fromFile) {
+        fromFile = true;
+        return 1;
+    });
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Start({way.project});
+        Modify("ungespeichert");
+        dm->ASave->setEnabled(true);  // as the settings dialogs leave it
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string path = Work(std::string("ger\xC3\xA4t ") + c.name + ".rixe");
+            if (!c.file.empty())
+                WriteFile(path, c.file);
+            const std::string before = ProgramState(*main, *dm);
+            boxes.calls.clear();
+            chosen.push_back(path);
+            way.load(*dm);
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            const std::string& text = boxes.calls[0].text;
+            EXPECT_EQ(boxes.calls[0].caption, anvira::TextTable::Text(48));
+            EXPECT_EQ(boxes.calls[0].style, platform::kStyleErrorOk);
+            EXPECT_EQ(text.rfind(anvira::TextTable::Text(47) + ":\n" + platform::PathForMessage(path) + "\n", 0), 0u) << text;
+            if (c.faulty.empty()) {
+                EXPECT_EQ(text.substr(text.rfind('\n') + 1), c.reason) << text;
+            } else {
+                const int line = 1 + static_cast<int>(std::count(
+                                         c.file.begin(), c.file.begin() + static_cast<std::ptrdiff_t>(c.file.find(c.faulty + "\r\n")), '\n'));
+                EXPECT_NE(text.find("in Zeile " + std::to_string(line) + " fehlerhaft ("), std::string::npos) << text;
+                EXPECT_EQ(text.substr(text.rfind('\n') + 1), c.faulty);
+            }
+            EXPECT_EQ(ProgramState(*main, *dm), before);
+            EXPECT_EQ(main->PreviewManager, nullptr);
+        }
+        // A good file loads after all of them.
+        boxes.calls.clear();
+        WriteFile(Work("gut.rixe"), good);
+        chosen.push_back(Work("gut.rixe"));
+        (way.load)(*dm);
+        EXPECT_EQ(main->ProjectData->GetProjectId(), 0x00012345u);
+        main->StopPreview();
+        main->CloseAllTunnels();
+        Stop();
+    }
+    anvira::SetDeviceDataSourceChooser(nullptr);
 }
 
 // A file cut short opens with one warning that says what is missing.
