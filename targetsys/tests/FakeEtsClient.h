@@ -83,14 +83,22 @@ public:
         int r = Next("ReadUser");
         TUserMemCall c{false, start, end, {}};
         if (r == 0) {
+            const bool answerArea = start >= 0xFFD00 && start < 0xFFD10;
+            // The loader places its answer once it has handled the request.
+            if (answerArea && unhandledReads <= 0) {
+                for (size_t i = 0; i < pendingAnswer.size(); ++i) mem[0xFFD00 + uint32_t(i)] = pendingAnswer[i];
+                pendingAnswer.clear();
+            }
             for (uint32_t a = start; a <= end; ++a) {
                 uint8_t v = Peek(a);
-                // The answer area shows the request until the loader has handled it.
-                if (a >= 0xFFD00 && a < 0xFFD10 && unhandledReads > 0) v = Peek(0xFFB00 + (a - 0xFFD00));
+                // Until then the answer area shows the request, as the loader received it; behind
+                // the request's length it holds what it held.
+                if (a >= 0xFFD00 && a < 0xFFD00 + lastRequest.size() && unhandledReads > 0)
+                    v = lastRequest[a - 0xFFD00];
                 p[a - buf] = v;
                 c.data.push_back(v);
             }
-            if (start >= 0xFFD00 && start < 0xFFD10 && unhandledReads > 0) --unhandledReads;
+            if (answerArea && unhandledReads > 0) --unhandledReads;
         }
         user.push_back(c);
         return r;
@@ -103,7 +111,10 @@ public:
         if (r == 0) {
             for (uint32_t a = start; a <= end; ++a)
                 if (m[a - buf]) mem[a] = p[a - buf];
-            if (start == 0xFFB00) Loader(c.data);
+            if (start == 0xFFB00) {
+                lastRequest = c.data;
+                Loader(c.data);
+            }
         }
         return r;
     }
@@ -181,10 +192,16 @@ public:
         return Next("DbDoDownload2");
     }
 
-    // The loader: answers the commands that answer.
+    // The loader: answers the commands that answer (a silent loader none).
     void Loader(const std::vector<uint8_t>& req) {
         if (req.size() < 2 || req[0] != 0xAA) return;
+        pendingAnswer.clear();
+        if (loaderSilent && (req[1] == '@' || req[1] == 'D' || req[1] == 'N')) return;
         auto put = [&](std::vector<uint8_t> a) {
+            if (unhandledReads > 0) {
+                pendingAnswer = a;
+                return;
+            }
             for (size_t i = 0; i < a.size(); ++i) mem[0xFFD00 + uint32_t(i)] = a[i];
         };
         switch (req[1]) {
@@ -245,6 +262,9 @@ public:
     std::vector<TDownloadStart> downloadStarts;
     uint32_t projectId = 0;
     int unhandledReads = 0;
+    std::vector<uint8_t> lastRequest;    // the last request written to the mailbox
+    std::vector<uint8_t> pendingAnswer;  // its answer, while the loader has not handled it
+    bool loaderSilent = false;           // the loader never answers: the answer area stays as it was
     std::map<std::string, std::deque<int>> results;
     std::vector<std::string> log;
     std::vector<TUserMemCall> user;

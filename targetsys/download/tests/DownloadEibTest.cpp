@@ -347,6 +347,36 @@ TEST_F(EibDownload, ANormalDownloadOpensEveryClusterHoldingBytesOfTheImage) {
     EXPECT_EQ(z.dwToWrite, 1u);
 }
 
+// A cluster whose 16-bit checksum is 0xAA44 (the first two bytes of the checksum request) is
+// checked like any other: the device's answer is taken, in every download mode.
+TEST_F(EibDownload, AClusterWhoseChecksumBeginsLikeItsRequestIsDownloadedInEveryMode) {
+    // 86 bytes 0xFF, one 0x11 and 169 bytes 0x00: the byte sum 0x55BB, the checksum 0xAA44.
+    std::map<uint32_t, uint8_t> image, old;
+    for (uint32_t a = 0x4000; a < 0x4100; ++a) image[a] = a < 0x4056 ? 0xFF : a == 0x4056 ? 0x11 : 0x00;
+    old = image;
+    old[0x4056] = 0x12;
+    for (const TEnumDownloadMode mode : {dlmFast, dlmNormal, dlmAlles}) {
+        SCOPED_TRACE(int(mode));
+        TZielsystem& z = MakeEib();
+        client->checksumFromMemory = true;
+        client->user.clear();
+        for (const auto& [a, v] : old) client->mem[a] = v;
+        TSpeicher s(&z, "Device/0/Application/0/Eeprom/0", 0, smtApplication, 0, mtEeprom, 0);
+        s.SetMemoryTyp(0, smtApplication, mtEeprom, 0x4000, 0x40FF, 0, 0xFF, 0, edmInit, 1, 0x100);
+        for (const auto& [a, v] : image) s.NewData->Insert(a, v);
+        for (const auto& [a, v] : old) s.OldData->Insert(a, v);
+        ASSERT_EQ(s.NewData->Checksumme16Bit(0x4000, 0x100, 0xFFFF), 0xAA44);
+        ASSERT_NO_THROW(s.Download(mode));
+        EXPECT_EQ(z.eDownloadMode, mode) << "no fallback";
+        for (const auto& [a, v] : image) ASSERT_EQ(client->Peek(a), v) << std::hex << a;
+        size_t checks = 0;
+        for (const auto& c : client->user)
+            if (c.write && c.start == 0xFFB00 && c.data.size() > 1 && c.data[1] == 'D') ++checks;
+        EXPECT_EQ(checks, 2u) << "the answer equals the mark: asked once more behind its complement";
+        zs.reset();
+    }
+}
+
 TEST_F(EibDownload, PageAndClusterFailures) {
     struct Case {
         const char* name;
