@@ -228,13 +228,22 @@ TEST_F(EibDownload, ClustersAndPagesOfTheWindow) {
     EXPECT_EQ(pool.Cluster[0]->dwDataToWrite, 0u);
     EXPECT_EQ(pool.dwDataToWrite, 1u);
 
-    // A window that starts inside its cluster: the pages before it have nothing to write.
-    auto inner = Image(0x4280, 0x42FF, {{0x4280, 7}});
+    // A window that starts inside its cluster: the cluster's pages count from the window's
+    // start (the address its DownloadStart announces), the last one ends with the cluster.
+    auto inner = Image(0x4280, 0x43FF, {{0x4280, 7}, {0x43FF, 8}});
     TDownloadEibClusterPool p2(&z, inner.get(), 4, 0x100, edmInit);
     p2.Erstellen();
     ASSERT_EQ(p2.Cluster.size(), 1u);
-    EXPECT_EQ(p2.Cluster[0]->Pages[0]->dwDataToWrite, 0u);
-    EXPECT_EQ(p2.Cluster[0]->Pages[2]->dwDataToWrite, 1u);
+    const auto& pages = p2.Cluster[0]->Pages;
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0]->dwAddr, 0x4280u);
+    EXPECT_EQ(pages[0]->bPageNr, 0);
+    EXPECT_EQ(pages[0]->dwEnd, 0x437Fu);
+    EXPECT_EQ(pages[0]->dwDataToWrite, 1u);
+    EXPECT_EQ(pages[1]->dwAddr, 0x4380u);
+    EXPECT_EQ(pages[1]->bPageNr, 1);
+    EXPECT_EQ(pages[1]->dwEnd, 0x43FFu);
+    EXPECT_EQ(pages[1]->dwDataToWrite, 1u);
 
     for (auto [pages, size] : {std::pair<uint32_t, uint32_t>{0, 0x100}, {4, 0}, {0x10000, 0x10000}, {257, 1}}) {
         TDownloadEibClusterPool bad(&z, img.get(), pages, size, edmInit);
@@ -245,6 +254,7 @@ TEST_F(EibDownload, ClustersAndPagesOfTheWindow) {
 TEST_F(EibDownload, WritesRunsOfElevenAndThePageChecksums) {
     TZielsystem& z = MakeEib();
     client->checksumFromMemory = true;
+    client->pageSize = 0x100;
     std::map<uint32_t, uint8_t> bytes;
     for (uint32_t a = 0x4400; a < 0x4410; ++a) bytes[a] = uint8_t(a);
     bytes[0x4605] = 0x66;
@@ -282,21 +292,29 @@ TEST_F(EibDownload, WritesRunsOfElevenAndThePageChecksums) {
 
 // A window that does not begin on a cluster boundary: the cluster is announced from the
 // window's start, and the page writes count from that address, so every byte lands at its own
-// address, the device's checksum agrees and nothing outside the window changes.
+// address, the device's checksum agrees and nothing outside the window changes. The page
+// numbers count from the same address: the device checks page n against the bytes written at
+// n x page size from the announced address.
 TEST_F(EibDownload, AWindowThatStartsInsideItsClusterLandsAtItsOwnAddresses) {
     struct Case {
         uint32_t start, end;
         std::map<uint32_t, uint8_t> bytes;
         std::vector<uint32_t> announced;
+        std::vector<uint32_t> pages;  // the page numbers of the checks, in order
     } cases[] = {
-        {0x4280, 0x42FF, {{0x4280, 0x07}, {0x4291, 0x08}, {0x42FF, 0x09}}, {0x4280}},
+        {0x4280, 0x42FF, {{0x4280, 0x07}, {0x4291, 0x08}, {0x42FF, 0x09}}, {0x4280}, {0}},
         {0x4180, 0x44FF, {{0x4180, 0x01}, {0x4205, 0x02}, {0x43FF, 0x03}, {0x4400, 0x04}, {0x44FF, 0x05}},
-         {0x4180, 0x4400}},
+         {0x4180, 0x4400}, {0, 2, 0}},
+        // The window begins at page 2 of its cluster.
+        {0x4200, 0x45FF, {{0x4200, 0x11}, {0x4301, 0x12}, {0x43FF, 0x13}, {0x4402, 0x14}, {0x45FF, 0x15}},
+         {0x4200, 0x4400}, {0, 1, 0, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
         TZielsystem& z = MakeEib();
         client->checksumFromMemory = true;
+        client->pageSize = 0x100;
+        client->pageChecks.clear();
         client->downloadStarts.clear();
         client->mem.clear();
         for (uint32_t a = 0x4000; a < 0x4800; ++a) client->mem[a] = 0x55;
@@ -306,6 +324,7 @@ TEST_F(EibDownload, AWindowThatStartsInsideItsClusterLandsAtItsOwnAddresses) {
         std::vector<uint32_t> announced;
         for (const auto& d : client->downloadStarts) announced.push_back(d.addr);
         EXPECT_EQ(announced, c.announced);
+        EXPECT_EQ(client->pageChecks, c.pages);
         for (uint32_t a = 0x4000; a < 0x4800; ++a) {
             const auto it = c.bytes.find(a);
             const uint8_t want = a < c.start || a > c.end ? 0x55 : it != c.bytes.end() ? it->second : 0xFF;

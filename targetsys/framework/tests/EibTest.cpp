@@ -10,9 +10,11 @@
 
 #include "etsclient/Ets2Cdi.h"
 #include "platform/serial/SerialPort.h"
+#include "targetsys/download/DownloadEib.h"
 #include "targetsys/framework/BootloaderProtokollQuor1Eib.h"
 #include "targetsys/framework/ZielsystemEib.h"
 #include "testing/fakeserial/FakeSerial.h"
+#include "testing/faketool/DyraTables.h"
 #include "testing/faketool/FakeTool.h"
 #include "targetsys/tests/ZielsystemFixture.h"
 
@@ -472,6 +474,46 @@ TEST_F(EibTool, TheRequestEchoAA44IsReadAgainUntilTheAnswerIsThere) {
     loader.join();
     EXPECT_EQ(sum, 0x5678);
     EXPECT_NE(ReadFile(z.pLog->File()).find("Antwort noch nicht bereit (0xAA44)"), std::string::npos);
+}
+
+// The display device behind the tool, whose loader checks each page of a cluster against the
+// bytes written for it: an image whose window begins at page 2 of its cluster lands at its own
+// addresses, its pages numbered from the window's start; a bootloader id 0xAA40 is read.
+TEST_F(EibTool, AWindowFromPageTwoOfItsClusterIntoTheDisplayDevice) {
+    WriteFile(root + "/083Quor.ini", "[Zielsystem]\r\nSystem.Soll.wBootloader=43584\r\n"
+                                     "[ZielsystemEib]\r\nBCU.Soll.wMaskversion=1793\r\n");
+    faketool::DyraDevice dyra(tool);
+    dyra.With([](faketool::DyraState& s) {
+        s.pageSize = 0x100;
+        s.bootloader = 0xAA40;
+        return 0;
+    });
+    zs = std::make_unique<TZielsystem>(cdi.get(), 0, 0, 0, 0);
+    TZielsystem& z = *zs;
+    z.SetMedium(medEib);
+    ASSERT_NO_THROW(z.SystemInfo(""));
+    EXPECT_EQ(z.System.Ist.wBootloader, 0xAA40);
+
+    THexFileData image(true, 0x4200, 0x45FF, 0, 0xFF, 0);
+    image.Name = "Image";
+    const std::map<uint32_t, uint8_t> bytes = {
+        {0x4200, 0x11}, {0x42FF, 0x12}, {0x4300, 0x13}, {0x4402, 0x14}, {0x45FF, 0x15}};
+    for (const auto& [a, v] : bytes) image.Insert(a, v);
+    z.dwToWrite = image.PatchAnzahl();
+    ASSERT_NO_THROW(TDownloadEib(&z).Download(&image, 4, 0x100, edmInit));
+    dyra.With([&](faketool::DyraState& s) {
+        EXPECT_EQ(s.pageChecks, (std::vector<uint32_t>{0, 1, 0, 1}));
+        std::vector<uint32_t> starts;
+        for (const auto& d : s.starts) starts.push_back(d.addr);
+        EXPECT_EQ(starts, (std::vector<uint32_t>{0x4200, 0x4400}));
+        for (uint32_t a = 0x4000; a < 0x4800; ++a) {
+            const auto it = bytes.find(a);
+            const uint8_t want = it != bytes.end() ? it->second : 0xFF;
+            EXPECT_EQ(s.Flash(a), want) << std::hex << a;
+        }
+        return 0;
+    });
+    EXPECT_EQ(z.dwWritten, 5u);
 }
 
 TEST_F(EibTool, SettingsFileAfterOneEibAndOneRS232Operation) {
