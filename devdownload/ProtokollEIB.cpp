@@ -120,30 +120,41 @@ void TDyraProtokollEIB::WriteFrame(const char* method, const uint8_t* frame, uin
 void TDyraProtokollEIB::Exchange(const char* method, const uint8_t* frame, uint32_t length, uint8_t* answer,
                                  uint32_t answerLength, bool traceAttempts) {
     // The answer area may still hold the answer of an earlier request (or anything else): a
-    // marker of this request goes there first, and only bytes that differ from it are the
-    // device's answer to this request.
-    std::vector<uint8_t> marker(answerLength), mask(answerLength, 0xFF);
+    // marker of this request goes there first, and the answer is taken only once the area
+    // shows neither the marker nor the request itself (a device may show the request there
+    // while it is busy). Marker and reads cover the request's length too; behind the answer the
+    // marker's bytes differ from the request's and from their complements, so that an answer
+    // never reads as the request.
+    const uint32_t span = std::max(length, answerLength);
+    std::vector<uint8_t> marker(span), mirror(span), area(span), mask(span, 0xFF);
     ++markerCount_;
     const uint8_t fill[5] = {kMarker, frame[1], markerCount_, uint8_t(~markerCount_), uint8_t(markerCount_ ^ 0x5A)};
-    const uint32_t end = kAnswerArea + answerLength - 1;
+    const uint32_t end = kAnswerArea + span - 1;
     const std::string attempt =
-        traceAttempts ? Hex("EibReadUserMemBlock(%08x, %08x, %08x, %08x)", kAnswerArea, kAnswerArea, end, answerLength)
-                      : "";
+        traceAttempts ? Hex("EibReadUserMemBlock(%08x, %08x, %08x, %08x)", kAnswerArea, kAnswerArea, end, span) : "";
     const unsigned polls = MaxAnswerPolls ? MaxAnswerPolls : 1;
     // A real answer may equal the marker (byte 0 is the device's to leave alone, the rest is
     // data): when the area still shows the marker, the request goes once more behind the
     // marker's complement, which the same answer cannot equal as well.
     for (int round = 0; round < 2; ++round) {
-        for (uint32_t i = 0; i < answerLength; ++i) marker[i] = round ? uint8_t(~fill[i % 5]) : fill[i % 5];
+        for (uint32_t i = 0; i < span; ++i) {
+            const uint8_t m = i < answerLength ? fill[i % 5] : uint8_t(frame[i] ^ 0x0F);
+            marker[i] = round ? uint8_t(~m) : m;
+            mirror[i] = i < length ? frame[i] : marker[i];
+        }
         Request(method, [&] {
             return job_->ets2->EibWriteUserMemBlock(marker.data(), kAnswerArea, kAnswerArea, end, mask.data());
         });
         WriteFrame(method, frame, length, traceAttempts);
         for (unsigned poll = 0; poll < polls; ++poll) {
-            Request(method, [&] { return job_->ets2->EibReadUserMemBlock(answer, kAnswerArea, kAnswerArea, end); },
+            Request(method,
+                    [&] { return job_->ets2->EibReadUserMemBlock(area.data(), kAnswerArea, kAnswerArea, end); },
                     attempt);
-            if (!std::equal(marker.begin(), marker.end(), answer)) return;
-            Trace(std::string(method) + Hex(": Antwort noch nicht bereit (0x%02X%02X)", answer[0], answer[1], 0, 0));
+            if (area != marker && area != mirror) {
+                std::copy(area.begin(), area.begin() + answerLength, answer);
+                return;
+            }
+            Trace(std::string(method) + Hex(": Antwort noch nicht bereit (0x%02X%02X)", area[0], area[1], 0, 0));
             if (poll + 1 < polls) Pause(method, DelayAnswerPoll);
         }
     }

@@ -7,10 +7,12 @@
 // try. A command returns false on any failure; no exception leaves it.
 //
 // Before a request that has an answer, a marker of that request (0xAA, the code and a count of
-// the requests) is written into the answer area; the answer is taken only once the area differs
-// from the marker, polled MaxAnswerPolls times DelayAnswerPoll ms apart. So an answer left from
-// an earlier request is never taken for this one, and a device that never answers (whatever
-// its answer area held) fails the command.
+// the requests) is written into the answer area; the answer is taken only once the area shows
+// neither the marker nor the request (which a busy device may show there), polled
+// MaxAnswerPolls times DelayAnswerPoll ms apart, and once more behind the marker's complement
+// for an answer that equals the marker. So an answer left from an earlier request is never
+// taken for this one, and a device that never answers (whatever its answer area held) fails
+// the command.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -94,7 +96,8 @@ private:
     // One bus request with its tries; throws anvira::E_ErrorStr when every try failed.
     void Request(const char* method, const std::function<int()>& call, const std::string& attemptTrace = {});
     void WriteFrame(const char* method, const uint8_t* frame, uint32_t length, bool traceAttempts = false);
-    // Marks the answer area, writes the frame and reads the answer once the device has placed it.
+    // Marks the answer area, writes the frame and reads the answer once the device has placed it
+    // (marker and reads cover the frame's length too).
     void Exchange(const char* method, const uint8_t* frame, uint32_t length, uint8_t* answer,
                   uint32_t answerLength, bool traceAttempts = false);
     // Waits ms in short sleeps; a user abort ends the wait with the method's failure.

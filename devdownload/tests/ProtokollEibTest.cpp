@@ -89,7 +89,8 @@ TEST_F(ProtokollEib, AnswersGiveIdsAndChecksumWhateverByteZeroHolds) {
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[2].end, 0xFFD04u);
 
-    // The checksum query: AA 44 01 23 45 00 00 10 to 0xFFB00..0xFFB07, answer from 0xFFD00..0xFFD02.
+    // The checksum query: AA 44 01 23 45 00 00 10 to 0xFFB00..0xFFB07, answer from 0xFFD00..0xFFD02;
+    // marker and read cover the request's eight bytes.
     tool->ClearRecords();
     uint16_t expected = 0;
     device->With([&](faketool::DyraState& s) {
@@ -104,12 +105,12 @@ TEST_F(ProtokollEib, AnswersGiveIdsAndChecksumWhateverByteZeroHolds) {
     calls = UserCalls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].start, 0xFFD00u);
-    EXPECT_EQ(calls[0].end, 0xFFD02u);
+    EXPECT_EQ(calls[0].end, 0xFFD07u);
     EXPECT_EQ(calls[1].start, 0xFFB00u);
     EXPECT_EQ(calls[1].end, 0xFFB07u);
     EXPECT_EQ(calls[1].data, (Bytes{0xAA, 0x44, 0x01, 0x23, 0x45, 0x00, 0x00, 0x10}));
     EXPECT_EQ(calls[2].start, 0xFFD00u);
-    EXPECT_EQ(calls[2].end, 0xFFD02u);
+    EXPECT_EQ(calls[2].end, 0xFFD07u);
     EXPECT_NE(Log().find("TDyraProtokollEIB::ChecksummeAbfrage(): return = true"), std::string::npos);
     EXPECT_NE(Log().find("EibWriteUserMemBlock(aa, 40, 000ffb00, 000ffb01)"), std::string::npos);
 }
@@ -197,6 +198,82 @@ TEST_F(ProtokollEib, AnAnswerEqualToTheMarkerIsTaken) {
     EXPECT_TRUE(fresh->SystemAbfrage());
     EXPECT_EQ(fresh->wHardwareId, 0x4001);
     EXPECT_EQ(fresh->wFirmwareVersion, 0xFE5B);
+
+    // The same answers from a device that shows the request while it is busy.
+    using Shows = faketool::DyraState::BusyShows;
+    for (const Shows shows : {Shows::RequestCopy, Shows::RequestView}) {
+        SCOPED_TRACE(int(shows));
+        device->With([&](faketool::DyraState& s) {
+            s.busyReads = 2;
+            s.busyShows = shows;
+            return 0;
+        });
+        auto first = std::make_unique<TDyraProtokollEIB>(&job);
+        sum = 0;
+        EXPECT_TRUE(first->ChecksummeAbfrage(0x200000, 189, &sum));
+        EXPECT_EQ(sum, 0x4401);
+        first = std::make_unique<TDyraProtokollEIB>(&job);
+        EXPECT_TRUE(first->SystemAbfrage());
+        EXPECT_EQ(first->wHardwareId, 0x4001);
+        EXPECT_EQ(first->wFirmwareVersion, 0xFE5B);
+    }
+}
+
+// A busy device may show the request in its answer area until it answers (two reads later
+// here): the request's own bytes are no answer, also where they differ from the marker.
+TEST_F(ProtokollEib, ARequestShownInTheAnswerAreaIsNoAnswer) {
+    using Shows = faketool::DyraState::BusyShows;
+    for (const Shows shows : {Shows::RequestCopy, Shows::RequestView, Shows::Nothing}) {
+        SCOPED_TRACE(int(shows));
+        device->With([&](faketool::DyraState& s) {
+            s.busyReads = 2;
+            s.busyShows = shows;
+            s.answerByte0 = 0x00;
+            s.hardwareId = 0x1234;
+            s.firmware = 0x5678;
+            return 0;
+        });
+        tool->ClearRecords();
+        uint16_t sum = 0;
+        ASSERT_TRUE(eib->ChecksummeAbfrage(0x200000, 0x100, &sum));
+        EXPECT_EQ(sum, 0x00FF) << "the device's sum of 0x100 bytes 0xFF, not the request's AA 44 20";
+        EXPECT_EQ(Count(5305), 3u);
+        ASSERT_TRUE(eib->SystemAbfrage());
+        EXPECT_EQ(eib->wHardwareId, 0x1234);
+        EXPECT_EQ(eib->wFirmwareVersion, 0x5678);
+    }
+}
+
+// An answer that truly equals the request's first bytes: a device that shows the request only
+// while busy gives it behind the marker, and it is taken. A device that copies the request into
+// its answer area and then writes its answer over it leaves an area that cannot be told from the
+// unanswered request: the command fails and stores nothing, it never takes the request's bytes.
+TEST_F(ProtokollEib, AnAnswerEqualToTheShownRequestIsTakenOrFailsButIsNeverGuessed) {
+    using Shows = faketool::DyraState::BusyShows;
+    // The request is AA 44 20 00 00 00 00 BD; with byte 0 left at 0xAA and the sum 0x4420 the
+    // answer is the request's first three bytes.
+    const uint32_t size = 0xBD;
+    for (const Shows shows : {Shows::RequestView, Shows::RequestCopy}) {
+        SCOPED_TRACE(int(shows));
+        device->With([&](faketool::DyraState& s) {
+            s.busyReads = 2;
+            s.busyShows = shows;
+            s.answerByte0 = 0xAA;
+            // 0xFFFF - 0x4420 = 0xBBDF: 0xBC bytes 0xFF and one 0x9B.
+            for (uint32_t i = 0; i < size; ++i) s.flash[i] = i < 0xBC ? 0xFF : 0x9B;
+            return 0;
+        });
+        ASSERT_EQ(device->With([&](faketool::DyraState& s) { return s.Checksum(0x200000, size); }), 0x4420);
+        uint16_t sum = 0x1111;
+        const bool ok = eib->ChecksummeAbfrage(0x200000, size, &sum);
+        if (shows == Shows::RequestView) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(sum, 0x4420);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(sum, 0x1111);
+        }
+    }
 }
 
 TEST_F(ProtokollEib, FailedRequestsAreRetriedWithTheRecoveryAndThenFail) {

@@ -27,9 +27,14 @@ void Indented(TZielsystem* z, const std::string& s);
 // The part of [addr, addr + size - 1] inside the image window; false when nothing is.
 bool Clamp(const THexFileData* d, uint64_t addr, uint64_t size, uint32_t& start, uint32_t& end);
 // Where the device puts the bytes of page bPageNr of a cluster: its DownloadStart announces the
-// cluster cut to the image window, and every write offset counts from that address. For a
-// window that starts inside the cluster this is the window's start, not the cluster address.
+// cluster cut to the image window, and every write offset counts from that address, as the
+// pages do. For a window that starts inside the cluster this is the window's start, not the
+// cluster address.
 uint32_t WriteBase(const THexFileData* d, uint32_t dwPageAddr, uint32_t dwPageSize, uint8_t bPageNr);
+// The part of the page at dwPageAddr inside the image window and its cluster (up to dwLast);
+// false when nothing is.
+bool ClampPage(const THexFileData* d, uint32_t dwPageAddr, uint32_t dwPageSize, uint32_t dwLast, uint32_t& start,
+               uint32_t& end);
 } // namespace clusterdownload
 
 // One cluster of pages of the kind TPage; TKind derives from it and closes the cluster.
@@ -97,11 +102,15 @@ template <class TKind, class TPage> void TDownloadCluster<TKind, TPage>::Erstell
     Trace(pZs, "*** " + Member("Erstellung"));
     FreeListPage();
     const uint64_t cluster = uint64_t(dwPageAnzahl) * dwPageSize;
+    const uint64_t last = dwAddr + cluster - 1;
+    // The pages count from the address the DownloadStart announces, as the page writes' offsets
+    // do: for a window that begins inside the cluster that is the window's start, so page n (its
+    // number goes with its check bytes) is the part at n x page size from there.
     uint8_t nr = 0;
-    for (uint64_t a = dwAddr; a <= dwAddr + cluster - 1; a += dwPageSize, ++nr) {
+    for (uint64_t a = dwSize ? dwStart : dwAddr; a <= last; a += dwPageSize, ++nr) {
         Indented(pZs, Format("new %s: dwAddr=0x%06X dwPageSize=0x%06X bPageNr=0x%02X", TKind::kPageName, uint32_t(a),
                              dwPageSize, nr));
-        Pages.push_back(std::make_unique<TPage>(pZs, pData, uint32_t(a), dwPageSize, nr));
+        Pages.push_back(std::make_unique<TPage>(pZs, pData, uint32_t(a), dwPageSize, nr, uint32_t(last)));
     }
     dwDataToWrite = 0;
     for (auto& p : Pages) {

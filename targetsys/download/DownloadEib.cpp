@@ -15,7 +15,6 @@ constexpr int TXT_ADRESSE = 2201;
 constexpr int TXT_DATEN = 2215;
 constexpr unsigned kRunBytes = 11;
 
-using clusterdownload::Clamp;
 using clusterdownload::Indented;
 using clusterdownload::Trace;
 } // namespace
@@ -55,15 +54,16 @@ void TDownloadEibCluster::DownloadStop() {
 
 // ---- page ----
 
-TDownloadEibPage::TDownloadEibPage(TZielsystem* z, THexFileData* d, uint32_t addr, uint32_t size, uint8_t nr)
+TDownloadEibPage::TDownloadEibPage(TZielsystem* z, THexFileData* d, uint32_t addr, uint32_t size, uint8_t nr,
+                                   uint32_t last)
     : pZs(z), pData(d), dwAddr(addr), dwPageSize(size), bPageNr(nr), dwStart(0), dwEnd(0), dwSize(0),
       dwDataToWrite(0), dwPageMaske(size - 1), dwWriteBase(clusterdownload::WriteBase(d, addr, size, nr)) {
     Trace(pZs, "*** TDownloadEibPage::TDownloadEibPage");
     DelayAfter0x100Block = pZs->pProfile->ProfileRW("Zielsystem", "DelayAfter0x100Block", uint32_t(100));
     DelayAfterEibError = pZs->pProfile->ProfileRW("Zielsystem", "DelayAfterEibError", uint32_t(2500));
-    // A page wholly outside the window (a window that starts or ends inside its clusters) has
-    // nothing to write.
-    if (Clamp(pData, addr, size, dwStart, dwEnd)) {
+    // A page wholly outside the window (a window that ends inside its last cluster) has nothing
+    // to write; a page of a window that begins inside its cluster ends with the cluster.
+    if (clusterdownload::ClampPage(pData, addr, size, last, dwStart, dwEnd)) {
         dwSize = dwEnd - dwStart + 1;
         dwDataToWrite = pData->PatchAnzahl(dwStart, dwSize);
     }

@@ -17,7 +17,9 @@ namespace holmar {
 
 class TDownloadEibPage {
 public:
-    TDownloadEibPage(TZielsystem* pZs, THexFileData* pData, uint32_t dwAddr, uint32_t dwPageSize, uint8_t bPageNr);
+    // dwLast: the last address of the page's cluster.
+    TDownloadEibPage(TZielsystem* pZs, THexFileData* pData, uint32_t dwAddr, uint32_t dwPageSize, uint8_t bPageNr,
+                     uint32_t dwLast = 0xFFFFFFFF);
     ~TDownloadEibPage();
     void Erstellung();
     void Uebertragung();

@@ -15,7 +15,6 @@ namespace {
 constexpr int TXT_ADRESSE = 2201;
 constexpr int TXT_DATEN = 2215;
 
-using clusterdownload::Clamp;
 using clusterdownload::Indented;
 using clusterdownload::Trace;
 } // namespace
@@ -42,15 +41,16 @@ void TDownloadRS232Cluster::DownloadStop() {
 
 // ---- page ----
 
-TDownloadRS232Page::TDownloadRS232Page(TZielsystem* z, THexFileData* d, uint32_t addr, uint32_t size, uint8_t nr)
+TDownloadRS232Page::TDownloadRS232Page(TZielsystem* z, THexFileData* d, uint32_t addr, uint32_t size, uint8_t nr,
+                                       uint32_t last)
     : pZs(z), pData(d), dwAddr(addr), dwPageSize(size), bPageNr(nr), dwStart(0), dwEnd(0), dwSize(0),
       dwDataToWrite(0), dwPageMaske(size - 1), dwWriteBase(clusterdownload::WriteBase(d, addr, size, nr)) {
     Trace(pZs, "*** TDownloadRS232Page::TDownloadRS232Page");
     DelayAfter0x100Block = pZs->pProfile->ProfileRW("Zielsystem", "DelayAfter0x100Block", uint32_t(100));
     DelayAfterRS232Error = pZs->pProfile->ProfileRW("Zielsystem", "DelayAfterRS232Error", uint32_t(100));
-    // A page wholly outside the window (a window that starts or ends inside its clusters) has
-    // nothing to write.
-    if (Clamp(pData, addr, size, dwStart, dwEnd)) {
+    // A page wholly outside the window (a window that ends inside its last cluster) has nothing
+    // to write; a page of a window that begins inside its cluster ends with the cluster.
+    if (clusterdownload::ClampPage(pData, addr, size, last, dwStart, dwEnd)) {
         dwSize = dwEnd - dwStart + 1;
         dwDataToWrite = pData->PatchAnzahl(dwStart, dwSize);
     }

@@ -31,7 +31,9 @@ public:
 
 class TDownloadRS232Page {
 public:
-    TDownloadRS232Page(TZielsystem* pZs, THexFileData* pData, uint32_t dwAddr, uint32_t dwPageSize, uint8_t bPageNr);
+    // dwLast: the last address of the page's cluster.
+    TDownloadRS232Page(TZielsystem* pZs, THexFileData* pData, uint32_t dwAddr, uint32_t dwPageSize, uint8_t bPageNr,
+                       uint32_t dwLast = 0xFFFFFFFF);
     ~TDownloadRS232Page();
     void Erstellung();
     void Uebertragung();

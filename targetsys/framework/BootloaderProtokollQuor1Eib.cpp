@@ -48,12 +48,6 @@ void TBootloaderProtokollQuor1Eib::WriteRequest(const char* func, const uint8_t*
     WriteBlock(func, kCommandMailbox, req, len);
 }
 
-void TBootloaderProtokollQuor1Eib::MarkAnswerArea(const char* func, const uint8_t* req, uint32_t len) {
-    std::vector<uint8_t> mark(len);
-    for (uint32_t i = 0; i < len; ++i) mark[i] = req[i % 2];
-    WriteBlock(func, kAnswerArea, mark.data(), len);
-}
-
 void TBootloaderProtokollQuor1Eib::WriteBlock(const char* func, uint32_t addr, const uint8_t* data, uint32_t len) {
     TZielsystem& z = *pZielsystem;
     std::vector<uint8_t> image(data, data + len), mask(len, 0xFF);
@@ -93,22 +87,45 @@ void TBootloaderProtokollQuor1Eib::ReadBlock(const char* func, uint8_t* buf, uin
     Fail(func, "ETS->EibReadUserMemBlock()", result);
 }
 
-void TBootloaderProtokollQuor1Eib::ReadAnswer(const char* func, const uint8_t* req, uint8_t* answer, uint32_t len) {
-    // Until the loader has handled the request, the answer area still shows the request's own
-    // first bytes (0xAA and the letter, put there before the request): read again after a
-    // pause instead of taking them.
+void TBootloaderProtokollQuor1Eib::Exchange(const char* func, const uint8_t* req, uint32_t reqLen, uint8_t* answer,
+                                            uint32_t len) {
+    // The answer area is marked before the request, so that what an earlier request left there
+    // is never taken; it is marked and read over the request's length too, as a loader may show
+    // the request there until it has handled it. The mark's bytes behind the answer differ from
+    // the request's and from their complements, so an answer never reads as that request. A true
+    // answer may equal the mark: when no poll sees anything else, the complement of the mark goes
+    // there and the request once more, and an answer equal to the mark then differs from it.
+    const uint32_t span = std::max(reqLen, len);
+    std::vector<uint8_t> mark(span), mirror(span), area(span);
+    TZielsystemLog& log = *pZielsystem->pLog;
     const unsigned polls = std::max<unsigned>(1, MaxAnswerPolls);
-    for (unsigned i = 0; i < polls; ++i) {
-        ReadBlock(func, answer, kAnswerArea, len);
-        if (!(answer[0] == req[0] && answer[1] == req[1])) return;
-        {
-            TLogIndent indent(pZielsystem->pLog);
-            pZielsystem->pLog->Write(Format("Antwort noch nicht bereit (0x%02X%02X)", answer[0], answer[1]));
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t i = 0; i < span; ++i) {
+            const uint8_t m = i < len ? req[i % 2] : uint8_t(req[i] ^ 0x0F);
+            mark[i] = round ? uint8_t(~m) : m;
+            mirror[i] = i < reqLen ? req[i] : mark[i];
         }
-        if (i + 1 < polls) pZielsystem->Delay(DelayAnswerPoll);
+        if (round) {
+            TLogIndent indent(pZielsystem->pLog);
+            log.Write("Antwort gleich der Markierung? Abfrage noch einmal hinter ihrem Komplement");
+        }
+        WriteBlock(func, kAnswerArea, mark.data(), span);
+        WriteRequest(func, req, reqLen);
+        for (unsigned i = 0; i < polls; ++i) {
+            ReadBlock(func, area.data(), kAnswerArea, span);
+            if (area != mark && area != mirror) {
+                std::copy(area.begin(), area.begin() + len, answer);
+                return;
+            }
+            {
+                TLogIndent indent(pZielsystem->pLog);
+                log.Write(Format("Antwort noch nicht bereit (0x%02X%02X)", area[0], area[1]));
+            }
+            if (i + 1 < polls) pZielsystem->Delay(DelayAnswerPoll);
+        }
     }
     ZS_THROW(Titel(), Text(TXT_KOMMUNIKATIONSFEHLER),
-             Format("ETS->EibReadUserMemBlock()\nKeine Antwort: 0x%02X%02X", answer[0], answer[1]), func);
+             Format("ETS->EibReadUserMemBlock()\nKeine Antwort: 0x%02X%02X", area[0], area[1]), func);
 }
 
 void TBootloaderProtokollQuor1Eib::CheckMask(const char* func, bool runState) {
@@ -128,10 +145,8 @@ void TBootloaderProtokollQuor1Eib::SystemInfo(const std::string& sInfo) {
     const char* f = "TBootloaderProtokollQuor1Eib::SystemInfo";
     Begin(f, sInfo, "");
     const uint8_t req[] = {kMarker, '@'};
-    MarkAnswerArea(f, req, 6);
-    WriteRequest(f, req, 2);
     uint8_t a[6];
-    ReadAnswer(f, req, a, 6);
+    Exchange(f, req, 2, a, 6);
     TZielsystem& z = *pZielsystem;
     z.System.Ist.wBootloader = uint16_t(a[0] << 8 | a[1]);
     z.System.Ist.wHardware = uint16_t(a[2] << 8 | a[3]);
@@ -171,10 +186,8 @@ void TBootloaderProtokollQuor1Eib::ChecksummeGet(uint16_t* pw, uint32_t dwAddr, 
     uint8_t req[8] = {kMarker, 'D'};
     Put3Byte(req + 2, dwAddr);
     Put3Byte(req + 5, Size);
-    MarkAnswerArea(f, req, 2);
-    WriteRequest(f, req, 8);
     uint8_t a[2];
-    ReadAnswer(f, req, a, 2);
+    Exchange(f, req, 8, a, 2);
     const uint16_t sum = uint16_t(a[0] * 256 + a[1]);
     if (pw) *pw = sum;
     TLogIndent indent(pZielsystem->pLog);
@@ -265,10 +278,8 @@ void TBootloaderProtokollQuor1Eib::ProjectIdRead(const std::string& sInfo) {
     const char* f = "TBootloaderProtokollQuor1Eib::ProjectIdRead";
     Begin(f, sInfo, "");
     const uint8_t req[] = {kMarker, 'N'};
-    MarkAnswerArea(f, req, 4);
-    WriteRequest(f, req, 2);
     uint8_t a[4];
-    ReadAnswer(f, req, a, 4);
+    Exchange(f, req, 2, a, 4);
     pZielsystem->dwProjektIdIst = Get4Byte(a);
     TLogIndent indent(pZielsystem->pLog);
     pZielsystem->pLog->Write(Format("dwProjektId=0x%08X", pZielsystem->dwProjektIdIst));

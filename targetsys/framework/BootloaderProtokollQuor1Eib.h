@@ -42,8 +42,8 @@ public:
     const std::string sSection = "ProtokollQuor1";
     uint32_t DelayAfterEibError;
     uint16_t MaxRepeat;
-    // Reads of the answer area while it still holds the request (the loader has not handled
-    // it yet), and the pause between them.
+    // Reads of the answer area while it still shows the mark or the request (the loader has
+    // not handled it yet), and the pause between them.
     uint16_t MaxAnswerPolls;
     uint32_t DelayAnswerPoll;
 
@@ -53,15 +53,11 @@ private:
     void WriteRequest(const char* func, const uint8_t* req, uint32_t len);
     // A user-memory write of len bytes at addr, under the retry rule.
     void WriteBlock(const char* func, uint32_t addr, const uint8_t* data, uint32_t len);
-    // Before a request that answers: the answer area gets the request's first two bytes
-    // (repeated over the answer's length), so that an area the device leaves as it was reads
-    // as not answered, whatever an earlier request left there.
-    void MarkAnswerArea(const char* func, const uint8_t* req, uint32_t len);
     // One user-memory read under the retry rule.
     void ReadBlock(const char* func, uint8_t* buf, uint32_t addr, uint32_t len);
-    // The answer of the request just written: read until it no longer shows the request's
-    // first two bytes (the mark put there before the request).
-    void ReadAnswer(const char* func, const uint8_t* req, uint8_t* answer, uint32_t len);
+    // A request that answers: marks the answer area, writes the request and reads the len bytes
+    // of its answer once the area shows neither the mark nor the request.
+    void Exchange(const char* func, const uint8_t* req, uint32_t reqLen, uint8_t* answer, uint32_t len);
     // Throws for a mask version that knows no such command.
     void CheckMask(const char* func, bool runState);
     [[noreturn]] void Fail(const char* func, const std::string& what, int result);

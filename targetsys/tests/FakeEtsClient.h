@@ -83,14 +83,22 @@ public:
         int r = Next("ReadUser");
         TUserMemCall c{false, start, end, {}};
         if (r == 0) {
+            const bool answerArea = start >= 0xFFD00 && start < 0xFFD10;
+            // The loader places its answer once it has handled the request.
+            if (answerArea && unhandledReads <= 0) {
+                for (size_t i = 0; i < pendingAnswer.size(); ++i) mem[0xFFD00 + uint32_t(i)] = pendingAnswer[i];
+                pendingAnswer.clear();
+            }
             for (uint32_t a = start; a <= end; ++a) {
                 uint8_t v = Peek(a);
-                // The answer area shows the request until the loader has handled it.
-                if (a >= 0xFFD00 && a < 0xFFD10 && unhandledReads > 0) v = Peek(0xFFB00 + (a - 0xFFD00));
+                // Until then the answer area shows the request, as the loader received it; behind
+                // the request's length it holds what it held.
+                if (a >= 0xFFD00 && a < 0xFFD00 + lastRequest.size() && unhandledReads > 0)
+                    v = lastRequest[a - 0xFFD00];
                 p[a - buf] = v;
                 c.data.push_back(v);
             }
-            if (start >= 0xFFD00 && start < 0xFFD10 && unhandledReads > 0) --unhandledReads;
+            if (answerArea && unhandledReads > 0) --unhandledReads;
         }
         user.push_back(c);
         return r;
@@ -103,7 +111,10 @@ public:
         if (r == 0) {
             for (uint32_t a = start; a <= end; ++a)
                 if (m[a - buf]) mem[a] = p[a - buf];
-            if (start == 0xFFB00) Loader(c.data);
+            if (start == 0xFFB00) {
+                lastRequest = c.data;
+                Loader(c.data);
+            }
         }
         return r;
     }
@@ -158,7 +169,7 @@ public:
             const uint32_t first = uint32_t(step[1]) << 8 | step[2], last = uint32_t(step[3]) << 8 | step[4];
             for (uint32_t a = first; a <= last && a - first < 11; ++a) mem[procedureBase + a] = step[5 + (a - first)];
         }
-        return 0;
+        return CheckPages(p);
     }
     struct TProcedure {
         struct Segment {
@@ -169,6 +180,24 @@ public:
         std::vector<std::vector<uint8_t>> steps;
         std::vector<Segment> segments;
     };
+    // With a page size the loader checks each page check (0xAA and the sum at 0xFFC00 + n) against
+    // page n of the announced range: the bytes it holds from the announced address + n x page size
+    // on, cut to the announced size. A page past the announced size or a sum that differs fails
+    // the verified write (the tool's "Error during write operation.").
+    int CheckPages(const TProcedure& p) {
+        if (pageSize == 0 || downloadStarts.empty()) return 0;
+        const uint32_t size = downloadStarts.back().size;
+        for (const auto& seg : p.segments) {
+            if (seg.first < 0xFFC00 || seg.first >= 0xFFD00 || seg.data.size() < 2) continue;
+            const uint32_t n = seg.first - 0xFFC00, from = n * pageSize;
+            pageChecks.push_back(n);
+            if (from >= size) return 5;
+            uint8_t sum = 0xFF;
+            for (uint32_t i = from; i < size && i < from + pageSize; ++i) sum = uint8_t(sum - Peek(procedureBase + i));
+            if (seg.data[0] != 0xAA || seg.data[1] != sum) return 5;
+        }
+        return 0;
+    }
     std::vector<TProcedure> procedures;
     // Called with the number of procedures run so far, before the procedure's result is given.
     std::function<void(size_t)> onExecuteProcedure;
@@ -181,10 +210,16 @@ public:
         return Next("DbDoDownload2");
     }
 
-    // The loader: answers the commands that answer.
+    // The loader: answers the commands that answer (a silent loader none).
     void Loader(const std::vector<uint8_t>& req) {
         if (req.size() < 2 || req[0] != 0xAA) return;
+        pendingAnswer.clear();
+        if (loaderSilent && (req[1] == '@' || req[1] == 'D' || req[1] == 'N')) return;
         auto put = [&](std::vector<uint8_t> a) {
+            if (unhandledReads > 0) {
+                pendingAnswer = a;
+                return;
+            }
             for (size_t i = 0; i < a.size(); ++i) mem[0xFFD00 + uint32_t(i)] = a[i];
         };
         switch (req[1]) {
@@ -245,6 +280,11 @@ public:
     std::vector<TDownloadStart> downloadStarts;
     uint32_t projectId = 0;
     int unhandledReads = 0;
+    std::vector<uint8_t> lastRequest;    // the last request written to the mailbox
+    std::vector<uint8_t> pendingAnswer;  // its answer, while the loader has not handled it
+    bool loaderSilent = false;           // the loader never answers: the answer area stays as it was
+    uint32_t pageSize = 0;               // the loader's page size for the page checks; 0: none
+    std::vector<uint32_t> pageChecks;    // the page numbers of the checks received
     std::map<std::string, std::deque<int>> results;
     std::vector<std::string> log;
     std::vector<TUserMemCall> user;

@@ -56,6 +56,8 @@ std::vector<std::uint8_t> DyraMailbox::Handle(const std::vector<std::uint8_t>& f
     s.frames.push_back(f);
     pending_.clear();
     busyLeft_ = 0;
+    hidden_.clear();
+    request_ = f;
     if (f.size() < 2)
         return {};
     std::vector<std::uint8_t> answer = {s.answerByte0, f[1]};
@@ -103,17 +105,24 @@ std::vector<std::uint8_t> DyraMailbox::Handle(const std::vector<std::uint8_t>& f
     if (s.busyReads > 0) {
         pending_ = answer;
         busyLeft_ = s.busyReads;
-        return {};
+        return s.busyShows == DyraState::BusyShows::RequestCopy ? f : std::vector<std::uint8_t>{};
     }
     return answer;
 }
 
 void DyraMailbox::BeforeRead(DeviceModel& d, std::uint32_t start, std::uint32_t end) {
     if (end >= kAnswer && start < kAnswer + 0x100 && !pending_.empty()) {
+        const auto area = d.userMemory.begin() + kAnswer;
         if (busyLeft_ > 0) {
             --busyLeft_;
+            if (state_.busyShows == DyraState::BusyShows::RequestView && hidden_.empty()) {
+                hidden_.assign(area, area + request_.size());
+                std::copy(request_.begin(), request_.end(), area);
+            }
         } else {
-            std::copy(pending_.begin(), pending_.end(), d.userMemory.begin() + kAnswer);
+            std::copy(hidden_.begin(), hidden_.end(), area);
+            hidden_.clear();
+            std::copy(pending_.begin(), pending_.end(), area);
             pending_.clear();
         }
     }

@@ -3,9 +3,10 @@
 // written to the mailbox at 0xFFB00 (0xAA, code, parameters), answers the system and checksum
 // queries at 0xFFD00, runs the download procedures of the user-memory download (direct writes
 // into the open page, the block check bytes at 0xFFC00 + block) and maps user-memory reads onto
-// its flash through the access offset. Until it has handled a request the answer area keeps
-// whatever it held before (the answer of an earlier request, or what the PC wrote there); a
-// silent or busy device does not touch it. The device never copies the request there.
+// its flash through the access offset. A silent device never touches the answer area: it keeps
+// whatever it held before (the answer of an earlier request, or what the PC wrote there). A
+// busy device shows the request there until it answers (busyShows: a copy of the request, or
+// the request shown over the area only while busy, or nothing at all).
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,12 @@ struct DyraState {
     // Answer reads that still see the request after each command; a silent device never answers.
     int busyReads = 0;
     bool silent = false;
+    // What a busy device shows in its answer area. RequestCopy: the request as received, copied
+    // over the request's length; the answer then overwrites only its own bytes, so the request's
+    // bytes behind the answer stay. RequestView: the request over its length while busy; the
+    // answer then lies on what the area held before the request. Nothing: the area as it was.
+    enum class BusyShows { RequestCopy, RequestView, Nothing };
+    BusyShows busyShows = BusyShows::RequestCopy;
 
     // What the device received.
     std::vector<std::vector<std::uint8_t>> frames;
@@ -76,6 +83,8 @@ private:
     DyraState state_;
     std::vector<std::uint8_t> pending_;  // the answer not yet placed
     int busyLeft_ = 0;
+    std::vector<std::uint8_t> request_;  // the request being handled
+    std::vector<std::uint8_t> hidden_;   // what the area held under the request shown over it
 };
 
 } // namespace faketool

@@ -82,6 +82,22 @@ std::int16_t Procedure(DyraState& s, const DeviceModel& d) {
         }
         s.writes.push_back(std::move(w));
     }
+    if (s.pageSize == 0 || s.starts.empty())
+        return 0;
+    const std::uint32_t size = s.starts.back().size;
+    for (const Segment& seg : d.segments) {
+        if (seg.first < 0xFFC00 || seg.first >= 0xFFD00 || seg.data.size() < 2)
+            continue;
+        const std::uint32_t n = seg.first - 0xFFC00, from = n * s.pageSize;
+        s.pageChecks.push_back(n);
+        if (from >= size)
+            return kWriteError;
+        std::uint8_t sum = 0xFF;
+        for (std::uint32_t i = from; i < size && i < from + s.pageSize; ++i)
+            sum = std::uint8_t(sum - s.Flash(s.clusterBase + i));
+        if (seg.data[0] != 0xAA || seg.data[1] != sum)
+            return kWriteError;
+    }
     return 0;
 }
 

@@ -41,6 +41,12 @@ struct DyraState {
     std::uint32_t projectId = 0;
     std::map<std::uint32_t, std::uint8_t> flash;  // 0xFF where nothing was written
     std::uint32_t clusterBase = 0;  // the last DownloadStart's address: direct writes count from it
+    // With a page size the loader checks each page check of a procedure (0xAA and the sum at
+    // 0xFFC00 + n) against page n of the announced range: the bytes it holds from the announced
+    // address + n x page size on, cut to the announced size. A page past the announced size or
+    // a sum that differs fails the procedure (its writes stay). 0: no checks.
+    std::uint32_t pageSize = 0;
+    std::vector<std::uint32_t> pageChecks;  // the page numbers of the checks received
     std::vector<DyraDownloadStart> starts;
     std::vector<DyraFlashWrite> writes;  // the write log of the flash
     std::vector<DyraCtrlWrite> ctrl;

@@ -228,13 +228,22 @@ TEST_F(EibDownload, ClustersAndPagesOfTheWindow) {
     EXPECT_EQ(pool.Cluster[0]->dwDataToWrite, 0u);
     EXPECT_EQ(pool.dwDataToWrite, 1u);
 
-    // A window that starts inside its cluster: the pages before it have nothing to write.
-    auto inner = Image(0x4280, 0x42FF, {{0x4280, 7}});
+    // A window that starts inside its cluster: the cluster's pages count from the window's
+    // start (the address its DownloadStart announces), the last one ends with the cluster.
+    auto inner = Image(0x4280, 0x43FF, {{0x4280, 7}, {0x43FF, 8}});
     TDownloadEibClusterPool p2(&z, inner.get(), 4, 0x100, edmInit);
     p2.Erstellen();
     ASSERT_EQ(p2.Cluster.size(), 1u);
-    EXPECT_EQ(p2.Cluster[0]->Pages[0]->dwDataToWrite, 0u);
-    EXPECT_EQ(p2.Cluster[0]->Pages[2]->dwDataToWrite, 1u);
+    const auto& pages = p2.Cluster[0]->Pages;
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0]->dwAddr, 0x4280u);
+    EXPECT_EQ(pages[0]->bPageNr, 0);
+    EXPECT_EQ(pages[0]->dwEnd, 0x437Fu);
+    EXPECT_EQ(pages[0]->dwDataToWrite, 1u);
+    EXPECT_EQ(pages[1]->dwAddr, 0x4380u);
+    EXPECT_EQ(pages[1]->bPageNr, 1);
+    EXPECT_EQ(pages[1]->dwEnd, 0x43FFu);
+    EXPECT_EQ(pages[1]->dwDataToWrite, 1u);
 
     for (auto [pages, size] : {std::pair<uint32_t, uint32_t>{0, 0x100}, {4, 0}, {0x10000, 0x10000}, {257, 1}}) {
         TDownloadEibClusterPool bad(&z, img.get(), pages, size, edmInit);
@@ -245,6 +254,7 @@ TEST_F(EibDownload, ClustersAndPagesOfTheWindow) {
 TEST_F(EibDownload, WritesRunsOfElevenAndThePageChecksums) {
     TZielsystem& z = MakeEib();
     client->checksumFromMemory = true;
+    client->pageSize = 0x100;
     std::map<uint32_t, uint8_t> bytes;
     for (uint32_t a = 0x4400; a < 0x4410; ++a) bytes[a] = uint8_t(a);
     bytes[0x4605] = 0x66;
@@ -282,21 +292,29 @@ TEST_F(EibDownload, WritesRunsOfElevenAndThePageChecksums) {
 
 // A window that does not begin on a cluster boundary: the cluster is announced from the
 // window's start, and the page writes count from that address, so every byte lands at its own
-// address, the device's checksum agrees and nothing outside the window changes.
+// address, the device's checksum agrees and nothing outside the window changes. The page
+// numbers count from the same address: the device checks page n against the bytes written at
+// n x page size from the announced address.
 TEST_F(EibDownload, AWindowThatStartsInsideItsClusterLandsAtItsOwnAddresses) {
     struct Case {
         uint32_t start, end;
         std::map<uint32_t, uint8_t> bytes;
         std::vector<uint32_t> announced;
+        std::vector<uint32_t> pages;  // the page numbers of the checks, in order
     } cases[] = {
-        {0x4280, 0x42FF, {{0x4280, 0x07}, {0x4291, 0x08}, {0x42FF, 0x09}}, {0x4280}},
+        {0x4280, 0x42FF, {{0x4280, 0x07}, {0x4291, 0x08}, {0x42FF, 0x09}}, {0x4280}, {0}},
         {0x4180, 0x44FF, {{0x4180, 0x01}, {0x4205, 0x02}, {0x43FF, 0x03}, {0x4400, 0x04}, {0x44FF, 0x05}},
-         {0x4180, 0x4400}},
+         {0x4180, 0x4400}, {0, 2, 0}},
+        // The window begins at page 2 of its cluster.
+        {0x4200, 0x45FF, {{0x4200, 0x11}, {0x4301, 0x12}, {0x43FF, 0x13}, {0x4402, 0x14}, {0x45FF, 0x15}},
+         {0x4200, 0x4400}, {0, 1, 0, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
         TZielsystem& z = MakeEib();
         client->checksumFromMemory = true;
+        client->pageSize = 0x100;
+        client->pageChecks.clear();
         client->downloadStarts.clear();
         client->mem.clear();
         for (uint32_t a = 0x4000; a < 0x4800; ++a) client->mem[a] = 0x55;
@@ -306,6 +324,7 @@ TEST_F(EibDownload, AWindowThatStartsInsideItsClusterLandsAtItsOwnAddresses) {
         std::vector<uint32_t> announced;
         for (const auto& d : client->downloadStarts) announced.push_back(d.addr);
         EXPECT_EQ(announced, c.announced);
+        EXPECT_EQ(client->pageChecks, c.pages);
         for (uint32_t a = 0x4000; a < 0x4800; ++a) {
             const auto it = c.bytes.find(a);
             const uint8_t want = a < c.start || a > c.end ? 0x55 : it != c.bytes.end() ? it->second : 0xFF;
@@ -345,6 +364,36 @@ TEST_F(EibDownload, ANormalDownloadOpensEveryClusterHoldingBytesOfTheImage) {
     EXPECT_EQ(client->Peek(0x4800), 0x55);
     EXPECT_EQ(z.eDownloadMode, dlmNormal) << "no fallback";
     EXPECT_EQ(z.dwToWrite, 1u);
+}
+
+// A cluster whose 16-bit checksum is 0xAA44 (the first two bytes of the checksum request) is
+// checked like any other: the device's answer is taken, in every download mode.
+TEST_F(EibDownload, AClusterWhoseChecksumBeginsLikeItsRequestIsDownloadedInEveryMode) {
+    // 86 bytes 0xFF, one 0x11 and 169 bytes 0x00: the byte sum 0x55BB, the checksum 0xAA44.
+    std::map<uint32_t, uint8_t> image, old;
+    for (uint32_t a = 0x4000; a < 0x4100; ++a) image[a] = a < 0x4056 ? 0xFF : a == 0x4056 ? 0x11 : 0x00;
+    old = image;
+    old[0x4056] = 0x12;
+    for (const TEnumDownloadMode mode : {dlmFast, dlmNormal, dlmAlles}) {
+        SCOPED_TRACE(int(mode));
+        TZielsystem& z = MakeEib();
+        client->checksumFromMemory = true;
+        client->user.clear();
+        for (const auto& [a, v] : old) client->mem[a] = v;
+        TSpeicher s(&z, "Device/0/Application/0/Eeprom/0", 0, smtApplication, 0, mtEeprom, 0);
+        s.SetMemoryTyp(0, smtApplication, mtEeprom, 0x4000, 0x40FF, 0, 0xFF, 0, edmInit, 1, 0x100);
+        for (const auto& [a, v] : image) s.NewData->Insert(a, v);
+        for (const auto& [a, v] : old) s.OldData->Insert(a, v);
+        ASSERT_EQ(s.NewData->Checksumme16Bit(0x4000, 0x100, 0xFFFF), 0xAA44);
+        ASSERT_NO_THROW(s.Download(mode));
+        EXPECT_EQ(z.eDownloadMode, mode) << "no fallback";
+        for (const auto& [a, v] : image) ASSERT_EQ(client->Peek(a), v) << std::hex << a;
+        size_t checks = 0;
+        for (const auto& c : client->user)
+            if (c.write && c.start == 0xFFB00 && c.data.size() > 1 && c.data[1] == 'D') ++checks;
+        EXPECT_EQ(checks, 2u) << "the answer equals the mark: asked once more behind its complement";
+        zs.reset();
+    }
 }
 
 TEST_F(EibDownload, PageAndClusterFailures) {

@@ -10,9 +10,11 @@
 
 #include "etsclient/Ets2Cdi.h"
 #include "platform/serial/SerialPort.h"
+#include "targetsys/download/DownloadEib.h"
 #include "targetsys/framework/BootloaderProtokollQuor1Eib.h"
 #include "targetsys/framework/ZielsystemEib.h"
 #include "testing/fakeserial/FakeSerial.h"
+#include "testing/faketool/DyraTables.h"
 #include "testing/faketool/FakeTool.h"
 #include "targetsys/tests/ZielsystemFixture.h"
 
@@ -79,18 +81,94 @@ TEST_F(Eib, AnswersAreTakenOnlyOnceTheLoaderHandledTheRequest) {
     z.ChecksummeGet(&sum, 0x1000, 0x100, "");
     EXPECT_EQ(sum, 0x1234);
     auto u = User();
-    // The mark in the answer area, the request, three reads of the area.
+    // The mark in the answer area, the request, three reads of the area. Mark and reads cover
+    // the request's length: behind the answer the mark differs from the request.
     ASSERT_EQ(u.size(), 5u);
     EXPECT_TRUE(u[0].write);
     EXPECT_EQ(u[0].start, 0xFFD00u);
-    EXPECT_EQ(u[0].data, (Bytes{0xAA, 0x44}));
+    EXPECT_EQ(u[0].data, (Bytes{0xAA, 0x44, 0x0F, 0x1F, 0x0F, 0x0F, 0x0E, 0x0F}));
     EXPECT_EQ(u[1].start, 0xFFB00u);
-    EXPECT_EQ(u[2].data, (Bytes{0xAA, 0x44}));
-    EXPECT_EQ(u[4].data, (Bytes{0x12, 0x34}));
+    EXPECT_EQ(u[1].data, (Bytes{0xAA, 0x44, 0x00, 0x10, 0x00, 0x00, 0x01, 0x00}));
+    EXPECT_EQ(u[2].data, u[1].data) << "the request shown in the answer area";
+    EXPECT_EQ(u[4].data, (Bytes{0x12, 0x34, 0x0F, 0x1F, 0x0F, 0x0F, 0x0E, 0x0F}));
     client->unhandledReads = 1000;
     EZielsystem e = Raises([&] { z.ProjectIdRead(""); });
     EXPECT_EQ(e.sText, "Fehler in der Zielsystem-Kommunikation");
     EXPECT_EQ(e.sDetail, "ETS->EibReadUserMemBlock()\nKeine Antwort: 0xAA4E");
+}
+
+// A true answer may begin with its request's own first bytes (AA 40, AA 44, AA 4E) or equal the
+// whole mark put into the answer area before the request: it is taken, also from a loader that
+// shows the request in its answer area for two reads before it answers.
+TEST_F(Eib, AnAnswerThatBeginsLikeItsRequestIsTaken) {
+    struct Case {
+        const char* name;
+        uint16_t ids[3];
+        uint16_t checksum;
+        uint32_t projectId;
+    } cases[] = {
+        {"bootloader id 0xAA40", {0xAA40, 0x0002, 0x0003}, 0x1234, 0x01020304},
+        {"the ids of the whole mark", {0xAA40, 0xAA40, 0xAA40}, 0x1234, 0x01020304},
+        {"checksum 0xAA44", {0x0001, 0x0002, 0x0003}, 0xAA44, 0x01020304},
+        {"project id 0xAA4E....", {0x0001, 0x0002, 0x0003}, 0x1234, 0xAA4E0010},
+        {"project id of the whole mark", {0x0001, 0x0002, 0x0003}, 0x1234, 0xAA4EAA4E},
+    };
+    for (const auto& c : cases)
+        for (const int mirrored : {0, 2}) {
+            SCOPED_TRACE(std::string(c.name) + (mirrored ? ", request shown twice" : ""));
+            WriteFile(ini, Format("[Zielsystem]\r\nSystem.Soll.wBootloader=%u\r\nSystem.Soll.wHardware=%u\r\n",
+                                  c.ids[0], c.ids[1]));
+            TZielsystem& z = MakeEib();
+            std::copy(c.ids, c.ids + 3, client->ids);
+            client->checksum = c.checksum;
+            client->projectId = c.projectId;
+            client->unhandledReads = mirrored;
+            ASSERT_NO_THROW(z.SystemInfo(""));
+            EXPECT_EQ(z.System.Ist.wBootloader, c.ids[0]);
+            EXPECT_EQ(z.System.Ist.wHardware, c.ids[1]);
+            EXPECT_EQ(z.System.Ist.wFirmware, c.ids[2]);
+            uint16_t sum = 0;
+            client->unhandledReads = mirrored;
+            ASSERT_NO_THROW(z.ChecksummeGet(&sum, 0x1000, 0x100, ""));
+            EXPECT_EQ(sum, c.checksum);
+            client->unhandledReads = mirrored;
+            ASSERT_NO_THROW(z.ProjectIdRead(""));
+            EXPECT_EQ(z.dwProjektIdIst, c.projectId);
+            zs.reset();
+        }
+}
+
+// A loader that never answers leaves the mark in its answer area; one that shows the request
+// there for ever never answers either: neither gives a value, and the next request of a loader
+// that answers again is answered.
+TEST_F(Eib, ALoaderThatNeverAnswersEndsUnanswered) {
+    for (const bool mirroring : {false, true}) {
+        SCOPED_TRACE(mirroring ? "shows the request" : "silent");
+        TZielsystem& z = MakeEib();
+        z.ggfInitEIB();
+        client->checksum = 0xAA44;
+        client->ids[0] = 0xAA40;
+        client->loaderSilent = !mirroring;
+        client->unhandledReads = mirroring ? 1000 : 0;
+        client->user.clear();
+        uint16_t sum = 0x1111;
+        EZielsystem e = Raises([&] { z.ChecksummeGet(&sum, 0x1000, 0x100, ""); });
+        EXPECT_EQ(e.sText, "Fehler in der Zielsystem-Kommunikation");
+        EXPECT_EQ(e.sDetail.rfind("ETS->EibReadUserMemBlock()\nKeine Antwort: 0x", 0), 0u) << e.sDetail;
+        EXPECT_EQ(sum, 0x1111);
+        // Polled behind the mark and again behind its complement.
+        size_t reads = 0;
+        for (const auto& u : User()) reads += !u.write && u.start == 0xFFD00;
+        EXPECT_EQ(reads, 2u * z.pProtokollEib->MaxAnswerPolls);
+        z.System.Ist.wBootloader = 0;
+        EXPECT_THROW(z.pProtokollEib->SystemInfo(""), EZielsystem);
+        EXPECT_EQ(z.System.Ist.wBootloader, 0);
+        client->loaderSilent = false;
+        client->unhandledReads = 0;
+        z.ChecksummeGet(&sum, 0x1000, 0x100, "");
+        EXPECT_EQ(sum, 0xAA44);
+        zs.reset();
+    }
 }
 
 TEST_F(Eib, DataReadInRequestsOfElevenBytes) {
@@ -334,11 +412,13 @@ TEST_F(EibTool, UserMemoryRequestsByteForByte) {
     EXPECT_EQ(sum, 0x1234);
     auto u = UserBlocks();
     ASSERT_EQ(u.size(), 8u);
-    // The checksum request is preceded by its mark in the answer area (AA 44 at 0xFFD00).
+    // The checksum request is preceded by its mark in the answer area (AA 44 at 0xFFD00, then
+    // the request's bytes 2..7 with their low four bits flipped).
     ASSERT_EQ(u[2].code, 5304);
     EXPECT_EQ(Le32(u[2].bytes, 4), 0xFFD00u);
-    EXPECT_EQ(Le32(u[2].bytes, 8), 0xFFD01u);
-    EXPECT_EQ(Bytes(u[2].bytes.begin() + 12, u[2].bytes.begin() + 14), (Bytes{0xAA, 0x44}));
+    EXPECT_EQ(Le32(u[2].bytes, 8), 0xFFD07u);
+    EXPECT_EQ(Bytes(u[2].bytes.begin() + 12, u[2].bytes.begin() + 20),
+              (Bytes{0xAA, 0x44, 0x0F, 0x1F, 0x0F, 0x0F, 0x0E, 0x0F}));
     u.erase(u.begin() + 2);
     // 5304: MemStart twice, MemEnde, the data, the mask.
     EXPECT_EQ(u[0].code, 5304);
@@ -352,7 +432,7 @@ TEST_F(EibTool, UserMemoryRequestsByteForByte) {
     // 5305 of the answer area, then the three direct reads of 11, 11 and 3 bytes.
     EXPECT_EQ(u[3].code, 5305);
     EXPECT_EQ(Le32(u[3].bytes, 4), 0xFFD00u);
-    EXPECT_EQ(Le32(u[3].bytes, 8), 0xFFD01u);
+    EXPECT_EQ(Le32(u[3].bytes, 8), 0xFFD07u);
     const uint32_t reads[][2] = {{0x2000, 0x200A}, {0x200B, 0x2015}, {0x2016, 0x2018}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(u[4 + i].code, 5305);
@@ -394,6 +474,46 @@ TEST_F(EibTool, TheRequestEchoAA44IsReadAgainUntilTheAnswerIsThere) {
     loader.join();
     EXPECT_EQ(sum, 0x5678);
     EXPECT_NE(ReadFile(z.pLog->File()).find("Antwort noch nicht bereit (0xAA44)"), std::string::npos);
+}
+
+// The display device behind the tool, whose loader checks each page of a cluster against the
+// bytes written for it: an image whose window begins at page 2 of its cluster lands at its own
+// addresses, its pages numbered from the window's start; a bootloader id 0xAA40 is read.
+TEST_F(EibTool, AWindowFromPageTwoOfItsClusterIntoTheDisplayDevice) {
+    WriteFile(root + "/083Quor.ini", "[Zielsystem]\r\nSystem.Soll.wBootloader=43584\r\n"
+                                     "[ZielsystemEib]\r\nBCU.Soll.wMaskversion=1793\r\n");
+    faketool::DyraDevice dyra(tool);
+    dyra.With([](faketool::DyraState& s) {
+        s.pageSize = 0x100;
+        s.bootloader = 0xAA40;
+        return 0;
+    });
+    zs = std::make_unique<TZielsystem>(cdi.get(), 0, 0, 0, 0);
+    TZielsystem& z = *zs;
+    z.SetMedium(medEib);
+    ASSERT_NO_THROW(z.SystemInfo(""));
+    EXPECT_EQ(z.System.Ist.wBootloader, 0xAA40);
+
+    THexFileData image(true, 0x4200, 0x45FF, 0, 0xFF, 0);
+    image.Name = "Image";
+    const std::map<uint32_t, uint8_t> bytes = {
+        {0x4200, 0x11}, {0x42FF, 0x12}, {0x4300, 0x13}, {0x4402, 0x14}, {0x45FF, 0x15}};
+    for (const auto& [a, v] : bytes) image.Insert(a, v);
+    z.dwToWrite = image.PatchAnzahl();
+    ASSERT_NO_THROW(TDownloadEib(&z).Download(&image, 4, 0x100, edmInit));
+    dyra.With([&](faketool::DyraState& s) {
+        EXPECT_EQ(s.pageChecks, (std::vector<uint32_t>{0, 1, 0, 1}));
+        std::vector<uint32_t> starts;
+        for (const auto& d : s.starts) starts.push_back(d.addr);
+        EXPECT_EQ(starts, (std::vector<uint32_t>{0x4200, 0x4400}));
+        for (uint32_t a = 0x4000; a < 0x4800; ++a) {
+            const auto it = bytes.find(a);
+            const uint8_t want = it != bytes.end() ? it->second : 0xFF;
+            EXPECT_EQ(s.Flash(a), want) << std::hex << a;
+        }
+        return 0;
+    });
+    EXPECT_EQ(z.dwWritten, 5u);
 }
 
 TEST_F(EibTool, SettingsFileAfterOneEibAndOneRS232Operation) {
