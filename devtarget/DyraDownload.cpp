@@ -54,6 +54,7 @@ const std::vector<std::string>& StandardApplikationText(int n) {
 bool TDyraZielsystem::Download() {
     const std::string f = Qualified("Download");
     Trace(f);
+    TJob job(pZielsystem);
     holmar::TZielsystem& z = *pZielsystem;
     holmar::TEnumDownloadMode mode = holmar::dlmFast;
     if (z.pProfile->ProfileRead(kSectionDownload, kKeyUserMemAlles, false)) {
@@ -112,6 +113,7 @@ void TDyraZielsystem::RebuildOldData() {
 
 bool TDyraZielsystem::ProgPhysAddress() {
     Trace(Qualified("ProgPhysAddress"));
+    TJob job(pZielsystem);
     bool result = false;
     const bool ok = Report([&] { result = pZielsystem->ProgPhysAddress(); });
     return ok && result;
@@ -123,6 +125,7 @@ void TDyraZielsystem::DownloadFirmware(platform::TMemoryStream* pNewFirmware, pl
     const std::string f = Qualified("DownloadFirmware");
     Trace(f);
     if (!pNewFirmware) return;
+    TJob job(pZielsystem);
     Report([&] {
         holmar::TZielsystem& z = *pZielsystem;
         TSpeicher s(&z, "", 0, holmar::smtFirmware, 0, holmar::mtFlash, 0);
@@ -203,6 +206,7 @@ platform::TMemoryStream* TDyraZielsystem::LoadFirmware(const std::string& sKey, 
 
 void TDyraZielsystem::DownloadDummyAppl(const std::string& sText) {
     Trace(Qualified("DownloadDummyAppl"));
+    TJob job(pZielsystem);
     holmar::TZielsystem& z = *pZielsystem;
     z.MeterText2(sText);
     Report([&] {

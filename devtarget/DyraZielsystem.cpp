@@ -124,6 +124,7 @@ uint32_t TDyraZielsystem::KonfigWort(size_t at) const {
 bool TDyraZielsystem::Auslesen() {
     const std::string f = Qualified("Auslesen");
     Trace(f);
+    TJob job(pZielsystem);
     bAusgelesen = false;
     const bool ok = Report([&] {
         holmar::TZielsystem& z = *pZielsystem;
@@ -177,6 +178,7 @@ bool TDyraZielsystem::ReadEeprom(uint8_t* target, unsigned count, uint32_t offse
         Trace(invalidLine);
         return false;
     }
+    TJob job(pZielsystem);
     try {
         std::vector<uint8_t> buffer(count);
         holmar::TZielsystem& z = *pZielsystem;
@@ -207,6 +209,7 @@ bool TDyraZielsystem::ReadTabelle(std::optional<std::vector<uint8_t>>& table, si
     table.reset();
     const uint32_t addr = KonfigWort(wordAt);
     if (addr > kTabellenAdresseMax) return true;
+    TJob job(pZielsystem);
     holmar::TZielsystem& z = *pZielsystem;
     uint8_t head[2] = {0, 0};
     z.DataRead(head, addr, 2, Text(textId));

@@ -158,6 +158,9 @@ protected:
     bool Report(const std::function<void()>& work);
 
 private:
+    // One operation of the plug-in: a job of the framework, with a progress dialog of its own.
+    using TJob = holmar::TZielsystemJob;
+
     void Init();
     void Trace(const std::string& sLine);
     void TraceIndented(const std::string& sLine);
