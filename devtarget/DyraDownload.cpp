@@ -204,12 +204,14 @@ platform::TMemoryStream* TDyraZielsystem::LoadFirmware(const std::string& sKey, 
 
 // ---- standard application of the bus interface module ----
 
-void TDyraZielsystem::DownloadDummyAppl(const std::string& sText) {
+void TDyraZielsystem::DownloadDummyAppl(const std::string& sText) { DownloadDummyAppl(sText, false); }
+
+void TDyraZielsystem::DownloadDummyAppl(const std::string& sText, bool passCancel) {
     Trace(Qualified("DownloadDummyAppl"));
     TJob job(pZielsystem);
     holmar::TZielsystem& z = *pZielsystem;
     z.MeterText2(sText);
-    Report([&] {
+    const auto work = [&] {
         std::vector<std::unique_ptr<TSpeicher>> segmente;
         for (const TStandardObjekt& o : StandardApplikation()) {
             auto s = std::make_unique<TSpeicher>(&z, "", 0, holmar::smtProperty, 0, holmar::mtProperty, 0);
@@ -227,7 +229,8 @@ void TDyraZielsystem::DownloadDummyAppl(const std::string& sText) {
         }
         for (auto& s : segmente) s->Unload();
         for (auto& s : segmente) s->Download(holmar::dlmNormal);
-    });
+    };
+    Report(work, passCancel);
 }
 
 } // namespace nerrin

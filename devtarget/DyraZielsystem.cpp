@@ -75,12 +75,13 @@ void TDyraZielsystem::SetLastMessage(const std::string& sMessage) {
     TraceIndented(sLastMessage);
 }
 
-bool TDyraZielsystem::Report(const std::function<void()>& work) {
+bool TDyraZielsystem::Report(const std::function<void()>& work, bool passCancel) {
     const std::string dyra = Text(TXT_DYRA);
     try {
         work();
         return true;
     } catch (const EBenutzerAbbruch& e) {
+        if (passCancel) throw;
         Trace(Text(TXT_BENUTZER_ABBRUCH) + ": " + e.Message());
         DetailBox(Text(TXT_BENUTZER_ABBRUCH), dyra, e.Message(), kFile, std::to_string(__LINE__), kClass, 0);
     } catch (const EZielsystem& e) {
@@ -142,7 +143,7 @@ bool TDyraZielsystem::Auslesen() {
             ZS_THROW(titel, t, t, f);
         }
         if (state != 1 && !z.RunStateSet(1, 1, Text(TXT_RUNSTATE_SETZEN))) {
-            DownloadDummyAppl(Text(TXT_STANDARD_APPL_LADEN));
+            DownloadDummyAppl(Text(TXT_STANDARD_APPL_LADEN), true);
             if (!z.RunStateSet(1, 1, Text(TXT_RUNSTATE_SETZEN))) {
                 const std::string t = "Applikation in der BIM konnte nicht gestartet werden";
                 ZS_THROW(titel, t, t, f);

@@ -199,6 +199,25 @@ TEST_F(Cancel, EveryJobClosesItsDialog) {
     }
 }
 
+// A cancel pressed in a nested job (the standard application that a reading loads) ends the
+// reading it belongs to, with one report.
+TEST_F(Cancel, ACancelWhileTheStandardApplicationLoadsEndsTheReadingWithOneBox) {
+    dyra->SetRunState(0);
+    dyra->With([](faketool::DyraState& s) {
+        s.runStateAfterSet = {0};
+        return 0;
+    });
+    abortWhen = [](const std::vector<std::string>& lines) {
+        return !lines.empty() && lines.back() == "2:Standard Applikation laden";
+    };
+    TDyraZielsystem& t = Make();
+    EXPECT_FALSE(t.Auslesen());
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(boxes[0].message, "Benutzer-Abbruch");
+    EXPECT_EQ(user.open, 0);
+    EXPECT_EQ(dyra->With([](faketool::DyraState& s) { return s.commands; }), "") << "nothing stopped";
+}
+
 // The library's own Qt dialog: a press that reaches the event queue after the last look of its
 // job (the job ended before the event was handled) is the press of a job that is over; the
 // dialog is gone with its job, and the next reading is not cancelled by the late press.
