@@ -243,7 +243,18 @@ bool TThreadDownload::Einlesen() {
     return true;
 }
 
+void TThreadDownload::EndOnAbort() {
+    if (!fortschritt_.Abbruch()) return;
+    WriteLog("TThreadDownload::Execute(): Abbruch durch Benutzer");
+    throw EndOfRun{};
+}
+
 bool TThreadDownload::RunLoader(const std::string& firmware, const std::string& boot, const std::string& flash) {
+    // A cancel pressed before the loader starts: no loader window, no boot mode, nothing sent.
+    if (fortschritt_.Abbruch()) {
+        WriteLog("TThreadDownload::FirmwareDownload(): Abbruch durch Benutzer vor dem Bootstrap-Loader");
+        throw E_UserAbbruch("TThreadDownload::FirmwareDownload()");
+    }
     if (!loader_) {
         WriteLog("TThreadDownload::FirmwareDownload(): kein Bootstrap-Loader");
         return false;
@@ -304,6 +315,10 @@ void TThreadDownload::Execute() {
         port_->SetDtr(true);
         port_->SetRts(true);
         Einlesen();
+        // Every step below ends the run when the user has pressed "Abbrechen" by then: before
+        // the device is asked, before a box or the loader follows an answer, before the device
+        // is changed or stopped.
+        EndOnAbort();
 
         protokoll_->SetMaxRepeat(uint16_t(settings_->ReadInteger("Download", "MaxRepeat", 3)));
         const uint16_t hw1 = uint16_t(settings_->ReadInteger("Zielsystem", "HardwareId1", 0));
@@ -314,6 +329,7 @@ void TThreadDownload::Execute() {
                               newImage_->GetData(kFirmwareVersionAddress + 1) << 8);
 
         bool answered = protokoll_->SystemAbfrage();
+        EndOnAbort();
         if (firmwareFromFile_) {
             bResult = FirmwareDownload(firmwareFile_);
             throw EndOfRun{};
@@ -323,6 +339,7 @@ void TThreadDownload::Execute() {
                 if (!FirmwareDownload()) throw EndOfRun{};
                 firmwareLoaded = true;
                 answered = protokoll_->SystemAbfrage();
+                EndOnAbort();
                 if (!answered) {
                     Box(Text(TXT_SYSTEMABFRAGE_FEHLER) + Position(__LINE__), Text(TXT_DOWNLOAD),
                         platform::MB_ICONINFORMATION | platform::MB_SETFOREGROUND);
@@ -351,6 +368,7 @@ void TThreadDownload::Execute() {
         }
 
         if (!protokoll_->DataRead(TDownloadInfo::kAddress, 12, ZielDownloadInfo.bytes)) throw EndOfRun{};
+        EndOnAbort();
         WriteLog(ZielDownloadInfo.Format("ZielDownloadInfo"));
         InfoFromImage(newImage_.get(), NewDownloadInfo);
         WriteLog(NewDownloadInfo.Format("NewDownloadInfo"));
@@ -365,18 +383,11 @@ void TThreadDownload::Execute() {
                 platform::MB_ICONHAND | platform::MB_SETFOREGROUND);
             throw EndOfRun{};
         }
-        // An abort pressed so far ends the run before the device is changed or stopped.
-        auto endOnAbort = [this] {
-            if (!fortschritt_.Abbruch()) return;
-            WriteLog("TThreadDownload::Execute(): Abbruch durch Benutzer");
-            throw EndOfRun{};
-        };
-        endOnAbort();
         if (firmware_ || UserMemAlles) {
             if (!FirmwareDownload()) throw EndOfRun{};
             firmwareLoaded = true;
             Delay(DelayAfterFirmwareDownload);
-            endOnAbort();
+            EndOnAbort();
         }
         if (!protokoll_->ApplikationStop()) throw EndOfRun{};
         if (software_ || UserMemAlles) {

@@ -113,6 +113,8 @@ private:
     // would leave it.
     std::string FileIn(const std::string& folder, const std::string& name, const char* what);
     bool RunLoader(const std::string& firmware, const std::string& boot, const std::string& flash);
+    // Ends the run (with the result as it stands) when the user has pressed "Abbrechen".
+    void EndOnAbort();
     int Box(const std::string& text, const std::string& caption, unsigned style);
 
     IDyraSettings* settings_;

@@ -54,6 +54,7 @@ const std::vector<std::string>& StandardApplikationText(int n) {
 bool TDyraZielsystem::Download() {
     const std::string f = Qualified("Download");
     Trace(f);
+    TJob job(pZielsystem);
     holmar::TZielsystem& z = *pZielsystem;
     holmar::TEnumDownloadMode mode = holmar::dlmFast;
     if (z.pProfile->ProfileRead(kSectionDownload, kKeyUserMemAlles, false)) {
@@ -112,6 +113,7 @@ void TDyraZielsystem::RebuildOldData() {
 
 bool TDyraZielsystem::ProgPhysAddress() {
     Trace(Qualified("ProgPhysAddress"));
+    TJob job(pZielsystem);
     bool result = false;
     const bool ok = Report([&] { result = pZielsystem->ProgPhysAddress(); });
     return ok && result;
@@ -123,6 +125,7 @@ void TDyraZielsystem::DownloadFirmware(platform::TMemoryStream* pNewFirmware, pl
     const std::string f = Qualified("DownloadFirmware");
     Trace(f);
     if (!pNewFirmware) return;
+    TJob job(pZielsystem);
     Report([&] {
         holmar::TZielsystem& z = *pZielsystem;
         TSpeicher s(&z, "", 0, holmar::smtFirmware, 0, holmar::mtFlash, 0);
@@ -201,11 +204,14 @@ platform::TMemoryStream* TDyraZielsystem::LoadFirmware(const std::string& sKey, 
 
 // ---- standard application of the bus interface module ----
 
-void TDyraZielsystem::DownloadDummyAppl(const std::string& sText) {
+void TDyraZielsystem::DownloadDummyAppl(const std::string& sText) { DownloadDummyAppl(sText, false); }
+
+void TDyraZielsystem::DownloadDummyAppl(const std::string& sText, bool passCancel) {
     Trace(Qualified("DownloadDummyAppl"));
+    TJob job(pZielsystem);
     holmar::TZielsystem& z = *pZielsystem;
     z.MeterText2(sText);
-    Report([&] {
+    const auto work = [&] {
         std::vector<std::unique_ptr<TSpeicher>> segmente;
         for (const TStandardObjekt& o : StandardApplikation()) {
             auto s = std::make_unique<TSpeicher>(&z, "", 0, holmar::smtProperty, 0, holmar::mtProperty, 0);
@@ -223,7 +229,8 @@ void TDyraZielsystem::DownloadDummyAppl(const std::string& sText) {
         }
         for (auto& s : segmente) s->Unload();
         for (auto& s : segmente) s->Download(holmar::dlmNormal);
-    });
+    };
+    Report(work, passCancel);
 }
 
 } // namespace nerrin

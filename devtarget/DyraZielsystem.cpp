@@ -75,12 +75,13 @@ void TDyraZielsystem::SetLastMessage(const std::string& sMessage) {
     TraceIndented(sLastMessage);
 }
 
-bool TDyraZielsystem::Report(const std::function<void()>& work) {
+bool TDyraZielsystem::Report(const std::function<void()>& work, bool passCancel) {
     const std::string dyra = Text(TXT_DYRA);
     try {
         work();
         return true;
     } catch (const EBenutzerAbbruch& e) {
+        if (passCancel) throw;
         Trace(Text(TXT_BENUTZER_ABBRUCH) + ": " + e.Message());
         DetailBox(Text(TXT_BENUTZER_ABBRUCH), dyra, e.Message(), kFile, std::to_string(__LINE__), kClass, 0);
     } catch (const EZielsystem& e) {
@@ -124,6 +125,7 @@ uint32_t TDyraZielsystem::KonfigWort(size_t at) const {
 bool TDyraZielsystem::Auslesen() {
     const std::string f = Qualified("Auslesen");
     Trace(f);
+    TJob job(pZielsystem);
     bAusgelesen = false;
     const bool ok = Report([&] {
         holmar::TZielsystem& z = *pZielsystem;
@@ -141,7 +143,7 @@ bool TDyraZielsystem::Auslesen() {
             ZS_THROW(titel, t, t, f);
         }
         if (state != 1 && !z.RunStateSet(1, 1, Text(TXT_RUNSTATE_SETZEN))) {
-            DownloadDummyAppl(Text(TXT_STANDARD_APPL_LADEN));
+            DownloadDummyAppl(Text(TXT_STANDARD_APPL_LADEN), true);
             if (!z.RunStateSet(1, 1, Text(TXT_RUNSTATE_SETZEN))) {
                 const std::string t = "Applikation in der BIM konnte nicht gestartet werden";
                 ZS_THROW(titel, t, t, f);
@@ -177,6 +179,7 @@ bool TDyraZielsystem::ReadEeprom(uint8_t* target, unsigned count, uint32_t offse
         Trace(invalidLine);
         return false;
     }
+    TJob job(pZielsystem);
     try {
         std::vector<uint8_t> buffer(count);
         holmar::TZielsystem& z = *pZielsystem;
@@ -207,6 +210,7 @@ bool TDyraZielsystem::ReadTabelle(std::optional<std::vector<uint8_t>>& table, si
     table.reset();
     const uint32_t addr = KonfigWort(wordAt);
     if (addr > kTabellenAdresseMax) return true;
+    TJob job(pZielsystem);
     holmar::TZielsystem& z = *pZielsystem;
     uint8_t head[2] = {0, 0};
     z.DataRead(head, addr, 2, Text(textId));

@@ -154,10 +154,16 @@ public:
 
 protected:
     // Runs work inside the failure report: every exception gives its trace line and detail
-    // box and false.
-    bool Report(const std::function<void()>& work);
+    // box and false. With passCancel the user's cancel passes on to the caller instead.
+    bool Report(const std::function<void()>& work, bool passCancel = false);
 
 private:
+    // One operation of the plug-in: a job of the framework, with a progress dialog of its own.
+    using TJob = holmar::TZielsystemJob;
+
+    // The standard application as a step of a reading: the user's cancel ends the reading,
+    // which reports it.
+    void DownloadDummyAppl(const std::string& sText, bool passCancel);
     void Init();
     void Trace(const std::string& sLine);
     void TraceIndented(const std::string& sLine);

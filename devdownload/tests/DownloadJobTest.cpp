@@ -92,6 +92,101 @@ TEST_F(DownloadJob, ProjectDownloadOverTheFoundBridge) {
     EXPECT_TRUE(Exists(root + "/commondocs/Torvin/Olvane/Default/ProtokollDatei.log"));
 }
 
+// The user at the progress window: presses "Abbrechen" on the GUI thread when the device has
+// got the first request of a code, before it answers.
+struct PressingCommands : fakeserial::TDyraCommands {
+    fakeserial::TAnswer Handle(const fakeserial::Bytes& payload) override {
+        if (!payload.empty() && payload[0] == pressAt && !pressed) {
+            pressed = true;
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* window = dynamic_cast<istren::TFormFortschrittAnzeige*>(w)) window->ButtonAbbruch->click();
+                },
+                Qt::BlockingQueuedConnection);
+        }
+        return TDyraCommands::Handle(payload);
+    }
+    int pressAt = -1;
+    bool pressed = false;
+};
+
+// Records the DTR and RTS changes of the job's port.
+struct JobLines : platform::ILineControl {
+    bool SetDtr(int, bool on) override {
+        log += on ? "D+" : "D-";
+        return true;
+    }
+    bool SetRts(int, bool on) override {
+        log += on ? "R+" : "R-";
+        return true;
+    }
+    std::string log;
+};
+
+// Counts the bootstrap loader's windows shown.
+struct LoaderWindows : QObject {
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && w->windowTitle() == "Dyra Bootstrap-Loader")
+                ++shown;
+        return false;
+    }
+    int shown = 0;
+};
+
+// "Abbrechen" pressed while the device answers the system query of a firmware download from a
+// file, on the real worker thread with the real progress window and loader: the run ends there.
+// No loader window opens, the port's lines never run the boot-mode pattern and nothing goes to
+// the loader (its first byte is 0x00); the next job on the same object then runs normally.
+TEST_F(DownloadJob, ACancelDuringTheSystemQueryEndsAFirmwareDownloadBeforeTheLoader) {
+    device.reset();
+    auto c = std::make_unique<PressingCommands>();
+    PressingCommands* pressing = c.get();
+    commands = c.get();
+    commands->hardwareId = 0x0042;
+    commands->firmwareVersion = 0x0105;
+    pressing->pressAt = 0x40;
+    device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
+    fs::remove(root + "/dev/ttyUSB0");
+    fs::create_symlink(device->SlavePath(), root + "/dev/ttyUSB0");
+    // The loader's files are there: only the cancel keeps it from sending.
+    const std::string record = ":0100000055AA\r\n:00000001FF\r\n";
+    WriteFile(root + "/program/boot.hex", record);
+    WriteFile(root + "/program/flash.hex", record);
+    WriteFile(root + "/firmware.h86", record);
+    const std::string global = root + "/common/Torvin/Olvane/Default/Global2.ini";
+    std::string text = ReadFile(global);
+    text.replace(text.find("[Download]\r\n"), 12, "[Download]\r\nFlashFile=flash.hex\r\nBootFile=boot.hex\r\n");
+    WriteFile(global, text);
+    LoaderWindows loaders;
+    qApp->installEventFilter(&loaders);
+
+    JobLines lines;  // outlives the job, whose end still sets the lines
+    TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
+    ASSERT_FALSE(job.bNoDevice);
+    job.Port().Port().SetLineControl(&lines);
+    platform::TMemoryStream empty, firmware(ReadFile(root + "/firmware.h86"));
+    EXPECT_FALSE(job.Execute(&empty, &firmware, false, true, true, root + "/firmware.h86"));
+    EXPECT_TRUE(pressing->pressed);
+    EXPECT_EQ(loaders.shown, 0);
+    EXPECT_EQ(lines.log, "R+D+" "D+R+" "R-D-") << "the job's and the worker's lines only";
+    EXPECT_EQ(device->Received().find('\0'), std::string::npos) << "nothing reached the loader";
+    ASSERT_EQ(device->FrameCount(), 1u);
+    EXPECT_EQ(device->Frames()[0].payload, fakeserial::Bytes{0x40});
+    EXPECT_TRUE(boxes.calls.empty()) << boxes.calls[0].text;
+
+    // The next job on the same object: a project download, not cancelled.
+    auto project = Document({{0x20056E, 0x05}, {0x20056F, 0x01}, {0x250000, 0x77}});
+    EXPECT_TRUE(job.Execute(&empty, &project, true, false, false, root + "/project.dat"));
+    EXPECT_TRUE(boxes.calls.empty()) << boxes.calls[0].text;
+    EXPECT_EQ(commands->At(0x250000), 0x77);
+    EXPECT_EQ(commands->starts, 1);
+    EXPECT_EQ(loaders.shown, 0);
+    qApp->removeEventFilter(&loaders);
+}
+
 // A box service that records the thread of every box.
 struct ThreadBoxes : platform::IMessageBox {
     int Show(const std::string& text, const std::string& caption, unsigned style) override {

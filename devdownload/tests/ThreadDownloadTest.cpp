@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -331,6 +332,142 @@ TEST_F(Worker, AnEmptyNewStreamIsAnError) {
     EXPECT_FALSE(w->bResult);
     EXPECT_EQ(details_, std::vector<std::string>{"Fehler USB Download|keine Daten vorhanden"});
     EXPECT_EQ(device->FrameCount(), 0u);
+}
+
+// The device's command set with the user at the progress window: "Abbrechen" is pressed (the
+// window's flag set) when the device has got the n-th request of a code, before it answers.
+struct CancellingCommands : fakeserial::TDyraCommands {
+    fakeserial::TAnswer Handle(const fakeserial::Bytes& payload) override {
+        if (!payload.empty() && payload[0] == cancelAt && ++seen == cancelAtCount) cancel.store(true);
+        return TDyraCommands::Handle(payload);
+    }
+    int cancelAt = -1;
+    int cancelAtCount = 1;
+    int seen = 0;
+    std::atomic<bool> cancel{false};
+};
+
+class CancelledWorker : public Worker {
+protected:
+    void SetUp() override {
+        Worker::SetUp();
+        port.reset();
+        device.reset();
+        auto c = std::make_unique<CancellingCommands>();
+        cancelling = c.get();
+        commands = c.get();
+        commands->hardwareId = 0x1234;
+        commands->firmwareVersion = 0x0203;
+        device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
+        ASSERT_TRUE(platform::SetSerialDevicePath(1, device->SlavePath()));
+        port = std::make_unique<istren::TComDrv>(1, 115200);
+        port->Port().SetLineControl(&lines);
+        ASSERT_TRUE(port->Open());
+    }
+    // The command codes the device got, in order.
+    std::string Codes() const {
+        std::string out;
+        for (const auto& p : Payloads()) out += p.empty() ? '?' : char(p[0]);
+        return out;
+    }
+    CancellingCommands* cancelling = nullptr;
+};
+
+// A cancel pressed before the loader or the device's stop ends the run at the next step: no
+// loader, no further box, nothing more sent. The next job on the same port and device then runs
+// as if nothing had happened.
+TEST_F(CancelledWorker, ACancelEndsTheRunBeforeTheLoaderAndBeforeAnyFurtherBox) {
+    settings.Set("Download", "FlashFile", "flash.hex");
+    settings.Set("Download", "BootFile", "boot.hex");
+    settings.Set("Zielsystem", "System.Soll.wFirmware", "V23");
+    settings.Set("UserFirmware", "V23", "firmware23.hex");
+    struct Case {
+        const char* name;
+        bool software, firmware, fromFile;
+        uint8_t cancelAt;
+        int cancelAtCount;
+        std::function<void()> setUp;
+        size_t loads;
+        std::vector<std::string> boxes;
+        std::string codes;
+    };
+    const std::string question = "Download Dyra|Keine Verbindung zum Dyra, soll die Firmware geladen werden? ";
+    const Case cases[] = {
+        {"firmware from a file, during the query", false, true, true, 0x40, 1, {}, 0, {}, "@"},
+        {"project, during the query of a device of other hardware", true, false, false, 0x40, 1,
+         [this] { commands->hardwareId = 0x9999; }, 0, {}, "@"},
+        {"project, during the query of another firmware", true, false, false, 0x40, 1,
+         [this] { commands->firmwareVersion = 0x0204; }, 0, {}, "@"},
+        {"project, during an unanswered query", true, false, false, 0x40, 1,
+         [this] {
+             settings.Set("Download", "ErrorStop", "0");
+             commands->refuseCode = 0x40;
+             commands->refuseCount = 1;
+             answerYesNo = platform::IDYES;
+         },
+         0, {}, "@"},
+        {"project, during the query after the loader", true, false, false, 0x40, 2,
+         [this] {
+             settings.Set("Download", "ErrorStop", "0");
+             commands->refuseCode = 0x40;
+             commands->refuseCount = 1;
+             answerYesNo = platform::IDYES;
+         },
+         1, {question}, "@@"},
+        {"firmware from the settings, during the data read", false, true, false, 0x47, 1,
+         [this] { commands->firmwareVersion = 0; }, 0, {}, "@G"},
+        {"project, during the data read", true, false, false, 0x47, 1, {}, 0, {}, "@G"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.Set("Download", "ErrorStop", "1");
+        commands->hardwareId = 0x1234;
+        commands->firmwareVersion = 0x0203;
+        commands->refuseCode = -1;
+        commands->refuseCount = 0;
+        answerYesNo = platform::IDNO;
+        if (c.setUp) c.setUp();
+        cancelling->cancelAt = c.cancelAt;
+        cancelling->cancelAtCount = c.cancelAtCount;
+        cancelling->seen = 0;
+        cancelling->cancel = false;
+        device->ClearLog();
+        boxes.clear();
+        loads.clear();
+        progress.done.clear();
+        const int stops = commands->stops;
+        {
+            auto w = Make(c.software, c.firmware, c.fromFile, root + "/fw.hex");
+            w->SetAbortFlag(&cancelling->cancel);
+            w->Execute();
+            EXPECT_FALSE(w->bResult);
+        }
+        EXPECT_EQ(loads.size(), c.loads);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(Codes(), c.codes);
+        EXPECT_EQ(commands->stops, stops);
+        EXPECT_TRUE(commands->applicationRunning);
+        EXPECT_EQ(progress.done, std::vector<bool>{false});
+
+        // The next job: a project download on the same port and device.
+        cancelling->cancelAt = -1;
+        cancelling->cancel = false;
+        commands->hardwareId = 0x1234;
+        commands->firmwareVersion = 0x0203;
+        commands->refuseCode = -1;
+        boxes.clear();
+        loads.clear();
+        progress.done.clear();
+        commands->memory[0x200100 - fakeserial::TDyraCommands::kMemoryStart] = 0xFF;
+        auto next = Make(true, false, false);
+        next->SetAbortFlag(&cancelling->cancel);
+        next->Execute();
+        EXPECT_TRUE(next->bResult);
+        EXPECT_TRUE(boxes.empty()) << boxes[0];
+        EXPECT_TRUE(loads.empty());
+        EXPECT_EQ(commands->At(0x200100), 0x42);
+        EXPECT_EQ(progress.done, std::vector<bool>{true});
+    }
 }
 
 TEST(DownloadInfo, LogLine) {

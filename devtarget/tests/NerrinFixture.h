@@ -23,18 +23,37 @@
 
 namespace nerrintest {
 
-struct Progress : holmar::IEtsProgressDialog {
-    void EtsMeterSetText1(const std::string& s) override { lines.push_back("1:" + s); }
-    void EtsMeterSetText2(const std::string& s) override { lines.push_back("2:" + s); }
-    bool EtsGetAbortFlag() override {
-        if (abortWhen && abortWhen(lines)) return true;
-        return abortAfter >= 0 && ++queries > abortAfter;
-    }
-    std::vector<std::string> lines;
-    int abortAfter = -1;  // abort queries answered "no" before the first "yes"; -1 never
+// The user at the tool's progress dialogs, and what the dialogs showed. Kept by the fixture, so
+// that it outlives the dialogs (the framework makes one for each job). The user presses
+// "Abbrechen" once: after abortAfter abort queries answered "no", or once the lines shown so far
+// satisfy abortWhen. The dialog open at that moment keeps its flag for good, as the tool's
+// dialog does; a dialog made later starts without it.
+struct ProgressUser {
+    std::vector<std::string> lines;  // of all dialogs, in order
+    int abortAfter = -1;  // -1 never
     int queries = 0;
-    // The user aborts once the progress lines shown so far satisfy this.
     std::function<bool(const std::vector<std::string>&)> abortWhen;
+    bool pressed = false;
+    int made = 0, open = 0;  // dialogs made so far, and open now
+};
+
+struct Progress : holmar::IEtsProgressDialog {
+    explicit Progress(ProgressUser& u) : user(u) {
+        ++user.made;
+        ++user.open;
+    }
+    ~Progress() override { --user.open; }
+    void EtsMeterSetText1(const std::string& s) override { user.lines.push_back("1:" + s); }
+    void EtsMeterSetText2(const std::string& s) override { user.lines.push_back("2:" + s); }
+    bool EtsGetAbortFlag() override {
+        if (aborted || user.pressed) return aborted;
+        ++user.queries;
+        if ((user.abortWhen && user.abortWhen(user.lines)) || (user.abortAfter >= 0 && user.queries > user.abortAfter))
+            aborted = user.pressed = true;
+        return aborted;
+    }
+    ProgressUser& user;
+    bool aborted = false;
 };
 
 // The tool's client with the module settings kept in memory after their first read: the
@@ -75,11 +94,10 @@ protected:
         Sandbox::SetUp();
         ticks = std::make_unique<platform::ManualTickSource>();
         holmar::SetEtsProgressDialogFactory([this](holmar::IEtsClient*, void*) {
-            auto p = std::make_unique<Progress>();
-            progress = p.get();
-            p->abortAfter = abortAfter;
-            p->abortWhen = abortWhen;
-            return p;
+            progress = &user;
+            user.abortAfter = abortAfter;
+            user.abortWhen = abortWhen;
+            return std::make_unique<Progress>(user);
         });
         tool = std::make_unique<faketool::FakeTool>();
         dyra = std::make_unique<faketool::DyraDevice>(*tool);
@@ -174,7 +192,8 @@ protected:
     std::unique_ptr<CachedSettingsClient> cached;
     std::unique_ptr<nerrin::TDyraZielsystem> zs;
     std::string ini;
-    Progress* progress = nullptr;
+    ProgressUser user;
+    ProgressUser* progress = nullptr;  // &user once a dialog was made
     int abortAfter = -1;
     std::function<bool(const std::vector<std::string>&)> abortWhen;
     std::vector<Box> boxes;

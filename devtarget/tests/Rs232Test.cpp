@@ -97,4 +97,22 @@ TEST_F(Serial, TheClientBufferSizeIsSetThroughNerrin) {
     EXPECT_EQ(commands->memory[0x11], 0x43);
 }
 
+// A reading cancelled over EIB does not reach a later job of the object over the serial line,
+// where no dialog of the tool takes part.
+TEST_F(Serial, ACancelOverEibDoesNotCancelTheNextJobOnTheSerialLine) {
+    abortAfter = 0;
+    TDyraZielsystem& t = Make(holmar::medEib);
+    EXPECT_FALSE(t.Auslesen());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Benutzer-Abbruch");
+    const int made = user.made;
+    t.SetMedium(holmar::medRS232);
+    t.SetClientBufferSize(16);
+    t.pKonfigTabelle = Record(0xFFFFFFFF, 0x20000, 0x30000);
+    ASSERT_NO_THROW(t.ReadModulTreiberTabelle());
+    EXPECT_EQ(*t.ModulTreiberTabelle, DyraDevice::ModulTreiberTabelle(2, 2));
+    EXPECT_EQ(user.open, 0);
+    EXPECT_EQ(user.made, made) << "no dialog of the tool over the serial line";
+}
+
 } // namespace

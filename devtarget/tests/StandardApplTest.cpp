@@ -87,13 +87,14 @@ TEST_F(StandardAppl, EachObjectIsUnloadedThenLoadedWithWholeByteMarks) {
         return 0;
     });
     TDyraZielsystem& t = Make();
-    t.pZielsystem->ggfInitEIB();  // as after the connection of Auslesen: the progress dialog is there
-    ASSERT_NE(progress, nullptr);
-    progress->lines.clear();
     t.DownloadDummyAppl("Standard Applikation laden");
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(Traced("TDyraZielsystem::DownloadDummyAppl"));
-    EXPECT_EQ(progress->lines.front(), "2:Standard Applikation laden");
+    // The job's dialog opens with its first line and shows the text at once.
+    ASSERT_NE(progress, nullptr);
+    ASSERT_GE(progress->lines.size(), 2u);
+    EXPECT_EQ(progress->lines[0], "1:Zielsystem");
+    EXPECT_EQ(progress->lines[1], "2:Standard Applikation laden");
     // Unload 1, 2, 3; then each object's load starts with the control 1 and ends with 2.
     const auto controls = LoadControls();
     ASSERT_GE(controls.size(), 6u);

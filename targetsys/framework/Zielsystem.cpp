@@ -87,9 +87,9 @@ void TZielsystem::MeterText(uint32_t line, const std::string& sText) {
         platform::COPYDATASTRUCT cds{line, platform::DWORD(copy.size()), copy.empty() ? nullptr : copy.data()};
         platform::SendMessageA(ProgressDialog, platform::WM_COPYDATA, 0, reinterpret_cast<platform::LPARAM>(&cds));
         platform::ProcessPendingMessages();
-    } else if (pEtsProgressDialog) {
-        if (line == 1) pEtsProgressDialog->EtsMeterSetText1(sText);
-        else pEtsProgressDialog->EtsMeterSetText2(sText);
+    } else if (IEtsProgressDialog* dialog = JobDialog()) {
+        if (line == 1) dialog->EtsMeterSetText1(sText);
+        else dialog->EtsMeterSetText2(sText);
     }
 }
 
@@ -104,7 +104,7 @@ void TZielsystem::ggfBenutzerAbbruch(const std::string& sText) {
             return;
         }
         abort = true;
-    } else if (pEtsProgressDialog && pEtsProgressDialog->EtsGetAbortFlag()) {
+    } else if (IEtsProgressDialog* dialog = JobDialog(); dialog && dialog->EtsGetAbortFlag()) {
         abort = true;
     }
     if (!abort) return;
@@ -213,11 +213,34 @@ void TZielsystem::GetMarkenInhalt(platform::TStream* stream, std::vector<std::st
 
 // ---- medium dispatch ----
 
+void TZielsystem::MakeEtsProgressDialog() {
+    if (pEtsProgressDialog) return;
+    pEtsProgressDialog = CreateEtsProgressDialog(pEts2Cdi, WndSupport).release();
+    pEtsProgressDialog->EtsMeterSetText1(Text(TXT_ZIELSYSTEM));
+}
+
+IEtsProgressDialog* TZielsystem::JobDialog() {
+    if (!pEtsProgressDialog && nJobs_ > 0 && Medium == medEib) MakeEtsProgressDialog();
+    return pEtsProgressDialog;
+}
+
+void TZielsystem::JobBegin() {
+    // The outermost job starts without the dialog of anything before it: its abort flag, once
+    // set, is never reset.
+    if (nJobs_++ > 0) return;
+    delete pEtsProgressDialog;
+    pEtsProgressDialog = nullptr;
+}
+
+void TZielsystem::JobEnd() {
+    if (nJobs_ == 0 || --nJobs_ > 0) return;
+    // The dialog leaves the screen with its job; a press still on its way goes with it.
+    delete pEtsProgressDialog;
+    pEtsProgressDialog = nullptr;
+}
+
 void TZielsystem::ggfInitEIB() {
-    if (!pEtsProgressDialog) {
-        pEtsProgressDialog = CreateEtsProgressDialog(pEts2Cdi, WndSupport).release();
-        pEtsProgressDialog->EtsMeterSetText1(Text(TXT_ZIELSYSTEM));
-    }
+    MakeEtsProgressDialog();
     if (!pProtokollEib) pProtokollEib = new TBootloaderProtokollQuor1Eib(this);
     if (!pZielsystemEib) pZielsystemEib = new TZielsystemEib(this);
 }

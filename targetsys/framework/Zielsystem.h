@@ -6,7 +6,8 @@
 //
 // Waits (Delay, receive time-outs, probe loops) go through the platform tick source and sleep
 // in short slices; progress lines and abort queries go to a client window on the window-message
-// bus when one is set, else to the tool's progress dialog (created on the first EIB use).
+// bus when one is set, else to the tool's progress dialog (created on the first EIB use, and
+// inside a job living as long as the job, see TZielsystemJob).
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -146,6 +147,10 @@ public:
 
     void ggfInitEIB();
     void ggfInitRS232();
+
+    // A job begins and ends (see TZielsystemJob, which calls these).
+    void JobBegin();
+    void JobEnd();
     // Over RS232: raises when the serial protocol's buffer size leaves no data byte in a
     // frame (the default 1 does), before anything is sent. Nothing over other media.
     void CheckClientBufferSize(const std::string& func);
@@ -202,10 +207,33 @@ public:
 
 private:
     void Init();
+    // Makes the tool's progress dialog when there is none (its first line "Zielsystem").
+    void MakeEtsProgressDialog();
+    // Inside a job over EIB without a client window: the tool's dialog, made on first use.
+    IEtsProgressDialog* JobDialog();
+    unsigned nJobs_ = 0;
     std::unique_ptr<TEtsClientCdi> cdiView_;
     void MeterText(uint32_t line, const std::string& sText);
     // Checks the medium before a dispatch; throws for medium 0 and unknown media.
     void CheckMedium(const char* func);
+};
+
+// One job of a host on a target system, as a reading or a download. The tool's progress dialog
+// belongs to the outermost job open: a dialog left from work outside any job goes when the job
+// starts, the job's own dialog is made on its first progress line, abort test or EIB operation
+// (over EIB only), and it goes, off the screen and with its abort flag, when the job ends,
+// however it ends. So every job starts not cancelled, and a press of "Abbrechen" cancels only
+// the job it was pressed in, also when it reaches the dialog late. Jobs nest: an inner job
+// changes nothing. Outside any job the dialog is made on the first EIB operation and kept.
+class TZielsystemJob {
+public:
+    explicit TZielsystemJob(TZielsystem* z) : z_(z) { z_->JobBegin(); }
+    ~TZielsystemJob() { z_->JobEnd(); }
+    TZielsystemJob(const TZielsystemJob&) = delete;
+    TZielsystemJob& operator=(const TZielsystemJob&) = delete;
+
+private:
+    TZielsystem* z_;
 };
 
 } // namespace holmar
