@@ -5,8 +5,9 @@
 #include <grp.h>
 #include <sys/stat.h>
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include "app/include/HexFileData.h"
 #include "devdownload/ComDrv.h"
@@ -156,11 +157,18 @@ bool TDownloadRS232::Execute(platform::TMemoryStream* oldData, platform::TMemory
         // reported below as a failed download
     }
     if (worker) {
-        // Late messages of the worker still find the window while it finishes.
-        while (!worker->Finished()) {
-            QCoreApplication::processEvents();
-            platform::ProcessPendingMessages();
-            platform::Sleep(1);
+        // Late messages of the worker still find the window while it finishes: the event loop
+        // runs (the window's pump handles them as they come) and looks for the worker's end
+        // every few milliseconds, without sleeping on this thread.
+        if (!worker->Finished()) {
+            QEventLoop loop;
+            QTimer look;
+            look.setInterval(int(kWaitSliceMs));
+            QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+                if (worker->Finished()) loop.quit();
+            });
+            look.start();
+            loop.exec();
         }
         worker->Join();
         result = worker->bResult;
