@@ -92,6 +92,33 @@ TEST_F(DownloadJob, ProjectDownloadOverTheFoundBridge) {
     EXPECT_TRUE(Exists(root + "/commondocs/Torvin/Olvane/Default/ProtokollDatei.log"));
 }
 
+// [Download] InitValue other than 255 in Global2.ini: the device fills every block it starts with
+// that byte, and the job's checksums count it; a small project goes through without a question
+// (a checksum question is answered Cancel, so that a failure cannot repeat for ever).
+TEST_F(DownloadJob, ProjectDownloadWithAnInitValueOtherThan255) {
+    const std::string ini = root + "/common/Torvin/Olvane/Default/Global2.ini";
+    const std::string settings = ReadFile(ini);
+    for (const char* init : {"0", "85"}) {
+        SCOPED_TRACE(init);
+        std::string text = settings;
+        text.replace(text.find("[Download]\r\n"), 12, std::string("[Download]\r\nInitValue=") + init + "\r\n");
+        WriteFile(ini, text);
+        commands->memory.assign(commands->memory.size(), 0xFF);
+        boxes.calls.clear();
+        boxes.answers = {platform::IDCANCEL};
+        TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
+        ASSERT_FALSE(job.bNoDevice);
+        platform::TMemoryStream empty;
+        auto project = Document({{0x20056E, 0x05}, {0x20056F, 0x01}, {0x250000, 0x77}, {0x250001, 0xFF}});
+        EXPECT_TRUE(job.Execute(&empty, &project, true, false, false, root + "/project.dat"));
+        EXPECT_TRUE(boxes.calls.empty()) << boxes.calls[0].text;
+        EXPECT_EQ(commands->At(0x250000), 0x77);
+        EXPECT_EQ(commands->At(0x250001), 0xFF);
+        EXPECT_EQ(commands->At(0x250002), std::stoi(init));
+        EXPECT_EQ(commands->blockInit, std::stoi(init));
+    }
+}
+
 // A box service that records the thread of every box.
 struct ThreadBoxes : platform::IMessageBox {
     int Show(const std::string& text, const std::string& caption, unsigned style) override {
