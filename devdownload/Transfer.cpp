@@ -300,6 +300,8 @@ bool TDownloadTransfer::BlockUebertragung(uint8_t mode, uint8_t init, anvira::TH
         WriteLog(line);
         if (soll == ist) return leave(true);
         WriteLog(line);
+        // The user who pressed the abort button meanwhile is not asked whether to repeat.
+        if (view_.AbortRequested()) return leave(EndOnAbort());
         if (!view_.AskRetry(Text(TXT_DOWNLOAD), Text(TXT_CHECKSUMMEN_FRAGE))) return leave(false);
     }
 }

@@ -244,6 +244,36 @@ TEST_F(Transfer, EveryModeChecksGoodWithAnyInitByte) {
     }
 }
 
+// A block whose checksum keeps failing asks after every attempt; the user ends it either with
+// Cancel or with the window's abort button, also one pressed while the device computes the
+// checksum, which is then not followed by the question.
+TEST_F(Transfer, ARepeatedChecksumFailureEndsWhenTheUserSaysSo) {
+    auto image = Image({{0x200000, 0x5A}});
+    commands->wrongChecksums = 1000;
+    // Retry three times, then Cancel.
+    view.answers = {true, true, true, false};
+    EXPECT_FALSE(transfer->BlockUebertragung(dlmNormal, 0xFF, *image, 0x200000, 0x20000F));
+    EXPECT_EQ(view.questions.size(), 4u);
+    EXPECT_TRUE(view.done.empty());
+
+    // Retry twice; the abort button is pressed during the third checksum query.
+    int queries = 0;
+    device->With([&](fakeserial::ICommandSet& c) {
+        static_cast<fakeserial::TDyraCommands&>(c).onRequest = [&](const Bytes& p) {
+            if (p[0] == 0x44 && ++queries == 3) view.abort = true;
+        };
+    });
+    view.questions.clear();
+    view.answers = {true, true, true};
+    transfer->bResult = true;
+    EXPECT_FALSE(transfer->BlockUebertragung(dlmNormal, 0xFF, *image, 0x200000, 0x20000F));
+    EXPECT_EQ(queries, 3);
+    EXPECT_EQ(view.questions.size(), 2u);
+    EXPECT_EQ(view.done, std::vector<bool>{false});
+    EXPECT_FALSE(transfer->bResult);
+    device->With([](fakeserial::ICommandSet& c) { static_cast<fakeserial::TDyraCommands&>(c).onRequest = nullptr; });
+}
+
 TEST_F(Transfer, ChecksumMismatchRetryThenCancel) {
     auto image = Image({{0x200000, 0x5A}});
     commands->wrongChecksums = 2;
