@@ -48,6 +48,15 @@ std::string PortPermissionText(int err, const std::string& path) {
     return text + ".";
 }
 
+std::string PortOpenFailureText(const platform::TSerialPort& port) {
+    if (port.LastError() == platform::TSerialError::Busy && !port.Holder().empty()) {
+        const std::string& head = Text(TXT_PORT_NICHT_OFFEN);
+        return head.substr(0, head.find('\n')) + "\n\n" + port.Path() + " ist von einem anderen Programm ge\xF6" +
+               "ffnet: " + port.Holder() + ". Bitte beenden Sie es und versuchen Sie es noch einmal.";
+    }
+    return PortPermissionText(port.LastErrno(), port.Path());
+}
+
 void ShowCp210xStatus(int status) {
     const std::string& text = Cp210xStatusText(status);
     if (!text.empty()) ShowBoxOnGuiThread(text, Text(TXT_DOWNLOAD), kInfoBox);
@@ -115,7 +124,7 @@ bool TDownloadRS232::SetupRS232ForUSB() {
     port_->wComPort = uint16_t(found.port);
     port_->iBaudRate = settings_->ReadInteger("Setup RS232 Default", "Baud", 115200);
     if (!port_->Open()) {
-        denied_ = PortPermissionText(port_->Port().LastErrno(), port_->Port().Path());
+        denied_ = PortOpenFailureText(port_->Port());
         return false;
     }
     settings_->WriteInteger("Setup RS232 Default", "ComX", port_->wComPort);
@@ -186,7 +195,7 @@ void TDownloadRS232::Fail(const char* operation, const std::string& reason, int 
 }
 
 void TDownloadRS232::ShowOpenFailure(void (*otherwise)()) {
-    const std::string text = PortPermissionText(port_->Port().LastErrno(), port_->Port().Path());
+    const std::string text = PortOpenFailureText(port_->Port());
     if (!text.empty()) ShowBoxOnGuiThread(text, Text(TXT_FEHLER), kInfoBox);
     else otherwise();
 }

@@ -21,6 +21,7 @@
 #include "platform/serial/SerialPort.h"
 #include "testing/fakeserial/DyraCommands.h"
 #include "testing/fakeserial/FakeSerial.h"
+#include "testing/fakeserial/OtherProgram.h"
 #include "testing/support/HexText.h"
 #include "testing/support/QtTestApp.h"
 #include "testing/support/Sandbox.h"
@@ -183,6 +184,27 @@ TEST(PortPermission, TheTextNamesTheDeviceAndThePermission) {
         EXPECT_EQ(text.back(), '.');
     }
     for (const int err : {0, ENOENT, EBUSY, ENXIO}) EXPECT_EQ(istren::PortPermissionText(err, "/dev/null"), "");
+}
+
+// The bridge's port is held open by another program: the job names the device and that program
+// instead of reporting that no device was found, and sends nothing.
+TEST_F(DownloadJob, APortThatAnotherProgramHasOpenIsNamedWithThatProgram) {
+    fakeserial::TOtherProgram cat(device->SlavePath());
+    ASSERT_TRUE(cat.Holds());
+    TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
+    EXPECT_TRUE(job.bNoDevice);
+    platform::TMemoryStream empty, project = Document({{0x200000, 1}});
+    EXPECT_FALSE(job.Execute(&empty, &project, true, false, false, ""));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "Fehler");
+    // The other program is a child of this one: it has this program's name.
+    std::string name = ReadFile("/proc/self/comm");
+    name.erase(name.find('\n'));
+    EXPECT_EQ(boxes.calls[0].text, "Schnittstelle l\xE4\xDFt sich nicht \xF6" "ffnen!\n\n" + root +
+                                       "/dev/ttyUSB0 ist von einem anderen Programm ge\xF6" "ffnet: " + name +
+                                       " (PID " + std::to_string(cat.Pid()) +
+                                       "). Bitte beenden Sie es und versuchen Sie es noch einmal.");
+    EXPECT_EQ(device->FrameCount(), 0u);
 }
 
 TEST_F(DownloadJob, NoBridgeMeansNoDevice) {
