@@ -49,12 +49,13 @@ std::string PortPermissionText(int err, const std::string& path) {
 }
 
 std::string PortOpenFailureText(const platform::TSerialPort& port) {
-    if (port.LastError() == platform::TSerialError::Busy && !port.Holder().empty()) {
-        const std::string& head = Text(TXT_PORT_NICHT_OFFEN);
-        return head.substr(0, head.find('\n')) + "\n\n" + port.Path() + " ist von einem anderen Programm ge\xF6" +
-               "ffnet: " + port.Holder() + ". Bitte beenden Sie es und versuchen Sie es noch einmal.";
-    }
-    return PortPermissionText(port.LastErrno(), port.Path());
+    const std::string permission = PortPermissionText(port.LastErrno(), port.Path());
+    if (!permission.empty() || port.LastError() != platform::TSerialError::Busy) return permission;
+    // Held by another program: by name when its descriptors could be seen.
+    const std::string& head = Text(TXT_PORT_NICHT_OFFEN);
+    const std::string who = port.Holder().empty() ? "" : ": " + port.Holder();
+    return head.substr(0, head.find('\n')) + "\n\n" + port.Path() + " ist von einem anderen Programm ge\xF6" +
+           "ffnet" + who + ". Bitte beenden Sie es und versuchen Sie es noch einmal.";
 }
 
 void ShowCp210xStatus(int status) {

@@ -30,8 +30,8 @@ void ShowCp210xStatus(int status);
 // when known); "" for any other failure.
 std::string PortPermissionText(int err, const std::string& path);
 // The text of a port that did not open for a reason the user can mend: the permission text
-// above, or, for a device that another program has open, one that names the device and that
-// program; "" for any other failure.
+// above, or, for a device that another program has open, one that names the device (and that
+// program, when it is known); "" for any other failure.
 std::string PortOpenFailureText(const platform::TSerialPort& port);
 
 class TDownloadRS232 {

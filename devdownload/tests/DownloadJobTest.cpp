@@ -186,25 +186,37 @@ TEST(PortPermission, TheTextNamesTheDeviceAndThePermission) {
     for (const int err : {0, ENOENT, EBUSY, ENXIO}) EXPECT_EQ(istren::PortPermissionText(err, "/dev/null"), "");
 }
 
-// The bridge's port is held open by another program: the job names the device and that program
-// instead of reporting that no device was found, and sends nothing.
-TEST_F(DownloadJob, APortThatAnotherProgramHasOpenIsNamedWithThatProgram) {
-    fakeserial::TOtherProgram cat(device->SlavePath());
-    ASSERT_TRUE(cat.Holds());
-    TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
-    EXPECT_TRUE(job.bNoDevice);
-    platform::TMemoryStream empty, project = Document({{0x200000, 1}});
-    EXPECT_FALSE(job.Execute(&empty, &project, true, false, false, ""));
-    ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].caption, "Fehler");
+// The bridge's port is held open by another program: the job names the device, and the program
+// when its descriptors can be seen, instead of reporting that no device was found, and sends
+// nothing. Held without the exclusive flag (cat) or with it and the lock (another download).
+TEST_F(DownloadJob, APortHeldByAnotherProgramIsReportedAsSuch) {
     // The other program is a child of this one: it has this program's name.
     std::string name = ReadFile("/proc/self/comm");
     name.erase(name.find('\n'));
-    EXPECT_EQ(boxes.calls[0].text, "Schnittstelle l\xE4\xDFt sich nicht \xF6" "ffnen!\n\n" + root +
-                                       "/dev/ttyUSB0 ist von einem anderen Programm ge\xF6" "ffnet: " + name +
-                                       " (PID " + std::to_string(cat.Pid()) +
-                                       "). Bitte beenden Sie es und versuchen Sie es noch einmal.");
-    EXPECT_EQ(device->FrameCount(), 0u);
+    for (const bool exclusive : {false, true}) {
+        boxes.calls.clear();
+        std::unique_ptr<fakeserial::TOtherProgram> cat;
+        platform::TSerialPort download;
+        std::string who;
+        if (exclusive) {
+            ASSERT_TRUE(download.Open(device->SlavePath(), 115200));
+        } else {
+            cat = std::make_unique<fakeserial::TOtherProgram>(device->SlavePath());
+            ASSERT_TRUE(cat->Holds());
+            who = ": " + name + " (PID " + std::to_string(cat->Pid()) + ")";
+        }
+        TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
+        EXPECT_TRUE(job.bNoDevice);
+        platform::TMemoryStream empty, project = Document({{0x200000, 1}});
+        EXPECT_FALSE(job.Execute(&empty, &project, true, false, false, ""));
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].caption, "Fehler");
+        const std::string text = std::string("Schnittstelle l\xE4\xDFt sich nicht \xF6" "ffnen!\n\n") + root +
+                                 "/dev/ttyUSB0 ist von einem anderen Programm ge\xF6" "ffnet" + who +
+                                 ". Bitte beenden Sie es und versuchen Sie es noch einmal.";
+        EXPECT_EQ(boxes.calls[0].text, text) << exclusive;
+        EXPECT_EQ(device->FrameCount(), 0u);
+    }
 }
 
 TEST_F(DownloadJob, NoBridgeMeansNoDevice) {
