@@ -5,8 +5,9 @@
 #include <grp.h>
 #include <sys/stat.h>
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include "app/include/HexFileData.h"
 #include "devdownload/ComDrv.h"
@@ -45,6 +46,16 @@ std::string PortPermissionText(int err, const std::string& path) {
             text += std::string(" (Lese- und Schreibrecht hat die Gruppe \"") + g->gr_name + "\")";
     }
     return text + ".";
+}
+
+std::string PortOpenFailureText(const platform::TSerialPort& port) {
+    const std::string permission = PortPermissionText(port.LastErrno(), port.Path());
+    if (!permission.empty() || port.LastError() != platform::TSerialError::Busy) return permission;
+    // Held by another program: by name when its descriptors could be seen.
+    const std::string& head = Text(TXT_PORT_NICHT_OFFEN);
+    const std::string who = port.Holder().empty() ? "" : ": " + port.Holder();
+    return head.substr(0, head.find('\n')) + "\n\n" + port.Path() + " ist von einem anderen Programm ge\xF6" +
+           "ffnet" + who + ". Bitte beenden Sie es und versuchen Sie es noch einmal.";
 }
 
 void ShowCp210xStatus(int status) {
@@ -114,7 +125,7 @@ bool TDownloadRS232::SetupRS232ForUSB() {
     port_->wComPort = uint16_t(found.port);
     port_->iBaudRate = settings_->ReadInteger("Setup RS232 Default", "Baud", 115200);
     if (!port_->Open()) {
-        denied_ = PortPermissionText(port_->Port().LastErrno(), port_->Port().Path());
+        denied_ = PortOpenFailureText(port_->Port());
         return false;
     }
     settings_->WriteInteger("Setup RS232 Default", "ComX", port_->wComPort);
@@ -156,11 +167,18 @@ bool TDownloadRS232::Execute(platform::TMemoryStream* oldData, platform::TMemory
         // reported below as a failed download
     }
     if (worker) {
-        // Late messages of the worker still find the window while it finishes.
-        while (!worker->Finished()) {
-            QCoreApplication::processEvents();
-            platform::ProcessPendingMessages();
-            platform::Sleep(1);
+        // Late messages of the worker still find the window while it finishes: the event loop
+        // runs (the window's pump handles them as they come) and looks for the worker's end
+        // every few milliseconds, without sleeping on this thread.
+        if (!worker->Finished()) {
+            QEventLoop loop;
+            QTimer look;
+            look.setInterval(int(kWaitSliceMs));
+            QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+                if (worker->Finished()) loop.quit();
+            });
+            look.start();
+            loop.exec();
         }
         worker->Join();
         result = worker->bResult;
@@ -178,7 +196,7 @@ void TDownloadRS232::Fail(const char* operation, const std::string& reason, int 
 }
 
 void TDownloadRS232::ShowOpenFailure(void (*otherwise)()) {
-    const std::string text = PortPermissionText(port_->Port().LastErrno(), port_->Port().Path());
+    const std::string text = PortOpenFailureText(port_->Port());
     if (!text.empty()) ShowBoxOnGuiThread(text, Text(TXT_FEHLER), kInfoBox);
     else otherwise();
 }

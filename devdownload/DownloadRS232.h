@@ -12,6 +12,7 @@ class QWidget;
 
 namespace platform {
 class TMemoryStream;
+class TSerialPort;
 }
 
 namespace istren {
@@ -28,6 +29,10 @@ void ShowCp210xStatus(int status);
 // it names the device and the missing read and write permission (and the device's group,
 // when known); "" for any other failure.
 std::string PortPermissionText(int err, const std::string& path);
+// The text of a port that did not open for a reason the user can mend: the permission text
+// above, or, for a device that another program has open, one that names the device (and that
+// program, when it is known); "" for any other failure.
+std::string PortOpenFailureText(const platform::TSerialPort& port);
 
 class TDownloadRS232 {
 public:
@@ -81,7 +86,7 @@ private:
     std::unique_ptr<TDyraProtokollRS232> protokoll_;
     std::string documents_;
     std::string program_;
-    std::string denied_;  // the permission text of the found bridge's port that did not open
+    std::string denied_;  // why the found bridge's port did not open (no permission, another program)
 };
 
 // The class the main program constructs.

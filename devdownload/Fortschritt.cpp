@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 
 #include "devdownload/Texts.h"
 #include "platform/Tick.h"
@@ -65,6 +66,16 @@ void TWmFortschritt::WartenSeitMarke(uint32_t ms) { WaitUntil(dwMarke, ms); }
 
 // ---- TFormFortschrittAnzeige -------------------------------------------------------------------
 
+// The worker's messages wait in the GUI thread's bus queue. The bus's wake hook runs on the
+// worker's thread as soon as one is queued and posts one Qt event to the application (which
+// outlives every window), and the GUI thread's event loop then handles the queue: the window
+// wakes when the worker sends, not on a timer. One event at a time is on its way; a message that
+// comes while it is being handled posts the next one.
+struct TFormFortschrittAnzeige::TPump {
+    std::atomic<bool> scheduled{false};
+    bool active = true;   // GUI thread only: false once the window is gone
+};
+
 namespace {
 
 QLabel* MakeLabel(QWidget* parent, int x, int y, int w, int h, Qt::Alignment align) {
@@ -106,16 +117,30 @@ TFormFortschrittAnzeige::TFormFortschrittAnzeige(QWidget* owner)
             return Message(msg, w, l);
         },
         "TFormFortschrittAnzeige");
-    // The worker's messages wait in this thread's bus queue; they are handled while the GUI
-    // thread runs its event loop (the window's modal loop).
-    pump_ = new QTimer(this);
-    pump_->setInterval(1);
-    connect(pump_, &QTimer::timeout, this, [] { platform::ProcessPendingMessages(); });
-    pump_->start();
+    pump_ = std::make_shared<TPump>();
+    auto wake = [pump = pump_] {
+        if (pump->scheduled.exchange(true)) return;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            pump->scheduled = false;
+            return;
+        }
+        QMetaObject::invokeMethod(
+            app,
+            [pump] {
+                pump->scheduled = false;
+                if (pump->active) platform::ProcessPendingMessages();
+            },
+            Qt::QueuedConnection);
+    };
+    previousWake_ = platform::SetWakeHook(wake);
+    // Messages queued before the hook was in place.
+    wake();
 }
 
 TFormFortschrittAnzeige::~TFormFortschrittAnzeige() {
-    pump_->stop();
+    platform::SetWakeHook(std::move(previousWake_));
+    pump_->active = false;
     if (handle_) platform::DestroyBusWindow(handle_);
 }
 

@@ -14,6 +14,7 @@
 //   3021 bar on/off         3022 done: closes the window   3023 abort query: 1 after the abort button
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <QDialog>
@@ -24,7 +25,6 @@ class QCloseEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 
 namespace istren {
 
@@ -108,7 +108,10 @@ private:
 
     std::atomic<bool> abort_{false};
     platform::HWND handle_ = 0;
-    QTimer* pump_;
+    // Wakes the GUI thread's event loop when the worker's messages arrive (see the .cpp).
+    struct TPump;
+    std::shared_ptr<TPump> pump_;
+    platform::TWakeHook previousWake_;
 };
 
 } // namespace istren

@@ -1,5 +1,6 @@
 #include "devdownload/Transfer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -69,6 +70,30 @@ int ModeText(uint8_t mode) {
     }
 }
 
+// The comparison of the Fast preparation takes a byte that an image does not hold as 0xFF; the
+// device holds the init byte there, which the download that last erased the block filled it
+// with. Where only one of the two images holds a byte this corrects the marks: a byte only the
+// new image holds is written unless it equals the init byte, and a byte only the old image holds
+// gets the init byte, written unless the device holds that already. So the device ends as a
+// Normal download leaves it, and the next Fast download's old image describes it again.
+void MatchAgainstTheInitByte(anvira::THexFileData& image, const anvira::THexFileData& older, uint8_t init,
+                             const std::vector<uint8_t>& heldNow, uint32_t start, uint32_t end) {
+    if (init == 0xFF || older.PatchAnzahl() == 0 || !image.Data()) return;
+    const uint32_t lo = std::max({start, image.dwAddrStart, older.dwAddrStart});
+    const uint32_t hi = std::min({end, image.dwAddrEnd, older.dwAddrEnd});
+    for (uint64_t a = lo; a <= hi; ++a) {
+        const auto address = uint32_t(a);
+        const bool now = heldNow[address - image.dwAddrStart] != 0, before = older.GetPatch(address);
+        if (now == before) continue;
+        if (!now) image.SetData(address, init);
+        const uint8_t held = now ? image.GetData(address) : older.GetData(address);
+        if (held != init)
+            image.SetPatch(address);
+        else
+            image.ClrPatch(address);
+    }
+}
+
 } // namespace
 
 TDownloadTransfer::TDownloadTransfer(TDyraProtokollRS232& protokoll, IDownloadView& view, anvira::TProtokollDatei* log)
@@ -116,6 +141,13 @@ bool TDownloadTransfer::DoDownload(const std::string& title, anvira::THexFileDat
     std::vector<uint8_t> marksAsRead;
     if (mode == dlmFast && image.Patch()) marksAsRead.assign(image.Patch(), image.Patch() + image.Size());
 
+    // The bytes the image holds, for the expected checksums of a pass whose marks changed.
+    struct HeldScope {
+        const std::vector<uint8_t>*& held;
+        ~HeldScope() { held = nullptr; }
+    } heldScope{held_};
+    held_ = marksAsRead.empty() ? nullptr : &marksAsRead;
+
     bool done = false;
     aborted_ = false;
     touched_ = false;
@@ -132,6 +164,8 @@ bool TDownloadTransfer::DoDownload(const std::string& title, anvira::THexFileDat
         case dlmFast:
             view_.Line(3, Text(TXT_ABGLEICH));
             image.PatchAbgleich(oldImage);
+            if (oldImage && !marksAsRead.empty())
+                MatchAgainstTheInitByte(image, *oldImage, init, marksAsRead, start, end);
             break;
         case dlmNormal:
             view_.Line(3, Text(TXT_OPTIMIEREN));
@@ -176,10 +210,23 @@ bool TDownloadTransfer::DoDownload(const std::string& title, anvira::THexFileDat
     return done;
 }
 
-uint16_t TDownloadTransfer::ExpectedChecksum(const anvira::THexFileData& image, uint32_t start, uint32_t end) {
+uint16_t TDownloadTransfer::ExpectedChecksum(const anvira::THexFileData& image, uint32_t start, uint32_t end,
+                                             uint8_t init, const std::vector<uint8_t>* held) {
     uint16_t sum = 0;
-    for (uint64_t a = start; a <= end; ++a) sum = uint16_t(sum + image.GetData(uint32_t(a)));
+    for (uint64_t a = start; a <= end; ++a) {
+        const auto address = uint32_t(a);
+        const uint64_t index = a - image.dwAddrStart;
+        const bool holds = image.GetPatch(address) || (held && index < held->size() && (*held)[index]);
+        sum = uint16_t(sum + (holds ? image.GetData(address) : init));
+    }
     return uint16_t(0xFFFF - sum);
+}
+
+bool TDownloadTransfer::EndOnAbort() {
+    aborted_ = true;
+    bResult = false;
+    view_.Done(false);
+    return false;
 }
 
 bool TDownloadTransfer::BlockUebertragung(uint8_t mode, uint8_t init, anvira::THexFileData& image, uint32_t start,
@@ -201,12 +248,7 @@ bool TDownloadTransfer::BlockUebertragung(uint8_t mode, uint8_t init, anvira::TH
         bool started = false;
         uint64_t addr = start;
         while (addr <= end) {
-            if (view_.AbortRequested()) {
-                aborted_ = true;
-                bResult = false;
-                view_.Done(false);
-                return leave(false);
-            }
+            if (view_.AbortRequested()) return leave(EndOnAbort());
             while (addr <= end && !image.GetPatch(uint32_t(addr))) ++addr;
             const uint32_t runStart = uint32_t(addr);
             uint8_t run[kRunLength];
@@ -250,7 +292,7 @@ bool TDownloadTransfer::BlockUebertragung(uint8_t mode, uint8_t init, anvira::TH
         const uint32_t mark = platform::GetTickCount();
         view_.Line(3, FormatText(TXT_PRUEFEN, unsigned(start), unsigned(end)));
         WaitSinceMark(mark, DelayShow);
-        const uint16_t soll = ExpectedChecksum(image, start, end);
+        const uint16_t soll = ExpectedChecksum(image, start, end, init, held_);
         uint16_t ist = 0;
         if (!protokoll_.ChecksummeAbfrage(start, size, &ist)) return leave(false);
         WaitSinceMark(mark, DelayShow);
@@ -258,6 +300,8 @@ bool TDownloadTransfer::BlockUebertragung(uint8_t mode, uint8_t init, anvira::TH
         WriteLog(line);
         if (soll == ist) return leave(true);
         WriteLog(line);
+        // The user who pressed the abort button meanwhile is not asked whether to repeat.
+        if (view_.AbortRequested()) return leave(EndOnAbort());
         if (!view_.AskRetry(Text(TXT_DOWNLOAD), Text(TXT_CHECKSUMMEN_FRAGE))) return leave(false);
     }
 }

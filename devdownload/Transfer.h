@@ -62,8 +62,13 @@ public:
     // Percentage and line 3 for the address about to be written (at most every 250 ms).
     void Anzeige(uint32_t address, uint8_t length);
 
-    // 0xFFFF minus the 16-bit sum of the image's data from start to end.
-    static uint16_t ExpectedChecksum(const anvira::THexFileData& image, uint32_t start, uint32_t end);
+    // 0xFFFF minus the 16-bit sum of what the device holds from start to end after the block:
+    // the image's data where the image holds the byte (it is marked, or was marked as read:
+    // `held`, the marks before the preparation, indexed from the image's start), and elsewhere
+    // the init byte, which the download start filled the block with (or, in Fast mode, which
+    // the download that erased the block last filled it with).
+    static uint16_t ExpectedChecksum(const anvira::THexFileData& image, uint32_t start, uint32_t end, uint8_t init,
+                                     const std::vector<uint8_t>* held = nullptr);
 
     static constexpr uint32_t kWindowStart = 0x200000;
     static constexpr uint32_t kWindowEnd = 0x7FFEFF;
@@ -100,6 +105,11 @@ private:
     IDownloadView& view_;
     anvira::TProtokollDatei* log_;
     TDetailBoxFn detailBox_;
+    // Ends the block as the user's abort does: the result false, the window closed.
+    bool EndOnAbort();
+
+    // The image's marks as read, during a DoDownload that changes them (Fast).
+    const std::vector<uint8_t>* held_ = nullptr;
     bool aborted_ = false;
     bool touched_ = false;
     bool haveNextUpdate_ = false;

@@ -13,11 +13,15 @@
 //                           in Fast mode: jobs that differ by 4095 runs of 16 bytes, by one more
 //                           block, and the same without the display waits give the PC side's
 //                           cost per run and per block, the display wait per block and the CPU
-//                           share of the waits
+//                           share of the waits (of the process and of the GUI thread)
+//   BM_ProgressWindowWait/<ms>  the progress window shown modally on the GUI thread while the
+//                           worker only waits <ms> (a display wait) and then closes it: the GUI
+//                           thread's CPU time per second of waiting
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -26,6 +30,7 @@
 #include <string>
 #include <thread>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 
 #include <fstream>
@@ -34,6 +39,7 @@
 #include "app/include/HexFileData.h"
 #include "devdownload/ComDrv.h"
 #include "devdownload/DownloadRS232.h"
+#include "devdownload/Fortschritt.h"
 #include "devdownload/ThreadDownload.h"
 #include "platform/MessageBox.h"
 #include "platform/Stream.h"
@@ -316,6 +322,7 @@ void WriteJobSettings(bool displayWaits) {
 struct JobRun {
     double wall = 0;   // s
     double cpu = 0;    // s of the process
+    double guiCpu = 0; // s of the GUI thread (the one that runs the job)
     double chars = 0;  // characters on the line, both ways
     bool ok = false;
 };
@@ -344,6 +351,7 @@ JobRun RunJob(Line& line, const std::vector<uint32_t>& blocks, uint32_t changed,
     JobRun run;
     timespec cpu0{}, cpu1{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+    const std::clock_t gui0 = ThreadCpu();
     const Stopwatch watch;
     {
         istren::TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", Folder().root + "/program/anvira", false);
@@ -352,6 +360,7 @@ JobRun RunJob(Line& line, const std::vector<uint32_t>& blocks, uint32_t changed,
     run.wall = watch.Seconds();
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
     run.cpu = double(cpu1.tv_sec - cpu0.tv_sec) + double(cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
+    run.guiCpu = double(ThreadCpu() - gui0) / CLOCKS_PER_SEC;
     run.chars = line.Chars();
     return run;
 }
@@ -402,10 +411,45 @@ void BM_JobWithProgressWindow(benchmark::State& state) {
         state.counters["payload/ceiling"] = wire / (wire + pc);
         state.counters["payload/ceiling_with_display_wait"] = wire / (wire + pc + blockDisplayWait);
         state.counters["waits_cpu_%"] = (c.cpu - a.cpu) / (c.wall - a.wall) * 100;
+        state.counters["waits_gui_cpu_%"] = (c.guiCpu - a.guiCpu) / (c.wall - a.wall) * 100;
         state.counters["job_cpu_%"] = a.cpu / a.wall * 100;
         state.counters["job_s"] = a.wall;
     }
 }
 BENCHMARK(BM_JobWithProgressWindow)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+void BM_ProgressWindowWait(benchmark::State& state) {
+    App();
+    const auto ms = uint32_t(state.range(0));
+    double wall = 0, gui = 0;
+    long wakeups = 0;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    const auto counting =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&wakeups] { ++wakeups; });
+    for (auto _ : state) {
+        istren::TFormFortschrittAnzeige window;
+        const platform::HWND handle = window.Handle();
+        const std::atomic<bool>* abort = window.AbortFlagPointer();
+        const std::clock_t gui0 = ThreadCpu();
+        const Stopwatch watch;
+        std::thread worker([handle, abort, ms] {
+            istren::TWmFortschritt sender(handle);
+            sender.SetAbortFlag(abort);
+            sender.SetText2("Pruefen");
+            sender.Warten(ms);
+            sender.Fertig(true);
+        });
+        window.exec();
+        worker.join();
+        wall += watch.Seconds();
+        gui += double(ThreadCpu() - gui0) / CLOCKS_PER_SEC;
+    }
+    QObject::disconnect(counting);
+    if (wall > 0) {
+        state.counters["gui_cpu_%"] = gui / wall * 100;
+        state.counters["gui_wakeups/s"] = double(wakeups) / wall;
+    }
+}
+BENCHMARK(BM_ProgressWindowWait)->ArgName("wait_ms")->Arg(1000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

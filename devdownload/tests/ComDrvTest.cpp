@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "devdownload/tests/Fixture.h"
+#include "testing/fakeserial/OtherProgram.h"
 
 namespace {
 
@@ -37,6 +38,20 @@ TEST_F(DeviceFixture, PortHeldByAnotherOpenIsBusy) {
     TComDrv second(1, 115200);
     EXPECT_FALSE(second.Open());
     EXPECT_EQ(second.Error(), TComDrv::ERR_BUSY);
+}
+
+// Another program that has the port open without the exclusive flag or a lock (cat, a terminal
+// program) would take the device's answers: the port is busy (1011) until that program closes it.
+TEST_F(DeviceFixture, PortThatAnotherProgramHasOpenIsBusy) {
+    port->Close();
+    fakeserial::TOtherProgram cat(device->SlavePath());
+    ASSERT_TRUE(cat.Holds());
+    EXPECT_FALSE(port->Open());
+    EXPECT_EQ(port->Error(), TComDrv::ERR_BUSY);
+    EXPECT_FALSE(port->IsOpen());
+    cat.End();
+    EXPECT_TRUE(port->Open());
+    EXPECT_EQ(port->Error(), 0);
 }
 
 TEST_F(DeviceFixture, RateOutsideTheTableOpensAt9600) {

@@ -21,6 +21,7 @@
 #include "platform/serial/SerialPort.h"
 #include "testing/fakeserial/DyraCommands.h"
 #include "testing/fakeserial/FakeSerial.h"
+#include "testing/fakeserial/OtherProgram.h"
 #include "testing/support/HexText.h"
 #include "testing/support/QtTestApp.h"
 #include "testing/support/Sandbox.h"
@@ -187,6 +188,33 @@ TEST_F(DownloadJob, ACancelDuringTheSystemQueryEndsAFirmwareDownloadBeforeTheLoa
     qApp->removeEventFilter(&loaders);
 }
 
+// [Download] InitValue other than 255 in Global2.ini: the device fills every block it starts with
+// that byte, and the job's checksums count it; a small project goes through without a question
+// (a checksum question is answered Cancel, so that a failure cannot repeat for ever).
+TEST_F(DownloadJob, ProjectDownloadWithAnInitValueOtherThan255) {
+    const std::string ini = root + "/common/Torvin/Olvane/Default/Global2.ini";
+    const std::string settings = ReadFile(ini);
+    for (const char* init : {"0", "85"}) {
+        SCOPED_TRACE(init);
+        std::string text = settings;
+        text.replace(text.find("[Download]\r\n"), 12, std::string("[Download]\r\nInitValue=") + init + "\r\n");
+        WriteFile(ini, text);
+        commands->memory.assign(commands->memory.size(), 0xFF);
+        boxes.calls.clear();
+        boxes.answers = {platform::IDCANCEL};
+        TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
+        ASSERT_FALSE(job.bNoDevice);
+        platform::TMemoryStream empty;
+        auto project = Document({{0x20056E, 0x05}, {0x20056F, 0x01}, {0x250000, 0x77}, {0x250001, 0xFF}});
+        EXPECT_TRUE(job.Execute(&empty, &project, true, false, false, root + "/project.dat"));
+        EXPECT_TRUE(boxes.calls.empty()) << boxes.calls[0].text;
+        EXPECT_EQ(commands->At(0x250000), 0x77);
+        EXPECT_EQ(commands->At(0x250001), 0xFF);
+        EXPECT_EQ(commands->At(0x250002), std::stoi(init));
+        EXPECT_EQ(commands->blockInit, std::stoi(init));
+    }
+}
+
 // A box service that records the thread of every box.
 struct ThreadBoxes : platform::IMessageBox {
     int Show(const std::string& text, const std::string& caption, unsigned style) override {
@@ -251,6 +279,39 @@ TEST(PortPermission, TheTextNamesTheDeviceAndThePermission) {
         EXPECT_EQ(text.back(), '.');
     }
     for (const int err : {0, ENOENT, EBUSY, ENXIO}) EXPECT_EQ(istren::PortPermissionText(err, "/dev/null"), "");
+}
+
+// The bridge's port is held open by another program: the job names the device, and the program
+// when its descriptors can be seen, instead of reporting that no device was found, and sends
+// nothing. Held without the exclusive flag (cat) or with it and the lock (another download).
+TEST_F(DownloadJob, APortHeldByAnotherProgramIsReportedAsSuch) {
+    // The other program is a child of this one: it has this program's name.
+    std::string name = ReadFile("/proc/self/comm");
+    name.erase(name.find('\n'));
+    for (const bool exclusive : {false, true}) {
+        boxes.calls.clear();
+        std::unique_ptr<fakeserial::TOtherProgram> cat;
+        platform::TSerialPort download;
+        std::string who;
+        if (exclusive) {
+            ASSERT_TRUE(download.Open(device->SlavePath(), 115200));
+        } else {
+            cat = std::make_unique<fakeserial::TOtherProgram>(device->SlavePath());
+            ASSERT_TRUE(cat->Holds());
+            who = ": " + name + " (PID " + std::to_string(cat->Pid()) + ")";
+        }
+        TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
+        EXPECT_TRUE(job.bNoDevice);
+        platform::TMemoryStream empty, project = Document({{0x200000, 1}});
+        EXPECT_FALSE(job.Execute(&empty, &project, true, false, false, ""));
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].caption, "Fehler");
+        const std::string text = std::string("Schnittstelle l\xE4\xDFt sich nicht \xF6" "ffnen!\n\n") + root +
+                                 "/dev/ttyUSB0 ist von einem anderen Programm ge\xF6" "ffnet" + who +
+                                 ". Bitte beenden Sie es und versuchen Sie es noch einmal.";
+        EXPECT_EQ(boxes.calls[0].text, text) << exclusive;
+        EXPECT_EQ(device->FrameCount(), 0u);
+    }
 }
 
 TEST_F(DownloadJob, NoBridgeMeansNoDevice) {

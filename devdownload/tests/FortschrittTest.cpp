@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "devdownload/Fortschritt.h"
@@ -147,6 +149,51 @@ TEST(Fortschritt, EscapeAndCloseAbortButKeepTheWindowOpenUntilDone) {
         EXPECT_TRUE(window.isVisible()) << escape;
         platform::SendMessageA(window.Handle(), istren::WM_FORTSCHRITT_FERTIG, 0, 0);
         EXPECT_FALSE(window.isVisible()) << escape;
+    }
+}
+
+// Counts the timer events of an object and of everything below it.
+struct TimerEvents : QObject {
+    explicit TimerEvents(QObject* root) : root(root) { QCoreApplication::instance()->installEventFilter(this); }
+    ~TimerEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Timer)
+            for (QObject* o = receiver; o; o = o->parent())
+                if (o == root) ++count;
+        return false;
+    }
+    QObject* root;
+    int count = 0;
+};
+
+// The worker's messages wake the window as they come: they are all handled, and the done
+// message closes it, without any timer of the window looking for them in between (a window
+// that polls its queue costs the GUI thread CPU time while the worker only waits).
+TEST(Fortschritt, TheWorkersMessagesWakeTheWindowWithoutATimer) {
+    testsupport::QtApp();
+    for (const bool early : {true, false}) {
+        TFormFortschrittAnzeige window;
+        TimerEvents timers(&window);
+        const platform::HWND handle = window.Handle();
+        std::atomic<bool> sent{false};
+        // Early: the first message is queued before the window's loop runs.
+        std::thread worker([&] {
+            TWmFortschritt sender(handle);
+            sender.SetAbortFlag(window.AbortFlagPointer());
+            for (int i = 0; i <= 40; ++i) {
+                sender.SetText2("Schritt " + std::to_string(i));
+                sender.SetProzent(i);
+                if (i == 0) sent = true;
+            }
+            sender.Fertig(true);
+        });
+        if (!early)
+            while (!sent) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        window.exec();
+        worker.join();
+        EXPECT_EQ(window.Text2->text(), "Schritt 40") << early;
+        EXPECT_EQ(window.ProgressBar->value(), 40) << early;
+        EXPECT_EQ(timers.count, 0) << early;
     }
 }
 

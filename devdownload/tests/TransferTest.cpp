@@ -1,6 +1,8 @@
 // The download modes and the block transfer against the fake device's command log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -26,7 +28,7 @@ struct RecordingView : istren::IDownloadView {
     void Percent(int p) override { percents.push_back(p); }
     void Bar(bool on) override { bars += on ? "1" : "0"; }
     void Line(int line, const std::string& text) override { lines[line] = text, line3.push_back(line == 3 ? text : "-"); }
-    bool AbortRequested() override { return abort; }
+    bool AbortRequested() override { return abort.load(); }
     void Done(bool result) override { done.push_back(result); }
     bool AskRetry(const std::string& caption, const std::string& text) override {
         questions.push_back(caption + "|" + text);
@@ -39,7 +41,7 @@ struct RecordingView : istren::IDownloadView {
     std::string bars;
     std::map<int, std::string> lines;
     std::vector<std::string> line3;
-    bool abort = false;
+    std::atomic<bool> abort{false};   // the abort button; may be pressed from the device's thread
     std::vector<bool> done;
     std::vector<std::string> questions;
     std::vector<bool> answers;
@@ -109,13 +111,27 @@ TEST(TransferMode, ChoiceByFlagOldImageAndIdentifier) {
     for (const Case& c : cases) EXPECT_EQ(TDownloadTransfer::ChooseMode(c.all, c.old, c.ziel, same), c.mode);
 }
 
-TEST(TransferChecksum, SumOverTheWholeBlockMarkedOrNot) {
-    auto image = Image({{0x7F0000, 0x01}, {0x7FFEFF, 0x02}});
-    // The last page holds 0xFF00 bytes: 0xFFFF minus 0xFF times the size, in 16 bits.
+// The expected checksum is that of the block as the device holds it afterwards: the image's data
+// where the image holds a byte, the init byte the download start filled the rest with.
+TEST(TransferChecksum, SumOverTheWholeBlockWithTheInitByteWhereTheImageHoldsNothing) {
+    auto image = Image({{0x7F0000, 0x01}, {0x7FFEFF, 0x02}, {0x7F0010, 0xFF}});
     anvira::THexFileData blank(TDownloadTransfer::kWindowStart, TDownloadTransfer::kWindowEnd, 0, 0);
-    EXPECT_EQ(TDownloadTransfer::ExpectedChecksum(blank, 0x7F0000, 0x7FFEFF), uint16_t(0xFFFF - 0xFF * 0xFF00));
-    EXPECT_EQ(TDownloadTransfer::ExpectedChecksum(*image, 0x7F0000, 0x7FFEFF),
-              uint16_t(0xFFFF - 0xFF * 0xFEFE - 0x01 - 0x02));
+    for (const int init : {0xFF, 0x00, 0x55}) {
+        // The last page holds 0xFF00 bytes: 0xFFFF minus init times the size, in 16 bits.
+        EXPECT_EQ(TDownloadTransfer::ExpectedChecksum(blank, 0x7F0000, 0x7FFEFF, uint8_t(init)),
+                  uint16_t(0xFFFF - init * 0xFF00))
+            << init;
+        EXPECT_EQ(TDownloadTransfer::ExpectedChecksum(*image, 0x7F0000, 0x7FFEFF, uint8_t(init)),
+                  uint16_t(0xFFFF - init * 0xFEFD - 0x01 - 0x02 - 0xFF))
+            << init;
+    }
+    // A byte the image holds counts with its data also when it is not marked (any longer).
+    image->ClrPatchForData(0x01);
+    std::vector<uint8_t> held(image->Size(), 0);
+    held[0x7F0000 - TDownloadTransfer::kWindowStart] = 1;
+    EXPECT_EQ(TDownloadTransfer::ExpectedChecksum(*image, 0x7F0000, 0x7F00FF, 0x00), uint16_t(0xFFFF - 0xFF));
+    EXPECT_EQ(TDownloadTransfer::ExpectedChecksum(*image, 0x7F0000, 0x7F00FF, 0x00, &held),
+              uint16_t(0xFFFF - 0xFF - 0x01));
 }
 
 // Fast: a block without marked bytes gets only the watchdog retrigger; the blocks follow the
@@ -172,6 +188,90 @@ TEST_F(Transfer, AllesStartsStopsAndChecksAnEmptyBlock) {
     EXPECT_EQ(Sent(), (std::vector<std::string>{"4364", "4520000000001000FF", "46", "44200000000010"}));
     // Mode byte 0 erases: the device holds the init byte now, as the checksum expects.
     EXPECT_EQ(DeviceAt(0x200000), 0xFF);
+}
+
+// [Download] InitValue other than 255: the download start fills each block with the init byte
+// and the device's checksum counts it where the image holds nothing. Every mode's blocks check
+// good at once, with no question, and the device holds the image's bytes and the init byte.
+TEST_F(Transfer, EveryModeChecksGoodWithAnyInitByte) {
+    constexpr uint32_t kStart = 0x200000, kEnd = 0x21FFFF;   // two blocks
+    struct Case {
+        uint8_t mode, init;
+        bool fastRefused = false;   // the Fast pass's first start is refused: a Normal pass follows
+    };
+    const Case cases[] = {{dlmNormal, 0x00}, {dlmNormal, 0x55}, {dlmNormal, 0xFF}, {dlmAlles, 0x00},
+                          {dlmAlles, 0x55},  {dlmAlles, 0xFF},  {dlmFast, 0x00},   {dlmFast, 0x55},
+                          {dlmFast, 0xFF},   {dlmFast, 0x00, true}, {dlmFast, 0x55, true}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " init 0x" << std::hex << int(c.init)
+                                        << (c.fastRefused ? " then Normal" : ""));
+        const uint8_t lastMode = c.fastRefused ? dlmNormal : c.mode;
+        // The image holds bytes equal to the init byte, 0xFF and others; most of it holds nothing.
+        const std::map<uint32_t, uint8_t> now = {{0x200000, 0x12}, {0x200001, c.init}, {0x200002, 0xFF},
+                                                 {0x200003, 0x00}, {0x210005, 0x55},    {0x21FFFF, 0x34}};
+        // Fast: the device holds an old image, as its download with the same init byte left it.
+        const std::map<uint32_t, uint8_t> old = {{0x200000, 0x12}, {0x200001, c.init}, {0x200008, 0x77}};
+        std::fill(commands->memory.begin(), commands->memory.begin() + (kEnd - kStart + 1),
+                  c.mode == dlmFast ? c.init : 0xA5);
+        if (c.mode == dlmFast) PutDevice(old);
+        auto oldImage = Image(old);
+        auto image = Image(now);
+        device->ClearLog();
+        view.questions.clear();
+        if (c.fastRefused) {
+            commands->refuseCode = 0x45;
+            commands->refuseCount = 1;
+        }
+        EXPECT_TRUE(transfer->DoDownload("Software", *image, c.mode == dlmFast ? oldImage.get() : nullptr, c.init,
+                                         kStart, kEnd, c.mode));
+        EXPECT_TRUE(view.questions.empty());
+        const char* modeText = lastMode == dlmFast ? "Fast" : lastMode == dlmAlles ? "Alles" : "Normal";
+        EXPECT_EQ(view.lines[2], std::string("Download-Mode: ") + modeText);
+        // Also a byte only the old image held (0x200008) holds the init byte now, as after a
+        // Normal download, so that the next Fast download finds what its old image says.
+        Bytes want(kEnd - kStart + 1, c.init);
+        for (auto [a, v] : now) want[a - kStart] = v;
+        const auto got = commands->memory.begin();
+        const auto differs = std::mismatch(want.begin(), want.end(), got).first;
+        EXPECT_EQ(differs, want.end()) << std::hex << "at 0x" << kStart + (differs - want.begin());
+        bool first = true;
+        for (const std::string& frame : Sent())
+            if (frame.rfind("45", 0) == 0) {
+                const bool fast = c.mode == dlmFast && (!c.fastRefused || first);
+                EXPECT_EQ(frame.substr(14), (fast ? "01" : "00") + Hex({c.init})) << frame;
+                first = false;
+            }
+    }
+}
+
+// A block whose checksum keeps failing asks after every attempt; the user ends it either with
+// Cancel or with the window's abort button, also one pressed while the device computes the
+// checksum, which is then not followed by the question.
+TEST_F(Transfer, ARepeatedChecksumFailureEndsWhenTheUserSaysSo) {
+    auto image = Image({{0x200000, 0x5A}});
+    commands->wrongChecksums = 1000;
+    // Retry three times, then Cancel.
+    view.answers = {true, true, true, false};
+    EXPECT_FALSE(transfer->BlockUebertragung(dlmNormal, 0xFF, *image, 0x200000, 0x20000F));
+    EXPECT_EQ(view.questions.size(), 4u);
+    EXPECT_TRUE(view.done.empty());
+
+    // Retry twice; the abort button is pressed during the third checksum query.
+    int queries = 0;
+    device->With([&](fakeserial::ICommandSet& c) {
+        static_cast<fakeserial::TDyraCommands&>(c).onRequest = [&](const Bytes& p) {
+            if (p[0] == 0x44 && ++queries == 3) view.abort = true;
+        };
+    });
+    view.questions.clear();
+    view.answers = {true, true, true};
+    transfer->bResult = true;
+    EXPECT_FALSE(transfer->BlockUebertragung(dlmNormal, 0xFF, *image, 0x200000, 0x20000F));
+    EXPECT_EQ(queries, 3);
+    EXPECT_EQ(view.questions.size(), 2u);
+    EXPECT_EQ(view.done, std::vector<bool>{false});
+    EXPECT_FALSE(transfer->bResult);
+    device->With([](fakeserial::ICommandSet& c) { static_cast<fakeserial::TDyraCommands&>(c).onRequest = nullptr; });
 }
 
 TEST_F(Transfer, ChecksumMismatchRetryThenCancel) {

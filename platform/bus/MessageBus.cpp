@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/Tick.h"
 
@@ -47,7 +48,14 @@ struct ThreadQueue {
     std::deque<Posted> posted;
     std::uint64_t nextSeq = 0;
     bool alive = true;
+    std::shared_ptr<const TWakeHook> wake;  // called after a message is queued here
 };
+
+// Calls a queue's wake hook, taken under its lock, once that lock is released.
+void Wake(const std::shared_ptr<const TWakeHook>& wake) {
+    if (wake && *wake)
+        (*wake)();
+}
 
 struct Window {
     std::shared_ptr<WNDPROC> proc;
@@ -308,13 +316,16 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     call->sender = own;
     if (msg == WM_COPYDATA)
         CopyBlock(lParam, call->copy, call->bytes);
+    std::shared_ptr<const TWakeHook> wake;
     {
         std::lock_guard<std::mutex> lock(w.owner->mutex);
         if (!w.owner->alive)
             return 0;
         w.owner->sent.push_back(call);
         w.owner->cv.notify_all();
+        wake = w.owner->wake;
     }
+    Wake(wake);
     // Wait for the answer, handling what others send to this thread meanwhile, so that two
     // threads sending to each other do not lock up.
     for (;;) {
@@ -341,11 +352,16 @@ bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window w;
     if (hwnd == 0 || !LookUp(hwnd, w))
         return false;
-    std::lock_guard<std::mutex> lock(w.owner->mutex);
-    if (!w.owner->alive)
-        return false;
-    w.owner->posted.push_back({hwnd, msg, wParam, lParam, w.owner->nextSeq++});
-    w.owner->cv.notify_all();
+    std::shared_ptr<const TWakeHook> wake;
+    {
+        std::lock_guard<std::mutex> lock(w.owner->mutex);
+        if (!w.owner->alive)
+            return false;
+        w.owner->posted.push_back({hwnd, msg, wParam, lParam, w.owner->nextSeq++});
+        w.owner->cv.notify_all();
+        wake = w.owner->wake;
+    }
+    Wake(wake);
     return true;
 }
 
@@ -360,12 +376,25 @@ bool PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     if (!q || msg == WM_COPYDATA)
         return false;
-    std::lock_guard<std::mutex> lock(q->mutex);
-    if (!q->alive)
-        return false;
-    q->posted.push_back({0, msg, wParam, lParam, q->nextSeq++});
-    q->cv.notify_all();
+    std::shared_ptr<const TWakeHook> wake;
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        if (!q->alive)
+            return false;
+        q->posted.push_back({0, msg, wParam, lParam, q->nextSeq++});
+        q->cv.notify_all();
+        wake = q->wake;
+    }
+    Wake(wake);
     return true;
+}
+
+TWakeHook SetWakeHook(TWakeHook hook) {
+    const auto& own = OwnQueue();
+    auto next = hook ? std::make_shared<const TWakeHook>(std::move(hook)) : nullptr;
+    std::lock_guard<std::mutex> lock(own->mutex);
+    std::shared_ptr<const TWakeHook> previous = std::exchange(own->wake, std::move(next));
+    return previous ? *previous : TWakeHook{};
 }
 
 int ProcessPendingMessages() {

@@ -71,6 +71,16 @@ bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // processing drops it). False when that thread has no queue.
 bool PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// A function that the bus calls whenever a message is queued for the thread that installed it
+// (sent from another thread, posted, or a thread message). It runs on the queuing thread, after
+// the message is queued and outside the bus's locks. A thread whose event loop is not the bus's
+// own (Qt's) installs one to wake that loop when there is something to process, instead of
+// looking at its queue every few milliseconds. A call that has begun may still be running when
+// the hook is replaced, so the hook holds nothing that dies with its installer.
+using TWakeHook = std::function<void()>;
+// Installs the calling thread's hook (an empty one removes it); returns the one it replaces.
+TWakeHook SetWakeHook(TWakeHook hook);
+
 // Handles the messages pending for the calling thread: first the sent ones, then the posted
 // ones that were queued when the call began, oldest first, taken from the queue one at a time
 // (a handler that processes messages itself gets the older ones before the newer). Returns how

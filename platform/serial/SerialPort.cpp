@@ -7,9 +7,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/profile/Registry.h"
@@ -62,7 +66,73 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
     }
 }
 
+// The majors of the Unix98 pseudo-terminal slaves: their numbers count within one devpts
+// instance, so a slave of another instance may carry the same device number.
+bool IsPtySlave(unsigned major) { return major >= 136 && major < 144; }
+
+// A directory listing that closes itself.
+struct Dir {
+    explicit Dir(const std::string& path) : d(::opendir(path.c_str())) {}
+    ~Dir() {
+        if (d) ::closedir(d);
+    }
+    DIR* d;
+};
+
+bool IsNumber(const char* s) {
+    if (!*s) return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9') return false;
+    return true;
+}
+
+std::string ProcessName(const std::string& pid) {
+    char name[64] = {};
+    const int fd = ::open(("/proc/" + pid + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const ssize_t n = ::read(fd, name, sizeof name - 1);
+        ::close(fd);
+        if (n > 0) name[n] = 0;
+        if (char* lf = std::strchr(name, '\n')) *lf = 0;
+    }
+    // The name is the program's own choice of bytes: only printable ASCII goes into a message.
+    for (char* c = name; *c; ++c)
+        if (*c < 0x20 || *c > 0x7E) *c = '?';
+    return std::string(*name ? name : "?") + " (PID " + pid + ")";
+}
+
 } // namespace
+
+std::string OtherOpenerOf(int fd) {
+    struct stat mine {};
+    if (::fstat(fd, &mine) != 0 || !S_ISCHR(mine.st_mode)) return {};
+    const std::string self = std::to_string(::getpid());
+    Dir proc("/proc");
+    if (!proc.d) return {};
+    while (const dirent* p = ::readdir(proc.d)) {
+        if (!IsNumber(p->d_name) || self == p->d_name) continue;
+        const std::string fds = std::string("/proc/") + p->d_name + "/fd";
+        Dir list(fds);   // not readable for another user's process without privilege
+        if (!list.d) continue;
+        while (const dirent* f = ::readdir(list.d)) {
+            if (!IsNumber(f->d_name)) continue;
+            const std::string link = fds + "/" + f->d_name;
+            // Only descriptors of files: sockets, pipes and the like name no path.
+            char target[8];
+            if (::readlink(link.c_str(), target, sizeof target) <= 0 || target[0] != '/') continue;
+            // The cached attributes serve: a file on a network share is not asked for.
+            struct statx other {};
+            if (::statx(AT_FDCWD, link.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE, &other) != 0) continue;
+            if (!S_ISCHR(other.stx_mode)) continue;
+            if (::makedev(other.stx_rdev_major, other.stx_rdev_minor) != mine.st_rdev) continue;
+            if (IsPtySlave(other.stx_rdev_major) &&
+                ::makedev(other.stx_dev_major, other.stx_dev_minor) != mine.st_dev)
+                continue;
+            return ProcessName(p->d_name);
+        }
+    }
+    return {};
+}
 
 ILineControl& ModemLineControl() {
     static TModemLines lines;
@@ -123,6 +193,7 @@ bool TSerialPort::Open(const std::string& path, uint32_t baud) {
     Close();
     error_ = TSerialError::None;
     errno_ = 0;
+    holder_.clear();
     path_ = path;
     baud_ = baud;
     if (baud == 0) return Fail(TSerialError::BaudRate, EINVAL);
@@ -146,6 +217,10 @@ bool TSerialPort::Open(const std::string& path, uint32_t baud) {
     if (::ioctl(fd_, TIOCGEXCL, &held) == 0 && held) return Fail(TSerialError::Busy, EBUSY);
     if (::ioctl(fd_, TIOCEXCL) != 0) return Fail(TSerialError::NotATerminal, errno);
     exclusive_ = true;
+    // A program that opened it before us without the flag or the lock would share the line and
+    // take the answers. (The flag, set now, keeps out the unprivileged ones that come later.)
+    holder_ = OtherOpenerOf(fd_);
+    if (!holder_.empty()) return Fail(TSerialError::Busy, EBUSY);
 
     // Raw 8N1: no input or output processing, no echo, no signals, no flow control.
     t.c_iflag = IGNBRK;

@@ -7,6 +7,12 @@
 // - The line is raw 8N1 without flow control; the port is opened exclusively (TIOCEXCL and an
 //   advisory lock, so that a second open of the same device fails as on Windows; a device another
 //   program holds exclusively is busy also for a privileged open).
+// - A device that another program holds open without either (as cat or a terminal program
+//   does) is busy as well, where we can see it: the open looks through /proc/<pid>/fd of the
+//   other processes for a descriptor on the same terminal. Not seen are processes whose
+//   descriptors this user may not read (other users' unless privileged, those hidden by the
+//   mount of /proc), processes of another pid namespace, and a program that opens the device
+//   after us past the exclusive flag (a privileged one).
 // - Reads and writes are non-blocking underneath and wait through poll() with a time-out.
 // - A baud rate without a termios constant is set through termios2 (BOTHER); a driver that
 //   refuses it makes the open fail with TSerialError::BaudRate.
@@ -44,6 +50,11 @@ std::string SerialDevicePath(unsigned port);
 // Stores the mapping of port n in the registry (what a set-up dialog or a test does).
 bool SetSerialDevicePath(unsigned port, const std::string& path);
 
+// Another process that has the terminal of fd open ("name (PID n)"), from the descriptors in
+// /proc that this process may read; empty when none is seen. Descriptors of this process itself
+// do not count.
+std::string OtherOpenerOf(int fd);
+
 class TSerialPort {
 public:
     TSerialPort() = default;
@@ -59,6 +70,9 @@ public:
     TSerialError LastError() const { return error_; }
     // The errno of the last failed step, for messages.
     int LastErrno() const { return errno_; }
+    // The other program that has the device open when the last open was refused for it, as its
+    // name and process id ("cat (PID 1234)"); empty otherwise.
+    const std::string& Holder() const { return holder_; }
     const std::string& Path() const { return path_; }
     uint32_t Baud() const { return baud_; }
 
@@ -90,6 +104,7 @@ private:
     bool exclusive_ = false;  // this object set the terminal's exclusive flag
     TSerialError error_ = TSerialError::None;
     int errno_ = 0;
+    std::string holder_;
     std::string path_;
     uint32_t baud_ = 0;
     ILineControl* lines_ = &ModemLineControl();

@@ -17,6 +17,7 @@ bool TDyraCommands::InRange(uint32_t address, uint32_t count) const {
 
 TAnswer TDyraCommands::Handle(const Bytes& p) {
     if (p.empty()) return TAnswer::Nothing();
+    if (onRequest) onRequest(p);
     if (nakCount > 0) {
         --nakCount;
         return TAnswer::Refuse();

@@ -11,6 +11,7 @@
 // The memory spans 0x200000 to 0x7FFEFF and starts as 0xFF. A request outside it or of the
 // wrong length gets no answer. Flags script the device's faults (each used once).
 #include <cstdint>
+#include <functional>
 
 #include "testing/fakeserial/FakeSerial.h"
 
@@ -41,6 +42,9 @@ public:
     int refuseCode = -1;              // requests with this code are refused with NAK ...
     int refuseCount = 0;              // ... this many times
     int wrongChecksums = 0;           // the next n checksum answers are one off
+    // Called with every request before it is handled (on the device's thread, under its lock):
+    // what happens outside the device meanwhile, e.g. the user's abort while it works.
+    std::function<void(const Bytes& request)> onRequest;
 
     uint8_t At(uint32_t address) const { return memory[address - kMemoryStart]; }
     bool InRange(uint32_t address, uint32_t count) const;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -275,6 +277,59 @@ TEST(MessageBus, ThreadMessageWakesAndIsDropped) {
     EXPECT_EQ(ProcessPendingMessages(), 1);
     EXPECT_FALSE(WaitBusMessage(0));
     EXPECT_FALSE(PostThreadMessageA(0xFFFFFFF0u, WM_NULL, 0, 0));
+}
+
+// The wake hook of a thread runs on the thread that queues a message for it, once the message
+// is in the queue (so the woken thread finds it): for a message sent from another thread, a
+// posted one and a thread message; not for a send on the own thread (which calls at once), nor
+// for a message to another thread. Replacing the hook hands back the old one.
+TEST(MessageBus, TheWakeHookRunsOnceAMessageIsQueuedForItsThread) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::thread::id> wakes;
+    int handled = 0;
+    HWND h = CreateBusWindow([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return ++handled; });
+    const DWORD me = GetCurrentThreadId();
+    EXPECT_FALSE(SetWakeHook([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        wakes.push_back(std::this_thread::get_id());
+        cv.notify_all();
+    }));
+    // Waits for the n-th wake and processes what it announced.
+    auto woken = [&](size_t n) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            cv.wait(lock, [&] { return wakes.size() >= n; });
+        }
+        return ProcessPendingMessages();
+    };
+    EXPECT_EQ(SendMessageA(h, WM_USER, 0, 0), 1);
+    EXPECT_TRUE(wakes.empty());
+
+    std::thread([h] { PostMessageA(h, WM_USER, 0, 0); }).join();
+    EXPECT_EQ(woken(1), 1);
+    std::thread([me] { PostThreadMessageA(me, WM_NULL, 0, 0); }).join();
+    EXPECT_EQ(woken(2), 1);
+    std::thread sender([h] { SendMessageA(h, WM_USER, 0, 0); });
+    EXPECT_EQ(woken(3), 1);
+    sender.join();
+    EXPECT_EQ(handled, 3);
+    for (const std::thread::id& t : wakes) EXPECT_NE(t, std::this_thread::get_id());
+
+    WindowThread peer(DefWindowProcA);
+    PostMessageA(peer.hwnd(), WM_USER, 0, 0);
+    EXPECT_EQ(SendMessageA(peer.hwnd(), WM_USER, 0, 0), 0);
+    peer.Stop();
+    EXPECT_EQ(wakes.size(), 3u);
+
+    TWakeHook previous = SetWakeHook({});
+    ASSERT_TRUE(previous);
+    std::thread([h] { PostMessageA(h, WM_USER, 0, 0); }).join();
+    EXPECT_EQ(wakes.size(), 3u);
+    previous();   // the handed-back hook is the one installed
+    EXPECT_EQ(wakes.size(), 4u);
+    ProcessPendingMessages();
+    DestroyBusWindow(h);
 }
 
 TEST(MessageBus, WaitRunsOnTheTickSource) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/serial/SerialPort.h"
+#include "testing/fakeserial/OtherProgram.h"
 #include "testing/support/Sandbox.h"
 
 namespace {
@@ -129,6 +130,44 @@ TEST(SerialPort, AnOpenPastAnotherProgramsExclusiveFlagIsRefused) {
     ASSERT_EQ(::ioctl(holder, TIOCGEXCL, &flag), 0);
     EXPECT_EQ(flag, 1);
     ::close(holder);
+}
+
+// Another program that has the terminal open without the exclusive flag or a lock (cat, a
+// terminal program) would share the line and take the answers: the open is refused as busy and
+// names it; once it has closed the device the open succeeds. A descriptor of this process itself
+// (here the test's own) does not count, nor does another terminal.
+TEST(SerialPort, AnOpenWhileAnotherProgramHasTheTerminalOpenIsRefused) {
+    Pty pty, other;
+    const int own = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    fakeserial::TOtherProgram elsewhere(other.slave);
+    ASSERT_TRUE(elsewhere.Holds());
+    {
+        TSerialPort port;
+        EXPECT_TRUE(port.Open(pty.slave, 9600));
+        EXPECT_EQ(port.Holder(), "");
+    }
+    // The other program opens it through another name of the same device.
+    const std::string link = testing::TempDir() + "/anvira-serial-link-" + std::to_string(::getpid());
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink(pty.slave.c_str(), link.c_str()), 0);
+    fakeserial::TOtherProgram cat(link);
+    ASSERT_TRUE(cat.Holds());
+    TSerialPort port;
+    EXPECT_FALSE(port.Open(pty.slave, 9600));
+    EXPECT_EQ(port.LastError(), TSerialError::Busy);
+    EXPECT_EQ(port.LastErrno(), EBUSY);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_NE(port.Holder().find("(PID " + std::to_string(cat.Pid()) + ")"), std::string::npos) << port.Holder();
+    // The refused open leaves no exclusive flag behind.
+    int flag = -1;
+    ASSERT_EQ(::ioctl(own, TIOCGEXCL, &flag), 0);
+    EXPECT_EQ(flag, 0);
+    cat.End();
+    EXPECT_TRUE(port.Open(pty.slave, 9600));
+    EXPECT_EQ(port.Holder(), "");
+    ::close(own);
+    ::unlink(link.c_str());
 }
 
 TEST(SerialPort, BaudRatesWithAndWithoutConstant) {

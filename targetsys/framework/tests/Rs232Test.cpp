@@ -12,6 +12,7 @@
 #include "targetsys/framework/ComDrv.h"
 #include "targetsys/framework/ZielsystemRS232.h"
 #include "testing/fakeserial/FakeSerial.h"
+#include "testing/fakeserial/OtherProgram.h"
 #include "targetsys/tests/ZielsystemFixture.h"
 
 namespace {
@@ -71,6 +72,19 @@ protected:
     Commands* commands = nullptr;
     std::unique_ptr<fakeserial::TFakeSerialDevice> device;
 };
+
+// A port that another program has open without the exclusive flag or a lock (cat, a terminal
+// program) is not opened (1000): that program would take the device's answers.
+TEST_F(Rs232, APortThatAnotherProgramHasOpenIsNotOpened) {
+    fakeserial::TOtherProgram cat(device->SlavePath());
+    ASSERT_TRUE(cat.Holds());
+    TComDrv port(1, 115200);
+    EXPECT_FALSE(port.Open());
+    EXPECT_EQ(port.Error(), TComDrv::ERR_OPEN);
+    EXPECT_FALSE(port.IsOpen());
+    cat.End();
+    EXPECT_TRUE(port.Open());
+}
 
 TEST_F(Rs232, FramesOfTheCommandsByteForByte) {
     TZielsystem& z = MakeRs232();
