@@ -16,6 +16,7 @@
 #include "devdownload/Exceptions.h"
 #include "devdownload/Fortschritt.h"
 #include "devdownload/ThreadDownload.h"
+#include "devdownload/tests/Fixture.h"
 #include "platform/MessageBox.h"
 #include "platform/Stream.h"
 #include "platform/serial/SerialPort.h"
@@ -113,19 +114,6 @@ struct PressingCommands : fakeserial::TDyraCommands {
     bool pressed = false;
 };
 
-// Records the DTR and RTS changes of the job's port.
-struct JobLines : platform::ILineControl {
-    bool SetDtr(int, bool on) override {
-        log += on ? "D+" : "D-";
-        return true;
-    }
-    bool SetRts(int, bool on) override {
-        log += on ? "R+" : "R-";
-        return true;
-    }
-    std::string log;
-};
-
 // Counts the bootstrap loader's windows shown.
 struct LoaderWindows : QObject {
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -164,7 +152,7 @@ TEST_F(DownloadJob, ACancelDuringTheSystemQueryEndsAFirmwareDownloadBeforeTheLoa
     LoaderWindows loaders;
     qApp->installEventFilter(&loaders);
 
-    JobLines lines;  // outlives the job, whose end still sets the lines
+    istrentest::RecordingLines lines;  // outlives the job, whose end still sets the lines
     TDyraDownloadRS232 job(nullptr, nullptr, nullptr, "Default", root + "/program/anvira", false);
     ASSERT_FALSE(job.bNoDevice);
     job.Port().Port().SetLineControl(&lines);

@@ -23,20 +23,7 @@ using namespace nerrin;
 using nerrintest::Nerrin;
 using testsupport::IntelHex;
 
-std::string CancelSection(const std::string& name, const std::string& body) {
-    return "<" + name + ">\r\n" + body + "</" + name + ">\r\n";
-}
-
-// Device 0 with one application segment in flash (0x10000..0x101FF, one page per cluster).
-std::string CancelDeviceData(const std::map<uint32_t, uint8_t>& application) {
-    const std::string app = "Device/0/Application/0/Flash/0";
-    return CancelSection("Device", "Device/0\r\n") + CancelSection("Device/0", "Device/0/Application\r\n") +
-           CancelSection("Device/0/Application", "Device/0/Application/0\r\n") +
-           CancelSection("Device/0/Application/0", "Device/0/Application/0/Flash\r\n") +
-           CancelSection("Device/0/Application/0/Flash", app + "\r\n") +
-           CancelSection(app, "Data:  10000 101FF 00000 01 FF 0001 0100\r\n" + app + "/Code\r\n") +
-           CancelSection(app + "/Code", IntelHex(application));
-}
+using nerrintest::DeviceData;
 
 class Cancel : public Nerrin {
 protected:
@@ -51,7 +38,7 @@ protected:
     }
     TDyraZielsystem& MakeWithProject(bool cachedSettings = false) {
         TDyraZielsystem& t = Make(holmar::medEib, cachedSettings);
-        *t.pZielsystem->pStream = platform::TMemoryStream(CancelDeviceData(application));
+        *t.pZielsystem->pStream = platform::TMemoryStream(DeviceData({}, application));
         return t;
     }
     // The user presses "Abbrechen" once more, at the next abort query.

@@ -17,27 +17,7 @@ using namespace nerrin;
 using nerrintest::Nerrin;
 using testsupport::IntelHex;
 
-std::string Section(const std::string& name, const std::string& body) {
-    return "<" + name + ">\r\n" + body + "</" + name + ">\r\n";
-}
-
-// Device 0 with its firmware (0x0000..0x01FF) and its application (0x10000..0x101FF) in
-// flash, one page of 256 bytes per cluster.
-std::string DeviceData(const std::map<uint32_t, uint8_t>& firmware, const std::map<uint32_t, uint8_t>& application) {
-    const std::string fw = "Device/0/Firmware/0/Flash/0", app = "Device/0/Application/0/Flash/0";
-    return Section("Device", "Device/0\r\n") +
-           Section("Device/0", "Device/0/Firmware\r\nDevice/0/Application\r\n") +
-           Section("Device/0/Firmware", "Device/0/Firmware/0\r\n") +
-           Section("Device/0/Firmware/0", "Device/0/Firmware/0/Flash\r\n") +
-           Section("Device/0/Firmware/0/Flash", fw + "\r\n") +
-           Section(fw, "Data:  00000 001FF 00000 01 FF 0001 0100\r\n" + fw + "/Code\r\n") +
-           Section(fw + "/Code", IntelHex(firmware)) +
-           Section("Device/0/Application", "Device/0/Application/0\r\n") +
-           Section("Device/0/Application/0", "Device/0/Application/0/Flash\r\n") +
-           Section("Device/0/Application/0/Flash", app + "\r\n") +
-           Section(app, "Data:  10000 101FF 00000 01 FF 0001 0100\r\n" + app + "/Code\r\n") +
-           Section(app + "/Code", IntelHex(application));
-}
+using nerrintest::DeviceData;
 
 class ProjectDownload : public Nerrin {
 protected:

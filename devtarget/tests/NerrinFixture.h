@@ -19,6 +19,7 @@
 #include "targetsys/framework/Pelvane.h"
 #include "testing/faketool/DyraTables.h"
 #include "testing/faketool/FakeTool.h"
+#include "testing/support/HexText.h"
 #include "testing/support/Sandbox.h"
 
 namespace nerrintest {
@@ -224,6 +225,31 @@ inline std::unique_ptr<std::vector<uint8_t>> Nerrin::Record(uint32_t uidAddr, ui
     put(28, driverAddr);
     put(32, moduleAddr);
     return r;
+}
+
+// The compiler output of device 0: its application (0x10000..0x101FF) and, unless firmware is
+// empty, its firmware (0x0000..0x01FF) in flash, one page of 256 bytes per cluster.
+inline std::string DeviceData(const std::map<uint32_t, uint8_t>& firmware, const std::map<uint32_t, uint8_t>& application) {
+    auto section = [](const std::string& name, const std::string& body) {
+        return "<" + name + ">\r\n" + body + "</" + name + ">\r\n";
+    };
+    const std::string fw = "Device/0/Firmware/0/Flash/0", app = "Device/0/Application/0/Flash/0";
+    std::string text = section("Device", "Device/0\r\n");
+    if (firmware.empty()) {
+        text += section("Device/0", "Device/0/Application\r\n");
+    } else {
+        text += section("Device/0", "Device/0/Firmware\r\nDevice/0/Application\r\n") +
+                section("Device/0/Firmware", "Device/0/Firmware/0\r\n") +
+                section("Device/0/Firmware/0", "Device/0/Firmware/0/Flash\r\n") +
+                section("Device/0/Firmware/0/Flash", fw + "\r\n") +
+                section(fw, "Data:  00000 001FF 00000 01 FF 0001 0100\r\n" + fw + "/Code\r\n") +
+                section(fw + "/Code", testsupport::IntelHex(firmware));
+    }
+    return text + section("Device/0/Application", "Device/0/Application/0\r\n") +
+           section("Device/0/Application/0", "Device/0/Application/0/Flash\r\n") +
+           section("Device/0/Application/0/Flash", app + "\r\n") +
+           section(app, "Data:  10000 101FF 00000 01 FF 0001 0100\r\n" + app + "/Code\r\n") +
+           section(app + "/Code", testsupport::IntelHex(application));
 }
 
 } // namespace nerrintest

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
+#include <QProcess>
 #include <QWidget>
 
 #include "testing/support/Golden.h"
@@ -103,6 +104,21 @@ void ExpectLooksLike(QWidget* widget, const std::string& name, const std::string
     widget->show();
     QApplication::processEvents();
     ExpectImageMatchesGolden(widget->grab().toImage(), name, goldenDir);
+}
+
+TProgramRun RunProgram(const QString& program, const QStringList& args, int timeoutMs) {
+    QProcess p;
+    p.start(program, args);
+    TProgramRun r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
 }
 
 } // namespace testsupport

@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QImage>
+#include <QStringList>
 
 class QApplication;
 class QWidget;
@@ -42,5 +43,13 @@ void ExpectImageMatchesGolden(const QImage& image, const std::string& name, cons
 
 // Shows the widget, lets it paint, grabs it and compares the picture.
 void ExpectLooksLike(QWidget* widget, const std::string& name, const std::string& goldenDir);
+
+// A program run to its end as from a terminal: its exit code (-1 when it crashed or did not end
+// within the time and was killed) and what it wrote.
+struct TProgramRun {
+    int code = -1;
+    std::string out, err;
+};
+TProgramRun RunProgram(const QString& program, const QStringList& args, int timeoutMs);
 
 } // namespace testsupport

@@ -3,7 +3,6 @@
 // reached through "./" or behind "--".
 #include <gtest/gtest.h>
 
-#include <QProcess>
 
 #include <algorithm>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "ShellTestSupport.h"
 #include "app/shell/CommandLine.h"
+#include "testing/support/QtTestApp.h"
 
 namespace {
 
@@ -52,26 +52,10 @@ TEST(CommandLine, OptionsAreNeverFilesAndHelpWinsBeforeTheEndOfTheOptions) {
     }
 }
 
-struct TRun {
-    int code = -1;  // -1: did not end by itself
-    std::string out, err;
-};
-
 // The program as the user starts it from a terminal, in the test's sandbox.
-TRun RunProgram(const QStringList& args) {
+testsupport::TProgramRun RunProgram(const QStringList& args) {
     shelltest::App();
-    QProcess p;
-    p.start(ANVIRA_PROGRAM, args);
-    TRun r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+    return testsupport::RunProgram(ANVIRA_PROGRAM, args, 60000);
 }
 
 // "--help" prints the usage, naming the optional project file, and ends with 0; an unknown
@@ -79,7 +63,7 @@ TRun RunProgram(const QStringList& args) {
 TEST(CommandLine, TheProgramPrintsItsUsageAndRefusesUnknownOptions) {
     for (const char* help : {"--help", "-h"}) {
         SCOPED_TRACE(help);
-        const TRun r = RunProgram({help});
+        const testsupport::TProgramRun r = RunProgram({help});
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, anvira::UsageText());
         EXPECT_EQ(r.out.rfind("Aufruf: anvira [Projektdatei]\n", 0), 0u) << r.out;
@@ -87,7 +71,7 @@ TEST(CommandLine, TheProgramPrintsItsUsageAndRefusesUnknownOptions) {
     }
     for (const char* option : {"-x", "--hilfe"}) {
         SCOPED_TRACE(option);
-        const TRun r = RunProgram({option});
+        const testsupport::TProgramRun r = RunProgram({option});
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.out, "");
         // Qt may have a warning of its own in front.

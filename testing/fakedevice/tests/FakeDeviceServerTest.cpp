@@ -13,6 +13,7 @@
 #include "testing/fakedevice/DeviceScreen.h"
 #include "testing/fakedevice/FakeDevice.h"
 #include "testing/fakedevice/tests/TestApp.h"
+#include "testing/support/QtTestApp.h"
 
 namespace {
 
@@ -20,31 +21,15 @@ using fakedevice::Bytes;
 
 using fakedevicetest::App;
 
-struct TRun {
-    int code = -1;
-    std::string out, err;
-};
-
-TRun RunServer(const QStringList& args) {
+testsupport::TProgramRun RunServer(const QStringList& args) {
     App();
-    QProcess p;
-    p.start(FAKEDEVICE_SERVER, args);
-    TRun r;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+    return testsupport::RunProgram(FAKEDEVICE_SERVER, args, 30000);
 }
 
 TEST(FakeDeviceServer, HelpPrintsTheUsageAndAWrongArgumentIsRefused) {
     for (const char* help : {"--help", "-h"}) {
         SCOPED_TRACE(help);
-        const TRun r = RunServer({help});
+        const testsupport::TProgramRun r = RunServer({help});
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out.rfind("usage: fakedevice_server", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("--demo"), std::string::npos);
@@ -58,7 +43,7 @@ TEST(FakeDeviceServer, HelpPrintsTheUsageAndAWrongArgumentIsRefused) {
                  {{"--demo", "--drop-after", "3", "--silent-after", "3"}}};
     for (const Case& c : wrong) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const TRun r = RunServer(c.args);
+        const testsupport::TProgramRun r = RunServer(c.args);
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find("usage:"), std::string::npos);
     }
