@@ -4,6 +4,7 @@
 
 #include "app/project/ProjectData.h"
 #include "app/project/ProjectHooks.h"
+#include "platform/Stream.h"
 
 namespace anvira::projectfile {
 
@@ -101,6 +102,26 @@ void TKeptHexErrors::Raise(const THexFileData& image, std::string_view method, s
 }
 
 void TKeptHexErrors::ShowReadException(const std::string& message) const { Keep("", message, 0); }
+
+bool ReadHexKept(THexFileData& image, std::string_view bytes, const std::string& section, size_t& faultAt,
+                 std::string& reason) {
+    const THexErrorPolicy& usual = image.Policy();
+    TKeptHexErrors kept(usual);
+    image.SetPolicy(kept);
+    platform::TMemoryStream data(bytes);
+    bool ok = false;
+    try {
+        ok = image.Read(data, section);
+    } catch (...) {
+        ok = false;  // kept
+    }
+    image.SetPolicy(usual);
+    if (ok)
+        return true;
+    faultAt = kept.Method() == "THexFileData::Read()" || !kept.Raised() ? std::string_view::npos : kept.LinePos();
+    reason = kept.Raised() ? HexFaultReason(kept.Method(), kept.Core()) : std::string();
+    return false;
+}
 
 std::string HexFaultReason(std::string_view method, std::string_view core) {
     static constexpr struct {

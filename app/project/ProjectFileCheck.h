@@ -56,6 +56,13 @@ private:
     mutable uint32_t linePos_ = 0;
 };
 
+// Reads the records of a text into an image (behind the tag line of section, or from the start
+// when section is empty) with the image's errors kept instead of shown. On a fault: false, the
+// offset of the line at fault (npos where the image named none: a missing tag line, or a text
+// without records) and the German reason (empty where the image gave none).
+bool ReadHexKept(THexFileData& image, std::string_view bytes, const std::string& section, size_t& faultAt,
+                 std::string& reason);
+
 // German reason of a kept error, from the image's method and core text.
 std::string HexFaultReason(std::string_view method, std::string_view core);
 

@@ -494,25 +494,14 @@ bool TProjectData::LoadFromStream(platform::TStream& in, TProjectFileError* erro
 
 std::unique_ptr<THexFileData> TProjectData::ReadFlashKept(std::string_view deviceBytes, size_t& faultAt,
                                                           std::string& reason) const {
-    const THexErrorPolicy& usual = flash_->Policy();
-    auto image = std::make_unique<THexFileData>(FlashStart, FlashEnd, 0, 0, usual);
-    projectfile::TKeptHexErrors kept(usual);
-    image->SetPolicy(kept);
-    platform::TMemoryStream data(deviceBytes);
-    bool ok = false;
-    try {
-        ok = image->Read(data, std::string(FlashBlockName));
-    } catch (...) {
-        ok = false;  // kept
-    }
-    image->SetPolicy(usual);
-    if (ok)
+    auto image = std::make_unique<THexFileData>(FlashStart, FlashEnd, 0, 0, flash_->Policy());
+    if (projectfile::ReadHexKept(*image, deviceBytes, std::string(FlashBlockName), faultAt, reason))
         return image;
     // A missing tag line is shown at the line that names the block.
-    faultAt = kept.Method() == "THexFileData::Read()" || !kept.Raised() ? FlashBlockAt(deviceBytes) : kept.LinePos();
+    if (faultAt == std::string_view::npos)
+        faultAt = FlashBlockAt(deviceBytes);
     if (faultAt == std::string_view::npos)
         faultAt = 0;
-    reason = projectfile::HexFaultReason(kept.Method(), kept.Core());
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/include/HexFileData.h"
 #include "app/project/ProjectData.h"
+#include "app/project/ProjectFileCheck.h"
 #include "app/shell/ActionGuard.h"
 #include "app/shell/CursorHourGlass.h"
 #include "app/shell/dialogs/DlgAbout.h"
@@ -647,21 +648,24 @@ void TDM::RunDownload(const TDownloadAction& a) {
         return;
     }
     const std::string section = a.project ? std::string(TProjectData::FlashBlockName) : std::string();
-    bool valid = file.Size() > 0;
-    if (valid && a.project) {
-        const std::string_view bytes(reinterpret_cast<const char*>(file.Memory()), static_cast<std::size_t>(file.Size()));
-        valid = bytes.find(section) != std::string_view::npos;
-    }
+    const std::string_view bytes(reinterpret_cast<const char*>(file.Memory()), static_cast<std::size_t>(file.Size()));
+    std::string fault;
+    bool valid = !bytes.empty() && (!a.project || bytes.find(section) != std::string_view::npos);
     if (valid) {
-        try {
-            file.SetPosition(0);
-            valid = Main->DownloadImage()->Read(file, section);
-        } catch (...) {
-            valid = false;  // the image has reported what it found
-        }
+        // The image's errors are kept for the one box below, which names the file and the line.
+        size_t faultAt = 0;
+        std::string reason;
+        valid = projectfile::ReadHexKept(*Main->DownloadImage(), bytes, section, faultAt, reason);
+        if (!valid && faultAt != std::string_view::npos)
+            fault = "\n" + platform::PathForMessage(path) + "\nDie Datei ist in Zeile " +
+                    std::to_string(projectfile::LineAt(bytes, faultAt)) + " fehlerhaft (" + reason + "):\n" +
+                    projectfile::LineTextAt(bytes, faultAt);
+        else if (!valid)
+            fault = "\n" + platform::PathForMessage(path) + (reason.empty() ? "" : "\n" + reason);
     }
     if (!valid) {
-        ShowMessageBox("kein g\xFCltiges Hex-File", a.name, platform::kStyleErrorOk);
+        ShowMessageBox("kein g\xFCltiges Hex-File" + (fault.empty() ? std::string() : "\n" + fault), a.name,
+                       platform::kStyleErrorOk);
         return;
     }
     if (a.project) {

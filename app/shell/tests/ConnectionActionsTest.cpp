@@ -426,13 +426,36 @@ TEST_F(ConnectionActions, FilesThatCannotBeReadOrHoldNoRecordsStartNoJob) {
         EXPECT_EQ(boxes.calls[0].style, 0x10010u);
         EXPECT_EQ(Firmware().State(), TFirmwareState::CSF_Idle);
     }
-    // A faulty record: the image reports it first, then the action.
+    // A file whose records do not read: one box, naming the file and the line at fault (or the
+    // missing tag line), and no box of the hex image before it.
+    const std::string tag = "<" + std::string(anvira::TProjectData::FlashBlockName) + ">";
     WriteFile(Work("kaputt.h86"), ":10000000ZZ\r\n");
-    boxes.calls.clear();
-    chosen = {Work("kaputt.h86")};
-    dm->ADownloadFW->trigger();
-    ASSERT_EQ(boxes.calls.size(), 2u);
-    EXPECT_EQ(boxes.calls[1].text, "kein g\xFCltiges Hex-File");
+    WriteFile(Work("kaputt.rixe"), "<Device>\r\n" + tag + "\r\n:01000000ZZFF\r\n</Device>\r\n");
+    WriteFile(Work("ohne-kopf.rixe"), "<Device>\r\nx" + tag + "\r\n</Device>\r\n");
+    const std::string lead = "kein g\xFCltiges Hex-File\n\n";
+    const Case faulty[] = {
+        {dm->ADownloadFW, Work("kaputt.h86"),
+         lead + Work("kaputt.h86") +
+             "\nDie Datei ist in Zeile 1 fehlerhaft (der Datensatz hat die falsche L\xE4nge):\n:10000000ZZ",
+         "TDM::ADownloadFWExecute"},
+        {dm->ADownloadProject, Work("kaputt.rixe"),
+         lead + Work("kaputt.rixe") +
+             "\nDie Datei ist in Zeile 3 fehlerhaft (ein Zeichen ist keine Hexadezimalziffer):\n:01000000ZZFF",
+         "TDM::ADownloadProjectExecute"},
+        {dm->ADownloadProject, Work("ohne-kopf.rixe"),
+         lead + Work("ohne-kopf.rixe") + "\ndie Kopfzeile \"" + tag + "\" der Flash-Applikation fehlt",
+         "TDM::ADownloadProjectExecute"},
+    };
+    for (const Case& c : faulty) {
+        boxes.calls.clear();
+        chosen = {c.file};
+        c.action->trigger();
+        ASSERT_EQ(boxes.calls.size(), 1u) << c.file;
+        EXPECT_EQ(boxes.calls[0].text, c.text);
+        EXPECT_EQ(boxes.calls[0].caption, c.caption);
+        EXPECT_EQ(boxes.calls[0].style, 0x10010u);
+        EXPECT_EQ(Firmware().State(), TFirmwareState::CSF_Idle);
+    }
     Spin();
     EXPECT_TRUE(device.Requests(TChannel::Firmware).empty());
 }
