@@ -398,10 +398,18 @@ TEST_F(ConnectionActions, AProjectGoesOverUsbIntoTheSerialDevice) {
     EXPECT_TRUE(device.Requests(TChannel::Firmware).empty());
 }
 
+// A file that cannot be read, holds no records or whose records do not read starts no job and
+// shows one box; for faulty records it names the file and the line at fault (or the missing tag
+// line), with no box of the hex image before it.
 TEST_F(ConnectionActions, FilesThatCannotBeReadOrHoldNoRecordsStartNoJob) {
     StartWithDevice();
+    const std::string tag = "<" + std::string(anvira::TProjectData::FlashBlockName) + ">";
     WriteFile(Work("leer.h86"), "");
     WriteFile(Work("kein-abschnitt.rixe"), "<Device>\r\n" + testsupport::IntelHex(0x200000, "abc") + "</Device>\r\n");
+    WriteFile(Work("kaputt.h86"), ":10000000ZZ\r\n");
+    WriteFile(Work("kaputt.rixe"), "<Device>\r\n" + tag + "\r\n:01000000ZZFF\r\n</Device>\r\n");
+    WriteFile(Work("ohne-kopf.rixe"), "<Device>\r\nx" + tag + "\r\n</Device>\r\n");
+    const std::string invalid = "kein g\xFCltiges Hex-File";
     struct Case {
         QAction* action;
         std::string file;
@@ -409,44 +417,25 @@ TEST_F(ConnectionActions, FilesThatCannotBeReadOrHoldNoRecordsStartNoJob) {
         std::string caption;
     };
     const Case cases[] = {
-        {dm->ADownloadFW, Work("leer.h86"), "kein g\xFCltiges Hex-File", "TDM::ADownloadFWExecute"},
+        {dm->ADownloadFW, Work("leer.h86"), invalid, "TDM::ADownloadFWExecute"},
         {dm->ADownloadFW, Work("fehlt.h86"),
          "TDM::ADownloadFWExecute:\r\nDatei konnte nicht gelesen werden:\r\n\r\n" + Work("fehlt.h86"), Text(41)},
-        {dm->ADownloadProject, Work("kein-abschnitt.rixe"), "kein g\xFCltiges Hex-File", "TDM::ADownloadProjectExecute"},
+        {dm->ADownloadProject, Work("kein-abschnitt.rixe"), invalid, "TDM::ADownloadProjectExecute"},
         {dm->ADownloadProject, Work("fehlt.rixe"),
          "TDM::ADownloadProjectExecute:\r\nDatei konnte nicht gelesen werden:\r\n\r\n" + Work("fehlt.rixe"), Text(41)},
-    };
-    for (const Case& c : cases) {
-        boxes.calls.clear();
-        chosen = {c.file};
-        c.action->trigger();
-        ASSERT_EQ(boxes.calls.size(), 1u) << c.file;
-        EXPECT_EQ(boxes.calls[0].text, c.text);
-        EXPECT_EQ(boxes.calls[0].caption, c.caption);
-        EXPECT_EQ(boxes.calls[0].style, 0x10010u);
-        EXPECT_EQ(Firmware().State(), TFirmwareState::CSF_Idle);
-    }
-    // A file whose records do not read: one box, naming the file and the line at fault (or the
-    // missing tag line), and no box of the hex image before it.
-    const std::string tag = "<" + std::string(anvira::TProjectData::FlashBlockName) + ">";
-    WriteFile(Work("kaputt.h86"), ":10000000ZZ\r\n");
-    WriteFile(Work("kaputt.rixe"), "<Device>\r\n" + tag + "\r\n:01000000ZZFF\r\n</Device>\r\n");
-    WriteFile(Work("ohne-kopf.rixe"), "<Device>\r\nx" + tag + "\r\n</Device>\r\n");
-    const std::string lead = "kein g\xFCltiges Hex-File\n\n";
-    const Case faulty[] = {
         {dm->ADownloadFW, Work("kaputt.h86"),
-         lead + Work("kaputt.h86") +
+         invalid + "\n\n" + Work("kaputt.h86") +
              "\nDie Datei ist in Zeile 1 fehlerhaft (der Datensatz hat die falsche L\xE4nge):\n:10000000ZZ",
          "TDM::ADownloadFWExecute"},
         {dm->ADownloadProject, Work("kaputt.rixe"),
-         lead + Work("kaputt.rixe") +
+         invalid + "\n\n" + Work("kaputt.rixe") +
              "\nDie Datei ist in Zeile 3 fehlerhaft (ein Zeichen ist keine Hexadezimalziffer):\n:01000000ZZFF",
          "TDM::ADownloadProjectExecute"},
         {dm->ADownloadProject, Work("ohne-kopf.rixe"),
-         lead + Work("ohne-kopf.rixe") + "\ndie Kopfzeile \"" + tag + "\" der Flash-Applikation fehlt",
+         invalid + "\n\n" + Work("ohne-kopf.rixe") + "\ndie Kopfzeile \"" + tag + "\" der Flash-Applikation fehlt",
          "TDM::ADownloadProjectExecute"},
     };
-    for (const Case& c : faulty) {
+    for (const Case& c : cases) {
         boxes.calls.clear();
         chosen = {c.file};
         c.action->trigger();
