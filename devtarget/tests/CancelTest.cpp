@@ -29,12 +29,7 @@ class Cancel : public Nerrin {
 protected:
     void SetUp() override {
         Nerrin::SetUp();
-        Ini("Zielsystem", "System.Soll.wFirmware", "258");
-        dyra->With([](faketool::DyraState& s) {
-            s.firmware = 258;
-            s.projectId = 0x11223344;
-            return 0;
-        });
+        WantedFirmwareOnTheDevice(0x11223344);
     }
     TDyraZielsystem& MakeWithProject(bool cachedSettings = false) {
         TDyraZielsystem& t = Make(holmar::medEib, cachedSettings);

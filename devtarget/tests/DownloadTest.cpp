@@ -23,12 +23,7 @@ class ProjectDownload : public Nerrin {
 protected:
     void SetUp() override {
         Nerrin::SetUp();
-        Ini("Zielsystem", "System.Soll.wFirmware", "258");
-        dyra->With([](faketool::DyraState& s) {
-            s.firmware = 258;
-            s.projectId = 0x11223344;
-            return 0;
-        });
+        WantedFirmwareOnTheDevice(0x11223344);
         application = {{0x10000, 0x12}, {0x10001, 0x34}, {0x10100, 0x56}};
         firmware = {{0x0000, 0xA1}, {0x0001, 0xA2}};
     }

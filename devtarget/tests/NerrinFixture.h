@@ -149,6 +149,15 @@ protected:
     void Ini(const std::string& section, const std::string& key, const std::string& value) {
         platform::WritePrivateProfileString(section, key, value, ini);
     }
+    // The wanted firmware 258 in the settings, and a device that holds it and the project id.
+    void WantedFirmwareOnTheDevice(uint32_t projectId) {
+        Ini("Zielsystem", "System.Soll.wFirmware", "258");
+        dyra->With([projectId](faketool::DyraState& s) {
+            s.firmware = 258;
+            s.projectId = projectId;
+            return 0;
+        });
+    }
     std::string Get(const std::string& section, const std::string& key, const std::string& def = "<absent>") {
         return platform::GetPrivateProfileString(section, key, def, 256, ini);
     }

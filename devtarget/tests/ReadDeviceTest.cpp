@@ -14,12 +14,7 @@ class ReadDevice : public Nerrin {
 protected:
     void SetUp() override {
         Nerrin::SetUp();
-        Ini("Zielsystem", "System.Soll.wFirmware", "258");
-        dyra->With([](faketool::DyraState& s) {
-            s.firmware = 258;
-            s.projectId = 0xCAFE0042;
-            return 0;
-        });
+        WantedFirmwareOnTheDevice(0xCAFE0042);
     }
     // The run-state writes (object 3, property 6) and the load controls (property 5).
     int RunStateWrites() {

@@ -18,6 +18,16 @@ namespace {
 using anvira::TextTable::Text;
 using anvira::connect::kConfigJobNone;
 
+// The requests of a whole settings job on the configuration port: authorization, network, the
+// 8 feeds, the 5 mailboxes and the SMTP account, by their codes.
+std::vector<uint16_t> JobCodes(uint16_t network, uint16_t feed, uint16_t mailbox, uint16_t smtp) {
+    std::vector<uint16_t> codes = {0x2010, network};
+    codes.insert(codes.end(), 8, feed);
+    codes.insert(codes.end(), 5, mailbox);
+    codes.push_back(smtp);
+    return codes;
+}
+
 Bytes Le16(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
 Bytes Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 Bytes Text0(const std::string& text, std::size_t width) {
@@ -120,10 +130,7 @@ TEST_F(ConfigConnection, TheWriteJobSendsEveryRecordInItsOrderAndSize) {
     ASSERT_TRUE(RunToIdle());
     EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(121), Text(10)}}));
 
-    std::vector<uint16_t> codes = {0x2010, 0x2050};
-    codes.insert(codes.end(), 8, 0x2040);
-    codes.insert(codes.end(), 5, 0x2060);
-    codes.push_back(0x2070);
+    const std::vector<uint16_t> codes = JobCodes(0x2050, 0x2040, 0x2060, 0x2070);
     EXPECT_EQ(Codes(TChannel::Config), codes);
     const std::vector<fakedevice::TRequest> requests = Requests(TChannel::Config);
     ASSERT_EQ(requests.size(), codes.size());
@@ -175,10 +182,7 @@ TEST_F(ConfigConnection, TheReadJobTakesWhatTheDeviceHoldsIntoTheProject) {
     Config().StartLoadConfig();
     ASSERT_TRUE(RunToIdle());
     EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(172), Text(10)}}));
-    std::vector<uint16_t> codes = {0x2010, 0x205D};
-    codes.insert(codes.end(), 8, 0x204D);
-    codes.insert(codes.end(), 5, 0x206D);
-    codes.push_back(0x207D);
+    const std::vector<uint16_t> codes = JobCodes(0x205D, 0x204D, 0x206D, 0x207D);
     EXPECT_EQ(Codes(TChannel::Config), codes);
     for (const auto& r : Requests(TChannel::Config)) {
         if (r.code == 0x204D || r.code == 0x206D) {
@@ -448,10 +452,7 @@ TEST_F(ConfigConnection, AReadAnsweredWithTheEchoAndTheDataTakesEachItemOnce) {
             ASSERT_TRUE(RunToIdle());
         }
         EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(172), Text(10)}}));
-        std::vector<uint16_t> codes = {0x2010, 0x205D};
-        codes.insert(codes.end(), 8, 0x204D);
-        codes.insert(codes.end(), 5, 0x206D);
-        codes.push_back(0x207D);
+        const std::vector<uint16_t> codes = JobCodes(0x205D, 0x204D, 0x206D, 0x207D);
         EXPECT_EQ(Codes(TChannel::Config), codes);
         if (!data) {
             // Nothing but echoes: the job ends as it does, the project keeps what it held.
@@ -606,10 +607,7 @@ TEST_F(ConfigConnection, AReadTakesEveryItemWhicheverOrderEchoesAndDataArriveIn)
         }
         ASSERT_TRUE(WaitUntil([&] { return Config().State() == TConfigState::CSC_Idle; }));
         EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(172), Text(10)}}));
-        std::vector<uint16_t> codes = {0x2010, 0x205D};
-        codes.insert(codes.end(), 8, 0x204D);
-        codes.insert(codes.end(), 5, 0x206D);
-        codes.push_back(0x207D);
+        const std::vector<uint16_t> codes = JobCodes(0x205D, 0x204D, 0x206D, 0x207D);
         EXPECT_EQ(Codes(TChannel::Config), codes);
 
         const anvira::TProjectData& p = host.project;

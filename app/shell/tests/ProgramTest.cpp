@@ -1053,38 +1053,48 @@ std::string ProgramState(anvira::TMain& main, const anvira::TDM& dm) {
     return s;
 }
 
+// Device data whose flash application does not read, each from the good device data of
+// project id 0x00012345 with one fault, with the line at fault.
+struct TFaultyDeviceData {
+    std::string name;
+    std::string file;    // the device data; empty: the file does not exist
+    std::string faulty;  // the line at fault; empty: the box names no line
+    std::string reason;  // the last line of the box when it names no line
+};
+std::vector<TFaultyDeviceData> FaultyFlashApplications() {
+    const std::string block(TProjectData::FlashBlockName);
+    const std::string good = shelltest::DeviceDataWithProjectId(0x00012345);
+    const std::string idRecord = ":0400360045230100";  // the project id record without its checksum
+    auto replaced = [&](const std::string& what, const std::string& with) {
+        std::string d = good;
+        const std::size_t at = d.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        if (at != std::string::npos)
+            d.replace(at, what.size(), with);
+        return d;
+    };
+    return {
+        {"bad hex digit", replaced(idRecord + "5D", ":0400360045G301005D"), ":0400360045G301005D", ""},
+        {"bad checksum", replaced(idRecord + "5D", idRecord + "5E"), idRecord + "5E", ""},
+        {"record too short", replaced(idRecord + "5D", idRecord), idRecord, ""},
+        {"unknown record", replaced(idRecord + "5D", ":0400000300000000F9"), ":0400000300000000F9", ""},
+        {"beyond the flash", replaced(":020000040020DA", ":0200000400807A"), idRecord + "5D", ""},
+        {"no tag line of the block", replaced("<" + block + ">\r\n", ""), "</" + block + ">", ""},
+    };
+}
+
 // A project file whose device data do not read leaves the open project exactly as it was and
 // shows one box, naming the file and the line; the hex image shows no box of its own.
 TEST_F(Failures, AFileWithFaultyDeviceDataLeavesTheOpenProjectAsItWasWithOneBox) {
     Start({WriteProject("gut.lomv", "Gut")});
     main->ProjectData->SetDeviceIpAddressText("10.1.2.3");
     Modify("ungespeichert");
-    const std::string block(TProjectData::FlashBlockName);
-    const std::string good = shelltest::DeviceDataWithProjectId(0x00012345);
-    const std::string idRecord = ":0400360045230100";  // the project id record without its checksum
-    ASSERT_NE(good.find(idRecord + "5D"), std::string::npos);
-    auto replaced = [&](const std::string& what, const std::string& with) {
-        std::string d = good;
-        d.replace(d.find(what), what.size(), with);
-        return d;
-    };
-    const struct {
-        const char* name;
-        std::string deviceData;
-        std::string faulty;
-    } cases[] = {
-        {"bad hex digit", replaced(idRecord + "5D", ":0400360045G301005D"), ":0400360045G301005D"},
-        {"bad checksum", replaced(idRecord + "5D", idRecord + "5E"), idRecord + "5E"},
-        {"record too short", replaced(idRecord + "5D", idRecord), idRecord},
-        {"unknown record", replaced(idRecord + "5D", ":0400000300000000F9"), ":0400000300000000F9"},
-        {"beyond the flash", replaced(":020000040020DA", ":0200000400807A"), idRecord + "5D"},
-        {"no tag line of the block", replaced("<" + block + ">\r\n", ""), "</" + block + ">"},
-    };
+    const std::vector<TFaultyDeviceData> cases = FaultyFlashApplications();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TProjectData source;
         source.SetDeviceName("Neu");
-        platform::TMemoryStream data(c.deviceData);
+        platform::TMemoryStream data(c.file);
         source.SetDeviceData(&data);
         ASSERT_TRUE(source.SaveToFile(Work("defekt.lomv")));
         const std::string file = ReadFile(Work("defekt.lomv"));
@@ -1115,31 +1125,11 @@ TEST_F(Failures, AFileWithFaultyDeviceDataLeavesTheOpenProjectAsItWasWithOneBox)
 // project, the caption and the actions exactly as they were. Neither a file that is missing nor
 // one without a flash application shows a second box.
 TEST_F(Failures, DeviceDataFromAFaultyFileLeaveTheProjectAsItWasWithOneBox) {
-    const std::string block(TProjectData::FlashBlockName);
     const std::string good = shelltest::DeviceDataWithProjectId(0x00012345);
-    const std::string idRecord = ":0400360045230100";  // the project id record without its checksum
-    ASSERT_NE(good.find(idRecord + "5D"), std::string::npos);
-    auto replaced = [&](const std::string& what, const std::string& with) {
-        std::string d = good;
-        d.replace(d.find(what), what.size(), with);
-        return d;
-    };
-    const struct {
-        const char* name;
-        std::string file;      // the file's bytes; empty: the file does not exist
-        std::string faulty;    // the line at fault; empty: the box names no line
-        std::string reason;    // the last line of the box when it names no line
-    } cases[] = {
-        {"bad hex digit", replaced(idRecord + "5D", ":0400360045G301005D"), ":0400360045G301005D", ""},
-        {"bad checksum", replaced(idRecord + "5D", idRecord + "5E"), idRecord + "5E", ""},
-        {"record too short", replaced(idRecord + "5D", idRecord), idRecord, ""},
-        {"unknown record", replaced(idRecord + "5D", ":0400000300000000F9"), ":0400000300000000F9", ""},
-        {"beyond the flash", replaced(":020000040020DA", ":0200000400807A"), idRecord + "5D", ""},
-        {"no tag line of the block", replaced("<" + block + ">\r\n", ""), "</" + block + ">", ""},
-        {"no flash application", "<Device>\r\nkeine Flash-Anwendung\r\n</Device>\r\n", "",
-         "Die Datei enth\xE4lt keine Flash-Applikation."},
-        {"missing file", "", "", "Die Datei ist nicht vorhanden."},
-    };
+    std::vector<TFaultyDeviceData> cases = FaultyFlashApplications();
+    cases.push_back({"no flash application", "<Device>\r\nkeine Flash-Anwendung\r\n</Device>\r\n", "",
+                     "Die Datei enth\xE4lt keine Flash-Applikation."});
+    cases.push_back({"missing file", "", "", "Die Datei ist nicht vorhanden."});
     // Remote start: a project without device data, whose device data come from the file.
     TProjectData empty;
     empty.SetDeviceName("Leer");
@@ -1163,7 +1153,7 @@ TEST_F(Failures, DeviceDataFromAFaultyFileLeaveTheProjectAsItWasWithOneBox) {
         dm->ASave->setEnabled(true);  // as the settings dialogs leave it
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
-            const std::string path = Work(std::string("ger\xC3\xA4t ") + c.name + ".rixe");
+            const std::string path = Work("ger\xC3\xA4t " + c.name + ".rixe");
             if (!c.file.empty())
                 WriteFile(path, c.file);
             const std::string before = ProgramState(*main, *dm);
