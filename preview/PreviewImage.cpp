@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -113,7 +114,8 @@ template <class W> void MouseRelease(W& w, bool& pressed, QMouseEvent* e)
     const QPoint p = e->position().toPoint();
     const bool click = pressed && w.rect().contains(p);
     pressed = false;
-    // The mouse-up handler may delete the widget (a client deleting the button it released).
+    // The mouse-up handler may delete the widget with delete (a client deleting the surface it
+    // released); one deleted through the library has dropped its handlers instead.
     const QPointer<QWidget> alive(&w);
     w.WMMouseUp(ButtonOf(e), ShiftOf(e), p.x(), p.y());
     if (click && alive)
@@ -124,6 +126,40 @@ template <class W> void MouseMove(W& w, QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
     w.WMMouseMove(ShiftOf(e), p.x(), p.y());
+}
+
+// Counts one event of a button or a surface while Qt delivers it. A handler may delete the
+// widget on the way.
+class TDelivery {
+public:
+    TDelivery(QWidget* widget, int& delivering) : alive_(widget), delivering_(delivering) { ++delivering_; }
+    ~TDelivery()
+    {
+        if (alive_)
+            --delivering_;
+    }
+    TDelivery(const TDelivery&) = delete;
+    TDelivery& operator=(const TDelivery&) = delete;
+
+private:
+    const QPointer<QWidget> alive_;
+    int& delivering_;
+};
+
+// Deletes a button or a surface that the library lets go of. While Qt is delivering one of the
+// widget's own events (a handler deleting its own widget), Qt goes on using the widget once the
+// handler returns: the click after a release, the context-menu event after a right press. Such a
+// widget is retired instead, hidden and with its handlers dropped, and deleted once the event
+// is done. True when the widget waits.
+bool DeleteOrRetire(QWidget* widget, int delivering, const std::function<void()>& retire)
+{
+    if (delivering == 0) {
+        delete widget;
+        return false;
+    }
+    retire();
+    widget->deleteLater();
+    return true;
 }
 
 } // namespace
@@ -303,11 +339,30 @@ TButtonData TImageButton::GetButtonData() const
     return d;
 }
 
-void TImageButton::WMMouseClick() { if (OnButtonClick) OnButtonClick(this); }
-void TImageButton::WMMouseDblClick() { if (OnButtonDblClick) OnButtonDblClick(this); }
-void TImageButton::WMMouseDown(TMouseButton b, TShiftState s, int x, int y) { if (OnButtonMouseDown) OnButtonMouseDown(this, b, s, x, y); }
-void TImageButton::WMMouseUp(TMouseButton b, TShiftState s, int x, int y) { if (OnButtonMouseUp) OnButtonMouseUp(this, b, s, x, y); }
-void TImageButton::WMMouseMove(TShiftState s, int x, int y) { if (OnButtonMouseMove) OnButtonMouseMove(this, s, x, y); }
+// Each event calls a copy of its handler: a handler that deletes the button or the surface
+// deletes the handler's field with it.
+void TImageButton::WMMouseClick() { if (auto f = OnButtonClick) f(this); }
+void TImageButton::WMMouseDblClick() { if (auto f = OnButtonDblClick) f(this); }
+void TImageButton::WMMouseDown(TMouseButton b, TShiftState s, int x, int y) { if (auto f = OnButtonMouseDown) f(this, b, s, x, y); }
+void TImageButton::WMMouseUp(TMouseButton b, TShiftState s, int x, int y) { if (auto f = OnButtonMouseUp) f(this, b, s, x, y); }
+void TImageButton::WMMouseMove(TShiftState s, int x, int y) { if (auto f = OnButtonMouseMove) f(this, s, x, y); }
+
+void TImageButton::Retire()
+{
+    OnButtonClick = nullptr;
+    OnButtonDblClick = nullptr;
+    OnButtonMouseDown = nullptr;
+    OnButtonMouseUp = nullptr;
+    OnButtonMouseMove = nullptr;
+    parentImage_ = nullptr;
+    hide();
+}
+
+bool TImageButton::event(QEvent* e)
+{
+    const TDelivery delivery(this, delivering_);
+    return QWidget::event(e);
+}
 
 void TImageButton::paintEvent(QPaintEvent*) { PaintPicture(this, picture_, transparent_); }
 
@@ -327,6 +382,49 @@ TPreviewImage::TPreviewImage(QWidget* owner) : QWidget(owner)
 TPreviewImage::~TPreviewImage()
 {
     ClearButtonDataList();
+    // Buttons made while the surface had no parent window are the surface's own children; one
+    // whose event is still being delivered must outlive the surface until it is deleted after it.
+    for (const auto& button : waiting_)
+        if (button && button->delivering_ > 0 && button->parent() == this)
+            button->setParent(nullptr);
+}
+
+void TPreviewImage::Release()
+{
+    if (released_)
+        return;
+    // The events of its buttons count as the surface's own: it raises them, and a surface that
+    // is a window of its own is also the widget of the window that delivers them.
+    int delivering = delivering_;
+    for (auto* b : buttons_)
+        delivering += b->delivering_;
+    for (const auto& b : waiting_)
+        delivering += b ? b->delivering_ : 0;
+    DeleteOrRetire(this, delivering, [this] { Retire(); });
+}
+
+void TPreviewImage::Retire()
+{
+    released_ = true;
+    OnButtonClick = nullptr;
+    OnButtonDblClick = nullptr;
+    OnButtonMouseDown = nullptr;
+    OnButtonMouseUp = nullptr;
+    OnImageClick = nullptr;
+    OnImageDblClick = nullptr;
+    OnImageMouseDown = nullptr;
+    OnImageMouseUp = nullptr;
+    OnImageMouseMove = nullptr;
+    OnImageMouseEnter = nullptr;
+    OnImageMouseLeave = nullptr;
+    ClearButtonDataList();
+    hide();
+}
+
+bool TPreviewImage::event(QEvent* e)
+{
+    const TDelivery delivery(this, delivering_);
+    return QWidget::event(e);
 }
 
 void TPreviewImage::SetHint(const std::string& hint)
@@ -439,13 +537,13 @@ int TPreviewImage::AddButtonToList(TButtonData d)
     auto button = std::make_unique<TImageButton>(parent);
     button->SetParentImage(this);
     button->setCursor(ButtonCursor);
-    button->OnButtonClick = [this](QObject* s) { if (OnButtonClick) OnButtonClick(s); };
-    button->OnButtonDblClick = [this](QObject* s) { if (OnButtonDblClick) OnButtonDblClick(s); };
+    button->OnButtonClick = [this](QObject* s) { if (auto f = OnButtonClick) f(s); };
+    button->OnButtonDblClick = [this](QObject* s) { if (auto f = OnButtonDblClick) f(s); };
     button->OnButtonMouseDown = [this](QObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        if (OnButtonMouseDown) OnButtonMouseDown(s, b, sh, x, y);
+        if (auto f = OnButtonMouseDown) f(s, b, sh, x, y);
     };
     button->OnButtonMouseUp = [this](QObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        if (OnButtonMouseUp) OnButtonMouseUp(s, b, sh, x, y);
+        if (auto f = OnButtonMouseUp) f(s, b, sh, x, y);
     };
     button->SetHandle(handle);
     button->SetShowSelected(d.ShowSelected);
@@ -514,7 +612,7 @@ bool TPreviewImage::DeleteButton(int handle)
         return false;
     TImageButton* b = *it;
     buttons_.erase(it);
-    delete b;
+    DisposeButton(b);
     return true;
 }
 
@@ -523,7 +621,15 @@ void TPreviewImage::ClearButtonDataList()
     std::vector<TImageButton*> buttons;
     buttons.swap(buttons_);
     for (auto* b : buttons)
-        delete b;
+        DisposeButton(b);
+}
+
+void TPreviewImage::DisposeButton(TImageButton* button)
+{
+    QObject::disconnect(button, &QObject::destroyed, this, nullptr);
+    std::erase_if(waiting_, [](const QPointer<TImageButton>& b) { return b.isNull(); });
+    if (DeleteOrRetire(button, button->delivering_, [button] { button->Retire(); }))
+        waiting_.emplace_back(button);
 }
 
 TImageButton* TPreviewImage::GetImageButton(int handle) const
@@ -594,11 +700,11 @@ void TPreviewImage::SetButtonLParam(int h, int v) MARVOK_SET(SetLParam(v))
 void TPreviewImage::SetButtonHint(int h, const std::string& hint) MARVOK_SET(SetHint(hint))
 #undef MARVOK_SET
 
-void TPreviewImage::WMMouseClick() { if (OnImageClick) OnImageClick(this); }
-void TPreviewImage::WMMouseDblClick() { if (OnImageDblClick) OnImageDblClick(this); }
-void TPreviewImage::WMMouseDown(TMouseButton b, TShiftState s, int x, int y) { if (OnImageMouseDown) OnImageMouseDown(this, b, s, x, y); }
-void TPreviewImage::WMMouseUp(TMouseButton b, TShiftState s, int x, int y) { if (OnImageMouseUp) OnImageMouseUp(this, b, s, x, y); }
-void TPreviewImage::WMMouseMove(TShiftState s, int x, int y) { if (OnImageMouseMove) OnImageMouseMove(this, s, x, y); }
+void TPreviewImage::WMMouseClick() { if (auto f = OnImageClick) f(this); }
+void TPreviewImage::WMMouseDblClick() { if (auto f = OnImageDblClick) f(this); }
+void TPreviewImage::WMMouseDown(TMouseButton b, TShiftState s, int x, int y) { if (auto f = OnImageMouseDown) f(this, b, s, x, y); }
+void TPreviewImage::WMMouseUp(TMouseButton b, TShiftState s, int x, int y) { if (auto f = OnImageMouseUp) f(this, b, s, x, y); }
+void TPreviewImage::WMMouseMove(TShiftState s, int x, int y) { if (auto f = OnImageMouseMove) f(this, s, x, y); }
 
 void TPreviewImage::paintEvent(QPaintEvent*) { PaintPicture(this, picture_, transparent_); }
 
@@ -610,15 +716,15 @@ void TPreviewImage::mouseMoveEvent(QMouseEvent* e) { MouseMove(*this, e); }
 void TPreviewImage::enterEvent(QEnterEvent*)
 {
     setCursor(CursorVisible ? Qt::ArrowCursor : Qt::BlankCursor);
-    if (OnImageMouseEnter)
-        OnImageMouseEnter(this);
+    if (auto f = OnImageMouseEnter)
+        f(this);
 }
 
 void TPreviewImage::leaveEvent(QEvent*)
 {
     unsetCursor();
-    if (OnImageMouseLeave)
-        OnImageMouseLeave(this);
+    if (auto f = OnImageMouseLeave)
+        f(this);
 }
 
 } // namespace marvok

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include "preview/Paint.h"
@@ -85,6 +86,7 @@ public:
     void WMMouseMove(TShiftState shift, int x, int y);
 
 protected:
+    bool event(QEvent*) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -92,6 +94,9 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
 
 private:
+    friend class TPreviewImage;
+    // Makes a button that has left its surface's list hidden and deaf until it is deleted.
+    void Retire();
     void NewStrip();
     void ResetOverlay();
     bool HasGlyph() const { return !glyphName_.empty() || bitmap_ != nullptr; }
@@ -109,12 +114,19 @@ private:
     QImage picture_;
     TPreviewImage* parentImage_ = nullptr;
     bool pressed_ = false;
+    int delivering_ = 0; // events of this button that Qt is delivering right now
 };
 
 class MARVOK_EXPORT TPreviewImage : public QWidget {
 public:
     explicit TPreviewImage(QWidget* owner);
     ~TPreviewImage() override;
+    // Deletes the surface and its buttons, like delete, also from inside the handlers of the
+    // surface and of its buttons: there the surface is hidden, its buttons are gone and it
+    // raises no further event at once, and it is deleted once Qt is done with the event (Qt
+    // still sends it the context-menu event that follows a right press). Elsewhere it is
+    // deleted at once. A client deletes a surface from those handlers with Release, not delete.
+    void Release();
 
     void SetImage(TBitmapRef bitmap, bool sizeToPicture, bool clearOverlay);
     // A missing or unreadable file throws platform::Exception; the surface stays as it was.
@@ -130,6 +142,9 @@ public:
     int AddButtonToList(TButtonData data);
     bool SetButtonData(int handle, TButtonData data);
     bool GetButtonData(int handle, TButtonData& data) const;
+    // A deleted button leaves the list at once. One deleted from inside one of its own events
+    // (its handler deleting it) is hidden and raises nothing more, and is deleted once Qt is
+    // done with the event; any other is deleted at once.
     bool DeleteButton(int handle);
     void ClearButtonDataList();
     int GetFreeButtonHandle() const;
@@ -183,6 +198,7 @@ public:
     void WMMouseMove(TShiftState shift, int x, int y);
 
 protected:
+    bool event(QEvent*) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -193,6 +209,10 @@ protected:
 
 private:
     void ApplyBackground(QImage background, bool sizeToPicture, bool clearOverlay);
+    // Deletes a button that has left the list (see DeleteButton).
+    void DisposeButton(TImageButton* button);
+    // Makes a released surface hidden and deaf until it is deleted, and deletes its buttons.
+    void Retire();
 
     bool multiSelect_ = false;
     bool transparent_ = true, showHint_ = false;
@@ -203,8 +223,11 @@ private:
     std::string pathFileName_;
     std::string hint_;
     std::vector<TImageButton*> buttons_;
+    std::vector<QPointer<TImageButton>> waiting_; // deleted buttons waiting for their event's end
     QImage picture_;
     bool pressed_ = false;
+    int delivering_ = 0; // events of this surface that Qt is delivering right now
+    bool released_ = false;
 };
 
 } // namespace marvok

@@ -356,7 +356,7 @@ TEST_F(PreviewSurface, ReplacedPicturesKeepTheirCanvasesWorking)
 }
 
 // A client may delete a button from any of its mouse handlers; the button's own handling of
-// the event then ends without touching it.
+// the event then ends without touching it, and the button is deleted once the event is done.
 TEST_F(PreviewSurface, AButtonDeletedFromItsMouseHandlers)
 {
     surface->ImageId = 9;
@@ -385,6 +385,7 @@ TEST_F(PreviewSurface, AButtonDeletedFromItsMouseHandlers)
                                 Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(button.data(), &release);
         }
+        QCoreApplication::processEvents();
         EXPECT_TRUE(button.isNull()) << which;
         EXPECT_EQ(surface->GetImageButton(h), nullptr) << which;
         EXPECT_EQ(clicks, which == Click ? 1 : 0) << which;
