@@ -22,17 +22,21 @@ TDataBasis::TDataBasis(platform::HWND hostWindow, int systemHandle, int parentHa
     fParentHandle = parentHandle;
     if (handle != 0) {
         // An explicit handle lies in the manager's range and names no other live object of the
-        // host's tree, unless it is an old handle of the running import that KonvertHandle will
-        // renumber: one converted to a handle that no live object holds yet. (The conversion
-        // table stays until the host's next import, so once the converted handle is live, the
-        // old one is an ordinary live handle again.)
+        // host's tree. One exception: a paste builds its copy with the old handle, which the
+        // original still holds, and KonvertHandle renumbers it. So the first object built with
+        // an old handle of the running conversion may share it, while the handle it is converted
+        // to is free. After that object the old handle is checked like any other, also once the
+        // copy is gone, until the host empties the conversion table for its next paste; else a
+        // later object (loaded, made anew) would take the live original's handle for good.
         if (!TEibHandle::InRange(handle))
             Raise(kErrInvalidNewHandle, " New Handle is Invalid : " + std::to_string(handle), __LINE__);
         const int converted = manager->Get(handle);
-        const bool renumbered = converted > 0 && GetDataPointerFromHandle(converted) == nullptr;
+        const bool renumbered =
+            converted > 0 && manager->OldHandleUnbuilt(handle) && GetDataPointerFromHandle(converted) == nullptr;
         if (!renumbered && GetDataPointerFromHandle(handle) != nullptr)
             Raise(kErrHandleInUse, "Handle already in use: " + std::to_string(handle), __LINE__);
         manager->Reserve(handle);
+        manager->MarkOldHandleBuilt(handle);
         fHandle = handle;
     } else {
         fHandle = NewHandleFrom(manager, __LINE__);
@@ -97,11 +101,16 @@ bool TDataBasis::KonvertHandle(TEibHandle* manager) {
     DB_TRACE("TDataBasis::KonvertHandle");
     if (!manager)
         return false;
-    // All three or none: a conversion that fails part-way leaves the object as it was.
+    // All three or none: a conversion that fails part-way leaves the object as it was. A
+    // conversion left over from an earlier import may name a handle that a live object holds
+    // by now; the object is not moved onto it.
     try {
         int handle = manager->Get_E(fHandle);
         int parent = fParentHandle == 0 ? 0 : manager->Get_E(fParentHandle);
         int system = fSystemHandle == 0 ? 0 : manager->Get_E(fSystemHandle);
+        TDataBasis* holder = handle == fHandle ? this : GetDataPointerFromHandle(handle);
+        if (holder != nullptr && holder != this)
+            return false;
         fHandle = handle;
         fParentHandle = parent;
         fSystemHandle = system;

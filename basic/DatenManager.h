@@ -1,7 +1,9 @@
 #pragma once
 // A set of comma-text records keyed by handle. Filter makes a child container with copies of
 // the matching records; the child belongs to this container and, when it goes, hands the
-// records it changed and the keys it deleted back here.
+// records it changed and the keys it deleted back here. A walk keeps the key it stands on, not
+// a position in the map, so that no deletion (here, or handed back by a child) leaves it on a
+// freed record.
 #include <algorithm>
 #include <list>
 #include <map>
@@ -57,14 +59,22 @@ public:
     T* GetFirst() {
         if (records_.empty())
             return nullptr;
-        walk_ = records_.begin();
-        return &walk_->second;
+        walking_ = true;
+        walkKey_ = records_.begin()->first;
+        return &records_.begin()->second;
     }
-    // The record after the last one GetFirst or GetNext gave, or null at the end.
+    // The live record with the next larger key after the last one GetFirst or GetNext gave, also
+    // when that one was deleted meanwhile; null at the end, which stays the end until GetFirst.
     T* GetNext() {
-        if (walk_ == records_.end() || ++walk_ == records_.end())
+        if (!walking_)
             return nullptr;
-        return &walk_->second;
+        auto it = records_.upper_bound(walkKey_);
+        if (it == records_.end()) {
+            walking_ = false;
+            return nullptr;
+        }
+        walkKey_ = it->first;
+        return &it->second;
     }
 
     bool Find(const AnsiString& field, int value, T& out) {
@@ -107,19 +117,22 @@ public:
     }
 
     // Host side: adding, reading and deleting records.
-    void Add(int key, const T& record) { records_.insert_or_assign(key, record); }
+    // A record added under a key deleted before is live again: the deletion is not handed on.
+    void Add(int key, const T& record) {
+        records_.insert_or_assign(key, record);
+        deleted_.erase(key);
+    }
     void Add(const T& record) { Add(record.Handle, record); }
     T* Get(int key) {
         auto it = records_.find(key);
         return it == records_.end() ? nullptr : &it->second;
     }
-    // Moves the record into the deletion map, which a child reports to its parent.
+    // Moves the record into the deletion map, which a child reports to its parent. A walk that
+    // stands on the record goes on with the record after it.
     bool Delete(int key) {
         auto it = records_.find(key);
         if (it == records_.end())
             return false;
-        if (walk_ == it)
-            walk_ = records_.end();
         deleted_.insert_or_assign(key, it->second);
         records_.erase(it);
         return true;
@@ -136,7 +149,8 @@ private:
 
     Map records_;
     Map deleted_;
-    typename Map::iterator walk_ = records_.end();
+    bool walking_ = false; // between GetFirst and the end of its walk
+    int walkKey_ = 0;      // the key of the record the walk gave last
     std::list<TDatenManager*> children_;
     TDatenManager* parent_;
     int number_;

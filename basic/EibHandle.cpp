@@ -170,6 +170,13 @@ int TEibHandle::Konvert(const int old) {
 void TEibHandle::ClearKonvertListe() {
     TRACE("TEibHandle::ClearKonvertListe");
     konvertTable_.clear();
+    builtOld_.clear();
+}
+
+void TEibHandle::MarkOldHandleBuilt(int old) {
+    TRACE("TEibHandle::MarkOldHandleBuilt");
+    if (konvertTable_.count(old))
+        builtOld_.insert(old);
 }
 
 void TEibHandle::MakeSperrListe(std::list<int>& locked) {

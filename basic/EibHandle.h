@@ -39,6 +39,11 @@ public:
     void ClearKonvertListe();
     void MakeSperrListe(std::list<int>& locked);
 
+    // Whether the old handle is converted and no object was built with it since the conversion
+    // table was last emptied; MarkOldHandleBuilt records the object built with it.
+    bool OldHandleUnbuilt(int old) const { return konvertTable_.count(old) != 0 && builtOld_.count(old) == 0; }
+    void MarkOldHandleBuilt(int old);
+
     static bool InRange(long long handle) { return handle >= 1 && handle <= kMaxHandle; }
     // Enters a handle that an object took explicitly, so that it is never handed out again;
     // false (and nothing entered) for a handle outside 1..kMaxHandle.
@@ -65,6 +70,8 @@ private:
     AnsiString logTarget_ = "0";
 
     std::set<int> lockSet_;
+    // The converted old handles an object was built with since ClearKonvertListe.
+    std::set<int> builtOld_;
     // The walk of GetNewNextFree resumes here: every handle from the lowest one in the table up
     // to this one is in use. The table only grows, so this stays true until it is rebuilt or a
     // handle below the lowest arrives.

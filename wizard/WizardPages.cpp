@@ -1,5 +1,6 @@
 #include "wizard/WizardPages.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFrame>
@@ -7,7 +8,10 @@
 #include <QLabel>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QValidator>
+#include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "app/project/IpAddress.h"
 #include "platform/MessageBox.h"
@@ -20,6 +24,7 @@ namespace jorvel {
 using platform::qt::FromCp1252;
 using platform::qt::IpMaskEdit;
 using platform::qt::ToCp1252;
+using platform::qt::ToCp1252Exact;
 
 namespace {
 
@@ -50,14 +55,54 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength) {
 
 constexpr int kNoLimit = std::numeric_limits<int>::max();
 
-// Whether Windows-1252 holds every character of the text, so that it is stored as typed.
-bool FitsCp1252(const QString& text) { return FromCp1252(ToCp1252(text)) == text; }
+// Composes what is typed or pasted (NFC), so that a letter typed as base letter and combining
+// mark is one character, and keeps at most `max` characters counted so. What goes beyond the
+// limit is cut from the end of what was just put in (it ends at the cursor), as the edit's own
+// length limit would cut it.
+class TComposedText : public QValidator {
+public:
+    TComposedText(int max, QObject* parent) : QValidator(parent), max_(max) {}
 
-// Checks a text field; on a character outside Windows-1252 shows the message of the field
-// checks (text 27, then the field's line) and gives the field the focus again.
-bool CheckTextField(const TTextField& field, bool& refocusing) {
-    if (FitsCp1252(field.edit->text()))
-        return true;
+    State validate(QString& input, int& pos) const override {
+        QString out = input.normalized(QString::NormalizationForm_C);
+        qsizetype cursor = pos >= input.size()
+                               ? out.size()
+                               : std::min(input.left(pos).normalized(QString::NormalizationForm_C).size(), out.size());
+        if (out.size() > max_) {
+            qsizetype count = out.size() - max_;
+            qsizetype from = std::max<qsizetype>(0, cursor - count);
+            if (from > 0 && out.at(from).isLowSurrogate()) {   // never half a surrogate pair
+                --from;
+                ++count;
+            }
+            if (from + count < out.size() && out.at(from + count).isLowSurrogate())
+                ++count;
+            out.remove(from, count);
+            cursor = from;
+        }
+        if (out != input) {
+            input = out;
+            pos = static_cast<int>(cursor);
+        }
+        return Acceptable;
+    }
+
+private:
+    qsizetype max_;
+};
+
+QLineEdit* MakeTextEdit(QWidget* parent, const char* name, int maxLength) {
+    QLineEdit* e = MakeEdit(parent, name, kNoLimit);
+    e->setValidator(new TComposedText(maxLength, e));
+    return e;
+}
+
+// Checks a text field and gives its text in Windows-1252; on a character outside the code page
+// shows the message of the field checks (text 27, then the field's line), gives the field the
+// focus again and gives nothing.
+std::optional<std::string> CheckTextField(const TTextField& field, bool& refocusing) {
+    if (std::optional<std::string> bytes = ToCp1252Exact(field.edit->text()))
+        return bytes;
     std::string label = WizText(field.labelText);
     if (!label.empty() && label.back() == ':')
         label.pop_back();
@@ -68,7 +113,7 @@ bool CheckTextField(const TTextField& field, bool& refocusing) {
     refocusing = true;
     field.edit->setFocus(Qt::OtherFocusReason);
     refocusing = false;
-    return false;
+    return std::nullopt;
 }
 
 // Whether the event is a field of the page losing the focus to another control of the page
@@ -98,10 +143,10 @@ void TFDlgWizNeu0::BtnNextClick() { OpenNext<TFDlgWizNeu1>(); }
 TFDlgWizNeu1::TFDlgWizNeu1(TWizardWindow* window) : TWizardPage(window, Frame{466, 379, true, 24, true, 7}) {
     setObjectName(QStringLiteral("FDlgWizNeu1"));
     Place(MakeLabel(this, "LabelDevDescr", 25), 24, 100, 300, 16);
-    editDevDescr_ = MakeEdit(this, "EditDevDescr", kNoLimit);
+    editDevDescr_ = MakeTextEdit(this, "EditDevDescr", kNoLimit);
     Place(editDevDescr_, 24, 118, 417, 21);
     Place(MakeLabel(this, "LabelDevName", 26), 24, 152, 300, 16);
-    editDevName_ = MakeEdit(this, "EditDevName", static_cast<int>(anvira::TProjectData::DeviceNameMax));
+    editDevName_ = MakeTextEdit(this, "EditDevName", static_cast<int>(anvira::TProjectData::DeviceNameMax));
     Place(editDevName_, 24, 170, 200, 21);
 
     editDevName_->setText(FromCp1252(data_->GetDeviceName()));
@@ -116,32 +161,22 @@ TFDlgWizNeu1::TFDlgWizNeu1(TWizardWindow* window) : TWizardPage(window, Frame{46
 
     fields_[0] = {editDevDescr_, 25};
     fields_[1] = {editDevName_, 26};
-    for (const TTextField& f : fields_)
-        f.edit->installEventFilter(this);
 
     connect(btnNext_, &QPushButton::clicked, this, [this] { BtnNextClick(); });
     connect(btnBack_, &QPushButton::clicked, this, [this] { BtnBackClick(); });
 }
 
-TFDlgWizNeu1::~TFDlgWizNeu1() {
-    for (const TTextField& f : fields_)
-        f.edit->removeEventFilter(this);
-}
-
-bool TFDlgWizNeu1::eventFilter(QObject* watched, QEvent* event) {
-    if (LeavesField(this, event, refocusing_))
-        for (const TTextField& f : fields_)
-            if (watched == f.edit)
-                CheckTextField(f, refocusing_);
-    return TWizardPage::eventFilter(watched, event);
-}
-
 void TFDlgWizNeu1::BtnNextClick() {
-    for (const TTextField& f : fields_)
-        if (!CheckTextField(f, refocusing_))
-            return;
-    data_->SetDeviceName(ToCp1252(editDevName_->text()));
-    data_->SetDescription(ToCp1252(editDevDescr_->text()));
+    // Checked in tab order; the first field at fault is reported.
+    bool refocusing = false;
+    const std::optional<std::string> descr = CheckTextField(fields_[0], refocusing);
+    if (!descr)
+        return;
+    const std::optional<std::string> name = CheckTextField(fields_[1], refocusing);
+    if (!name)
+        return;
+    data_->SetDeviceName(*name);
+    data_->SetDescription(*descr);
     OpenNext<TFDlgWizNeu3>();
 }
 
@@ -173,7 +208,7 @@ TFDlgWizNeu3::TFDlgWizNeu3(TWizardWindow* window) : TWizardPage(window, Frame{46
     maskEditIp_->setGeometry(0, 0, wEdit, hEdit);
     row("LabelIp", 32, panel, wEdit);
 
-    editPW_ = MakeEdit(this, "EditPW", 16);
+    editPW_ = MakeTextEdit(this, "EditPW", 16);
     editPW_->setEchoMode(QLineEdit::Password);
     auto* star = new TStarPasswordStyle;
     star->setParent(editPW_);
@@ -199,7 +234,8 @@ TFDlgWizNeu3::TFDlgWizNeu3(TWizardWindow* window) : TWizardPage(window, Frame{46
     for (const Port& p : ports_)
         p.edit->installEventFilter(this);
     password_ = {editPW_, 184};
-    editPW_->installEventFilter(this);
+    btnNext_->installEventFilter(this);
+    btnBack_->installEventFilter(this);
     connect(maskEditIp_, &IpMaskEdit::Clicked, this, [this] { MaskEditIpClick(); });
     connect(maskEditIp_, &IpMaskEdit::Left, this, [this] {
         if (isVisible() && !refocusing_)
@@ -214,17 +250,27 @@ TFDlgWizNeu3::~TFDlgWizNeu3() {
     // No exit checks while the children go.
     for (const Port& p : ports_)
         p.edit->removeEventFilter(this);
-    editPW_->removeEventFilter(this);
+    btnNext_->removeEventFilter(this);
+    btnBack_->removeEventFilter(this);
     maskEditIp_->disconnect(this);
 }
 
 bool TFDlgWizNeu3::eventFilter(QObject* watched, QEvent* event) {
     if (LeavesField(this, event, refocusing_)) {
+        // The control that takes the focus, before a refused check takes it back.
+        QWidget* to = QApplication::focusWidget();
+        const bool byMouse = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+        dropPress_ = nullptr;
         for (const Port& p : ports_)
-            if (watched == p.edit)
-                PortExit(p);
-        if (watched == editPW_)
-            CheckTextField(password_, refocusing_);
+            if (watched == p.edit && !PortExit(p) && byMouse && (to == btnNext_ || to == btnBack_))
+                dropPress_ = to;
+    } else if ((watched == btnNext_ || watched == btnBack_) &&
+               (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        // Next and Back would refuse the same port again: the user has seen its message.
+        const bool drop = watched == dropPress_;
+        dropPress_ = nullptr;
+        if (drop)
+            return true;
     }
     return TWizardPage::eventFilter(watched, event);
 }
@@ -256,7 +302,8 @@ bool TFDlgWizNeu3::CheckIpAddress() {
 }
 
 bool TFDlgWizNeu3::StoreValues() {
-    if (!CheckTextField(password_, refocusing_))
+    const std::optional<std::string> password = CheckTextField(password_, refocusing_);
+    if (!password)
         return false;
     uint16_t values[3];
     for (int i = 0; i < 3; ++i) {
@@ -273,19 +320,20 @@ bool TFDlgWizNeu3::StoreValues() {
     }
     for (int i = 0; i < 3; ++i)
         StorePort(ports_[i], values[i]);
-    data_->SetAuthStr(ToCp1252(editPW_->text()));
+    data_->SetAuthStr(*password);
     return true;
 }
 
-void TFDlgWizNeu3::PortExit(const Port& port) {
+bool TFDlgWizNeu3::PortExit(const Port& port) {
     long long v = -1;
     if (!ParseDecimal(ToCp1252(port.edit->text()), v))
         v = -1;
     if (v >= 0 && v <= 65535) {
         StorePort(port, static_cast<uint16_t>(v));
-        return;
+        return true;
     }
     ShowPortError(port);
+    return false;
 }
 
 void TFDlgWizNeu3::StorePort(const Port& port, uint16_t value) {

@@ -23,9 +23,10 @@ private:
     QLabel* labelHint1_;
 };
 
-// A text field whose text is stored in Windows-1252: a character the code page lacks is refused
-// with a message when the field is left or its page stores it, and the field gets the focus
-// back (nothing is stored then).
+// A text field whose text is stored in Windows-1252. The edit composes what is typed (a letter
+// and its combining mark are one character, also for the length limit). When its page stores
+// it, a character the code page lacks is refused with a message and the field gets the focus
+// back (nothing is stored then); leaving the field checks nothing.
 struct TTextField {
     QLineEdit* edit = nullptr;
     int labelText = 0;   // the field's label, which names it in the message
@@ -35,10 +36,6 @@ struct TTextField {
 class TFDlgWizNeu1 : public TWizardPage {
 public:
     explicit TFDlgWizNeu1(TWizardWindow* window);
-    ~TFDlgWizNeu1() override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BtnNextClick();
@@ -46,7 +43,6 @@ private:
     QLineEdit* editDevDescr_;
     QLineEdit* editDevName_;
     TTextField fields_[2];
-    bool refocusing_ = false;
 };
 
 // IP address, the three ports and the device password.
@@ -72,7 +68,8 @@ private:
     };
     void BtnNextClick();
     void BtnBackClick();
-    void PortExit(const Port& port);
+    // The port check on leaving the edit; false when it refused the text.
+    bool PortExit(const Port& port);
     void StorePort(const Port& port, uint16_t value);
     void MaskEditIpClick();
     void MaskEditIpExit();
@@ -84,6 +81,10 @@ private:
     QLineEdit* editPW_;
     TTextField password_;
     bool refocusing_ = false;
+    // Next or Back, when the mouse press (or double click) that moved the focus to it was
+    // refused by the exit check of the port edit left: that press is dropped, so the click
+    // makes no second box.
+    QWidget* dropPress_ = nullptr;
 };
 
 } // namespace jorvel

@@ -1,5 +1,7 @@
 #include "basic/tests/TestObjects.h"
 
+#include <functional>
+
 namespace kavrin::test {
 namespace {
 
@@ -87,6 +89,23 @@ TEST(ContainerTest, AChildHandsItsChangesAndDeletionsBackWhenItGoes) {
     EXPECT_EQ(parent.Count(), 2);
 }
 
+// A record that a child deleted and then added again is the child's record when it goes, and
+// the parent keeps it: the changed one is handed back, the unchanged one left as it is.
+TEST(ContainerTest, ARecordDeletedAndAddedAgainInAChildStaysInTheParent) {
+    TRecordContainer parent(Records({{1, 5}, {2, 5}}));
+    TRecordContainer* child = parent.Filter("Typ", 5);
+    child->Delete(1);
+    child->Add(Rec(1, 5));
+    child->Delete(2);
+    child->Add(Rec(2, 5, "new"));
+    delete child;
+    ASSERT_NE(parent.Get(1), nullptr);
+    EXPECT_EQ(parent.Get(1)->Name, "r1");
+    ASSERT_NE(parent.Get(2), nullptr);
+    EXPECT_EQ(parent.Get(2)->Name, "new");
+    EXPECT_TRUE(parent.Deleted().empty());
+}
+
 TEST(ContainerTest, AChangeToTheParentAfterTheFilterSurvivesAnUntouchedChild) {
     TRecordContainer parent(Records({{1, 5}, {2, 5}}));
     TRecordContainer* child = parent.Filter("Typ", 5);
@@ -120,6 +139,138 @@ TEST(ContainerTest, WalkingTheRecords) {
     TRecordContainer empty;
     EXPECT_EQ(empty.GetFirst(), nullptr);
     EXPECT_EQ(empty.GetNext(), nullptr);
+}
+
+// A walk goes on from the key it stands on, whoever changed the records meanwhile: GetNext gives
+// the next live record with a larger key, also when the record the walk stands on was deleted
+// (through this container, or handed back by a child or grandchild as it went), or ends the
+// walk. A record added behind the walk's key is met, one added before it is not.
+TEST(ContainerTest, AWalkGoesOnToTheNextLiveRecordWhateverChangedMeanwhile) {
+    using Walked = std::function<TRecordContainer*(TRecordContainer& root)>;
+    struct Case {
+        const char* what;
+        Walked walk; // starts a walk, changes the records, and gives the container walked on
+        std::vector<int> rest;
+    } cases[] = {
+        {"the filtered child deletes the record the walk stands on, the host a later one",
+         [](TRecordContainer& root) {
+             root.GetFirst();
+             TRecordContainer* child = root.Filter("Typ", 20);
+             child->Delete(1);
+             delete child;
+             root.Delete(4);
+             return &root;
+         },
+         {2, 5, 6}},
+        {"the child deletes the record the walk stands on and the one after it",
+         [](TRecordContainer& root) {
+             root.GetFirst();
+             root.GetNext(); // on 2
+             TRecordContainer* child = root.Filter("Typ", 20);
+             child->Delete(2);
+             child->Delete(4);
+             delete child;
+             return &root;
+         },
+         {5, 6}},
+        {"a grandchild deletes the record the walk stands on",
+         [](TRecordContainer& root) {
+             root.GetFirst();
+             TRecordContainer* grandchild = root.Filter("Typ", 20)->Filter("Handle", 1);
+             grandchild->Delete(1);
+             delete root.Children().front(); // the child and, first, the grandchild
+             return &root;
+         },
+         {2, 4, 5, 6}},
+        {"the host deletes the record the walk stands on",
+         [](TRecordContainer& root) {
+             root.GetFirst();
+             root.Delete(1);
+             return &root;
+         },
+         {2, 4, 5, 6}},
+        {"the host deletes the record after the walk's",
+         [](TRecordContainer& root) {
+             root.GetFirst();
+             root.Delete(2);
+             return &root;
+         },
+         {4, 5, 6}},
+        {"the child deletes every record after the walk's",
+         [](TRecordContainer& root) {
+             root.GetFirst();
+             root.GetNext();
+             root.GetNext(); // on 4
+             TRecordContainer* child = root.Filter("Typ", 20);
+             child->Delete(5);
+             delete child;
+             root.Delete(6);
+             return &root;
+         },
+         {}},
+        {"the record the walk stands on is deleted and added again",
+         [](TRecordContainer& root) {
+             root.GetFirst();
+             root.Delete(1);
+             root.Add(Rec(1, 20, "again"));
+             return &root;
+         },
+         {2, 4, 5, 6}},
+        {"records added before and behind the walk's",
+         [](TRecordContainer& root) {
+             root.GetFirst();
+             root.GetNext(); // on 2
+             root.Add(Rec(0, 20));
+             root.Add(Rec(3, 20));
+             root.Add(Rec(9, 20));
+             return &root;
+         },
+         {3, 4, 5, 6, 9}},
+        {"the host deletes the record of a child's walk: the child walks its own copies",
+         [](TRecordContainer& root) {
+             TRecordContainer* child = root.Filter("Typ", 20);
+             child->GetFirst();
+             root.Delete(1);
+             root.Delete(2);
+             return child;
+         },
+         {2, 4, 5}},
+        {"a grandchild hands back the deletion of the record the child's walk stands on",
+         [](TRecordContainer& root) {
+             TRecordContainer* child = root.Filter("Typ", 20);
+             child->GetFirst();
+             child->GetNext(); // on 2
+             TRecordContainer* grandchild = child->Filter("Typ", 20);
+             grandchild->Delete(2);
+             grandchild->Delete(4);
+             delete grandchild;
+             return child;
+         },
+         {5}},
+        {"every record goes while the walk stands on one",
+         [](TRecordContainer& root) {
+             root.GetFirst();
+             TRecordContainer* child = root.Filter("Typ", 20);
+             for (int k : {1, 2, 4, 5})
+                 child->Delete(k);
+             delete child;
+             root.Delete(6);
+             EXPECT_EQ(root.GetFirst(), nullptr); // empty: leaves the walk where it was
+             return &root;
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        TRecordContainer root(Records({{1, 20}, {2, 20}, {4, 20}, {5, 20}, {6, 21}}));
+        TRecordContainer* walked = c.walk(root);
+        std::vector<int> rest;
+        for (auto* r = walked->GetNext(); r && rest.size() < 10; r = walked->GetNext())
+            rest.push_back(r->Handle);
+        EXPECT_EQ(rest, c.rest) << c.what;
+        EXPECT_EQ(walked->GetNext(), nullptr) << c.what << ": the walk stays at its end";
+        walked->Add(Rec(99, 20));
+        EXPECT_EQ(walked->GetNext(), nullptr) << c.what << ": a record added after the end starts no walk";
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "basic/tests/TestObjects.h"
 
+#include <functional>
+#include <memory>
+
 namespace kavrin::test {
 namespace {
 
@@ -120,6 +123,129 @@ TEST_F(DataBasisTest, ALeftOverConversionLetsNoSecondObjectTakeALiveHandle) {
     ASSERT_TRUE(copy2.KonvertHandle(host.manager));
     EXPECT_EQ(copy2.GetHandle(), second);
     EXPECT_NE(second, fresh);
+}
+
+// The host's paste of a copy of the object with the handle old into the same tree: it
+// converts the clipboard's handle, builds the copy with the old handle and, unless told
+// otherwise, renumbers it and enters it in the tree under its new handle.
+std::unique_ptr<TestObject> PasteCopy(fakehost::FakeHost& host, int old, bool emptyTable, bool renumber = true) {
+    if (emptyTable)
+        host.manager->ClearKonvertListe();
+    std::list<int> none;
+    host.manager->MakeSperrListe(none);
+    host.manager->Konvert(old);
+    auto copy = std::make_unique<TestObject>(host.Window(), 0, 0, "Kopie", old);
+    if (renumber) {
+        EXPECT_TRUE(copy->KonvertHandle(host.manager));
+        host.objects[copy->GetHandle()] = copy.get();
+    }
+    return copy;
+}
+
+// A conversion lets one object, the copy that the paste renumbers, be built with the old handle
+// while its original lives; after that the old handle is the original's like any other, also
+// once the copy is gone, until the host starts a new conversion.
+TEST_F(DataBasisTest, AConversionLetsOnlyItsCopyTakeTheHandleOfALiveObject) {
+    using Then = std::function<void(TEibHandle&, int old)>;
+    const Then nothing = [](TEibHandle&, int) {};
+    const Then convertedAgain = [](TEibHandle& m, int old) { m.Konvert(old); };
+    const Then newConversion = [](TEibHandle& m, int old) {
+        m.ClearKonvertListe();
+        m.Konvert(old);
+    };
+    struct Case {
+        const char* what;
+        int original;     // its handle; 0: one from the manager
+        bool renumbered;  // the copy was renumbered and entered in the tree
+        bool copyDeleted; // and deleted again
+        Then then;
+        bool refused; // an object built with the original's handle then
+    } cases[] = {
+        {"copy deleted, a new object or one loaded with the handle", 0, true, true, nothing, true},
+        {"copy deleted, at the top of the range", 0xFFFE, true, true, nothing, true},
+        {"copy deleted, the old handle converted again without a new conversion", 0, true, true, convertedAgain, true},
+        {"copy built, not yet renumbered", 0, false, false, nothing, true},
+        {"copy built, not yet renumbered, at the top of the range", 0xFFFE, false, false, nothing, true},
+        {"copy alive", 0, true, false, nothing, true},
+        {"copy alive, converted again", 0, true, false, convertedAgain, true},
+        {"copy deleted, the next paste", 0, true, true, newConversion, false},
+        {"copy alive, the next paste", 0, true, false, newConversion, false},
+        {"copy deleted, the next paste, at the top of the range", 0xFFFE, true, true, newConversion, false},
+    };
+    for (const auto& c : cases) {
+        fakehost::FakeHost tree;
+        TestObject original(tree.Window(), 0, 0, "Licht", c.original);
+        const int old = original.GetHandle();
+        tree.objects[old] = &original;
+        auto copy = PasteCopy(tree, old, true, c.renumbered);
+        const int first = copy->GetHandle();
+        if (c.copyDeleted) {
+            tree.objects.erase(first);
+            copy.reset();
+        }
+        c.then(*tree.manager, old);
+        if (c.refused) {
+            EXPECT_TRUE(RefusedWith(tree.Window(), old, 9)) << c.what;
+            continue;
+        }
+        // The next paste builds and renumbers its copy to a handle of its own.
+        TestObject next(tree.Window(), 0, 0, "Kopie", old);
+        ASSERT_TRUE(next.KonvertHandle(tree.manager)) << c.what;
+        EXPECT_NE(next.GetHandle(), old) << c.what;
+        EXPECT_EQ(next.GetHandle(), tree.manager->Get(old)) << c.what;
+        if (copy)
+            EXPECT_NE(next.GetHandle(), first) << c.what;
+        tree.objects[next.GetHandle()] = &next;
+        EXPECT_TRUE(RefusedWith(tree.Window(), old, 9)) << c.what << ": a third object";
+    }
+}
+
+// Cut and paste: the original goes before its copy is built, so the copy takes the free old
+// handle; that uses the conversion up, and an original restored later keeps its handle alone.
+TEST_F(DataBasisTest, AfterACutAndPasteARestoredOriginalKeepsItsHandleAlone) {
+    auto original = std::make_unique<TestObject>(Host(), 0, 0, "Licht", 0);
+    const int old = original->GetHandle();
+    original.reset();
+    auto copy = PasteCopy(host, old, true);
+    EXPECT_NE(copy->GetHandle(), old);
+    host.objects.erase(copy->GetHandle());
+    copy.reset();
+    TestObject restored(Host(), 0, 0, "Licht", old);
+    host.objects[old] = &restored;
+    EXPECT_TRUE(RefusedWith(Host(), old, 9));
+    // A new object gets a handle of its own.
+    TestObject made(Host(), 0, 0, "neu", 0);
+    EXPECT_NE(made.GetHandle(), old);
+}
+
+// An import from another project: its old handle names no object here, so the copy is built
+// with it as with any free handle. A second import of it without a new conversion would
+// renumber its copy to the first copy's handle; KonvertHandle refuses that and leaves the
+// object as it was.
+TEST_F(DataBasisTest, KonvertHandleMovesNoObjectOntoTheHandleOfAnotherLiveOne) {
+    const int old = 500;
+    auto first = PasteCopy(host, old, true);
+    const int taken = first->GetHandle();
+    ASSERT_NE(taken, old);
+
+    host.manager->Konvert(old); // the table was not emptied: old still converts to taken
+    TestObject second(Host(), old, old, "zweite", old);
+    EXPECT_FALSE(second.KonvertHandle(host.manager));
+    EXPECT_EQ(second.GetHandle(), old);
+    EXPECT_EQ(second.GetParentHandle(), old);
+    EXPECT_EQ(second.GetSystemHandle(), old);
+
+    // The object already in the tree under its new handle is renumbered to it as before.
+    host.objects.erase(taken);
+    TestObject third(Host(), 0, 0, "dritte", old);
+    host.objects[taken] = &third;
+    EXPECT_TRUE(third.KonvertHandle(host.manager));
+    EXPECT_EQ(third.GetHandle(), taken);
+
+    // A new conversion gives the next copy a handle of its own.
+    auto next = PasteCopy(host, old, true);
+    EXPECT_NE(next->GetHandle(), taken);
+    EXPECT_NE(next->GetHandle(), old);
 }
 
 TEST_F(DataBasisTest, WithoutAHandleManagerNoObjectIsConstructed) {

@@ -13,6 +13,15 @@ QString FromCp1252(std::string_view text) { return QString::fromStdString(platfo
 
 std::string ToCp1252(const QString& text) { return platform::Utf8ToCp1252(text.toStdString()); }
 
+std::optional<std::string> ToCp1252Exact(const QString& text) {
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    std::string bytes = ToCp1252(composed);
+    // A character the code page lacks comes back as something else ('?' or U+FFFD).
+    if (FromCp1252(bytes) != composed)
+        return std::nullopt;
+    return bytes;
+}
+
 QString FromCodePage(std::string_view text, int codePage) {
     if (codePage != 1252) {
         const QByteArray name = "windows-" + QByteArray::number(codePage);

@@ -6,6 +6,7 @@
 // - Paths are the file system's own bytes (UTF-8) and are never converted to Windows-1252:
 //   FromPath and ToPath. A path shown inside a Windows-1252 message goes through
 //   platform::PathForMessage (CodePage.h).
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ namespace platform::qt {
 
 QString FromCp1252(std::string_view text);
 std::string ToCp1252(const QString& text);
+// A text typed by the user, to be kept in Windows-1252 as typed: composed first (NFC), so that
+// a letter typed as base letter and combining mark is the code page's letter; nullopt when a
+// character has no place in the code page even so. Compatibility forms are not folded.
+std::optional<std::string> ToCp1252Exact(const QString& text);
 
 // 8-bit text of another Windows code page (a language module's texts in 1250, 1251, 1253 or
 // 1254, say). 1252, and a code page that cannot be decoded, decode as Windows-1252.

@@ -206,14 +206,18 @@ TEST_F(WizardRun, PortEditsAreCheckedWhenLeft) {
 }
 
 // Name, description and password are stored in Windows-1252: a character the code page lacks
-// is refused in its field, when the field is left and when its page would store it; the field
-// gets the focus back and nothing reaches the record.
+// is refused in its field when its page would store it (leaving the field checks nothing); the
+// field gets the focus back and nothing reaches the record.
 TEST_F(WizardRun, TextFieldsRefuseCharactersOutsideWindows1252) {
     const std::string refusedLine = ": Zul\xE4ssig sind nur Zeichen des Zeichensatzes Windows-1252.";
     script << [] { Click("BtnNext"); }
-           << [] {
+           << [this] {
                   Type("EditDevDescr", "\u041a\u0443\u0445\u043d\u044f");   // Cyrillic "Кухня"
-                  Tab();                                                  // leaving it: refused
+                  Tab();                                                  // leaving it checks nothing
+                  EXPECT_EQ(QApplication::focusWidget(), Edit("EditDevName"));
+                  EXPECT_TRUE(boxes.calls.empty());
+                  Click("BtnNext");                                       // storing it: refused
+                  EXPECT_EQ(PageName(), "FDlgWizNeu1");
                   EXPECT_EQ(QApplication::focusWidget(), Edit("EditDevDescr"));
                   Type("EditDevDescr", "K\u00fcche \u20ac");             // ü and € are in the code page
                   Type("EditDevName", "Flur \u2192 Bad");                 // an arrow is not

@@ -113,7 +113,8 @@ TEST_F(OnePage, DevicePageShowsItsTextsLimitsAndTabOrder) {
                     {"BtnHelp", "&Hilfe"}});
         EXPECT_EQ(Edit("EditDevName")->text(), QString());
         EXPECT_EQ(Edit("EditDevDescr")->text(), QString());
-        EXPECT_EQ(Edit("EditDevName")->maxLength(), 15);
+        Type("EditDevName", "0123456789abcdefg");
+        EXPECT_EQ(Edit("EditDevName")->text(), QStringLiteral("0123456789abcde")) << "15 characters";
         EXPECT_GT(Edit("EditDevDescr")->maxLength(), 100000);
         EXPECT_EQ(TabChain("EditDevDescr", 7),
                   (std::vector<std::string>{"EditDevDescr", "EditDevName", "BtnBack", "BtnNext", "BtnCancel",
@@ -139,7 +140,8 @@ TEST_F(OnePage, NetworkPageShowsTheDefaultsOfAFreshRecord) {
         EXPECT_EQ(Edit("EditFW")->maxLength(), 15);
         EXPECT_EQ(Edit("MaskEditIp")->maxLength(), 15);
         QLineEdit* pw = Edit("EditPW");
-        EXPECT_EQ(pw->maxLength(), 16);
+        Type("EditPW", "0123456789abcdefg");
+        EXPECT_EQ(pw->text(), QStringLiteral("0123456789abcdef")) << "16 characters";
         EXPECT_EQ(pw->echoMode(), QLineEdit::Password);
         EXPECT_EQ(pw->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, pw), '*');
         EXPECT_EQ(TabChain("EditRemote", 9),

@@ -22,6 +22,26 @@ TEST(QtBoundary, TextsAreWindows1252AndPathsAreTheFileSystemsBytes) {
     EXPECT_EQ(platform::PathForMessage(path), "/home/J\xFCrgen/K\xFC" "che");
 }
 
+TEST(QtBoundary, TypedTextsAreComposedBeforeTheyAreKeptInWindows1252) {
+    const struct { const char* utf8; std::optional<std::string> cp1252; } cases[] = {
+        {"", ""},
+        {"K\u00fcche", "K\xFC" "che"},
+        {"Ku\u0308che", "K\xFC" "che"},                              // u and combining diaeresis
+        {"A\u030A \u212B", "\xC5 \xC5"},                           // ring above; Angstrom sign
+        {"\u20ac\u0160\u0178\u201e\u2122", "\x80\x8A\x9F\x84\x99"}, // the code page's 0x80..0x9F
+        {"?", "?"},
+        {"q\u0308", std::nullopt},                                 // no such letter even composed
+        {"\u00fc\u0308", std::nullopt},                            // a mark left over
+        {"\ufb01", std::nullopt},                                   // compatibility ligature: not "fi"
+        {"\u2126", std::nullopt},                                   // Ohm sign composes to Greek Omega
+        {"\u0081", std::nullopt},                                   // a byte the code page leaves out
+        {"\ufffd", std::nullopt},
+        {"\U0001F600", std::nullopt},                               // beyond the 16-bit plane
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToCp1252Exact(QString::fromUtf8(c.utf8)), c.cp1252) << c.utf8;
+}
+
 TEST(QtBoundary, CharsetOfCodePage) {
     const std::pair<int, int> cases[] = {{1250, 238}, {1251, 204}, {1252, 1}, {1253, 161}, {1254, 162}, {0, 1}, {437, 1}};
     for (auto [codePage, charset] : cases) EXPECT_EQ(CharsetOfCodePage(codePage), charset) << codePage;
