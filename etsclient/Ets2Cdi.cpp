@@ -161,6 +161,10 @@ void TEts2Cdi::ShutDown() {
     form_->StopTimer();
     form_->closing = true;
     frame_->closing = true;  // requests still waiting for their turn give up
+    {
+        std::lock_guard<std::mutex> lock(frame_->mutex);
+        frame_->WakeWaitingLocked();  // at once, also those that sleep until a message comes
+    }
     // Workers may still use the client: they end before any part of it goes.
     form_->StopThreads();
 }

@@ -187,15 +187,32 @@ struct TEts2CdiFrame {
     std::shared_ptr<const TEts2CdiCds> cdsTx;
     platform::DWORD waiter = 0;       // thread of the request under way
 
-    // One request at a time: the others wait their turn in the order they came.
+    // One request at a time: the others wait their turn in the order they came, for as long as
+    // the one under way runs. Tickets count up, so a thread's older ticket is one deeper in its
+    // stack.
     struct Turn {
         std::uint64_t ticket;
         platform::DWORD thread;
     };
     bool active = false;
     platform::DWORD activeThread = 0;
+    std::uint64_t activeTicket = 0;
+    std::uint16_t activeCode = 0;
+    // The threads whose requests could not wait for the one under way and were shown why, once.
+    std::vector<platform::DWORD> gaveUpTold;
     std::deque<Turn> queue;
     std::uint64_t nextTicket = 0;
+    // The waits of the window thread for a command's worker to end, innermost last: the worker
+    // (its serial, 0 until known) and the first ticket handed out during the wait. A request of
+    // the window thread with a lower ticket cannot go on before that worker has ended.
+    struct WorkerWait {
+        std::uint64_t worker;
+        std::uint64_t floor;
+    };
+    std::vector<WorkerWait> workerWaits;
+    // Wakes the threads whose requests wait (for their turn or an answer), but the caller's;
+    // called under the lock.
+    void WakeWaitingLocked() const;
 
     // Log lines and boxes of the workers, served by the window thread on a wake-up message.
     std::deque<std::shared_ptr<TEts2CdiWorkerItem>> items;
@@ -368,6 +385,8 @@ public:
     std::shared_ptr<const TEts2CdiCds> CdsRx() const;
     // A copy of the last request block sent, null before the first.
     std::shared_ptr<const TEts2CdiCds> CdsTx() const;
+    // How many requests wait for their turn behind the one under way.
+    std::size_t RequestsWaitingForTurn() const;
 
     // Bus and memory access; the tool's result, kEibFailed (-100) when the client failed.
     int EibExecuteProcedure(HWND hWnd, std::uint16_t wPa, int bLocal, const std::uint8_t* pProc,
@@ -463,6 +482,7 @@ protected:
     struct Exchange {
         bool ok = false;
         bool gone = false;  // the client was deleted during the exchange: touch nothing of it
+        bool told = false;  // the user was shown why it failed: the family shows nothing more
         std::string failure;  // kClientGone when gone
         std::shared_ptr<const TEts2CdiCds> reply;
     };
@@ -501,7 +521,15 @@ private:
     void Log(const std::string& line);
     void CallEvent(const EventHandler& handler);
     void WakeWaiter();
-    bool WaitWord(bool ack, std::uint16_t wFKT, std::uint32_t dwTimeOut);
+    // Polls one of the two words until it is set or the time is up; clears it in every case.
+    enum class WaitResult { Got, Wrong, TimedOut, NotReady, Gone };
+    WaitResult WaitWord(bool ack, std::uint16_t wFKT, std::uint32_t dwTimeOut);
+    // The error box of a failed acknowledgement wait, if it has one.
+    void AckWaitBox(WaitResult result);
+    // The part of Run that holds the turn, which it gives up before it returns; a failed
+    // acknowledgement wait leaves its result in ackFailure for its box.
+    void InTurn(Exchange& ex, std::uint16_t code, std::vector<std::uint8_t> block, std::uint32_t replyTimeout,
+                WaitResult& ackFailure);
     // Hands the window thread the queued log lines and boxes of the workers (window thread).
     void ServeWorkers();
     // A worker's item: queued, then the window thread is woken to serve it; false when it was

@@ -236,8 +236,8 @@ void TEts2Cdi::CoMeterSetText2(void* hHandle, const char* pText) {
     }
     std::string failure;
     RunCo(FKT_CoMeterSetText2, MeterText(hHandle, pText), &failure);
-    if (failure.empty() || failure == kClientGone)
-        return;  // done, or the client was deleted by a handler during the wait
+    if (failure.empty() || failure == kClientGone || failure.rfind("TakeTurn(", 0) == 0)
+        return;  // done, the client was deleted by a handler during the wait, or the user was told
     if (failure == "not in order")
         ErrorBox("TEts2Cdi::CoMeterSetText2: !Betriebsbereit()", "Ets2CdiCo", __LINE__);
     else if (failure.rfind("WaitSvAck(", 0) == 0)

@@ -1,7 +1,9 @@
 // The request frame: send a block, wait for the acknowledgement and the reply.
+#include <algorithm>
 #include <string>
 
 #include "etsclient/Ets2Cdi.h"
+#include "etsclient/Ets2CdiThread.h"
 #include "platform/MessageBox.h"
 #include "platform/Tick.h"
 
@@ -12,8 +14,6 @@ namespace {
 // How long a wait sleeps between two looks at its word. The sleep ends early when a message
 // arrives for the waiting thread, so an answer at once costs no poll.
 constexpr std::uint32_t kPollMs = 10;
-
-enum class WaitOutcome { Got, Wrong, TimedOut, NotReady };
 
 } // namespace
 
@@ -48,6 +48,11 @@ std::shared_ptr<const TEts2CdiCds> TEts2Cdi::CdsTx() const {
     return frame_->cdsTx;
 }
 
+std::size_t TEts2Cdi::RequestsWaitingForTurn() const {
+    std::lock_guard<std::mutex> lock(frame_->mutex);
+    return frame_->queue.size();
+}
+
 bool TEts2Cdi::CdsSenden() {
     const HWND server = hWndServer_.load();
     const HWND client = hWndClient_.load();
@@ -59,17 +64,55 @@ bool TEts2Cdi::CdsSenden() {
     return true;
 }
 
+void TEts2CdiFrame::WakeWaitingLocked() const {
+    const platform::DWORD me = platform::GetCurrentThreadId();
+    for (const auto& t : queue)
+        if (t.thread != me)
+            platform::PostThreadMessageA(t.thread, platform::WM_NULL, 0, 0);
+    if (waiter != 0 && waiter != me)
+        platform::PostThreadMessageA(waiter, platform::WM_NULL, 0, 0);
+}
+
 namespace {
 
-// May the request with this ticket go? When none is under way and the first in the queue is
-// of its own thread: that one, and any other of this thread, waits further down this thread's
-// stack and cannot go on before this one has ended, so this one takes the first one's place
-// also before the other threads' requests that came after the first.
+// A request of the window thread made before the window thread began to wait for a command's
+// worker: it cannot go on before that wait has ended, so it does not hold up the others.
+bool Stuck(const TEts2CdiFrame& f, const TEts2CdiFrame::Turn& t) {
+    return t.thread == f.windowThread && !f.workerWaits.empty() && t.ticket < f.workerWaits.back().floor;
+}
+
+// May the request with this ticket go? When none is under way and the first in the queue that
+// can go on is of its own thread: that one, and any other of this thread, waits further down
+// this thread's stack and cannot go on before this one has ended, so this one takes the first
+// one's place also before the other threads' requests that came after the first.
 bool MayGo(const TEts2CdiFrame& f, std::uint64_t ticket, platform::DWORD me) {
-    if (f.active || f.queue.empty() || f.queue.front().thread != me)
+    if (f.active)
         return false;
-    for (const auto& t : f.queue)
-        if (t.ticket == ticket)
+    for (const auto& t : f.queue) {
+        if (Stuck(f, t))
+            continue;
+        if (t.thread != me)
+            return false;
+        for (const auto& u : f.queue)
+            if (u.ticket == ticket)
+                return true;
+        return false;
+    }
+    return false;
+}
+
+// Can the request under way not end before the calling thread's request has? So when it is
+// the calling thread's own (this request comes from a handler called in its wait), or when it
+// is the window thread's, made before the window thread began to wait for the calling worker.
+bool AheadWaitsForMe(const TEts2CdiFrame& f, platform::DWORD me, std::uint64_t worker) {
+    if (!f.active)
+        return false;
+    if (f.activeThread == me)
+        return true;
+    if (worker == 0 || f.activeThread != f.windowThread)
+        return false;
+    for (const auto& w : f.workerWaits)
+        if (w.worker == worker && f.activeTicket < w.floor)
             return true;
     return false;
 }
@@ -78,31 +121,37 @@ void LeaveQueue(TEts2CdiFrame& f, std::uint64_t ticket) {
     std::erase_if(f.queue, [ticket](const TEts2CdiFrame::Turn& t) { return t.ticket == ticket; });
 }
 
-// Wakes the threads that wait for their turn (called under the lock).
-void WakeQueue(const TEts2CdiFrame& f) {
-    const platform::DWORD me = platform::GetCurrentThreadId();
-    for (const auto& t : f.queue)
-        if (t.thread != me)
-            platform::PostThreadMessageA(t.thread, platform::WM_NULL, 0, 0);
-}
+enum class TurnOutcome { Taken, Closing, Blocked };
 
-enum class TurnOutcome { Taken, TimedOut, Nested, Closing };
+struct Turn {
+    TurnOutcome outcome;
+    std::uint16_t ahead = 0;  // Blocked: the code of the request under way
+    bool tell = false;        // Blocked: the first of its thread in that one's turn, which says why
+};
 
 // Waits until no other request of the client is under way and the requests that came first
-// have had their turn, for up to timeout ms; the window thread keeps its messages moving
-// meanwhile, as in the waits of a request. A request of a thread whose own request is under
-// way (a handler called from that request's wait) cannot wait for it and fails at once.
-TurnOutcome TakeTurn(TEts2CdiFrame& f, std::uint32_t timeout) {
+// have had their turn, however long the request under way runs: it ends within its own
+// time-outs, or when the client shuts down. The window thread keeps its messages moving
+// meanwhile, as in the waits of a request; they deliver the answers to the request under way.
+// The one request that can never have its turn is one that the request under way waits for
+// (AheadWaitsForMe): it gives up at once.
+Turn TakeTurn(TEts2CdiFrame& f, std::uint16_t code) {
     const platform::DWORD me = platform::GetCurrentThreadId();
+    const std::uint64_t worker = tWorkerSerial;
+    auto blocked = [&f, me] {
+        const bool told = std::find(f.gaveUpTold.begin(), f.gaveUpTold.end(), me) != f.gaveUpTold.end();
+        if (!told)
+            f.gaveUpTold.push_back(me);
+        return Turn{TurnOutcome::Blocked, f.activeCode, !told};
+    };
     std::uint64_t ticket;
     {
         std::lock_guard<std::mutex> lock(f.mutex);
-        if (f.active && f.activeThread == me)
-            return TurnOutcome::Nested;
+        if (AheadWaitsForMe(f, me, worker))
+            return blocked();
         ticket = f.nextTicket++;
         f.queue.push_back({ticket, me});
     }
-    const platform::Deadline deadline(timeout);
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(f.mutex);
@@ -111,12 +160,15 @@ TurnOutcome TakeTurn(TEts2CdiFrame& f, std::uint32_t timeout) {
                 LeaveQueue(f, ticket);
                 f.active = true;
                 f.activeThread = me;
-                return TurnOutcome::Taken;
+                f.activeTicket = ticket;
+                f.activeCode = code;
+                f.gaveUpTold.clear();
+                return {TurnOutcome::Taken};
             }
-            if (closing || deadline.Expired()) {
+            if (closing || AheadWaitsForMe(f, me, worker)) {
                 LeaveQueue(f, ticket);
-                WakeQueue(f);  // the one behind may be next now
-                return closing ? TurnOutcome::Closing : TurnOutcome::TimedOut;
+                f.WakeWaitingLocked();  // the one behind may be next now
+                return closing ? Turn{TurnOutcome::Closing} : blocked();
             }
         }
         platform::ProcessPendingMessages();
@@ -128,13 +180,13 @@ void EndTurn(TEts2CdiFrame& f) {
     std::lock_guard<std::mutex> lock(f.mutex);
     f.active = false;
     f.activeThread = 0;
-    WakeQueue(f);
+    f.activeCode = 0;
+    f.WakeWaitingLocked();
 }
 
 } // namespace
 
-// Polls one of the two words until it is set or the time is up; clears it in every case.
-bool TEts2Cdi::WaitWord(bool ack, std::uint16_t wFKT, std::uint32_t dwTimeOut) {
+TEts2Cdi::WaitResult TEts2Cdi::WaitWord(bool ack, std::uint16_t wFKT, std::uint32_t dwTimeOut) {
     // The messages handled here may delete the client: from then on only the frame is used.
     const std::shared_ptr<TEts2CdiFrame> frame = frame_;
     const TEts2CdiWindowWait counted(frame);
@@ -145,26 +197,26 @@ bool TEts2Cdi::WaitWord(bool ack, std::uint16_t wFKT, std::uint32_t dwTimeOut) {
     };
     if (!Betriebsbereit()) {
         clear();
-        return false;
+        return WaitResult::NotReady;
     }
-    WaitOutcome outcome = WaitOutcome::TimedOut;
+    WaitResult result = WaitResult::TimedOut;
     const platform::Deadline deadline(dwTimeOut);
     for (;;) {
         platform::ProcessPendingMessages();
         if (frame->gone) {
             clear();
-            return false;
+            return WaitResult::Gone;
         }
         {
             std::lock_guard<std::mutex> lock(frame->mutex);
             if (word != 0) {
-                outcome = word == wFKT && (ack || frame->cdsRx) ? WaitOutcome::Got : WaitOutcome::Wrong;
+                result = word == wFKT && (ack || frame->cdsRx) ? WaitResult::Got : WaitResult::Wrong;
                 word = 0;
                 break;
             }
         }
         if (!Betriebsbereit()) {
-            outcome = WaitOutcome::NotReady;
+            result = WaitResult::NotReady;
             break;
         }
         if (deadline.Expired())
@@ -172,17 +224,24 @@ bool TEts2Cdi::WaitWord(bool ack, std::uint16_t wFKT, std::uint32_t dwTimeOut) {
         platform::WaitBusMessage(kPollMs);
     }
     clear();
-    if (ack && outcome == WaitOutcome::TimedOut)
-        ErrorBox("TEts2Cdi::WaitSvAck: GetTickCount() > dwTimeOut", "Ets2CdiProg", __LINE__);
-    else if (ack && outcome == WaitOutcome::Wrong)
-        ErrorBox("TEts2Cdi::WaitSvAck: wFktAck != wFKT", "Ets2CdiProg", __LINE__);
-    return outcome == WaitOutcome::Got;
+    return result;
 }
 
-bool TEts2Cdi::WaitSvAck(std::uint16_t wFKT, std::uint32_t dwTimeOut) { return WaitWord(true, wFKT, dwTimeOut); }
+void TEts2Cdi::AckWaitBox(WaitResult result) {
+    if (result == WaitResult::TimedOut)
+        ErrorBox("TEts2Cdi::WaitSvAck: GetTickCount() > dwTimeOut", "Ets2CdiProg", __LINE__);
+    else if (result == WaitResult::Wrong)
+        ErrorBox("TEts2Cdi::WaitSvAck: wFktAck != wFKT", "Ets2CdiProg", __LINE__);
+}
+
+bool TEts2Cdi::WaitSvAck(std::uint16_t wFKT, std::uint32_t dwTimeOut) {
+    const WaitResult result = WaitWord(true, wFKT, dwTimeOut);
+    AckWaitBox(result);
+    return result == WaitResult::Got;
+}
 
 bool TEts2Cdi::WaitSvCopyData(std::uint16_t wFKT, std::uint32_t dwTimeOut) {
-    return WaitWord(false, wFKT, dwTimeOut);
+    return WaitWord(false, wFKT, dwTimeOut) == WaitResult::Got;
 }
 
 TEts2Cdi::Exchange TEts2Cdi::Run(std::uint16_t code, std::vector<std::uint8_t> block, std::uint32_t replyTimeout) {
@@ -201,14 +260,45 @@ TEts2Cdi::Exchange TEts2Cdi::Run(std::uint16_t code, std::vector<std::uint8_t> b
         return ex.gone;
     };
 
-    // One request at a time: a second one waits its turn, as long as an acknowledgement may take.
-    const TurnOutcome turn = TakeTurn(*frame, kAckTimeout);
+    // One request at a time: a second one waits its turn until the one under way has ended.
+    const Turn turn = TakeTurn(*frame, code);
     if (gone())
         return ex;
-    if (turn != TurnOutcome::Taken) {
-        ex.failure = turn == TurnOutcome::Closing ? "not in order" : "busy";
+    if (turn.outcome == TurnOutcome::Closing) {
+        ex.failure = "not in order";
         return ex;
     }
+    if (turn.outcome == TurnOutcome::Blocked) {
+        ex.failure = std::string("TakeTurn(") + FktName(code) + ")";
+        ex.told = true;
+        if (turn.tell)
+            ErrorBox(std::string("TEts2Cdi::TakeTurn: ") + FktName(code) + " not sent, " + FktName(turn.ahead) +
+                         " under way waits for its thread",
+                     "Ets2CdiProg", __LINE__);
+        gone();
+        return ex;
+    }
+    // The box of a failed acknowledgement is shown once the turn has been given up: the requests
+    // waiting behind this one do not wait for the user to close it, and nothing of this request is
+    // used any more, its late answers are passed over like those of every request that has ended.
+    WaitResult ackFailure = WaitResult::Got;
+    InTurn(ex, code, std::move(block), replyTimeout, ackFailure);
+    if (!gone()) {
+        AckWaitBox(ackFailure);
+        gone();
+    }
+    return ex;
+}
+
+void TEts2Cdi::InTurn(Exchange& ex, std::uint16_t code, std::vector<std::uint8_t> block, std::uint32_t replyTimeout,
+                      WaitResult& ackFailure) {
+    const std::shared_ptr<TEts2CdiFrame> frame = frame_;
+    auto gone = [&] {
+        ex.gone = frame->gone;
+        if (ex.gone)
+            ex.failure = kClientGone;
+        return ex.gone;
+    };
     struct Done {
         TEts2CdiFrame& f;
         std::uint16_t code;
@@ -225,7 +315,7 @@ TEts2Cdi::Exchange TEts2Cdi::Run(std::uint16_t code, std::vector<std::uint8_t> b
     } done{*frame, code};
     if (!Betriebsbereit()) {
         ex.failure = "not in order";
-        return ex;
+        return;
     }
     auto tx = std::make_shared<const TEts2CdiCds>(block.empty() ? nullptr : block.data(),
                                                   static_cast<std::uint32_t>(block.size()), code);
@@ -243,28 +333,29 @@ TEts2Cdi::Exchange TEts2Cdi::Run(std::uint16_t code, std::vector<std::uint8_t> b
     // Without a tool to send to, no answer can come: fail without waiting for one.
     const bool sent = CdsSenden();  // handles what is sent to this thread meanwhile
     if (gone())
-        return ex;
+        return;
     if (!sent) {
         ex.failure = std::string("WaitSvAck(") + FktName(code) + ")";
-        return ex;
+        return;
     }
-    const bool acknowledged = WaitSvAck(code, kAckTimeout);
+    const WaitResult acknowledged = WaitWord(true, code, kAckTimeout);
     if (gone())
-        return ex;
-    if (!acknowledged) {
+        return;
+    if (acknowledged != WaitResult::Got) {
+        ackFailure = acknowledged;
         ex.failure = std::string("WaitSvAck(") + FktName(code) + ")";
-        return ex;
+        return;
     }
     if (replyTimeout == 0) {
         ex.ok = true;
-        return ex;
+        return;
     }
     const bool replied = WaitSvCopyData(code, replyTimeout);
     if (gone())
-        return ex;
+        return;
     if (!replied) {
         ex.failure = std::string("WaitSvCopyData(") + FktName(code) + ")";
-        return ex;
+        return;
     }
     {
         std::lock_guard<std::mutex> lock(frame->mutex);
@@ -272,10 +363,9 @@ TEts2Cdi::Exchange TEts2Cdi::Run(std::uint16_t code, std::vector<std::uint8_t> b
     }
     if (!ex.reply) {
         ex.failure = "CdsRx";
-        return ex;
+        return;
     }
     ex.ok = true;
-    return ex;
 }
 
 } // namespace esmund

@@ -49,8 +49,8 @@ int TEts2Cdi_Extended1::EibReadEibProperty(std::uint8_t* Buffer, std::uint16_t w
     static const char* const name = "EibReadEibProperty()";
     Exchange ex = Run(FKT_EibReadEibProperty, Head(wObjectIdx, wPropertyID, wStartIndex, cElements, cbElement, true, 0),
                       ReplyTimeout(FKT_EibReadEibProperty));
-    if (!ex.ok && ex.gone)
-        return kEibFailed;  // deleted by a handler during the wait: nothing more to show
+    if (!ex.ok && (ex.gone || ex.told))
+        return kEibFailed;  // deleted by a handler during the wait, or the user was told: nothing more to show
     if (!ex.ok)
         return PropertyFailure(FrameFailure(name, "TEts2Cdi_Extended1::EibReadEibProperty", ex.failure));
     const std::uint32_t len = ex.reply->GetcbData();
@@ -77,8 +77,8 @@ int TEts2Cdi_Extended1::EibWriteEibProperty(const std::uint8_t* Buffer, std::uin
     if (sent)
         std::memcpy(b.data() + 12, Buffer, sent);
     Exchange ex = Run(FKT_EibWriteEibProperty, std::move(b), ReplyTimeout(FKT_EibWriteEibProperty));
-    if (!ex.ok && ex.gone)
-        return kEibFailed;  // deleted by a handler during the wait: nothing more to show
+    if (!ex.ok && (ex.gone || ex.told))
+        return kEibFailed;  // deleted by a handler during the wait, or the user was told: nothing more to show
     if (!ex.ok)
         return PropertyFailure(FrameFailure(name, "TEts2Cdi_Extended1::EibWriteEibProperty", ex.failure));
     if (ex.reply->GetcbData() < 12)
@@ -100,8 +100,8 @@ int TEts2Cdi_Extended1::EibWriteEibCtrlProperty(std::uint8_t* Buffer, std::uint1
     Put16(b, 12, wPropertyID);
     b[14] = bExpected;
     Exchange ex = Run(FKT_EibWriteEibCtrlProperty, std::move(b), ReplyTimeout(FKT_EibWriteEibCtrlProperty));
-    if (!ex.ok && ex.gone)
-        return kEibFailed;  // deleted by a handler during the wait: nothing more to show
+    if (!ex.ok && (ex.gone || ex.told))
+        return kEibFailed;  // deleted by a handler during the wait, or the user was told: nothing more to show
     if (!ex.ok)
         return PropertyFailure(FrameFailure(name, "TEts2Cdi_Extended1::EibWriteEibCtrlProperty", ex.failure));
     if (ex.reply->GetcbData() < 18)

@@ -15,6 +15,7 @@
 namespace esmund {
 
 thread_local bool tAnsweredByHandler = false;
+thread_local std::uint64_t tWorkerSerial = 0;
 
 namespace {
 
@@ -171,7 +172,10 @@ Call Bind(const H& handler, F&& call) {
 TEts2CdiThread::TEts2CdiThread(const char* name, platform::DWORD windowThread,
                                std::function<void(TEts2CdiThread&)> body)
     : name_(name), windowThread_(windowThread) {
+    static std::atomic<std::uint64_t> serials{0};
+    serial_ = ++serials;
     thread_ = std::thread([this, body = std::move(body)] {
+        tWorkerSerial = serial_;
         try {
             body(*this);
         } catch (...) {
@@ -192,11 +196,34 @@ namespace {
 // Keeps the window thread's messages moving until the worker has finished: the worker may be
 // sending to the window (log lines, boxes) or waiting for an answer that the window takes in.
 // The slot is looked at afresh on every pass: a command handled meanwhile may have replaced it.
-void WaitForWorker(const std::unique_ptr<TEts2CdiThread>& slot) {
+// With the client's frame, the wait is made known to the requests that wait for their turn: the
+// window thread's requests made before it cannot go on until the worker has ended, so they do not
+// hold up the others, and a request of the worker cannot wait for one of them (see TakeTurn).
+void WaitForWorker(const std::unique_ptr<TEts2CdiThread>& slot, TEts2CdiFrame* frame = nullptr) {
+    std::size_t mark = 0;
+    if (frame) {
+        std::lock_guard<std::mutex> lock(frame->mutex);
+        mark = frame->workerWaits.size();
+        frame->workerWaits.push_back({0, frame->nextTicket});
+    }
+    auto set = [&](std::uint64_t worker) {
+        std::lock_guard<std::mutex> lock(frame->mutex);
+        if (frame->workerWaits[mark].worker != worker) {
+            frame->workerWaits[mark].worker = worker;
+            frame->WakeWaitingLocked();
+        }
+    };
     while (slot && !slot->Finished()) {
+        if (frame)
+            set(slot->Serial());
         platform::ProcessPendingMessages();
         if (slot && !slot->Finished())
             platform::WaitBusMessageRealTime(5000);
+    }
+    if (frame) {
+        std::lock_guard<std::mutex> lock(frame->mutex);
+        frame->workerWaits.resize(mark);
+        frame->WakeWaitingLocked();
     }
 }
 
@@ -390,7 +417,7 @@ bool TEts2Cdi::StartCommand(std::uint16_t code, const std::vector<std::uint8_t>&
     const TEts2CdiWindowWait counted(frame);
     auto& slot = form_->threads[rule->kind];
     while (slot) {
-        WaitForWorker(slot);
+        WaitForWorker(slot, frame.get());
         if (frame->gone || frame->closing)
             return true;  // nothing more starts: the client shuts down
         slot.reset();

@@ -2,6 +2,7 @@
 // The worker thread of one tool command: runs its body once, then marks itself finished and
 // wakes the window thread, which may be waiting for it.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -19,6 +20,8 @@ public:
     TEts2CdiThread& operator=(const TEts2CdiThread&) = delete;
 
     const char* Name() const { return name_; }
+    // A number of this thread's own, never 0 and never given to another.
+    std::uint64_t Serial() const { return serial_; }
     bool Finished() const { return finished_.load(std::memory_order_acquire); }
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_.load(); }
@@ -29,6 +32,7 @@ public:
 private:
     const char* name_;
     platform::DWORD windowThread_;
+    std::uint64_t serial_;
     std::atomic<bool> finished_{false};
     std::atomic<bool> terminated_{false};
     std::atomic<int> returnValue_{0};
@@ -41,4 +45,6 @@ namespace esmund {
 // Set on a worker thread when its handler answers the tool itself (ReturnToEts), so the
 // worker does not answer a second time.
 extern thread_local bool tAnsweredByHandler;
+// The serial of the worker running on this thread; 0 on any other thread.
+extern thread_local std::uint64_t tWorkerSerial;
 } // namespace esmund

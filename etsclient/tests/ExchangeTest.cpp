@@ -461,36 +461,28 @@ TEST_F(ClientTest, AHandlersRequestDoesNotWaitBehindOneQueuedAfterItsOwnThread) 
                                                  esmund::FKT_EibResetEibBcu}));
 }
 
-// A request that cannot have its turn within the acknowledgement time gives up with its failure
-// value and sends nothing; a handler called from a request's own wait on the same thread cannot
-// wait for it and fails at once.
-TEST_F(ClientTest, ARequestWaitsForItsTurnNoLongerThanAnAcknowledgement) {
+// A request waits for its turn until the one under way has ended, here by its acknowledgement
+// time-out, and is then served; a handler called from a request's own wait on the same thread
+// cannot wait for it: its request fails at once, is not sent, and says why in one box.
+TEST_F(ClientTest, ARequestWaitsForItsTurnUntilTheOneAheadHasEnded) {
     platform::ManualTickSource ticks(0);
     // The first request is never acknowledged; the tool is silent, so time moves.
     tool.ScriptFor(FKT_EibStartComm, Script{AckMode::Never, ReplyMode::Never});
     std::atomic<int> second{12345};
-    std::atomic<std::uint32_t> secondStart{0}, secondEnd{0};
     std::thread worker([&] {
         while (tool.BlockCount() < 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        secondStart = platform::GetTickCount();
         second = client->EibStopComm();
-        secondEnd = platform::GetTickCount();
     });
     EXPECT_EQ(client->EibStartComm(), -100);
     EXPECT_TRUE(PumpUntil([&] { return second.load() != 12345; }));
     worker.join();
-    // The second either gave up waiting, or had its turn after the first ended and then got
-    // its answer; it never overlapped the first.
+    EXPECT_EQ(second.load(), 0);
     const auto blocks = tool.Blocks();
-    if (second.load() == -100) {
-        EXPECT_EQ(blocks.size(), 1u);
-        EXPECT_GE(secondEnd - secondStart, 10000u);
-    } else {
-        EXPECT_EQ(second.load(), 0);
-        ASSERT_EQ(blocks.size(), 2u);
-        EXPECT_EQ(blocks[1].code, FKT_EibStopComm);
-    }
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].code, FKT_EibStopComm);
+    ASSERT_EQ(boxes.calls.size(), 1u);  // the first request's time-out, nothing of the second
+    ExpectBox(boxes.calls[0], "TEts2Cdi::WaitSvAck: GetTickCount() > dwTimeOut");
 
     // The window thread's own request is under way when the alive handler asks for another.
     tool.ClearRecords();
@@ -513,6 +505,9 @@ TEST_F(ClientTest, ARequestWaitsForItsTurnNoLongerThanAnAcknowledgement) {
     let.join();
     EXPECT_EQ(nested.load(), -100);
     EXPECT_EQ(tool.BlockCount(), 1u);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    ExpectBox(boxes.calls[0],
+              "TEts2Cdi::TakeTurn: FKT_EibStopComm not sent, FKT_EibStartComm under way waits for its thread");
 }
 
 TEST_F(ClientTest, FailNTimesThenSucceed) {

@@ -1,0 +1,400 @@
+// Requests that wait for their turn behind the one under way: they wait as long as that one may
+// legitimately run, in the order they came, and are served once it has ended; the one request
+// that can never have its turn gives up at once and says why, once.
+#include <array>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "ClientTestSupport.h"
+
+namespace esmundtest {
+namespace {
+
+using esmund::FKT_CoMeterSetText2;
+using esmund::FKT_EibReadEibProperty;
+using esmund::FKT_EibReadUserMemBlock;
+using esmund::FKT_EibSetAddress;
+using esmund::FKT_EibStartComm;
+using esmund::FKT_EibStopComm;
+
+constexpr int kUnset = 12345;
+// An acknowledgement of no request, which the tests post to move a step on.
+constexpr std::uint16_t kStepAck = 0x7EEE;
+
+// Holds the manual time still: it moves only when the test moves it, until let go.
+class TimeHold {
+public:
+    TimeHold() { platform::HoldManualTime(); }
+    ~TimeHold() { Release(); }
+    TimeHold(const TimeHold&) = delete;
+    TimeHold& operator=(const TimeHold&) = delete;
+    void Release() {
+        if (held_.exchange(false))
+            platform::ReleaseManualTime();
+    }
+
+private:
+    std::atomic<bool> held_{true};
+};
+
+// A box that stays open (its own loop running) until whileOpen returns.
+class OpenBox : public platform::IMessageBox {
+public:
+    explicit OpenBox(std::function<void()> whileOpen)
+        : whileOpen_(std::move(whileOpen)), previous_(&platform::MessageBoxService()) {
+        platform::SetMessageBoxService(this);
+    }
+    ~OpenBox() override { platform::SetMessageBoxService(previous_); }
+    int Show(const std::string& text, const std::string& caption, unsigned style) override {
+        calls.push_back({text, caption, style});
+        whileOpen_();
+        return platform::IDOK;
+    }
+    std::vector<platform::RecordingMessageBox::Call> calls;
+
+private:
+    std::function<void()> whileOpen_;
+    platform::IMessageBox* previous_;
+};
+
+bool IsBox(const platform::RecordingMessageBox::Call& call, const std::string& condition) {
+    return call.caption == "Esmund-Error" && call.style == (platform::MB_ICONHAND | platform::MB_OK) &&
+           call.text.rfind("Error: " + condition + "\nFile: Ets2CdiProg\nLine: ", 0) == 0;
+}
+
+const std::string kAckTimedOut = "TEts2Cdi::WaitSvAck: GetTickCount() > dwTimeOut";
+
+class TurnTest : public ClientTest {
+protected:
+    void SetUp() override {
+        ClientTest::SetUp();
+        client->OnLog = [this](bool&, int&, int, const std::string& line) {
+            if (line.find("rxWM_USER_SV_ACK") != std::string::npos)
+                ++acks;
+            if (line.find("rxWM_COPYDATA(dwData=1401 ") != std::string::npos)
+                ++checkCommands;
+            if (line.find("rxWM_COPYDATA(dwData=1701 ") != std::string::npos)
+                ++printCommands;
+        };
+    }
+
+    std::vector<std::uint16_t> Codes() const {
+        std::vector<std::uint16_t> codes;
+        for (const auto& b : tool.Blocks())
+            codes.push_back(b.code);
+        return codes;
+    }
+
+    // A command's worker reads 16 bytes of user memory (5305); the tool has acknowledged the read
+    // and the worker waits for its reply, which the tool does not give.
+    void StartAheadRead() {
+        ahead = kUnset;
+        readBuf.assign(16, 0);
+        tool.ScriptFor(FKT_EibReadUserMemBlock, Script{AckMode::Right, ReplyMode::Never});
+        TEts2Cdi_Extended1* c = client.get();
+        client->OnDoPrint = [this, c](bool&, int&, int, std::uint32_t, std::int32_t) {
+            ahead = c->EibReadUserMemBlock(readBuf.data(), 0x1000, 0x1000, 0x100F);
+        };
+        const int before = acks;
+        tool.SendCommand(1701, Bytes(6, 0));
+        // The acknowledgement is in, and the worker has taken it: it waits for the reply now.
+        ASSERT_TRUE(PumpUntil([&] { return acks > before && client->GotSvAck() == 0; }));
+    }
+    static Bytes ReadReply(std::int16_t result) {
+        Pack p(14 + 16);
+        p.U16(12, static_cast<std::uint16_t>(result));
+        for (std::uint8_t i = 0; i < 16; ++i)
+            p.Text(14 + i, std::string(1, static_cast<char>(0xA0 + i)));
+        return p;
+    }
+
+    // The window thread's request is to wait for its turn behind the read: in that wait it handles
+    // an alive message, at which time moves on by first; the wait looks at the time, and only then
+    // (in a later pass, when the acknowledgement posted meanwhile comes in) does time move on by
+    // then, does the read get its reply with result (when reply), and does time go again. The
+    // caller posts the alive message (PostAliveForNextWait) just before that request.
+    struct Steps {
+        std::uint32_t first;
+        std::uint32_t then;
+        bool reply;
+        std::int16_t result;
+    };
+    void StepWhileWaiting(platform::ManualTickSource& ticks, TimeHold& hold, Steps s) {
+        auto stepped = std::make_shared<std::atomic<bool>>(false);
+        client->OnAskAlive = [this, &ticks, s](bool&, int&, int) {
+            ticks.Advance(s.first);
+            platform::PostMessageA(client->GethWndClient(), TEts2CdiWmUser::WM_USER_SV_ACK, tool.Handle(), kStepAck);
+        };
+        client->OnAck = [this, &ticks, &hold, s, stepped](bool&, int&, int) {
+            if (client->GotSvAck() != kStepAck || stepped->exchange(true))
+                return;
+            ticks.Advance(s.then);
+            if (s.reply)
+                tool.SendCopyData(FKT_EibReadUserMemBlock, ReadReply(s.result));
+            hold.Release();
+        };
+    }
+    // The alive message, posted as from the tool: the window thread handles it in the wait of its
+    // next request, which has then queued for its turn.
+    void PostAliveForNextWait() {
+        platform::PostMessageA(client->GethWndClient(), TEts2CdiWmUser::WM_USER_SV_ASKALIVE, tool.Handle(), 1);
+    }
+
+    std::atomic<int> acks{0}, checkCommands{0}, printCommands{0};
+    std::atomic<int> ahead{kUnset};
+    Bytes readBuf;
+};
+
+// The reported case and its neighbours: a worker's read (5305, reply time-out 30 s) is under way
+// when the window thread asks for 5201. However long the read takes within its own time-outs,
+// the window thread's request waits and is then sent and answered (or times out on its own).
+TEST_F(TurnTest, ARequestWaitsAsLongAsTheOneAheadMayRunAndIsThenServed) {
+    struct Case {
+        const char* name;
+        Steps steps;
+        AckMode waiterAck;
+        int aheadResult, waiterResult;
+    };
+    const Case cases[] = {
+        {"read answered at 15 s", {15000, 0, true, 0}, AckMode::Right, 0, 0},
+        {"read answered at 29 s", {15000, 14000, true, 0}, AckMode::Right, 0, 0},
+        {"read aborted by the user at 20 s", {15000, 5000, true, 1}, AckMode::Right, 1, 0},
+        {"read timed out at 30 s", {15000, 15001, false, 0}, AckMode::Right, -100, 0},
+        {"waiter then times out on its own", {15000, 0, true, 0}, AckMode::Never, 0, -100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.ClearRecords();
+        boxes.calls.clear();
+        platform::ManualTickSource ticks(0);
+        TimeHold hold;
+        StartAheadRead();
+        tool.ScriptFor(FKT_EibStartComm,
+                       Script{c.waiterAck, c.waiterAck == AckMode::Never ? ReplyMode::Never : ReplyMode::Right});
+        StepWhileWaiting(ticks, hold, c.steps);
+        PostAliveForNextWait();
+        EXPECT_EQ(client->EibStartComm(), c.waiterResult);
+        const std::uint32_t end = platform::GetTickCount();
+        EXPECT_TRUE(PumpUntil([&] { return ahead.load() != kUnset; }));
+        EXPECT_EQ(ahead.load(), c.aheadResult);
+        if (c.steps.reply) {
+            const Bytes reply = ReadReply(0);
+            EXPECT_EQ(readBuf, Bytes(reply.begin() + 14, reply.end()));
+        }
+        // The waiting request was sent only after the read had ended.
+        EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibReadUserMemBlock, FKT_EibStartComm}));
+        if (c.waiterAck == AckMode::Never) {
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_TRUE(IsBox(boxes.calls[0], kAckTimedOut)) << boxes.calls[0].text;
+            EXPECT_GT(end, c.steps.first + c.steps.then + 10000);  // its own full acknowledgement time
+        } else {
+            EXPECT_TRUE(boxes.calls.empty());
+        }
+        client->OnAskAlive = nullptr;  // they hold this pass's clock
+        client->OnAck = nullptr;
+    }
+}
+
+// Two requests wait behind the read, a worker's first, then the window thread's: both are served,
+// in the order in which they came.
+TEST_F(TurnTest, TwoWaitingRequestsAreServedInTheOrderTheyCame) {
+    platform::ManualTickSource ticks(0);
+    TimeHold hold;
+    StartAheadRead();
+    TEts2Cdi_Extended1* c = client.get();
+    std::atomic<int> worker{kUnset};
+    client->OnCheckTableSizes = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { worker = c->EibStopComm(); };
+    tool.SendCommand(1401, Bytes(6, 0));
+    ASSERT_TRUE(PumpUntil([&] { return client->RequestsWaitingForTurn() == 1; }));
+    StepWhileWaiting(ticks, hold, {15000, 0, true, 0});
+    PostAliveForNextWait();
+    EXPECT_EQ(client->EibStartComm(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return worker.load() != kUnset && ahead.load() != kUnset; }));
+    EXPECT_EQ(ahead.load(), 0);
+    EXPECT_EQ(worker.load(), 0);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibReadUserMemBlock, FKT_EibStopComm, FKT_EibStartComm}));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+// The request ahead fails and shows its error box, which the user leaves open: the request behind
+// does not wait for the box. When the window thread itself waits behind a worker's failed request,
+// it shows that box in its wait and then has its turn, however long the box was open.
+TEST_F(TurnTest, TheErrorBoxOfTheRequestAheadDoesNotHoldTheOneBehind) {
+    for (bool aheadOnWindowThread : {true, false}) {
+        SCOPED_TRACE(aheadOnWindowThread ? "window thread's request ahead" : "worker's request ahead");
+        tool.ClearRecords();
+        platform::ManualTickSource ticks(0);
+        TimeHold hold;
+        TEts2Cdi_Extended1* c = client.get();
+        std::atomic<int> worker{kUnset}, window{kUnset};
+        const std::uint16_t aheadCode = aheadOnWindowThread ? FKT_EibSetAddress : FKT_EibStopComm;
+        const std::uint16_t behindCode = aheadOnWindowThread ? FKT_EibStopComm : FKT_EibStartComm;
+        tool.ScriptFor(aheadCode, Script{AckMode::Never, ReplyMode::Never});
+        client->OnDoPrint = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { worker = c->EibStopComm(); };
+        const unsigned repliesBefore = tool.RepliesSent();
+        const int acksBefore = acks;
+        OpenBox box([&] {
+            if (aheadOnWindowThread) {
+                // The box's loop keeps the window's messages moving: the worker's request behind
+                // runs while the box is open.
+                EXPECT_TRUE(PumpUntil([&] { return worker.load() != kUnset; }));
+            } else {
+                // The window thread shows the worker's box in its own wait. Once its own request has
+                // been sent, the box stays open until the tool's answers have come in.
+                PumpUntil(
+                    [&] { return tool.BlockCount() < 2 || (tool.RepliesSent() > repliesBefore && acks > acksBefore); });
+            }
+            ticks.Advance(60000);  // the user reads the box for a minute
+        });
+        std::thread expire([&] {
+            // Once the request behind waits for its turn, the one ahead runs into its time-out.
+            while (client->RequestsWaitingForTurn() != 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ticks.Advance(10001);
+        });
+        if (aheadOnWindowThread) {
+            std::thread command([&] {
+                while (tool.BlockCount() < 1)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                tool.SendCommand(1701, Bytes(6, 0));  // handled in the window thread's wait
+            });
+            window = client->EibSetAddress(1, 0x1105);
+            command.join();
+        } else {
+            tool.SendCommand(1701, Bytes(6, 0));
+            ASSERT_TRUE(PumpUntil([&] { return tool.BlockCount() >= 1; }));
+            window = client->EibStartComm();
+        }
+        expire.join();
+        EXPECT_TRUE(PumpUntil([&] { return worker.load() != kUnset; }));
+        EXPECT_EQ(aheadOnWindowThread ? window.load() : worker.load(), -100);
+        EXPECT_EQ(aheadOnWindowThread ? worker.load() : window.load(), 0);
+        EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{aheadCode, behindCode}));
+        ASSERT_EQ(box.calls.size(), 1u);  // the time-out of the request ahead, nothing of the one behind
+        EXPECT_TRUE(IsBox(box.calls[0], kAckTimedOut)) << box.calls[0].text;
+    }
+}
+
+// The window thread's request is under way; the tool repeats a command in its wait, so the window
+// thread waits for the command's running worker, whose request waits for the window thread's: the
+// worker's requests cannot have their turn. They give up at once with their failure values, and
+// the user is told once; the window thread's request then ends on its own time-out, and the
+// repeated command's request is served after it.
+TEST_F(TurnTest, AWorkersRequestThatTheRequestAheadWaitsForGivesUpAndSaysSoOnce) {
+    platform::ManualTickSource ticks(0);
+    TimeHold hold;
+    tool.ScriptFor(FKT_EibStartComm, Script{AckMode::Never, ReplyMode::Never});
+    TEts2Cdi_Extended1* c = client.get();
+    std::atomic<int> runs{0};
+    std::array<std::atomic<int>, 3> r;
+    for (auto& x : r)
+        x = kUnset;
+    std::atomic<bool> meterDone{false};
+    client->OnDoPrint = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) {
+        if (runs++ == 0) {
+            r[0] = c->EibStopComm();
+            Bytes buf(4, 0);
+            r[1] = c->EibReadEibProperty(buf.data(), 0, 1, 0, 2, 2);
+            c->CoMeterSetText2(nullptr, "x");
+            meterDone = true;
+        } else {
+            r[2] = c->EibStopComm();
+        }
+    };
+    std::thread first([&] {
+        while (tool.BlockCount() < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tool.SendCopyData(1701, Bytes(6, 0));
+    });
+    std::thread again([&] {
+        while (client->RequestsWaitingForTurn() != 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tool.SendCopyData(1701, Bytes(6, 0));  // returns once the first worker has ended
+    });
+    std::thread expire([&] {
+        while (printCommands.load() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ticks.Advance(10001);
+        hold.Release();
+    });
+    EXPECT_EQ(client->EibStartComm(), -100);
+    EXPECT_TRUE(PumpUntil([&] { return r[2].load() != kUnset; }));
+    first.join();
+    again.join();
+    expire.join();
+    EXPECT_EQ(r[0].load(), -100);
+    EXPECT_EQ(r[1].load(), -100);
+    EXPECT_TRUE(meterDone.load());
+    EXPECT_EQ(r[2].load(), 0);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibStartComm, FKT_EibStopComm}));
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_TRUE(IsBox(boxes.calls[0], "TEts2Cdi::TakeTurn: FKT_EibStopComm not sent, FKT_EibStartComm under way "
+                                      "waits for its thread"))
+        << boxes.calls[0].text;
+    EXPECT_TRUE(IsBox(boxes.calls[1], kAckTimedOut)) << boxes.calls[1].text;
+}
+
+// The window thread's request waits for its turn behind a worker's read, and a command's worker
+// queues its request behind the window thread's; the tool repeats that command in the window
+// thread's wait, so the window thread waits for that worker. The worker's request goes first once
+// the read has ended, the window thread's after it, and the repeated command's request last: all
+// are served.
+TEST_F(TurnTest, AWaitingRequestOfTheWindowThreadLetsTheWorkerItWaitsForGoFirst) {
+    platform::ManualTickSource ticks(0);
+    TimeHold hold;
+    StartAheadRead();
+    TEts2Cdi_Extended1* c = client.get();
+    std::atomic<int> runs{0};
+    std::array<std::atomic<int>, 2> r;
+    for (auto& x : r)
+        x = kUnset;
+    client->OnCheckTableSizes = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { r[runs++] = c->EibStopComm(); };
+    std::thread commands([&] {
+        while (client->RequestsWaitingForTurn() != 1)  // the window thread's
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tool.SendCommand(1401, Bytes(6, 0));
+        while (client->RequestsWaitingForTurn() != 2)  // and the worker's behind it
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tool.SendCopyData(1401, Bytes(6, 0));  // returns once the first worker has ended
+    });
+    std::thread answer([&] {
+        while (checkCommands.load() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tool.SendCopyData(FKT_EibReadUserMemBlock, ReadReply(0));
+        hold.Release();
+    });
+    EXPECT_EQ(client->EibStartComm(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return r[1].load() != kUnset && ahead.load() != kUnset; }));
+    commands.join();
+    answer.join();
+    EXPECT_EQ(ahead.load(), 0);
+    EXPECT_EQ(r[0].load(), 0);
+    EXPECT_EQ(r[1].load(), 0);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibReadUserMemBlock, FKT_EibStopComm, FKT_EibStartComm,
+                                                   FKT_EibStopComm}));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+// The client is deleted while a worker's request waits for its turn behind another worker's: the
+// waiting request ends with its failure value, sends nothing and shows nothing, and the deletion
+// ends.
+TEST_F(TurnTest, DeletingTheClientEndsAWorkersWaitForItsTurn) {
+    platform::ManualTickSource ticks(0);
+    StartAheadRead();
+    TEts2Cdi_Extended1* c = client.get();
+    std::atomic<int> worker{kUnset};
+    client->OnCheckTableSizes = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { worker = c->EibStopComm(); };
+    tool.SendCommand(1401, Bytes(6, 0));
+    ASSERT_TRUE(PumpUntil([&] { return client->RequestsWaitingForTurn() == 1; }));
+    const HWND own = client->GethWndClient();
+    client.reset();
+    EXPECT_FALSE(platform::IsWindow(own));
+    EXPECT_EQ(ahead.load(), -100);
+    EXPECT_EQ(worker.load(), -100);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibReadUserMemBlock}));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+} // namespace
+} // namespace esmundtest
