@@ -158,6 +158,13 @@ void TFormFortschrittAnzeige::reject() {
     if (!abort_) ButtonAbbruchClick();
 }
 
+int TFormFortschrittAnzeige::exec() {
+    // A done message handled while the GUI thread waited elsewhere has closed no window yet; a
+    // window shown after it would wait for ever.
+    if (finished_) return result();
+    return QDialog::exec();
+}
+
 void TFormFortschrittAnzeige::closeEvent(QCloseEvent* event) {
     event->ignore();
     reject();
@@ -180,7 +187,10 @@ platform::LRESULT TFormFortschrittAnzeige::Message(platform::UINT msg, platform:
         ProgressBar->setVisible(wParam != 0);
         LabelProzent->setVisible(wParam != 0);
         return 0;
-    case WM_FORTSCHRITT_FERTIG: done(QDialog::Accepted); return 0;
+    case WM_FORTSCHRITT_FERTIG:
+        finished_ = true;
+        done(QDialog::Accepted);
+        return 0;
     case WM_FORTSCHRITT_ABBRUCH: return abort_ ? 1 : 0;
     default: return platform::DefWindowProcA(handle_, msg, wParam, lParam);
     }

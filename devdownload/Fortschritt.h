@@ -99,6 +99,8 @@ public:
     void ButtonAbbruchClick();
     // Escape: the abort button (once); the window stays open.
     void reject() override;
+    // Shows the window until the worker's done message; at once when that came already.
+    int exec() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,6 +109,8 @@ private:
     platform::LRESULT Message(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam);
 
     std::atomic<bool> abort_{false};
+    // The worker's done message was handled (also before the window was shown).
+    bool finished_ = false;
     platform::HWND handle_ = 0;
     // Wakes the GUI thread's event loop when the worker's messages arrive (see the .cpp).
     struct TPump;

@@ -197,4 +197,33 @@ TEST(Fortschritt, TheWorkersMessagesWakeTheWindowWithoutATimer) {
     }
 }
 
+// The worker may be done before the window's own loop runs: its messages, the done message
+// included, were handled while the GUI thread waited for something else. The window then does
+// not wait for a done message that has come already.
+TEST(Fortschritt, ADoneMessageHandledBeforeTheWindowOpensEndsItAtOnce) {
+    testsupport::QtApp();
+    TFormFortschrittAnzeige window;
+    const platform::HWND handle = window.Handle();
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        TWmFortschritt sender(handle);
+        sender.SetText2("Schritt 1");
+        sender.Fertig(true);
+        finished = true;
+    });
+    while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    worker.join();
+    // Only reached when the window waits in vain: ends the loop so that the test fails and does
+    // not hang.
+    bool waitedInVain = false;
+    QTimer::singleShot(20000, &window, [&] {
+        waitedInVain = true;
+        window.done(QDialog::Rejected);
+    });
+    EXPECT_EQ(window.exec(), QDialog::Accepted);
+    EXPECT_FALSE(waitedInVain);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.Text2->text(), "Schritt 1");
+}
+
 } // namespace
