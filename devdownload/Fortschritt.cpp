@@ -1,6 +1,7 @@
 #include "devdownload/Fortschritt.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -160,9 +161,11 @@ void TFormFortschrittAnzeige::reject() {
 
 int TFormFortschrittAnzeige::exec() {
     // A done message handled while the GUI thread waited elsewhere has closed no window yet; a
-    // window shown after it would wait for ever.
-    if (finished_) return result();
-    return QDialog::exec();
+    // window shown after it would wait for ever. Each done message ends one run.
+    if (std::exchange(finished_, false)) return result();
+    const int code = QDialog::exec();
+    finished_ = false;
+    return code;
 }
 
 void TFormFortschrittAnzeige::closeEvent(QCloseEvent* event) {

@@ -109,7 +109,7 @@ private:
     platform::LRESULT Message(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam);
 
     std::atomic<bool> abort_{false};
-    // The worker's done message was handled (also before the window was shown).
+    // The worker's done message was handled and has not yet ended a run of exec.
     bool finished_ = false;
     platform::HWND handle_ = 0;
     // Wakes the GUI thread's event loop when the worker's messages arrive (see the .cpp).

@@ -224,6 +224,25 @@ TEST(Fortschritt, ADoneMessageHandledBeforeTheWindowOpensEndsItAtOnce) {
     EXPECT_FALSE(waitedInVain);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.Text2->text(), "Schritt 1");
+
+    // The done message belongs to that run: shown again, the window waits for the next one.
+    std::atomic<bool> shown{false};
+    std::atomic<bool> secondDone{false};
+    std::thread second([&] {
+        while (!shown) std::this_thread::yield();
+        TWmFortschritt sender(handle);
+        sender.SetText2("Schritt 2");
+        sender.Fertig(true);
+        secondDone = true;
+    });
+    QTimer::singleShot(0, &window, [&] { shown = true; });
+    EXPECT_EQ(window.exec(), QDialog::Accepted);
+    EXPECT_EQ(window.Text2->text(), "Schritt 2");
+    // A window that did not wait lets the second run end here.
+    shown = true;
+    while (!secondDone) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    second.join();
+    EXPECT_FALSE(waitedInVain);
 }
 
 } // namespace
