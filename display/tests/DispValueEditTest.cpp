@@ -1,18 +1,21 @@
 // Value edit modes: what reaches the host's variables and the edit callback for dates, times,
 // ports, IP addresses, PINs and numbers; the host's format used only as one f, e or g conversion;
 // the cursor and its separators; slider steps; the key area's key sets; reference screens; the
-// text view's end, which leaves a running editor alone.
+// text view's end, which leaves a running editor alone; numbers too long for their rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "DispFrameRig.h"
+#include "gdi/GdiFont.h"
 #include "gdi/GdiWnd.h"
 #include "ui/DispContent.h"
 #include "ui/DispTextEdit.h"
@@ -1009,6 +1012,305 @@ TEST_F(ValueWalk, ATypedValueShowsWholeAfterTheSlider)
     EXPECT_STREQ(" 1.23457e+07", CA_EditValueText());
     EXPECT_EQ(RET_OK, CA_EditValueMakeKeyEvent(VALUE_KEY_CONFIRM));
     EXPECT_FLOAT_EQ(1.23457e7f, v);
+}
+
+
+// ---- Numbers too long for their rows ---------------------------------------------------------
+
+// The editor drawn on the display in either orientation; the texts its rows show.
+class ValueRows : public ValueTouchHost {
+protected:
+    void Orient(uint16_t orientation)
+    {
+        DispDone();
+        SDyraDisplay d = DisplaySetUp(orientation);
+        std::memcpy(d.KeyboardMap, "123456789", 9);
+        ASSERT_NO_FATAL_FAILURE(Start(d));
+        page = EditorPage(height);
+    }
+    // A plain text's width in the page font.
+    int32_t Width(const std::string& text) const
+    {
+        uint16_t w = 0, h = 0;
+        GdiFontMeasureText(DispGetState().frame.pageFont, text.c_str(), &w, &h);
+        return w;
+    }
+};
+
+// The text without the blanks around it.
+std::string Trimmed(const std::string& t)
+{
+    const size_t a = t.find_first_not_of(' ');
+    return a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(' ') - a + 1);
+}
+
+// What a shown number says: its value and the unit of its last digit; false for "#" and for
+// anything else that is no number. A "-" before a format's own "+" is the value's sign.
+bool ReadShown(std::string text, double* value, double* unit)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return false;
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    const bool negative = text[0] == '-';
+    if (negative)
+        text = text.substr(std::min(text.find_first_not_of(' ', 1), text.size()));
+    if (text.empty() || text.find_first_not_of("+0123456789.e-") != std::string::npos)
+        return false;
+    char* stop = nullptr;
+    const double v = std::strtod(text.c_str(), &stop);
+    if (*stop)
+        return false;
+    const size_t e = text.find('e');
+    const std::string mantissa = text.substr(0, e);
+    const size_t point = mantissa.find('.');
+    const int decimals = point == std::string::npos ? 0 : int(mantissa.size() - point - 1);
+    *unit = std::pow(10.0, (e == std::string::npos ? 0 : std::atoi(text.c_str() + e + 1)) - decimals);
+    *value = negative ? -v : v;
+    return true;
+}
+
+// The shown text is the number v, rounded in its last digit, or the mark "#".
+testing::AssertionResult Denotes(const std::string& shown, double v)
+{
+    double s = 0, unit = 0;
+    if (shown.find_first_not_of(" -") != std::string::npos && shown.substr(shown.find_first_not_of(" -")) == "#")
+        return testing::AssertionSuccess();
+    if (!ReadShown(shown, &s, &unit))
+        return testing::AssertionFailure() << "\"" << shown << "\" is no number";
+    // Half the unit of the last digit, and the rounding of the text to a double.
+    const double read = 2 * (std::nextafter(std::fabs(v), INFINITY) - std::fabs(v));
+    if (std::fabs(s - v) > unit / 2 * (1 + 1e-9) + read)
+        return testing::AssertionFailure() << "\"" << shown << "\" shows " << s << ", not " << v;
+    return testing::AssertionSuccess();
+}
+
+// A number too long for its row shows whole: the format's texts and the fraction's last digits
+// give way (rounded), then the number takes the exponent form; it is never cut through its
+// integer digits. The limits' boxes of the slider showed -3e38 as "-3000000005", the keypad's
+// limit rows as "30000000054977557577", the value line and the edit field 1.5e38 as
+// "15000000027488778788".
+TEST_F(ValueRows, NumbersTooLongForTheirRowShowWhole)
+{
+    const float max = FLT_MAX;
+    const struct {
+        int orientation;   // 0 landscape, 1 portrait, -1 both
+        int16_t view;
+        const char* format;
+        float minimum, maximum, value;
+        const char *value_, *minimum_, *maximum_;   // the value line or edit field without its blanks
+    } cases[] = {
+        {-1, 1, "%5.1f", -3.0e38f, 3.0e38f, 1.0f, "1.0", "-3.0e+38", "3.0e+38"},
+        {-1, 0, "%5.1f", -3.0e38f, 3.0e38f, 1.0f, "1.0", "-3.0e+38", "3.0e+38"},
+        {-1, 1, "%.0f", 0.0f, 3.0e38f, 1.5e38f, "1.5e+38", "0", "3e+38"},
+        {-1, 0, "%.0f", 0.0f, 3.0e38f, 1.5e38f, "1.5e+38", "0", "3e+38"},
+        {-1, 1, "%.0f", -max, max, -max, "-3.4028235e+38", "-3.4028e+38", "3.4028e+38"},
+        {-1, 0, "%.0f", -max, max, max, "3.4028235e+38", "-3.4028235e+38", "3.4028235e+38"},
+        {-1, 1, "%+.1f", -3.0e38f, 3.0e38f, 3.0e38f, "+3.0e+38", "-3.0e+38", "+3.0e+38"},
+        {-1, 0, "%+.1f", -3.0e38f, 3.0e38f, -3.0e38f, "-+3.0e+38", "-3.0e+38", "+3.0e+38"},
+        // Around the rows' widths: what fits stays as the format prints it; the sign takes room.
+        {-1, 1, "%.1f", 0.0f, 1.0e9f, 1.0e9f, "1000000000.0", "0.0", "1000000000"},
+        {-1, 1, "%.0f", -1.0e10f, 1.0e10f, 1.0e10f, "10000000000", "-1e+10", "10000000000"},
+        {-1, 0, "%.0f", -1.0e20f, 1.0e20f, -1.0e20f, "-100000002004087734272", "-100000002004087734272",
+         "100000002004087734272"},
+        {0, 0, "%.0f", -1.0e22f, 1.0e22f, -1.0e22f, "-1e+22", "-1e+22", "9999999778196308361216"},
+        {1, 0, "%.0f", -1.0e22f, 1.0e22f, -1.0e22f, "-9999999778196308361216", "-9999999778196308361216",
+         "9999999778196308361216"},
+        {0, 0, "%.0f", -1.0e25f, 1.0e25f, 1.0e25f, "1e+25", "-1e+25", "1e+25"},
+        {1, 0, "%.0f", -1.0e25f, 1.0e25f, 1.0e25f, "9999999562023526247432192", "-9999999562023526247432192",
+         "9999999562023526247432192"},
+        {1, 0, "%.0f", -1.0e27f, 1.0e27f, 1.0e27f, "1e+27", "-1e+27", "1e+27"},
+        // Decimals give way first, rounded.
+        {-1, 1, "%.6f", 0.0f, 99999.99f, 99999.99f, "99999.992188", "0.000000", "99999.99219"},
+        {-1, 0, "%.4f", -0.0f, 1234567.9f, 0.0f, "0.0000", "-0.0000", "1234567.8750"},
+        {-1, 1, "%.2f", 0.0f, 9999999999.0f, 9999999999.0f, "10000000000.00", "0.00", "1.00e+10"},
+        // Zero padding and the format's texts give way too.
+        {-1, 1, "%020.1f", 0.0f, 1.0e15f, 1.0e15f, "000999999986991104.0", "0.0", "1.0e+15"},
+        {-1, 1, "Soll %.1f Grad", 0.0f, 1.0e12f, 1.0e12f, "Soll 999999995904.0 Grad", "Soll 0.0 Grad", "1.0e+12"},
+        // Exponent and general forms keep their exponent and drop mantissa digits.
+        {-1, 1, "%.20e", 0.0f, 3.0e38f, 3.0e38f, "3.000000005497756e+38", "0.0000e+00", "3.0000e+38"},
+        {-1, 1, "%.20g", 0.0f, 3.0e38f, 3.0e38f, "3.000000005497756e+38", "0", "3e+38"},
+        {-1, 1, "%g", -3.0e38f, 3.0e38f, 0.0f, "0", "-3e+38", "3e+38"},
+        {-1, 0, "%e", -3.0e38f, 3.0e38f, 0.0f, "0.000000e+00", "-3.000000e+38", "3.000000e+38"},
+    };
+    for (const int orientation : {0, 1}) {
+        ASSERT_NO_FATAL_FAILURE(Orient(uint16_t(orientation)));
+        for (const auto& c : cases) {
+            if (c.orientation >= 0 && c.orientation != orientation)
+                continue;
+            SCOPED_TRACE(testing::Message() << c.format << " " << c.minimum << ".." << c.maximum << " value "
+                                            << c.value << " view " << c.view << " orientation " << orientation);
+            float v = c.value;
+            ASSERT_EQ(RET_OK, DispStartEditValueMode(c.view, c.minimum, c.maximum, &v, c.format));
+            Show();
+            const DispValueShown& shown = CA_EditValueShown();
+            ASSERT_EQ(c.view == 1, shown.slider);
+            EXPECT_EQ(c.value_, Trimmed(shown.value));
+            EXPECT_EQ(c.minimum_, shown.minimum);
+            EXPECT_EQ(c.maximum_, shown.maximum);
+            const DispValueGeometry& g = CA_EditValueGeometry();
+            EXPECT_LE(Width(shown.minimum), c.view == 1 ? 100 : g.field.width);
+            EXPECT_LE(Width(shown.maximum), c.view == 1 ? 100 : g.field.width);
+            if (c.view == 1)
+                EXPECT_LE(Width(shown.value), g.sliderLength);
+            DispEndEditMode();
+        }
+    }
+}
+
+// Typing into a number too long for the edit field: the field shows the number the text reads
+// as, whole in a shorter form (also beyond the float range, which confirm then refuses), and
+// "#" when the text reads as no number and does not fit; a text that fits shows as typed.
+// The field showed the first 20 digits of the 39 around the cursor.
+TEST_F(ValueRows, TypingIntoANumberTooLongForTheField)
+{
+    const struct {
+        const char* format;
+        float minimum, maximum, value;
+        const char* typed;
+        const char* field;   // without the blanks around
+    } cases[] = {
+        {"%.0f", 0.0f, 3.0e38f, 1.5e38f, "", "1.5e+38"},
+        {"%.0f", 0.0f, 3.0e38f, 1.5e38f, "2", "2.5e+38"},
+        {"%.0f", 0.0f, 3.0e38f, 1.5e38f, "0000000000000000000000000000000000000", "36"},
+        {"%.0f", 0.0f, 3.0e38f, 1.5e38f, "9", "9.50000000e+38"},
+        {"%.0f", -3.0e38f, 3.0e38f, -1.5e38f, "12", "-1.2e+38"},
+        {"%5.1f", -3.0e38f, 3.0e38f, 1.0f, "", "1.0"},
+        // Digits typed into the padding leave a gap: shown as typed while it fits, then "#".
+        {"%5.1f", -3.0e38f, 3.0e38f, 1.0f, "5", "5                                     1.0"},
+        {"%5.1f", -3.0e38f, 3.0e38f, 1.0f, "555555555555", "#"},
+    };
+    for (const int orientation : {0, 1}) {
+        ASSERT_NO_FATAL_FAILURE(Orient(uint16_t(orientation)));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.format << " " << c.value << " typed " << c.typed << " orientation "
+                                            << orientation);
+            float v = c.value;
+            ASSERT_EQ(RET_OK, DispStartEditValueMode(0, c.minimum, c.maximum, &v, c.format));
+            Show();
+            Type(c.typed);
+            EXPECT_EQ(c.field, Trimmed(CA_EditValueShown().value));
+            DispEndEditMode();
+        }
+    }
+}
+
+// Limits that are no numbers start nothing; a value that is none, or beyond the limits, starts
+// at a limit (reported), and every row shows that limit.
+TEST_F(ValueRows, StartsAtTheEndsOfTheFloatRange)
+{
+    const float max = FLT_MAX;
+    const struct {
+        float minimum, maximum, value;
+        int16_t result;
+        float start;
+    } cases[] = {
+        {0.0f, NAN, 1.0f, ERR_INVALID_ARG, 0.0f},      {NAN, 10.0f, 1.0f, ERR_INVALID_ARG, 0.0f},
+        {-INFINITY, 10.0f, 1.0f, ERR_INVALID_ARG, 0.0f}, {0.0f, INFINITY, 1.0f, ERR_INVALID_ARG, 0.0f},
+        {-max, max, NAN, RET_OK, -max},                 {-max, max, INFINITY, RET_OK, max},
+        {-max, max, -INFINITY, RET_OK, -max},           {-max, max, 0.0f, RET_OK, 0.0f},
+        {0.0f, 3.0e38f, -max, RET_OK, 0.0f},            {-3.0e38f, 0.0f, max, RET_OK, 0.0f},
+    };
+    for (const int16_t view : {0, 1})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << " value " << c.value << " view "
+                                            << view);
+            float v = c.value;
+            ASSERT_EQ(c.result, DispStartEditValueMode(view, c.minimum, c.maximum, &v, "%.1f"));
+            if (c.result != RET_OK) {
+                EXPECT_EQ(DISP_MODE_NORMAL, DispModeWord());
+                continue;
+            }
+            EXPECT_EQ(c.start, CA_EditValueWorking());
+            Show();
+            const DispValueShown& shown = CA_EditValueShown();
+            EXPECT_TRUE(Denotes(shown.value, c.start));
+            EXPECT_TRUE(Denotes(shown.minimum, c.minimum));
+            EXPECT_TRUE(Denotes(shown.maximum, c.maximum));
+            EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
+            EXPECT_EQ(c.start, v);
+        }
+}
+
+// For many values, limits and formats in both orientations and views, every row shows its
+// number rounded in its last shown digit, or "#": the value line the slider's value, the edit
+// field the number its text reads as (or the text as typed where that is no number), the other
+// rows the limits.
+TEST_F(ValueRows, EveryShownNumberIsItsValue)
+{
+    const char* formats[] = {"%.0f", "%5.1f", "%.3f",  "%+.2f", "%012.4f", "%.10f", "%f",    "%-8.1f",
+                             "% .1f", "%g",   "%.3g",  "%.12g", "%#g",     "%e",    "%.2e",  "%.15e"};
+    std::mt19937 random(52);
+    const auto magnitude = [&] {
+        const double m = std::pow(10.0, std::uniform_real_distribution<double>(-3.0, 38.5)(random));
+        return float(std::min(m, double(FLT_MAX)));
+    };
+    for (const int orientation : {0, 1}) {
+        ASSERT_NO_FATAL_FAILURE(Orient(uint16_t(orientation)));
+        int failures = 0;
+        for (int i = 0; i < 300 && failures < 5; ++i) {
+            const char* format = formats[random() % std::size(formats)];
+            const float maximum = magnitude();
+            const float minimum = random() % 3 == 0 ? 0.0f : random() % 2 ? -magnitude() : -maximum;
+            if (!(maximum > minimum))
+                continue;
+            const float value = float(std::uniform_real_distribution<double>(minimum, maximum)(random));
+            const int16_t view = int16_t(random() % 2);
+            SCOPED_TRACE(testing::Message() << format << " " << minimum << ".." << maximum << " value " << value
+                                            << " view " << view << " orientation " << orientation);
+            float v = value;
+            if (DispStartEditValueMode(view, minimum, maximum, &v, format) != RET_OK)
+                continue;   // numbers that leave the format no room in the edit text
+            Show();
+            if (view == 0 && random() % 2) {
+                std::string typed;
+                for (int k = int(random() % 6); k > 0; --k)
+                    typed += char('0' + random() % 10);
+                Type(typed);
+            }
+            const DispValueShown& shown = CA_EditValueShown();
+            const std::string text = CA_EditValueText();
+            double number = 0, unit = 0;
+            testing::AssertionResult ok = Denotes(shown.minimum, minimum);
+            if (ok)
+                ok = Denotes(shown.maximum, maximum);
+            if (ok && view == 1)
+                ok = Denotes(shown.value, CA_EditValueWorking());
+            else if (ok && ReadShown(text, &number, &unit))
+                ok = Denotes(shown.value, number);
+            else if (ok && Trimmed(shown.value.substr(1)) != "#" &&
+                     Trimmed(shown.value.substr(1)) != Trimmed(text.substr(1)))
+                ok = testing::AssertionFailure() << "\"" << shown.value << "\" for the text \"" << text << "\"";
+            EXPECT_TRUE(ok) << "text \"" << text << "\"";
+            failures += ok ? 0 : 1;
+            DispEndEditMode();
+        }
+    }
+}
+
+// Back on the slider after a text that reads as no number or as a number beyond the limits,
+// the value line shows the slider's value (the host's, or the limit), not the typed text.
+TEST_F(ValueRows, TheSliderShowsItsValueAfterTheKeypad)
+{
+    const struct {
+        const char* typed;
+        float working;
+        const char* shown;
+    } cases[] = {{"1", 5.0f, "5.0"}, {"9999", 100.0f, "100.0"}, {"0012", 1.2f, "1.2"}};
+    ASSERT_NO_FATAL_FAILURE(Orient(0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        float v = 5.0f;
+        ASSERT_EQ(RET_OK, DispStartEditValueMode(0, 0.0f, 100.0f, &v, "%5.1f"));
+        Show();
+        Type(c.typed);
+        CA_EditValueKeyClickEvent(0, 3, DISP_TOUCH_UP);   // to the slider, reading the text
+        ASSERT_EQ(1, CA_EditValueGetView());
+        EXPECT_FLOAT_EQ(c.working, CA_EditValueWorking());
+        ASSERT_TRUE(CA_EditValueShown().slider);
+        EXPECT_EQ(c.shown, Trimmed(CA_EditValueShown().value));
+        DispEndEditMode();
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/DispLog.h"
 #include "gdi/GdiFont.h"
@@ -60,6 +61,8 @@ struct NumberLayout {
     char conversion[kEditFormatMax + 1] = {};
     bool leftJustified = false;
     bool plusSign = false;   // the conversion prints "+" before the absolute value
+    char kind = 'f';           // the conversion's letter
+    int16_t precision = -1;    // as the format gives it, -1 without
     int16_t width = 0;
 };
 
@@ -73,6 +76,7 @@ struct ValueEdit {
     NumberLayout number;
     char minText[kEditValueText] = {};
     char maxText[kEditValueText] = {};
+    DispValueShown shown;
     // Other modes' host variables.
     int16_t* day = nullptr;
     int16_t* month = nullptr;
@@ -195,6 +199,28 @@ void FormatNumber(double v, char* out, size_t size)
         std::snprintf(out, size, "%*s%s", pad, "", body);
 }
 
+// A number as the conversion prints it: blanks around it, nothing else beside its digits; false
+// when the text is no number (a blank between digits, a sign where a digit belongs, "#") or,
+// unless `anyMagnitude`, lies beyond the float range.
+bool ParseNumber(std::string number, double* out, bool anyMagnitude = false)
+{
+    const size_t first = number.find_first_not_of(' ');
+    const size_t last = number.find_last_not_of(' ');
+    if (first == std::string::npos)
+        return false;
+    number = number.substr(first, last - first + 1);
+    // The sign is position 0's; only a format with the "+" flag prints one of its own.
+    if (number[0] == '-' || (number[0] == '+' && !g_value.number.plusSign))
+        return false;
+    CLocale c;
+    char* stop = nullptr;
+    const double v = std::strtod(number.c_str(), &stop);
+    if (!stop || *stop || !std::isfinite(v) || (!anyMagnitude && std::fabs(v) > double(FLT_MAX)))
+        return false;
+    *out = v;
+    return true;
+}
+
 // The value mode's edit text: the sign, the format's text before the conversion, the number of
 // the absolute value and the format's text after it.
 void FormatValue(float v, char* out, size_t size)
@@ -230,10 +256,18 @@ void SplitFormat(const char* format, NumberLayout& out)
     std::memcpy(out.conversion, c, n);
     out.conversion[n] = 0;
     out.leftJustified = out.plusSign = false;
-    for (const char* p = c + 1; p < e && std::strchr("-+ #0", *p); ++p) {
+    const char* p = c + 1;
+    for (; p < e && std::strchr("-+ #0", *p); ++p) {
         out.leftJustified = out.leftJustified || *p == '-';
         out.plusSign = out.plusSign || *p == '+';
     }
+    while (p < e && *p >= '0' && *p <= '9')
+        ++p;
+    out.precision = -1;
+    if (p < e && *p == '.')
+        for (out.precision = 0, ++p; p < e && *p >= '0' && *p <= '9'; ++p)
+            out.precision = int16_t(out.precision * 10 + (*p - '0'));
+    out.kind = e > c ? e[-1] : 'f';
     out.width = 0;
 }
 
@@ -312,41 +346,6 @@ struct Span {
     int16_t from, to;
 };
 
-// The part of text[fixed, n) shown after text[0, fixed) (the sign) in a room that the whole text
-// does not fit, as `fits` decides: the characters around [keepFrom, keepTo) (the format's own
-// texts and the number's padding) give way from their outer ends, the longer side first, with
-// the blanks that a cut leaves at an end; then the kept part itself from the end farther from
-// `focus` (the cursor, or the number's first digit), never the focus itself.
-template <class Fits>
-Span FitSpan(const char* text, int16_t fixed, int16_t n, int16_t keepFrom, int16_t keepTo, int16_t focus, Fits fits)
-{
-    Span s{fixed, n};
-    keepFrom = std::clamp(keepFrom, fixed, n);
-    keepTo = std::clamp(keepTo, keepFrom, n);
-    while (!fits(s)) {
-        const int16_t lead = int16_t(keepFrom - s.from), trail = int16_t(s.to - keepTo);
-        if (lead > 0 || trail > 0) {
-            if (trail >= lead) {
-                --s.to;
-                while (s.to > keepTo && text[s.to - 1] == ' ')
-                    --s.to;
-            } else {
-                ++s.from;
-                while (s.from < keepFrom && text[s.from] == ' ')
-                    ++s.from;
-            }
-        } else if (focus >= s.from && focus < s.to && s.to - s.from > 1) {
-            if (focus - s.from > s.to - 1 - focus)
-                keepFrom = ++s.from;
-            else
-                keepTo = --s.to;
-        } else {
-            break;   // what is left is cut at the room's edges
-        }
-    }
-    return s;
-}
-
 // The number's characters other than its padding, [from, to) of a text in which the number
 // starts at `at` and takes `length` characters.
 Span Digits(const char* text, int16_t at, int16_t length)
@@ -357,6 +356,111 @@ Span Digits(const char* text, int16_t at, int16_t length)
     while (d.to > d.from && text[d.to - 1] == ' ')
         --d.to;
     return d;
+}
+
+// The part of text[fixed, n) shown after text[0, fixed) (the sign) in a room that the whole text
+// does not fit, as `fits` decides: the characters around [keepFrom, keepTo) (the format's own
+// texts and the number's padding) give way from their outer ends, the longer side first, with
+// the blanks that a cut leaves at an end. The kept part itself never gives way: a number cut
+// there would show another magnitude.
+template <class Fits>
+Span FitSpan(const char* text, int16_t fixed, int16_t n, int16_t keepFrom, int16_t keepTo, Fits fits)
+{
+    Span s{fixed, n};
+    keepFrom = std::clamp(keepFrom, fixed, n);
+    keepTo = std::clamp(keepTo, keepFrom, n);
+    while ((s.from < keepFrom || s.to > keepTo) && !fits(s)) {
+        if (s.to - keepTo >= keepFrom - s.from) {
+            --s.to;
+            while (s.to > keepTo && text[s.to - 1] == ' ')
+                --s.to;
+        } else {
+            ++s.from;
+            while (s.from < keepFrom && text[s.from] == ' ')
+                ++s.from;
+        }
+    }
+    return s;
+}
+
+// What a row shows of a number that does not fit it even without the format's texts.
+constexpr char kNoFit[] = "#";
+
+// A number printed with one of the editor's own conversions and a precision.
+std::string PrintForm(const char* conversion, int precision, double a)
+{
+    char t[kEditValueText];
+    PrintFixed(t, sizeof t, conversion, precision, a);
+    return t;
+}
+
+// The fewest decimals (at most 8) of the exponent form of a that read back as the same float;
+// 8 for a number beyond the float range.
+int ShortestExponent(double a)
+{
+    for (int p = 0; p < 8 && a <= double(FLT_MAX); ++p) {
+        const std::string t = PrintForm("%.*e", p, a);
+        CLocale c;
+        if (float(std::strtod(t.c_str(), nullptr)) == float(a))
+            return p;
+    }
+    return 8;
+}
+
+// Shorter forms of the absolute value a, longest first, each a rounded in its last digit and
+// none without an integer digit of it: the conversion without its flags and width (no padding
+// zeros), then for an f conversion fewer decimals and the exponent form (with as many decimals
+// as the format or as give the float back), for e fewer mantissa digits, for g fewer
+// significant digits.
+std::vector<std::string> ShorterForms(double a)
+{
+    const NumberLayout& n = g_value.number;
+    const int precision = n.precision < 0 ? 6 : n.precision;
+    std::vector<std::string> forms;
+    if (n.kind == 'g') {
+        for (int p = std::max(precision, 1); p >= 1; --p)
+            forms.push_back(PrintForm("%.*g", p, a));
+        return forms;
+    }
+    int exponentDigits = precision;
+    if (n.kind == 'f') {
+        for (int p = precision; p >= 0; --p)
+            forms.push_back(PrintForm("%.*f", p, a));
+        exponentDigits = std::min(std::max(ShortestExponent(a), precision), 8);
+    }
+    for (int p = exponentDigits; p >= 0; --p)
+        forms.push_back(PrintForm("%.*e", p, a));
+    return forms;
+}
+
+// `sign` and the first shorter form of |value| that `fits`; the mark when none does or when
+// there is no value (a text that reads as no number).
+template <class Fits>
+std::string ShorterNumber(const std::string& sign, const double* value, const std::string& mark, Fits fits)
+{
+    if (value)
+        for (const std::string& form : ShorterForms(std::fabs(*value)))
+            if (fits(sign + form))
+                return sign + form;
+    return mark;
+}
+
+// A row's text as it fits where `fits` says: whole; else without the format's texts and the
+// number's padding around text[number); else a shorter form of the value behind `sign`.
+template <class Fits>
+std::string FitNumber(const char* text, int16_t fixed, Span number, const std::string& sign, const double* value,
+                      Fits fits)
+{
+    const int16_t n = int16_t(std::strlen(text));
+    const auto part = [&](Span s) {
+        return std::string(text, size_t(fixed)) + std::string(text + s.from, size_t(s.to - s.from));
+    };
+    const int16_t from = std::clamp(number.from, fixed, n), to = std::clamp(number.to, from, n);
+    const Span d = Digits(text, from, int16_t(to - from));
+    const std::string shown = part(FitSpan(text, fixed, n, d.from, d.to, [&](Span s) { return fits(part(s)); }));
+    if (fits(shown))
+        return shown;
+    return ShorterNumber(sign, value, std::string(text, size_t(fixed)) + kNoFit, fits);
 }
 
 // The text the keypad view shows: the edit text (" *****" for a masked PIN) with every byte that
@@ -384,15 +488,12 @@ int16_t ShownCursor(const char* shown)
     return c;
 }
 
-// The shown text's first `fixed` characters and its part `span` with the character at `cursor`
-// underlined, all of it double high and, unless `narrow`, double wide.
-void CursorText(char* out, size_t size, const char* shown, int16_t fixed, Span span, int16_t cursor, bool narrow)
+// The text with its character at `cursor` underlined (none at or past its end), all of it double
+// high and, unless `narrow`, double wide.
+void CursorText(char* out, size_t size, const std::string& s, int16_t cursor, bool narrow)
 {
-    std::string s(shown, size_t(fixed));
-    s.append(shown + span.from, size_t(span.to - span.from));
-    const int16_t c = cursor >= span.from && cursor < span.to ? int16_t(fixed + cursor - span.from) : int16_t(s.size());
     const std::string_view v(s);
-    const size_t cut = std::min(size_t(c), v.size());
+    const size_t cut = std::min(size_t(std::max<int16_t>(cursor, 0)), v.size());
     const std::string_view before = v.substr(0, cut);
     const std::string_view at = cut < v.size() ? v.substr(cut, 1) : std::string_view();
     const std::string_view rest = cut < v.size() ? v.substr(cut + 1) : std::string_view();
@@ -422,17 +523,17 @@ void DrawFormattedRow(GdiCtx* ctx, const char* text, const GdiRect& r)
 }
 
 // A limit's text (the host's format applied to the limit) as it fits `room` pixels measured by
-// `width`: the format's texts around the number give way, then the number's last digits.
+// `width`: the format's texts around the number give way, then the number takes a shorter form.
 template <class Width>
-std::string FitLimit(const char* text, int16_t room, Width width)
+std::string FitLimit(const char* text, float limit, int16_t room, Width width)
 {
     const int16_t n = int16_t(std::strlen(text));
-    const int16_t p = int16_t(std::strlen(g_value.number.prefix));
-    const int16_t length = int16_t(std::max<int32_t>(n - p - int32_t(std::strlen(g_value.number.suffix)), 0));
-    const Span d = Digits(text, std::min(p, n), length);
-    const auto part = [&](Span s) { return std::string(text + s.from, size_t(s.to - s.from)); };
-    const Span s = FitSpan(text, 0, n, d.from, d.to, d.from, [&](Span s) { return width(part(s)) <= room; });
-    return part(s);
+    const int16_t p = int16_t(std::min(std::strlen(g_value.number.prefix), size_t(n)));
+    const int16_t s = int16_t(std::strlen(g_value.number.suffix));
+    const double v = limit;
+    const std::string sign = limit < 0 ? "-" : g_value.number.plusSign ? "+" : "";
+    return FitNumber(text, 0, Span{p, int16_t(std::max(n - s, int(p)))}, sign, &v,
+                     [&](const std::string& t) { return width(t) <= room; });
 }
 
 // Room left free at each side of a text that is cut to fit.
@@ -466,23 +567,46 @@ void DrawKeypad(GdiCtx* ctx)
     const int16_t fixed = n > 0 ? 1 : 0;
     const int16_t cursor = ShownCursor(shown);
     char drawn[kEditValueText + 32];
-    const auto width = [&](Span s, bool narrow) {
-        CursorText(drawn, sizeof drawn, shown, fixed, s, cursor, narrow);
+    const auto width = [&](const std::string& t, int16_t c, bool narrow) {
+        CursorText(drawn, sizeof drawn, t, c, narrow);
         uint16_t w = 0, h = 0;
         GdiCtxMeasureFormattedText(ctx, drawn, &w, &h, GDI_FMT_CENTER | GDI_FMT_VCENTER);
         return int32_t(w);
     };
-    Span span{fixed, n};
-    bool narrow = width(span, false) > g.field.width;
-    if (narrow && width(span, true) > g.field.width) {
+    // The shown text's first `fixed` characters and its part s, and where the cursor is in them.
+    const auto part = [&](Span s) {
+        return std::string(shown, size_t(fixed)) + std::string(shown + s.from, size_t(s.to - s.from));
+    };
+    const auto at = [&](Span s) {
+        return int16_t(cursor >= s.from && cursor < s.to ? fixed + cursor - s.from : fixed + s.to - s.from);
+    };
+    std::string text = shown;
+    int16_t textCursor = cursor;
+    bool narrow = width(text, textCursor, false) > g.field.width;
+    if (narrow && width(text, textCursor, true) > g.field.width) {
         const int16_t end = std::min(EditEnd(), n);
-        const Span d = Digits(shown, std::min(g_value.editStart, end), int16_t(end - std::min(g_value.editStart, end)));
+        const int16_t start = std::min(g_value.editStart, end);
+        const Span d = Digits(shown, start, int16_t(end - start));
         const int16_t room = int16_t(g.field.width - 2 * kTextMargin);
-        span = FitSpan(shown, fixed, n, std::min(d.from, cursor), std::max<int16_t>(d.to, int16_t(cursor + 1)), cursor,
-                       [&](Span s) { return width(s, true) <= room; });
+        const Span s = FitSpan(shown, fixed, n, std::min(d.from, cursor), std::max<int16_t>(d.to, int16_t(cursor + 1)),
+                               [&](Span s) { return width(part(s), at(s), true) <= room; });
+        text = part(s);
+        textCursor = at(s);
+        // A number whose digits do not fit shows the number the text reads as (also one typed
+        // beyond the float range) in a shorter form, without the cursor.
+        if (DispModeWord() == DISP_MODE_EDIT_VALUE && width(text, textCursor, true) > room) {
+            double v = 0;
+            const bool readable =
+                start < end && ParseNumber(std::string(shown + start, size_t(end - start)), &v, true);
+            const std::string sign = std::string(shown, size_t(fixed)) + (g_value.number.plusSign ? "+" : "");
+            text = ShorterNumber(sign, readable ? &v : nullptr, std::string(shown, size_t(fixed)) + kNoFit,
+                                 [&](const std::string& t) { return width(t, int16_t(t.size()), true) <= room; });
+            textCursor = int16_t(text.size());
+        }
     }
-    CursorText(drawn, sizeof drawn, shown, fixed, span, cursor, narrow);
+    CursorText(drawn, sizeof drawn, text, textCursor, narrow);
     DrawFormattedRow(ctx, drawn, g.field);
+    g_value.shown = DispValueShown{false, text, "", ""};
     if (DispModeWord() == DISP_MODE_EDIT_VALUE) {
         const auto rowWidth = [&](const std::string& t) {
             uint16_t w = 0, h = 0;
@@ -490,11 +614,13 @@ void DrawKeypad(GdiCtx* ctx)
             return int32_t(w);
         };
         const int16_t room = int16_t(g.field.width - 2 * kTextMargin);
-        const auto row = [&](const char* text) {
-            return rowWidth(text) <= g.field.width ? std::string(text) : FitLimit(text, room, rowWidth);
+        const auto row = [&](const char* text, float limit) {
+            return rowWidth(text) <= g.field.width ? std::string(text) : FitLimit(text, limit, room, rowWidth);
         };
-        DrawFormattedRow(ctx, row(g_value.maxText).c_str(), g.maxRow);
-        DrawFormattedRow(ctx, row(g_value.minText).c_str(), g.minRow);
+        g_value.shown.maximum = row(g_value.maxText, g_value.maximum);
+        g_value.shown.minimum = row(g_value.minText, g_value.minimum);
+        DrawFormattedRow(ctx, g_value.shown.maximum.c_str(), g.maxRow);
+        DrawFormattedRow(ctx, g_value.shown.minimum.c_str(), g.minRow);
     }
 }
 
@@ -510,32 +636,29 @@ void DrawSlider(GdiCtx* ctx, int16_t knob)
         GdiFontMeasureText(font, t.c_str(), &w, &h);
         return int32_t(w);
     };
-    const auto limit = [&](const char* text, int16_t room) {
-        return width(text) <= room ? std::string(text) : FitLimit(text, int16_t(room - kTextMargin), width);
+    const auto limit = [&](const char* text, float v, int16_t room) {
+        return width(text) <= room ? std::string(text) : FitLimit(text, v, int16_t(room - kTextMargin), width);
     };
+    DispValueShown& shown = g_value.shown;
+    shown = DispValueShown{true, "", limit(g_value.minText, g_value.minimum, 100),
+                           limit(g_value.maxText, g_value.maximum, 100)};
     Slot(ctx, 0, ColText());
     Slot(ctx, 1, ColTextBack());
-    GdiCtxDrawTextRect(ctx, limit(g_value.minText, 100).c_str(), g.sliderX, int16_t(g.sliderY - 20), 100, 20, 0x11);
-    GdiCtxDrawTextRect(ctx, limit(g_value.maxText, 100).c_str(), int16_t(g.sliderX + g.sliderLength - 100),
-                       int16_t(g.sliderY - 20), 100, 20, 0x14);
+    GdiCtxDrawTextRect(ctx, shown.minimum.c_str(), g.sliderX, int16_t(g.sliderY - 20), 100, 20, 0x11);
+    GdiCtxDrawTextRect(ctx, shown.maximum.c_str(), int16_t(g.sliderX + g.sliderLength - 100), int16_t(g.sliderY - 20),
+                       100, 20, 0x14);
     Slot(ctx, 0, ColKey());
     GdiCtxFillRect(ctx, g.sliderX, g.valueLineY, g.sliderLength, 20);
     Slot(ctx, 0, ColText());
-    std::string value = g_value.text;
-    if (width(value) > g.sliderLength) {
-        const int16_t n = int16_t(value.size());
-        const int16_t end = std::min(EditEnd(), n);
-        const int16_t start = std::min(g_value.editStart, end);
-        const Span d = Digits(g_value.text, start, int16_t(end - start));
-        const auto part = [&](Span s) {
-            return value.substr(0, 1) + value.substr(size_t(s.from), size_t(s.to - s.from));
-        };
-        const Span s = FitSpan(g_value.text, 1, n, d.from, d.to, d.from, [&](Span s) {
-            return width(part(s)) <= g.sliderLength - 2 * kTextMargin;
-        });
-        value = part(s);
+    // The value line shows the slider's value: a shorter form of it where its digits do not fit.
+    shown.value = g_value.text;
+    if (width(shown.value) > g.sliderLength) {
+        const double v = g_value.value;
+        const std::string sign = std::string(v < 0 ? "-" : " ") + (g_value.number.plusSign ? "+" : "");
+        shown.value = FitNumber(g_value.text, 1, Span{g_value.editStart, EditEnd()}, sign, &v,
+                                [&](const std::string& t) { return width(t) <= g.sliderLength - 2 * kTextMargin; });
     }
-    GdiCtxDrawTextRect(ctx, value.c_str(), g.sliderX, g.valueLineY, g.sliderLength, 20,
+    GdiCtxDrawTextRect(ctx, shown.value.c_str(), g.sliderX, g.valueLineY, g.sliderLength, 20,
                        GDI_ALIGN_HCENTER | GDI_ALIGN_VCENTER);
     Slot(ctx, 0, ColKey());
     GdiCtxFillRect(ctx, int16_t(g_value.knob - g.knobWidth / 2), g.knobY, g.knobWidth, g.knobHeight);
@@ -600,27 +723,6 @@ void SetSliderValue(int16_t x)
         DrawSlider(c.get(), x);
     else
         g_value.knob = x;
-}
-
-// A number as the conversion prints it: blanks around it, nothing else beside its digits; false
-// when the text is no number (a blank between digits, a sign where a digit belongs, "#").
-bool ParseNumber(std::string number, double* out)
-{
-    const size_t first = number.find_first_not_of(' ');
-    const size_t last = number.find_last_not_of(' ');
-    if (first == std::string::npos)
-        return false;
-    number = number.substr(first, last - first + 1);
-    // The sign is position 0's; only a format with the "+" flag prints one of its own.
-    if (number[0] == '-' || (number[0] == '+' && !g_value.number.plusSign))
-        return false;
-    CLocale c;
-    char* stop = nullptr;
-    const double v = std::strtod(number.c_str(), &stop);
-    if (!stop || *stop || !std::isfinite(v) || std::fabs(v) > double(FLT_MAX))
-        return false;
-    *out = v;
-    return true;
 }
 
 // The value mode's number, read from the characters the keypad overwrites, with the sign of
@@ -1165,17 +1267,19 @@ CENDRA_RESULT CA_EditValuePrepareView(int16_t view)
     g_value.view = view;
     if (DispModeWord() != DISP_MODE_EDIT_VALUE)
         return RET_OK;
-    if (view == 1) {
+    // Either view shows the working value: the slider's value line also after a typed text that
+    // read as no number (the host's value again).
+    FormatValue(g_value.value, g_value.text, sizeof g_value.text);
+    if (view == 1)
         g_value.knob = KnobOf(g_value.value);
-    } else {
-        FormatValue(g_value.value, g_value.text, sizeof g_value.text);
+    else
         g_value.cursor = g_value.editStart;
-    }
     return RET_OK;
 }
 
 int16_t CA_EditValueGetHidePW() { return DispModeWord() == DISP_MODE_EDIT_PIN && g_value.masked ? 1 : 0; }
 
+const DispValueShown& CA_EditValueShown() { return g_value.shown; }
 const char* CA_EditValueText() { return g_value.text; }
 int16_t CA_EditValueCursor() { return g_value.cursor; }
 int16_t CA_EditValuePressedKey() { return g_value.pressed; }

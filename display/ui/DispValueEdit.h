@@ -2,6 +2,7 @@
 // The value edit modes: a number between two limits (slider or keypad), a date, a time, a PIN,
 // an IPv4 address and an IP port, edited as a text whose digits the keypad overwrites.
 #include <cstddef>
+#include <string>
 
 #include "ui/DispTextEdit.h"
 
@@ -49,7 +50,16 @@ bool DispEditFormatUsable(const char* format);
 // text did not fit.
 bool DispEditPrint(const char* format, double value, char* out, size_t size);
 
+// The texts the value mode's last drawing showed (without the edit field's escapes): on the
+// slider view the value line and the limits' boxes, on the keypad view the edit field and the
+// limits' rows.
+struct DispValueShown {
+    bool slider = false;
+    std::string value, minimum, maximum;
+};
+
 // State for checks.
+const DispValueShown& CA_EditValueShown();
 const char* CA_EditValueText();
 int16_t CA_EditValueCursor();
 int16_t CA_EditValuePressedKey();
