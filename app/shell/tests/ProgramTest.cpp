@@ -31,6 +31,7 @@
 #include "app/shell/dialogs/DlgConnectionData.h"
 #include "platform/qt/IpMaskEdit.h"
 #include "app/shell/HelpLauncher.h"
+#include "platform/CodePage.h"
 #include "platform/net/EventExceptions.h"
 #include "app/include/TextTable.h"
 #include "tcplink/XPortException.h"
