@@ -134,13 +134,13 @@ TFormFortschrittAnzeige::TFormFortschrittAnzeige(QWidget* owner)
             },
             Qt::QueuedConnection);
     };
-    previousWake_ = platform::SetWakeHook(wake);
+    wakeHook_ = platform::AddWakeHook(wake);
     // Messages queued before the hook was in place.
     wake();
 }
 
 TFormFortschrittAnzeige::~TFormFortschrittAnzeige() {
-    platform::SetWakeHook(std::move(previousWake_));
+    wakeHook_.Remove();
     pump_->active = false;
     if (handle_) platform::DestroyBusWindow(handle_);
 }

@@ -115,7 +115,7 @@ private:
     // Wakes the GUI thread's event loop when the worker's messages arrive (see the .cpp).
     struct TPump;
     std::shared_ptr<TPump> pump_;
-    platform::TWakeHook previousWake_;
+    platform::TWakeHookHandle wakeHook_;
 };
 
 } // namespace istren

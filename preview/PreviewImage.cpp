@@ -128,38 +128,65 @@ template <class W> void MouseMove(W& w, QMouseEvent* e)
     w.WMMouseMove(ShiftOf(e), p.x(), p.y());
 }
 
-// Counts one event of a button or a surface while Qt delivers it. A handler may delete the
-// widget on the way.
+// The events of the library's buttons and surfaces that Qt is delivering right now, however
+// deep local event loops nest, and the widgets let go of meanwhile. Qt goes on using a widget
+// after its handler returns (the context-menu event after a right press, the enter event of a
+// widget the mouse moves onto after another's leave event), so a widget let go of while any of
+// these events is under way waits until all of them are done. GUI thread only.
+struct TUnderWay {
+    int delivering = 0;
+    std::vector<QPointer<QWidget>> waiting;
+};
+
+TUnderWay& UnderWay()
+{
+    static TUnderWay underWay;
+    return underWay;
+}
+
+// Counts one event of a button or a surface while Qt delivers it. When the last of them ends,
+// the waiting widgets go to deleteLater from there: Qt then deletes them once the window event
+// it delivered that event from is done as well (the press still sends its context-menu event,
+// the mouse move still enters a widget), and not in a local loop that runs before.
 class TDelivery {
 public:
-    TDelivery(QWidget* widget, int& delivering) : alive_(widget), delivering_(delivering) { ++delivering_; }
+    TDelivery() { ++UnderWay().delivering; }
     ~TDelivery()
     {
-        if (alive_)
-            --delivering_;
+        TUnderWay& underWay = UnderWay();
+        if (--underWay.delivering > 0)
+            return;
+        const std::vector<QPointer<QWidget>> waiting = std::move(underWay.waiting);
+        underWay.waiting.clear();
+        for (const auto& widget : waiting)
+            if (widget)
+                widget->deleteLater();
     }
     TDelivery(const TDelivery&) = delete;
     TDelivery& operator=(const TDelivery&) = delete;
-
-private:
-    const QPointer<QWidget> alive_;
-    int& delivering_;
 };
 
-// Deletes a button or a surface that the library lets go of. While Qt is delivering one of the
-// widget's own events (a handler deleting its own widget), Qt goes on using the widget once the
-// handler returns: the click after a release, the context-menu event after a right press. Such a
-// widget is retired instead, hidden and with its handlers dropped, and deleted once the event
-// is done. True when the widget waits.
-bool DeleteOrRetire(QWidget* widget, int delivering, const std::function<void()>& retire)
+// A deferred deletion that Qt carries out while an event of the library is still under way (a
+// client's own flush of deferred deletions, say) waits for the end of the events instead. True
+// when the event was taken so.
+bool PostponedDeletion(QWidget* widget, QEvent* e)
 {
-    if (delivering == 0) {
-        delete widget;
+    if (e->type() != QEvent::DeferredDelete || UnderWay().delivering == 0)
         return false;
+    UnderWay().waiting.emplace_back(widget);
+    return true;
+}
+
+// Deletes a button or a surface that the library lets go of: at once when none of the library's
+// events is under way, else it is retired, hidden and with its handlers dropped, and waits.
+void DeleteOrRetire(QWidget* widget, const std::function<void()>& retire)
+{
+    if (UnderWay().delivering == 0) {
+        delete widget;
+        return;
     }
     retire();
-    widget->deleteLater();
-    return true;
+    UnderWay().waiting.emplace_back(widget);
 }
 
 } // namespace
@@ -360,7 +387,9 @@ void TImageButton::Retire()
 
 bool TImageButton::event(QEvent* e)
 {
-    const TDelivery delivery(this, delivering_);
+    if (PostponedDeletion(this, e))
+        return true;
+    const TDelivery delivery;
     return QWidget::event(e);
 }
 
@@ -382,25 +411,18 @@ TPreviewImage::TPreviewImage(QWidget* owner) : QWidget(owner)
 TPreviewImage::~TPreviewImage()
 {
     ClearButtonDataList();
-    // Buttons made while the surface had no parent window are the surface's own children; one
-    // whose event is still being delivered must outlive the surface until it is deleted after it.
-    for (const auto& button : waiting_)
-        if (button && button->delivering_ > 0 && button->parent() == this)
-            button->setParent(nullptr);
+    // Buttons made while the surface had no parent window are the surface's own children; those
+    // that wait for the end of the events under way must outlive the surface.
+    for (const auto& widget : UnderWay().waiting)
+        if (widget && widget->parent() == this)
+            widget->setParent(nullptr);
 }
 
 void TPreviewImage::Release()
 {
     if (released_)
         return;
-    // The events of its buttons count as the surface's own: it raises them, and a surface that
-    // is a window of its own is also the widget of the window that delivers them.
-    int delivering = delivering_;
-    for (auto* b : buttons_)
-        delivering += b->delivering_;
-    for (const auto& b : waiting_)
-        delivering += b ? b->delivering_ : 0;
-    DeleteOrRetire(this, delivering, [this] { Retire(); });
+    DeleteOrRetire(this, [this] { Retire(); });
 }
 
 void TPreviewImage::Retire()
@@ -423,7 +445,9 @@ void TPreviewImage::Retire()
 
 bool TPreviewImage::event(QEvent* e)
 {
-    const TDelivery delivery(this, delivering_);
+    if (PostponedDeletion(this, e))
+        return true;
+    const TDelivery delivery;
     return QWidget::event(e);
 }
 
@@ -627,9 +651,7 @@ void TPreviewImage::ClearButtonDataList()
 void TPreviewImage::DisposeButton(TImageButton* button)
 {
     QObject::disconnect(button, &QObject::destroyed, this, nullptr);
-    std::erase_if(waiting_, [](const QPointer<TImageButton>& b) { return b.isNull(); });
-    if (DeleteOrRetire(button, button->delivering_, [button] { button->Retire(); }))
-        waiting_.emplace_back(button);
+    DeleteOrRetire(button, [button] { button->Retire(); });
 }
 
 TImageButton* TPreviewImage::GetImageButton(int handle) const

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 
 #include "preview/Paint.h"
@@ -114,7 +113,6 @@ private:
     QImage picture_;
     TPreviewImage* parentImage_ = nullptr;
     bool pressed_ = false;
-    int delivering_ = 0; // events of this button that Qt is delivering right now
 };
 
 class MARVOK_EXPORT TPreviewImage : public QWidget {
@@ -122,10 +120,11 @@ public:
     explicit TPreviewImage(QWidget* owner);
     ~TPreviewImage() override;
     // Deletes the surface and its buttons, like delete, also from inside the handlers of the
-    // surface and of its buttons: there the surface is hidden, its buttons are gone and it
-    // raises no further event at once, and it is deleted once Qt is done with the event (Qt
-    // still sends it the context-menu event that follows a right press). Elsewhere it is
-    // deleted at once. A client deletes a surface from those handlers with Release, not delete.
+    // library's surfaces and buttons and from local event loops that they run: there the
+    // surface is hidden, its buttons are gone and it raises no further event at once, and it is
+    // deleted once Qt is done with every such event (Qt still sends the context-menu event that
+    // follows a right press). Elsewhere it is deleted at once. A client deletes a surface from
+    // those handlers with Release, not delete.
     void Release();
 
     void SetImage(TBitmapRef bitmap, bool sizeToPicture, bool clearOverlay);
@@ -142,9 +141,10 @@ public:
     int AddButtonToList(TButtonData data);
     bool SetButtonData(int handle, TButtonData data);
     bool GetButtonData(int handle, TButtonData& data) const;
-    // A deleted button leaves the list at once. One deleted from inside one of its own events
-    // (its handler deleting it) is hidden and raises nothing more, and is deleted once Qt is
-    // done with the event; any other is deleted at once.
+    // A deleted button leaves the list at once. One deleted while an event of the library's
+    // surfaces or buttons is under way (from a handler, or from a local event loop that a
+    // handler runs) is hidden and raises nothing more, and is deleted once Qt is done with all
+    // of them; one deleted elsewhere is deleted at once.
     bool DeleteButton(int handle);
     void ClearButtonDataList();
     int GetFreeButtonHandle() const;
@@ -223,10 +223,8 @@ private:
     std::string pathFileName_;
     std::string hint_;
     std::vector<TImageButton*> buttons_;
-    std::vector<QPointer<TImageButton>> waiting_; // deleted buttons waiting for their event's end
     QImage picture_;
     bool pressed_ = false;
-    int delivering_ = 0; // events of this surface that Qt is delivering right now
     bool released_ = false;
 };
 

@@ -639,6 +639,8 @@ void TConfigConnection::Finish() {
     received_.clear();
     for (const auto& apply : received)
         apply(host_.Project());
+    if (!received.empty())
+        host_.ProjectRead();
     if (job & (kConfigWriteNetwork | kConfigWriteFeeds | kConfigWriteMailboxes | kConfigWriteSmtp))
         Message(Text(121), Text(kCaption));
     if (job & (kConfigReadNetwork | kConfigReadFeeds | kConfigReadMailboxes | kConfigReadSmtp))

@@ -58,6 +58,9 @@ public:
     virtual void StopRemoteWatchdog() = 0;
     // A job changed the project: saving is offered.
     virtual void EnableSave() = 0;
+    // What a settings read brought has gone into the project: what shows the project follows it
+    // (the window caption names the device). Nothing by default.
+    virtual void ProjectRead() {}
 
     virtual TConnectSettings Settings() const = 0;
 

@@ -321,7 +321,7 @@ void TDM::LoadTexts() {
     }
 
     if (Main)
-        Main->SetCaption(Main->ConfigData->GetTitle());
+        Main->ShowProjectCaption();
 
     DialogOpenFileProject.Title = TextTable::Text(143);
     DialogOpenFileProject.Filter = TextTable::Text(61);
@@ -423,7 +423,7 @@ void TDM::AFileCloseExecute() {
     Main->CloseAllTunnels();
     Main->ProjectData->Close();
     DisableProjectActions();
-    Main->SetCaption(Main->ConfigData->GetTitle());
+    Main->ShowProjectCaption();
 }
 
 void TDM::ALoadDeviceDataExecute() {
@@ -456,10 +456,12 @@ void TDM::AAboutExecute() { dialogs::RunAboutBox(Main, *Main->ConfigData); }
 
 void TDM::ALanguageExecute() { dialogs::RunLanguageAction(Main, *Main->ConfigData); }
 
-// After a confirmed settings dialog, saving is offered when the project changed.
+// After a confirmed settings dialog, saving is offered when the project changed; the caption
+// follows a new device name.
 void TDM::SettingsDialogConfirmed() {
     if (Main->ProjectData->GetModified())
         ASave->setEnabled(true);
+    Main->ShowProjectCaption();
 }
 
 void TDM::AConfigIpExecute() {
@@ -483,10 +485,7 @@ void TDM::AConnectionDataExecute() {
                                          Main->ConfigData->GetShwTiming()) != 1)
         return;
     Main->ConfigData->SetWaitRemoteTouchTime(touchWait);
-    if (Main->ProjectData->GetModified()) {
-        ASave->setEnabled(true);
-        Main->SetCaption(Main->ConfigData->GetTitle() + " - " + Main->ProjectData->GetDeviceName());
-    }
+    SettingsDialogConfirmed();
 }
 
 void TDM::AStartPreviewExecute() { Main->StartPreview(); }

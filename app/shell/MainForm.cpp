@@ -340,8 +340,8 @@ void TMain::AdoptProject(std::unique_ptr<TProjectData> project) {
     ProjectData.swap(project);
     if (DM)
         DM->EnableProjectActions();
-    SetCaption(ConfigData->GetTitle() + " - " + ProjectData->GetDeviceName());
     ProjectData->SetOpen();
+    ShowProjectCaption();
 }
 
 void TMain::FormCloseQuery(bool& CanClose) {
@@ -396,6 +396,13 @@ void TMain::SetCaption(const std::string& caption) {
 
 std::string TMain::Caption() const {
     return platform::qt::ToCp1252(windowTitle());
+}
+
+void TMain::ShowProjectCaption() {
+    std::string caption = ConfigData->GetTitle();
+    if (ProjectData->GetOpen())
+        caption += " - " + ProjectData->GetDeviceName();
+    SetCaption(caption);
 }
 
 // ---- indicators ----

@@ -89,6 +89,9 @@ public:
     // ---- caption (8-bit UI code page) ----
     void SetCaption(const std::string& caption);
     std::string Caption() const;
+    // The one place that shows the project in the caption: the program title, and while a
+    // project is open " - " and its device name. Called wherever the name or the project changes.
+    void ShowProjectCaption();
 
     // ---- indicators ----
     void CreateStatusPanel(QLabel*& place, int left, int width);
@@ -182,6 +185,7 @@ public:
     void ShowFirmwareProgress(const std::string& text) override;
     void SetRemoteActions(bool running) override;
     void EnableSave() override;
+    void ProjectRead() override { ShowProjectCaption(); }
     connect::TConnectSettings Settings() const override;
     std::string DeviceAddress() const override;
     uint16_t RemotePort() const override;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,11 +11,15 @@
 #include <QTimer>
 
 #include <atomic>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "devdownload/Fortschritt.h"
 #include "platform/Tick.h"
+#include "platform/bus/MessageBus.h"
 #include "testing/support/QtTestApp.h"
 
 namespace {
@@ -194,6 +199,64 @@ TEST(Fortschritt, TheWorkersMessagesWakeTheWindowWithoutATimer) {
         EXPECT_EQ(window.Text2->text(), "Schritt 40") << early;
         EXPECT_EQ(window.ProgressBar->value(), 40) << early;
         EXPECT_EQ(timers.count, 0) << early;
+    }
+}
+
+// Progress windows of one thread that come and go in any order: every window still open is woken
+// by its worker's messages, and its done message ends it. The steps: +X opens window X, -X
+// closes it; after each step every open window runs one job.
+TEST(Fortschritt, EveryOpenWindowIsWokenWhateverTheOrderTheOthersClosedIn) {
+    testsupport::QtApp();
+    const std::vector<std::string> orders[] = {
+        {"+A", "+B", "-A", "-B"},
+        {"+A", "+B", "-B", "-A"},
+        {"+A", "+B", "+C", "-A", "-B", "-C"},
+        {"+A", "+B", "+C", "-A", "-C", "-B"},
+        {"+A", "+B", "+C", "-B", "-A", "-C"},
+        {"+A", "+B", "+C", "-B", "-C", "-A"},
+        {"+A", "+B", "+C", "-C", "-A", "-B"},
+        {"+A", "+B", "+C", "-C", "-B", "-A"},
+        {"+A", "+B", "-A", "+C", "-B", "-C"},
+        {"+A", "+B", "-A", "+C", "-C", "-B"},
+    };
+    // One job in the window: true when the worker's messages woke it and the done message ended it.
+    auto runsAJob = [](TFormFortschrittAnzeige& window, const std::string& text) {
+        bool waitedInVain = false;
+        // Only reached when the window is not woken: ends the loop so that the test fails.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            waitedInVain = true;
+            window.done(QDialog::Rejected);
+        });
+        guard.start(20000);
+        std::atomic<bool> finished{false};
+        std::thread worker([&, handle = window.Handle()] {
+            TWmFortschritt sender(handle);
+            sender.SetAbortFlag(window.AbortFlagPointer());
+            sender.SetText2(text);
+            sender.Fertig(true);
+            finished = true;
+        });
+        const int code = window.exec();
+        // A worker whose messages woke nobody waits for them to be handled.
+        while (!finished) platform::ProcessPendingMessages();
+        worker.join();
+        return code == QDialog::Accepted && !waitedInVain && window.Text2->text().toStdString() == text;
+    };
+    for (const auto& order : orders) {
+        std::string trace;
+        for (const std::string& step : order) trace += step + " ";
+        SCOPED_TRACE(trace);
+        std::map<char, std::unique_ptr<TFormFortschrittAnzeige>> windows;
+        for (const std::string& step : order) {
+            if (step[0] == '+')
+                windows[step[1]] = std::make_unique<TFormFortschrittAnzeige>();
+            else
+                windows.erase(step[1]);
+            for (auto& [name, window] : windows)
+                EXPECT_TRUE(runsAJob(*window, step + " " + name)) << "window " << name << " after " << step;
+        }
     }
 }
 

@@ -40,6 +40,11 @@ struct Posted {
     std::uint64_t seq = 0;  // order of posting on this queue
 };
 
+// The wake hooks of a thread by their number, in the order they were installed. The list is
+// replaced whenever a hook comes or goes, so that a waker takes it under the queue's lock and
+// calls it after.
+using WakeList = std::vector<std::pair<std::uint64_t, std::shared_ptr<const TWakeHook>>>;
+
 struct ThreadQueue {
     DWORD id = 0;
     std::mutex mutex;
@@ -48,13 +53,15 @@ struct ThreadQueue {
     std::deque<Posted> posted;
     std::uint64_t nextSeq = 0;
     bool alive = true;
-    std::shared_ptr<const TWakeHook> wake;  // called after a message is queued here
+    std::shared_ptr<const WakeList> wake;  // called after a message is queued here
+    std::uint64_t nextWake = 1;
 };
 
-// Calls a queue's wake hook, taken under its lock, once that lock is released.
-void Wake(const std::shared_ptr<const TWakeHook>& wake) {
-    if (wake && *wake)
-        (*wake)();
+// Calls a queue's wake hooks, taken under its lock, once that lock is released.
+void Wake(const std::shared_ptr<const WakeList>& wake) {
+    if (wake)
+        for (const auto& [id, hook] : *wake)
+            (*hook)();
 }
 
 struct Window {
@@ -316,7 +323,7 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     call->sender = own;
     if (msg == WM_COPYDATA)
         CopyBlock(lParam, call->copy, call->bytes);
-    std::shared_ptr<const TWakeHook> wake;
+    std::shared_ptr<const WakeList> wake;
     {
         std::lock_guard<std::mutex> lock(w.owner->mutex);
         if (!w.owner->alive)
@@ -352,7 +359,7 @@ bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window w;
     if (hwnd == 0 || !LookUp(hwnd, w))
         return false;
-    std::shared_ptr<const TWakeHook> wake;
+    std::shared_ptr<const WakeList> wake;
     {
         std::lock_guard<std::mutex> lock(w.owner->mutex);
         if (!w.owner->alive)
@@ -376,7 +383,7 @@ bool PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     if (!q || msg == WM_COPYDATA)
         return false;
-    std::shared_ptr<const TWakeHook> wake;
+    std::shared_ptr<const WakeList> wake;
     {
         std::lock_guard<std::mutex> lock(q->mutex);
         if (!q->alive)
@@ -389,12 +396,43 @@ bool PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
     return true;
 }
 
-TWakeHook SetWakeHook(TWakeHook hook) {
+TWakeHookHandle AddWakeHook(TWakeHook hook) {
+    TWakeHookHandle handle;
+    if (!hook)
+        return handle;
     const auto& own = OwnQueue();
-    auto next = hook ? std::make_shared<const TWakeHook>(std::move(hook)) : nullptr;
     std::lock_guard<std::mutex> lock(own->mutex);
-    std::shared_ptr<const TWakeHook> previous = std::exchange(own->wake, std::move(next));
-    return previous ? *previous : TWakeHook{};
+    auto list = own->wake ? std::make_shared<WakeList>(*own->wake) : std::make_shared<WakeList>();
+    handle.id_ = own->nextWake++;
+    list->emplace_back(handle.id_, std::make_shared<const TWakeHook>(std::move(hook)));
+    own->wake = std::move(list);
+    handle.queue_ = own;
+    return handle;
+}
+
+TWakeHookHandle::TWakeHookHandle(TWakeHookHandle&& other) noexcept
+    : queue_(std::move(other.queue_)), id_(std::exchange(other.id_, 0)) {}
+
+TWakeHookHandle& TWakeHookHandle::operator=(TWakeHookHandle&& other) noexcept {
+    if (this != &other) {
+        Remove();
+        queue_ = std::move(other.queue_);
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+void TWakeHookHandle::Remove() {
+    const std::uint64_t id = std::exchange(id_, 0);
+    const auto q = std::static_pointer_cast<ThreadQueue>(std::exchange(queue_, {}).lock());
+    if (id == 0 || !q)
+        return;
+    std::lock_guard<std::mutex> lock(q->mutex);
+    if (!q->wake)
+        return;
+    auto list = std::make_shared<WakeList>(*q->wake);
+    std::erase_if(*list, [id](const auto& entry) { return entry.first == id; });
+    q->wake = list->empty() ? nullptr : std::move(list);
 }
 
 int ProcessPendingMessages() {

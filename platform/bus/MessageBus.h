@@ -8,6 +8,7 @@
 // messages (also while the owner itself blocks in a send of its own).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,10 +77,31 @@ bool PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 // the message is queued and outside the bus's locks. A thread whose event loop is not the bus's
 // own (Qt's) installs one to wake that loop when there is something to process, instead of
 // looking at its queue every few milliseconds. A call that has begun may still be running when
-// the hook is replaced, so the hook holds nothing that dies with its installer.
+// the hook is removed, so the hook holds nothing that dies with its installer.
 using TWakeHook = std::function<void()>;
-// Installs the calling thread's hook (an empty one removes it); returns the one it replaces.
-TWakeHook SetWakeHook(TWakeHook hook);
+
+// An installed wake hook: it stays until this object is destroyed or Remove is called, whatever
+// other hooks of the thread are installed or removed meanwhile, and in whatever order.
+class TWakeHookHandle {
+public:
+    TWakeHookHandle() = default;
+    TWakeHookHandle(TWakeHookHandle&& other) noexcept;
+    TWakeHookHandle& operator=(TWakeHookHandle&& other) noexcept;
+    TWakeHookHandle(const TWakeHookHandle&) = delete;
+    TWakeHookHandle& operator=(const TWakeHookHandle&) = delete;
+    ~TWakeHookHandle() { Remove(); }
+    // Removes the hook; nothing when none is installed.
+    void Remove();
+    bool Installed() const { return id_ != 0; }
+
+private:
+    friend TWakeHookHandle AddWakeHook(TWakeHook hook);
+    std::weak_ptr<void> queue_;
+    std::uint64_t id_ = 0;
+};
+// Installs a hook for the calling thread beside those it has: each of them runs, in the order
+// they were installed, when a message is queued for the thread. An empty hook installs nothing.
+[[nodiscard]] TWakeHookHandle AddWakeHook(TWakeHook hook);
 
 // Handles the messages pending for the calling thread: first the sent ones, then the posted
 // ones that were queued when the call began, oldest first, taken from the queue one at a time

@@ -101,7 +101,34 @@ std::string ProcessName(const std::string& pid) {
     return std::string(*name ? name : "?") + " (PID " + pid + ")";
 }
 
+// The text of /proc/<pid>/fdinfo/<fd>; empty when it cannot be read.
+std::string FdinfoText(const std::string& pid, const char* fd) {
+    const int info = ::open(("/proc/" + pid + "/fdinfo/" + fd).c_str(), O_RDONLY | O_CLOEXEC);
+    if (info < 0) return {};
+    char text[512];
+    ssize_t n;
+    do n = ::read(info, text, sizeof text);
+    while (n < 0 && errno == EINTR);
+    ::close(info);
+    return n > 0 ? std::string(text, size_t(n)) : std::string();
+}
+
 } // namespace
+
+bool FdinfoReadsOrWrites(const std::string& fdinfo) {
+    // The flags line of the kernel: "flags:\t<octal>".
+    std::size_t at = fdinfo.rfind("flags:", 0) == 0 ? 0 : fdinfo.find("\nflags:");
+    if (at == std::string::npos) return true;
+    at = fdinfo.find(':', at) + 1;
+    while (at < fdinfo.size() && (fdinfo[at] == '\t' || fdinfo[at] == ' ')) ++at;
+    // At most the 11 digits of 32 bits.
+    uint64_t flags = 0;
+    int digits = 0;
+    for (; at < fdinfo.size() && fdinfo[at] >= '0' && fdinfo[at] <= '7'; ++at, ++digits)
+        flags = flags * 8 + unsigned(fdinfo[at] - '0');
+    if (digits == 0 || digits > 11 || (at < fdinfo.size() && fdinfo[at] != '\n')) return true;
+    return (flags & O_PATH) == 0;
+}
 
 std::string OtherOpenerOf(int fd) {
     struct stat mine {};
@@ -128,6 +155,8 @@ std::string OtherOpenerOf(int fd) {
             if (IsPtySlave(other.stx_rdev_major) &&
                 ::makedev(other.stx_dev_major, other.stx_dev_minor) != mine.st_dev)
                 continue;
+            // A descriptor opened only as a path (O_PATH) can neither read nor write the line.
+            if (!FdinfoReadsOrWrites(FdinfoText(p->d_name, f->d_name))) continue;
             return ProcessName(p->d_name);
         }
     }

@@ -9,7 +9,8 @@
 //   program holds exclusively is busy also for a privileged open).
 // - A device that another program holds open without either (as cat or a terminal program
 //   does) is busy as well, where we can see it: the open looks through /proc/<pid>/fd of the
-//   other processes for a descriptor on the same terminal. Not seen are processes whose
+//   other processes for a descriptor on the same terminal that can read or write it (one
+//   opened with O_PATH cannot; /proc/<pid>/fdinfo tells). Not seen are processes whose
 //   descriptors this user may not read (other users' unless privileged, those hidden by the
 //   mount of /proc), processes of another pid namespace, and a program that opens the device
 //   after us past the exclusive flag (a privileged one).
@@ -52,8 +53,12 @@ bool SetSerialDevicePath(unsigned port, const std::string& path);
 
 // Another process that has the terminal of fd open ("name (PID n)"), from the descriptors in
 // /proc that this process may read; empty when none is seen. Descriptors of this process itself
-// do not count.
+// do not count, nor do those opened with O_PATH, which can neither read nor write.
 std::string OtherOpenerOf(int fd);
+// Whether a descriptor can read or write its file, by the text of its /proc/<pid>/fdinfo entry:
+// false only when its flags hold O_PATH. A text without readable flags (an entry that could not
+// be read, cut short or of another kind) counts as reading and writing.
+bool FdinfoReadsOrWrites(const std::string& fdinfo);
 
 class TSerialPort {
 public:

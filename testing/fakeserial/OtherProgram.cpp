@@ -7,7 +7,7 @@
 
 namespace fakeserial {
 
-TOtherProgram::TOtherProgram(const std::string& path) {
+TOtherProgram::TOtherProgram(const std::string& path, int access) {
     int ready[2], release[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) return;
     if (::pipe2(release, O_CLOEXEC) != 0) {
@@ -21,7 +21,7 @@ TOtherProgram::TOtherProgram(const std::string& path) {
         // The child of a threaded process: only calls that are safe after fork.
         for (int fd = 3; fd < 4096; ++fd)
             if (fd != ready[1] && fd != release[0]) ::close(fd);
-        const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const int fd = ::open(device.c_str(), access | O_NOCTTY | O_NONBLOCK);
         const char answer = fd >= 0 ? '1' : '0';
         if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
         char none;

@@ -766,6 +766,59 @@ TEST_F(ConnectionActions, TheDeviceJobsCloseEveryConnectionAndStartTheirStateMac
     EXPECT_EQ(Remote().State(), TRemoteState::CSR_Idle);
 }
 
+// A settings read takes the device's name into the project, and the caption follows it as soon
+// as the read has gone into the project: the success box already shows under the new caption. A
+// device whose network module is still starting (IP address 0) sends no name that counts, and
+// a read cancelled before its end takes nothing: the caption stays.
+TEST_F(ConnectionActions, TheCaptionFollowsTheNameASettingsReadBrings) {
+    struct CaptionAtBox : platform::IMessageBox {
+        explicit CaptionAtBox(const anvira::TMain& m) : main(m) {}
+        int Show(const std::string& text, const std::string&, unsigned) override {
+            seen.push_back(text + " | " + main.Caption());
+            return platform::IDOK;
+        }
+        const anvira::TMain& main;
+        std::vector<std::string> seen;
+    };
+    struct Case {
+        const char* what;
+        Bytes address;
+        bool cancel;
+        std::string box;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {"another name", {1, 0, 0, 127}, false, Text(172), "Anvira - Wohnzimmer"},
+        {"network not ready", {0, 0, 0, 0}, false, Text(236), "Anvira - Geraet"},
+        {"cancelled", {1, 0, 0, 127}, true, Text(209), "Anvira - Geraet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartWithDevice();
+        main->show();
+        ASSERT_EQ(Caption(), "Anvira - Geraet");
+        Bytes name(16, 0);
+        std::copy_n("Wohnzimmer", 10, name.begin());
+        device.SetNetworkRecord(c.address + Bytes{0, 0, 0, 255, 1, 0, 0, 10, 2, 0, 0, 10} +
+                                Bytes{0x89, 0x13, 0x8A, 0x13, 0x8B, 0x13, 0} + name);
+        CaptionAtBox probe(*main);
+        platform::SetMessageBoxService(&probe);
+        if (c.cancel)
+            device.OnRequest = [&](const fakedevice::TRequest& r) {
+                if (r.code == 0x204D)  // the first feed: the network setup has come
+                    main->ButtonCancel->click();
+            };
+        dm->ALoadConfigFromDevice->trigger();
+        const bool idle = ConfigToIdle();
+        device.OnRequest = nullptr;
+        platform::SetMessageBoxService(&boxes);
+        ASSERT_TRUE(idle);
+        EXPECT_EQ(probe.seen, std::vector<std::string>{c.box + " | " + c.caption});
+        EXPECT_EQ(Caption(), c.caption);
+        Stop();
+    }
+}
+
 TEST_F(ConnectionActions, TheTimeoutClientSettingTimesTheConnections) {
     WriteFile(Global2Ini(), "[Version]\r\nTitle=Anvira\r\n[IP]\r\nTimeoutClient=40\r\n");
     StartWithDevice();
@@ -792,10 +845,11 @@ struct TRead {
     TChannel channel;
     uint16_t midCode;  // a request in mid-job
     int successText;
+    const char* caption;  // afterwards: a settings read brings the device's name
 };
 const TRead kReads[] = {
-    {"settings read", &anvira::TDM::ALoadConfigFromDevice, TChannel::Config, 0x204D, 172},
-    {"device-data read", &anvira::TDM::ALoadDeviceDataFromDevice, TChannel::Firmware, 0x3047, 169},
+    {"settings read", &anvira::TDM::ALoadConfigFromDevice, TChannel::Config, 0x204D, 172, "Anvira - GGGGGGGGGGGGGGG"},
+    {"device-data read", &anvira::TDM::ALoadDeviceDataFromDevice, TChannel::Firmware, 0x3047, 169, "Anvira - Geraet"},
 };
 
 class JobAndProject : public ConnectionActions {
@@ -878,7 +932,7 @@ TEST_F(JobAndProject, OpenAndNewAreOffWhileAJobRunsAndThenAskBeforeDroppingWhatI
         EXPECT_EQ(seen.wizardRuns, 0);
         ASSERT_EQ(boxes.calls.size(), 1u);
         EXPECT_EQ(boxes.calls[0].text, Text(read.successText));
-        EXPECT_EQ(Caption(), "Anvira - Geraet");
+        EXPECT_EQ(Caption(), read.caption);
         EXPECT_TRUE(HoldsWhatWasRead(read));
         EXPECT_TRUE(main->ProjectData->GetModified());
         EXPECT_TRUE(dm->ASave->isEnabled());
@@ -892,7 +946,7 @@ TEST_F(JobAndProject, OpenAndNewAreOffWhileAJobRunsAndThenAskBeforeDroppingWhatI
         ASSERT_EQ(boxes.calls.size(), 1u);
         EXPECT_EQ(boxes.calls[0].text, Text(136));
         EXPECT_TRUE(HoldsWhatWasRead(read));
-        EXPECT_EQ(Caption(), "Anvira - Geraet");
+        EXPECT_EQ(Caption(), read.caption);
         boxes.calls.clear();
         chosen.clear();
         dialogs.clear();

@@ -31,6 +31,7 @@
 #include "app/shell/dialogs/DlgConnectionData.h"
 #include "platform/qt/IpMaskEdit.h"
 #include "app/shell/HelpLauncher.h"
+#include "platform/CodePage.h"
 #include "platform/net/EventExceptions.h"
 #include "app/include/TextTable.h"
 #include "tcplink/XPortException.h"
@@ -815,6 +816,47 @@ TEST_F(SettingsCommands, ConnectionDataOkEnablesSaveAndShowsTheNewNameCancelChan
     EXPECT_EQ(Caption(), "Anvira - Garten");
     EXPECT_EQ(main->ConfigData->GetWaitRemoteTouchTime(), 300);
     EXPECT_NE(touchWait, 300);
+}
+
+// Both dialogs that edit the device's name show the name confirmed with OK in the caption; Cancel
+// leaves the caption.
+TEST_F(SettingsCommands, ANameConfirmedInEitherDialogShowsInTheCaption) {
+    using anvira::dialogs::TFormConfigIp;
+    using anvira::dialogs::TFormConnectionData;
+    // Arms the answer of the next dialog: the new name, then OK or Cancel.
+    const struct {
+        const char* name;
+        QAction* anvira::TDM::*action;
+        std::function<void(bool ok)> arm;
+    } cases[] = {
+        {"IP configuration", &anvira::TDM::AConfigIp,
+         [](bool ok) {
+             AnswerDialog<TFormConfigIp>([ok](TFormConfigIp& d) {
+                 d.EditName->setText("Keller");
+                 (ok ? d.BtnOk : d.BtnCancel)->click();
+             });
+         }},
+        {"connection data", &anvira::TDM::AConnectionData,
+         [](bool ok) {
+             AnswerDialog<TFormConnectionData>([ok](TFormConnectionData& d) {
+                 d.EditName->setText("Keller");
+                 (ok ? d.BtnOk : d.BtnCancel)->click();
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({WriteProject("n.lomv", "Flur")});
+        c.arm(false);
+        (dm.get()->*c.action)->trigger();
+        EXPECT_EQ(Caption(), "Anvira - Flur");
+        c.arm(true);
+        (dm.get()->*c.action)->trigger();
+        EXPECT_EQ(main->ProjectData->GetDeviceName(), "Keller");
+        EXPECT_EQ(Caption(), "Anvira - Keller");
+        EXPECT_TRUE(boxes.calls.empty());
+        Stop();
+    }
 }
 
 // What the device IP configuration dialog edits is the device's own network setup: every value

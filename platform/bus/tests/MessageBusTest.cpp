@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -282,7 +284,7 @@ TEST(MessageBus, ThreadMessageWakesAndIsDropped) {
 // The wake hook of a thread runs on the thread that queues a message for it, once the message
 // is in the queue (so the woken thread finds it): for a message sent from another thread, a
 // posted one and a thread message; not for a send on the own thread (which calls at once), nor
-// for a message to another thread. Replacing the hook hands back the old one.
+// for a message to another thread. A removed hook runs no more.
 TEST(MessageBus, TheWakeHookRunsOnceAMessageIsQueuedForItsThread) {
     std::mutex mutex;
     std::condition_variable cv;
@@ -290,11 +292,13 @@ TEST(MessageBus, TheWakeHookRunsOnceAMessageIsQueuedForItsThread) {
     int handled = 0;
     HWND h = CreateBusWindow([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return ++handled; });
     const DWORD me = GetCurrentThreadId();
-    EXPECT_FALSE(SetWakeHook([&] {
+    EXPECT_FALSE(AddWakeHook({}).Installed());
+    TWakeHookHandle hook = AddWakeHook([&] {
         std::lock_guard<std::mutex> lock(mutex);
         wakes.push_back(std::this_thread::get_id());
         cv.notify_all();
-    }));
+    });
+    EXPECT_TRUE(hook.Installed());
     // Waits for the n-th wake and processes what it announced.
     auto woken = [&](size_t n) {
         {
@@ -322,14 +326,71 @@ TEST(MessageBus, TheWakeHookRunsOnceAMessageIsQueuedForItsThread) {
     peer.Stop();
     EXPECT_EQ(wakes.size(), 3u);
 
-    TWakeHook previous = SetWakeHook({});
-    ASSERT_TRUE(previous);
+    // A handle moved on keeps the hook; removed, it runs no more.
+    TWakeHookHandle moved = std::move(hook);
+    EXPECT_FALSE(hook.Installed());
     std::thread([h] { PostMessageA(h, WM_USER, 0, 0); }).join();
-    EXPECT_EQ(wakes.size(), 3u);
-    previous();   // the handed-back hook is the one installed
+    EXPECT_EQ(woken(4), 1);
+    moved.Remove();
+    EXPECT_FALSE(moved.Installed());
+    moved.Remove();
+    std::thread([h] { PostMessageA(h, WM_USER, 0, 0); }).join();
     EXPECT_EQ(wakes.size(), 4u);
     ProcessPendingMessages();
     DestroyBusWindow(h);
+}
+
+// Each window of a thread installs its own wake hook and removes it when it goes: whatever the
+// order in which windows come and go, a message queued for the thread wakes every hook still
+// installed, once, and none removed. The steps: +X installs X's hook, -X removes it.
+TEST(MessageBus, EveryInstalledWakeHookRunsWhateverTheOrderOfRemoval) {
+    const std::vector<std::string> orders[] = {
+        {"+A", "+B", "-A", "-B"},
+        {"+A", "+B", "-B", "-A"},
+        {"+A", "+B", "+C", "-A", "-B", "-C"},
+        {"+A", "+B", "+C", "-A", "-C", "-B"},
+        {"+A", "+B", "+C", "-B", "-A", "-C"},
+        {"+A", "+B", "+C", "-B", "-C", "-A"},
+        {"+A", "+B", "+C", "-C", "-A", "-B"},
+        {"+A", "+B", "+C", "-C", "-B", "-A"},
+        // A window goes and a new one comes while others stay.
+        {"+A", "+B", "-A", "+C", "-B", "-C"},
+        {"+A", "+B", "-A", "+C", "-C", "-B"},
+        {"+A", "+B", "-B", "+C", "-A", "-C"},
+        {"+A", "-A", "+B", "+C", "-B", "+A", "-C", "-A"},
+    };
+    HWND h = CreateBusWindow(DefWindowProcA);
+    for (const auto& order : orders) {
+        std::string trace;
+        for (const std::string& step : order) trace += step + " ";
+        SCOPED_TRACE(trace);
+        std::map<char, TWakeHookHandle> hooks;
+        std::map<char, int> runs;
+        for (const std::string& step : order) {
+            const char window = step[1];
+            if (step[0] == '+')
+                hooks[window] = AddWakeHook([&runs, window] { ++runs[window]; });
+            else
+                hooks.erase(window);
+            runs.clear();
+            // The hooks run on the posting thread, which has ended when join returns.
+            std::thread([h] { PostMessageA(h, WM_USER, 0, 0); }).join();
+            std::map<char, int> expected;
+            for (const auto& [w, handle] : hooks) expected[w] = 1;
+            EXPECT_EQ(runs, expected) << "after " << step;
+            EXPECT_EQ(ProcessPendingMessages(), 1);
+        }
+    }
+    DestroyBusWindow(h);
+}
+
+// A hook that outlives its thread's queue is removed without harm.
+TEST(MessageBus, AWakeHookOfAThreadThatHasEndedIsRemovedWithoutHarm) {
+    TWakeHookHandle hook;
+    std::thread([&hook] { hook = AddWakeHook([] {}); }).join();
+    EXPECT_TRUE(hook.Installed());
+    hook.Remove();
+    EXPECT_FALSE(hook.Installed());
 }
 
 TEST(MessageBus, WaitRunsOnTheTickSource) {

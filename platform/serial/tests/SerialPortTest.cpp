@@ -170,6 +170,66 @@ TEST(SerialPort, AnOpenWhileAnotherProgramHasTheTerminalOpenIsRefused) {
     ::unlink(link.c_str());
 }
 
+// What makes the port busy is another program that can read or write the line: one that has it
+// open for reading or for writing alone counts, one that holds it only as a path (O_PATH) does not.
+TEST(SerialPort, AnotherProgramCountsWhenItCanReadOrWriteTheLine) {
+    const struct {
+        const char* name;
+        int access;
+        bool busy;
+    } cases[] = {
+        {"read and write", O_RDWR, true},
+        {"read", O_RDONLY, true},
+        {"write", O_WRONLY, true},
+        {"path only", O_PATH, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty pty;
+        fakeserial::TOtherProgram other(pty.slave, c.access);
+        ASSERT_TRUE(other.Holds());
+        TSerialPort port;
+        EXPECT_EQ(port.Open(pty.slave, 9600), !c.busy);
+        if (c.busy) {
+            EXPECT_EQ(port.LastError(), TSerialError::Busy);
+            EXPECT_NE(port.Holder().find("(PID " + std::to_string(other.Pid()) + ")"), std::string::npos) << port.Holder();
+        } else {
+            EXPECT_EQ(port.Holder(), "");
+            // The line is ours alone.
+            pty.Send("41");
+            char got[2] = {};
+            EXPECT_EQ(port.Read(got, 2, 1000, 100), 2u);
+            EXPECT_EQ(std::string(got, 2), "41");
+        }
+    }
+}
+
+// The flags of a descriptor as /proc/<pid>/fdinfo shows them: only O_PATH (octal 010000000, with
+// close-on-exec 012000000) cannot read or write; a text whose flags cannot be read (empty, cut,
+// garbled, without the line) counts as reading and writing.
+TEST(SerialPort, TheFlagsOfADescriptorTellWhetherItMovesData) {
+    const struct {
+        const char* text;
+        bool moves;
+    } cases[] = {
+        {"pos:\t0\nflags:\t02\nmnt_id:\t25\nino:\t5\n", true},
+        {"pos:\t0\nflags:\t0100000\nmnt_id:\t25\n", true},
+        {"pos:\t0\nflags:\t0100001\nmnt_id:\t25\n", true},
+        {"pos:\t0\nflags:\t010000000\nmnt_id:\t25\n", false},
+        {"pos:\t0\nflags:\t012000000\nmnt_id:\t25\n", false},
+        {"flags:\t010000000", false},
+        {"", true},
+        {"pos:\t0\n", true},
+        {"pos:\t0\nflags:\t", true},
+        {"pos:\t0\nflags:\tzz\n", true},
+        {"pos:\t0\nflags:\t0100000009\n", true},
+        {"pos:\t0\nflags:\t-010000000\n", true},
+        {"pos:\t0\nflags:\t7777777777710000000\n", true},
+        {"pos:\t0\nxflags:\t010000000\n", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::FdinfoReadsOrWrites(c.text), c.moves) << c.text;
+}
+
 TEST(SerialPort, BaudRatesWithAndWithoutConstant) {
     Pty pty;
     for (uint32_t baud : {110u, 9600u, 115200u, 14400u, 28800u, 56000u, 128000u, 250000u, 256000u}) {
