@@ -38,6 +38,15 @@ int Hex(const std::string& text, size_t at) {
     return v;
 }
 
+constexpr uint8_t kEndRecord = 0x01;
+
+// A sound Intel-HEX end-of-file record (type 01).
+bool IsEndRecord(const std::string& line) {
+    uint8_t type = 0;
+    std::string data;
+    return ParseHexRecord(line, type, data) && type == kEndRecord;
+}
+
 std::string Format(int id, const std::string& value) {
     const std::string& pattern = Text(id);
     const size_t at = pattern.find("%s");
@@ -204,6 +213,7 @@ TBootSequence::TStep TBootSequence::BootProgram() {
             platform::Sleep(5);
         }
         view_.Position(++position_);
+        if (type == kEndRecord) break;  // nothing behind the end record belongs to the program
     }
     platform::Sleep(50);
     view_.Position(0);
@@ -231,6 +241,9 @@ TBootSequence::TStep TBootSequence::FlashDriver() {
             return TStep::Failed;
         }
         view_.Position(++position_);
+        // The driver's end record starts the erase: a line behind it would reach the device as
+        // a line of the firmware.
+        if (IsEndRecord(line)) break;
     }
     view_.Position(0);
     view_.AddLine(Text(22105));
@@ -276,6 +289,8 @@ TBootSequence::TStep TBootSequence::Firmware() {
             return TStep::Failed;
         }
         view_.Position(++position_);
+        // With the end record the device starts its new firmware and takes no further line.
+        if (IsEndRecord(line)) break;
     }
     for (int id : {22108, 22109, 22110, 22111}) view_.AddLine(Text(id));
     view_.Position(0);

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "app/include/HexFileCheck.h"
 #include "app/include/HexFileData.h"
 #include "app/include/ProtokollDatei.h"
 #include "devdownload/ComDrv.h"
@@ -17,6 +18,7 @@
 #include "devdownload/Settings.h"
 #include "devdownload/Texts.h"
 #include "dialogs/DetailMessageBox.h"
+#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Stream.h"
 #include "platform/Tick.h"
@@ -249,12 +251,39 @@ void TThreadDownload::EndOnAbort() {
     throw EndOfRun{};
 }
 
+bool TThreadDownload::LoaderFileWhole(const std::string& path, bool firmware, const char* what) {
+    platform::TMemoryStream file;
+    try {
+        file.LoadFromFile(path);
+    } catch (...) {
+        return true;  // the loader names the file it cannot open
+    }
+    const std::string text = file.ToString();
+    anvira::THexRule rule;
+    rule.strictIntelHex = true;
+    if (firmware) {
+        rule.first = kFirmwareFirst;
+        rule.last = kFirmwareLast;
+    }
+    const anvira::THexWhole whole = anvira::CheckHexWhole(text, "", rule);
+    if (whole) return true;
+    WriteLog("TThreadDownload::FirmwareDownload(): Datei nicht vollst\xE4ndig: " + path);
+    Box(Text(TXT_FEHLER_FIRMWARE) + "\n\n" + platform::PathForMessage(path) + "\n" + anvira::HexGapText(whole, "", what),
+        Text(TXT_DOWNLOAD), platform::kStyleErrorOk);
+    return false;
+}
+
 bool TThreadDownload::RunLoader(const std::string& firmware, const std::string& boot, const std::string& flash) {
     // A cancel pressed before the loader starts: no loader window, no boot mode, nothing sent.
     if (fortschritt_.Abbruch()) {
         WriteLog("TThreadDownload::FirmwareDownload(): Abbruch durch Benutzer vor dem Bootstrap-Loader");
         throw E_UserAbbruch("TThreadDownload::FirmwareDownload()");
     }
+    // The loader erases the device's flash before it sends the firmware: every file it sends
+    // is whole before the device is put into its boot mode.
+    if (!LoaderFileWhole(firmware, true, "die Firmware") || !LoaderFileWhole(boot, false, "den Urlader") ||
+        !LoaderFileWhole(flash, false, "den Flash-Treiber"))
+        return false;
     if (!loader_) {
         WriteLog("TThreadDownload::FirmwareDownload(): kein Bootstrap-Loader");
         return false;
@@ -328,6 +357,8 @@ void TThreadDownload::Execute() {
             wanted = uint16_t(newImage_->GetData(kFirmwareVersionAddress) |
                               newImage_->GetData(kFirmwareVersionAddress + 1) << 8);
 
+        // A firmware file from the caller that is not whole ends the run before the device is asked.
+        if (firmwareFromFile_ && !LoaderFileWhole(firmwareFile_, true, "die Firmware")) throw EndOfRun{};
         bool answered = protokoll_->SystemAbfrage();
         EndOnAbort();
         if (firmwareFromFile_) {

@@ -94,6 +94,9 @@ public:
     static constexpr const char* kFlashBlock = "Device/0/Application/0/Flash/0/UserSoftwareDevice0FlashApplikation";
     // The address of the firmware version the image needs.
     static constexpr uint32_t kFirmwareVersionAddress = 0x20056E;
+    // The addresses of the device's firmware: a firmware file must hold data there.
+    static constexpr uint32_t kFirmwareFirst = 0x000000;
+    static constexpr uint32_t kFirmwareLast = 0x23EDFF;
 
 private:
     // IDownloadView for the transfer.
@@ -113,6 +116,10 @@ private:
     // would leave it.
     std::string FileIn(const std::string& folder, const std::string& name, const char* what);
     bool RunLoader(const std::string& firmware, const std::string& boot, const std::string& flash);
+    // Whether a file the loader sends line by line is whole (see anvira::CheckHexWhole, strict
+    // rule): false after one box naming the file and what is wrong. A file that cannot be read
+    // is the loader's to report. what names the content ("die Firmware").
+    bool LoaderFileWhole(const std::string& path, bool firmware, const char* what);
     // Ends the run (with the result as it stands) when the user has pressed "Abbrechen".
     void EndOnAbort();
     int Box(const std::string& text, const std::string& caption, unsigned style);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/include/HexFileCheck.h"
 #include "app/include/HexFileData.h"
 #include "devtarget/DyraTexts.h"
 #include "devtarget/DyraZielsystem.h"
@@ -23,6 +24,16 @@ using holmar::TSpeicher;
 namespace {
 
 std::string Qualified(const char* op) { return std::string("TDyraZielsystem::") + op; }
+
+// The firmware segment's window in the device's flash.
+constexpr uint32_t kFirmwareLast = 0x1FFFFF;
+
+// Why firmware text is no whole firmware (its end record missing, something behind it, or no
+// data in the firmware window); empty when it is one.
+std::string FirmwareGap(const std::string& text) {
+    const anvira::THexWhole whole = anvira::CheckHexWhole(text, "", {0, kFirmwareLast, false});
+    return whole ? std::string() : anvira::HexGapText(whole, "", "die Firmware");
+}
 
 // The built-in standard application: address table, association table, application program.
 struct TStandardObjekt {
@@ -128,8 +139,14 @@ void TDyraZielsystem::DownloadFirmware(platform::TMemoryStream* pNewFirmware, pl
     TJob job(pZielsystem);
     Report([&] {
         holmar::TZielsystem& z = *pZielsystem;
+        // The hex image reads records that stop at the end of the stream as read: a firmware cut
+        // short would be sent as the whole one, an old one cut short taken as the device's.
+        const std::string gap = FirmwareGap(pNewFirmware->ToString());
+        if (!gap.empty()) ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_FIRMWARE_NICHT_GELESEN), "NewData: " + gap, f);
+        const std::string oldGap = pOldFirmware ? FirmwareGap(pOldFirmware->ToString()) : std::string();
+        if (!oldGap.empty()) ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_FIRMWARE_NICHT_GELESEN), "OldData: " + oldGap, f);
         TSpeicher s(&z, "", 0, holmar::smtFirmware, 0, holmar::mtFlash, 0);
-        s.SetMemoryTyp(0, holmar::smtFirmware, holmar::mtFlash, 0, 0x1FFFFF, 0, 0xFF, 0, holmar::edmInit, 1, 256);
+        s.SetMemoryTyp(0, holmar::smtFirmware, holmar::mtFlash, 0, kFirmwareLast, 0, 0xFF, 0, holmar::edmInit, 1, 256);
         // A stream without data bytes must not pass for a firmware that was sent.
         if (!s.NewData->ReadAdd(pNewFirmware, "", "", nullptr))
             ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_FIRMWARE_NICHT_GELESEN), "NewData->ReadAdd() = false", f);
@@ -193,6 +210,9 @@ platform::TMemoryStream* TDyraZielsystem::LoadFirmware(const std::string& sKey, 
         } catch (...) {
             ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_FIRMWARE_NICHT_GELESEN), detail, f);
         }
+        // A file that is not whole is no firmware, neither to send nor as the device's.
+        const std::string gap = FirmwareGap(stream->ToString());
+        if (!gap.empty()) ZS_THROW(Text(TXT_ZIELSYSTEM), Text(TXT_FIRMWARE_NICHT_GELESEN), detail + "\n" + gap, f);
         return stream.release();
     } catch (const EZielsystem&) {
         throw;

@@ -135,12 +135,15 @@ public:
     // names the file) or when it holds no flash application.
     bool SetCompilerData(const std::string& fileName);
     // Loads a device-data file as the project's device data, like SetCompilerData, but shows
-    // nothing and replaces the device data only when the file's flash application reads: on
-    // failure false, the record untouched, and *error (when passed) holds the one message,
-    // text 47, the path and the reason:
+    // nothing and replaces the device data only when the file's flash application reads and is
+    // whole: on failure false, the record untouched, and *error (when passed) holds the one
+    // message, text 47, the path and the reason:
     //   Unreadable:  the reason the file could not be read ("Die Datei ist nicht vorhanden.")
-    //   NotAProject: "Die Datei enthält keine Flash-Applikation." (or is too large)
-    //   Damaged:     Die Datei ist in Zeile <n> fehlerhaft (<reason>):\n<the line>  (Line holds n)
+    //   NotAProject: "Die Datei enthält keine Flash-Applikation." (or is too large), or its
+    //                block holds no data ("Die Datei enthält keine Daten für die Flash-Applikation.")
+    //   Damaged:     Die Datei ist in Zeile <n> fehlerhaft (<reason>):\n<the line>  (Line holds n),
+    //                or the block is cut: its end record or its closing tag line is missing
+    //                ("Die Datei ist unvollständig: ...", Line holds the line it names)
     // Success: true, the record marked modified.
     bool LoadDeviceDataFile(const std::string& fileName, TProjectFileError* error = nullptr);
     // Takes device data read from the device; false for null or without a flash application.

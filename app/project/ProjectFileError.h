@@ -17,7 +17,8 @@ struct TProjectFileError {
                       // write permission, a missing folder, a full disk
         Damaged,      // the file is a project file, but the flash application of its device
                       // data does not read: a bad hex digit, a wrong checksum or length, an
-                      // unknown record, an address outside the flash, its tag line missing
+                      // unknown record, an address outside the flash, its tag line missing; for
+                      // a device-data file also a block without its end record or closing tag
     };
 
     TKind Kind = TKind::None;

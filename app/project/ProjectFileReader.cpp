@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 
+#include "app/include/HexFileCheck.h"
 #include "app/project/ProjectData.h"
 #include "app/project/ProjectFileAccess.h"
 #include "app/project/ProjectFileCheck.h"
@@ -596,6 +597,14 @@ bool TProjectData::LoadDeviceDataFile(const std::string& fileName, TProjectFileE
                      lead + "Die Datei ist in Zeile " + std::to_string(line) + " fehlerhaft (" + reason + "):\n" +
                          projectfile::LineTextAt(bytes, faultAt),
                      line);
+        return false;
+    }
+    // The image takes a flash application that stops at the end of the file as read: a file cut
+    // at a line end, or one whose block holds no data, is no device data for the project.
+    const THexWhole whole = CheckHexWhole(bytes, FlashBlockName, {FlashStart, FlashEnd, false});
+    if (!whole) {
+        SetFileError(error, whole.gap == THexGap::NoData ? TKind::NotAProject : TKind::Damaged, fileName, 0,
+                     lead + HexGapText(whole, FlashBlockName, "die Flash-Applikation"), whole.line);
         return false;
     }
     // Only device data whose flash application reads replace the project's.

@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QMenu>
 
+#include "app/include/HexFileCheck.h"
 #include "app/include/HexFileData.h"
 #include "app/project/ProjectData.h"
 #include "app/project/ProjectFileCheck.h"
@@ -632,47 +633,71 @@ void TDM::RunDownload(const TDownloadAction& a) {
     Main->InstallDownloadImage(std::make_unique<THexFileData>(a.first, a.last, 0, 0));
     const int32_t way = ChooseDownloadWay(TextTable::Text(a.description));
     if (way == dialogs::TFormDownload::Usb) {
+        // The library sends what the file holds: a file that is not whole never reaches it. One
+        // that is gone by now is left to the USB routine, which ends without a message.
+        if (platform::FileExists(path)) {
+            THexFileData image(a.first, a.last, 0, 0);
+            if (!ReadDownloadFile(a, path, image, !a.project))
+                return;
+        }
         RunUsbDownload(Main, *Main->ConfigData, platform::ProgramFile(), path, a.project ? kUsbProject : kUsbFirmware);
         return;
     }
     if (way != dialogs::TFormDownload::Ethernet)
         return;  // the connections stay closed, the empty image stays installed
 
-    platform::TMemoryStream file;
-    try {
-        file.LoadFromFile(path);
-    } catch (...) {
-        ShowMessageBox(std::string(a.name) + ":\r\nDatei konnte nicht gelesen werden:\r\n\r\n" + platform::PathForMessage(path),
-                       TextTable::Text(41), platform::kStyleErrorOk);
+    // Read into an image of its own: a file that is refused leaves the empty image installed.
+    auto image = std::make_unique<THexFileData>(a.first, a.last, 0, 0);
+    if (!ReadDownloadFile(a, path, *image, false))
         return;
-    }
-    const std::string section = a.project ? std::string(TProjectData::FlashBlockName) : std::string();
-    const std::string_view bytes(reinterpret_cast<const char*>(file.Memory()), static_cast<std::size_t>(file.Size()));
-    std::string fault;
-    bool valid = !bytes.empty() && (!a.project || bytes.find(section) != std::string_view::npos);
-    if (valid) {
-        // The image's errors are kept for the one box below, which names the file and the line.
-        size_t faultAt = 0;
-        std::string reason;
-        valid = projectfile::ReadHexKept(*Main->DownloadImage(), bytes, section, faultAt, reason);
-        if (!valid && faultAt != std::string_view::npos)
-            fault = "\n" + platform::PathForMessage(path) + "\nDie Datei ist in Zeile " +
-                    std::to_string(projectfile::LineAt(bytes, faultAt)) + " fehlerhaft (" + reason + "):\n" +
-                    projectfile::LineTextAt(bytes, faultAt);
-        else if (!valid)
-            fault = "\n" + platform::PathForMessage(path) + (reason.empty() ? "" : "\n" + reason);
-    }
-    if (!valid) {
-        ShowMessageBox("kein g\xFCltiges Hex-File" + (fault.empty() ? std::string() : "\n" + fault), a.name,
-                       platform::kStyleErrorOk);
-        return;
-    }
+    Main->InstallDownloadImage(std::move(image));
     if (a.project) {
         Main->SetDownloadProjectId(Main->GetHexDWord(TProjectData::ProjectIdAddress));
         Main->StartDownloadProject();
     } else {
         Main->StartDownloadFirmware();
     }
+}
+
+bool TDM::ReadDownloadFile(const TDownloadAction& a, const std::string& path, THexFileData& image, bool strict) {
+    platform::TMemoryStream file;
+    try {
+        file.LoadFromFile(path);
+    } catch (...) {
+        ShowMessageBox(std::string(a.name) + ":\r\nDatei konnte nicht gelesen werden:\r\n\r\n" + platform::PathForMessage(path),
+                       TextTable::Text(41), platform::kStyleErrorOk);
+        return false;
+    }
+    const std::string section = a.project ? std::string(TProjectData::FlashBlockName) : std::string();
+    const std::string_view bytes(reinterpret_cast<const char*>(file.Memory()), static_cast<std::size_t>(file.Size()));
+    std::string fault;  // what the box says below the file's name
+    if (bytes.empty()) {
+        fault = HexGapText(CheckHexWhole(bytes, section, {}), section, {});
+    } else if (a.project && bytes.find(section) == std::string_view::npos) {
+        fault = "Die Datei enth\xE4lt keine Flash-Applikation.";
+    } else {
+        // The image's errors are kept for the one box below, which names the file and the line.
+        size_t faultAt = 0;
+        std::string reason;
+        if (!projectfile::ReadHexKept(image, bytes, section, faultAt, reason)) {
+            if (faultAt != std::string_view::npos)
+                fault = "Die Datei ist in Zeile " + std::to_string(projectfile::LineAt(bytes, faultAt)) + " fehlerhaft (" +
+                        reason + "):\n" + projectfile::LineTextAt(bytes, faultAt);
+            else
+                fault = reason;
+        } else {
+            // The image takes records that stop at the end of the file as read; sent, they would
+            // be loaded and reported as the whole firmware or project.
+            const THexWhole whole = CheckHexWhole(bytes, section, {a.first, a.last, strict});
+            if (!whole)
+                fault = HexGapText(whole, section, a.project ? "die Flash-Applikation" : "die Firmware");
+            else
+                return true;
+        }
+    }
+    ShowMessageBox("kein g\xFCltiges Hex-File\n\n" + platform::PathForMessage(path) + (fault.empty() ? "" : "\n" + fault),
+                   a.name, platform::kStyleErrorOk);
+    return false;
 }
 
 } // namespace anvira

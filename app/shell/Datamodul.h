@@ -17,6 +17,7 @@ class QMenu;
 
 namespace anvira {
 
+class THexFileData;
 struct TProjectFileError;
 
 // The choice of the download path dialog (10 Ethernet, 20 USB, anything else no download) and
@@ -164,6 +165,11 @@ private:
     // The two download actions: the file, the download image, the path, then the Ethernet job.
     struct TDownloadAction;
     void RunDownload(const TDownloadAction& action);
+    // Reads the action's file into image; false after the one box that names the file and what
+    // is wrong with it: unreadable, empty, no flash application, a faulty record, records that
+    // are not whole or hold no data for what the action loads. strict: the lines go to the
+    // device's bootstrap loader as they are, so each before the end record must be a record.
+    bool ReadDownloadFile(const TDownloadAction& action, const std::string& path, THexFileData& image, bool strict);
 
     std::vector<QAction*> actions_;
     std::vector<std::unique_ptr<QMenu>> ownedMenus_;

@@ -182,6 +182,27 @@ TEST_F(BootLoader, BadRecordsFail) {
     }
 }
 
+// Each file ends with its end record: blank lines and a record behind it are not sent. The
+// flash driver's end record starts the erase, and with the firmware's the device starts its
+// new firmware and answers no further line.
+TEST_F(BootLoader, NothingBehindAnEndRecordIsSent) {
+    const std::string behind = "\r\n" + IntelHexRecord(0, 0x40, "mehr") + "\r\n";
+    testsupport::WriteFile(boot, IntelHexRecord(0, 0, "\x12\x34") + Eof() + behind);
+    mode.bootBytes = 2;
+    testsupport::WriteFile(flash, IntelHexRecord(0, 0, "\xA1\xA2\xA3") + Eof() + behind);
+    testsupport::WriteFile(firmware, testsupport::ReadFile(firmware) + behind);
+    EXPECT_EQ(Run(), TLoaderResult::Done);
+    EXPECT_TRUE(view.errors.empty()) << view.errors[0];
+    const fakeserial::TBootMode got = device->BootState();
+    EXPECT_EQ(got.boot, "\x12\x34");
+    ASSERT_EQ(got.flashLines.size(), 2u);
+    EXPECT_EQ(got.flashLines[1] + "\r\n", Eof());
+    ASSERT_EQ(got.firmwareLines.size(), 4u);
+    EXPECT_EQ(got.firmwareLines[3] + "\r\n", Eof());
+    EXPECT_TRUE(got.afterRestart.empty());
+    EXPECT_EQ(view.lines.back(), T(22113));
+}
+
 TEST_F(BootLoader, MissingFilesFailBeforeTheDeviceIsAsked) {
     for (auto [path, error] : {std::pair{&boot, 22095}, std::pair{&flash, 22096}, std::pair{&firmware, 22097}}) {
         Reset();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "devdownload/tests/Fixture.h"
 #include "platform/MessageBox.h"
 #include "platform/Stream.h"
+#include "testing/support/Files.h"
 #include "testing/support/HexText.h"
 
 namespace {
@@ -255,6 +257,101 @@ TEST_F(Worker, FirmwareFromFileReportsTheLoadersResult) {
         ASSERT_EQ(loads.size(), 1u);
         EXPECT_EQ(loads[0], root + "/fw.hex|" + root + "/program/boot.hex|" + root + "/program/flash.hex");
     }
+}
+
+// A file the loader would send that is not whole, or holds nothing of what it loads, ends the
+// run before the loader starts, with one box naming the file and what is wrong: a firmware
+// file from the caller cut at any line end (CR LF and LF), one that is no firmware, one with
+// lines the loader cannot send or data behind its end record, before the device is asked; the
+// firmware of the settings, the boot program and the flash driver before the boot mode. The
+// device's memory stays as it was. The whole firmware, with blank lines behind its end, goes.
+TEST_F(Worker, AFileTheLoaderWouldSendMustBeWhole) {
+    settings.Set("Download", "FlashFile", "flash.hex");
+    settings.Set("Download", "BootFile", "boot.hex");
+    settings.Set("Zielsystem", "System.Soll.wFirmware", "V23");
+    settings.Set("UserFirmware", "V23", "firmware23.hex");
+    std::filesystem::create_directories(root + "/program");
+    std::filesystem::create_directories(docs);
+    const std::string firmware = testsupport::IntelHex({{0x0000, 1}, {0x0001, 2}, {0x0100, 3}, {0x10000, 4}});
+    const std::string driver = testsupport::IntelHex({{0x0000, 0xA1}, {0x0001, 0xA2}});
+    for (const std::string& folder : {root + "/program", docs}) {
+        testsupport::WriteFile(folder + "/boot.hex", driver);
+        testsupport::WriteFile(folder + "/flash.hex", driver);
+    }
+    testsupport::WriteFile(docs + "/firmware23.hex", firmware);
+    auto lf = [](std::string text) {
+        std::erase(text, '\r');
+        return text;
+    };
+    const std::string fromFile = root + "/fw.hex";
+    struct Case {
+        std::string name;
+        std::string file;     // the file that is not whole
+        std::string text;
+        bool settingsFirmware;  // the firmware of the settings (the project download loads it)
+        std::string reason;   // the box's text below the file; empty: not compared
+    };
+    std::vector<Case> cases;
+    for (const std::string& text : {firmware, lf(firmware)})
+        for (size_t end = text.find('\n'); end + 1 < text.size(); end = text.find('\n', end + 1))
+            cases.push_back({"cut firmware", fromFile, text.substr(0, end + 1), false, ""});
+    const std::string cut = "Die Datei ist unvollst\xE4ndig: der Endedatensatz fehlt, die Datei endet mit Zeile ";
+    const std::string records = firmware.substr(0, firmware.find(":00000001FF"));
+    cases.push_back({"firmware cut behind its records", fromFile, records, false, cut + "5."});
+    cases.push_back({"a text", fromFile, "Dies ist keine Firmware.\r\n", false,
+                     "Die Datei enth\xE4lt keine Daten f\xFCr die Firmware."});
+    cases.push_back({"device data", fromFile, Document(image), false,
+                     "Die Datei enth\xE4lt keine Daten f\xFCr die Firmware."});
+    cases.push_back({"a blank line between the records", fromFile,
+                     records.substr(0, records.find('\n') + 1) + "\r\n" + firmware.substr(records.find('\n') + 1), false,
+                     "Die Datei ist in Zeile 2 fehlerhaft (die Zeile ist kein g\xFCltiger Intel-HEX-Datensatz):\n"});
+    cases.push_back({"data behind the end record", fromFile, firmware + testsupport::IntelHexRecord(0, 0x200, "x"), false,
+                     "Die Datei ist in Zeile 7 fehlerhaft (Daten hinter dem Endedatensatz in Zeile 6):\n:01020000" "78" "85"});
+    cases.push_back({"cut boot program", root + "/program/boot.hex", driver.substr(0, driver.find(":00000001FF")), false,
+                     cut + "2."});
+    cases.push_back({"empty flash driver", root + "/program/flash.hex", ":00000001FF\r\n", false,
+                     "Die Datei enth\xE4lt keine Daten f\xFCr den Flash-Treiber."});
+    cases.push_back({"cut firmware of the settings", docs + "/firmware23.hex", records, true, cut + "5."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + ": " + c.text);
+        testsupport::WriteFile(fromFile, firmware);
+        const std::string keep = testsupport::ReadFile(c.file);
+        testsupport::WriteFile(c.file, c.text);
+        settings.Set("Download", "UserMemAlles", c.settingsFirmware ? "1" : "0");
+        boxes.clear();
+        loads.clear();
+        progress.done.clear();
+        device->ClearLog();
+        const uint8_t before = commands->At(0x200100);
+        {
+            auto w = c.settingsFirmware ? Make(true, false, false) : Make(false, true, true, fromFile);
+            w->Execute();
+            EXPECT_FALSE(w->bResult);
+        }
+        EXPECT_TRUE(loads.empty());
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string lead = "Download|Fehler: Download Firmware\n\n" + c.file + "\n";
+        EXPECT_EQ(boxes[0].rfind(lead, 0), 0u) << boxes[0];
+        if (!c.reason.empty())
+            EXPECT_EQ(boxes[0].substr(lead.size(), c.reason.size()), c.reason);
+        // The caller's firmware file is looked at before the device is asked.
+        if (c.file == fromFile)
+            EXPECT_EQ(device->FrameCount(), 0u);
+        EXPECT_EQ(Count(0x41), 0u);  // the application was not stopped
+        EXPECT_EQ(commands->At(0x200100), before);
+        EXPECT_EQ(progress.done, std::vector<bool>{false});
+        testsupport::WriteFile(c.file, keep);
+    }
+    // Blank lines behind the end record belong to no record: the loader gets the files.
+    testsupport::WriteFile(fromFile, firmware + "\r\n\r\n");
+    settings.Set("Download", "UserMemAlles", "0");
+    boxes.clear();
+    loads.clear();
+    auto w = Make(false, true, true, fromFile);
+    w->Execute();
+    EXPECT_TRUE(w->bResult);
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    EXPECT_EQ(loads, std::vector<std::string>{fromFile + "|" + root + "/program/boot.hex|" + root + "/program/flash.hex"});
 }
 
 // "Download everything": used up at once and loads the firmware from the settings; the firmware

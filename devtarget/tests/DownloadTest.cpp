@@ -125,6 +125,23 @@ TEST_F(ProjectDownload, AMissingFirmwareFileEndsTheDownloadBeforeTheDevice) {
     EXPECT_TRUE(Written().empty());
 }
 
+// The firmware file of the device's version cut at a line end would be taken for what the
+// device holds: like a missing one it ends the download before the device, naming the file.
+TEST_F(ProjectDownload, ACutFirmwareFileEndsTheDownloadBeforeTheDevice) {
+    const std::string file = FirmwareFile("257", {{0x0000, 0xA1}, {0x0001, 0x00}});
+    const std::string whole = testsupport::ReadFile(file);
+    testsupport::WriteFile(file, whole.substr(0, whole.find(":00000001FF")));
+    TDyraZielsystem& t = Ready();
+    t.pZielsystem->System.Ist.wFirmware = 257;
+    EXPECT_FALSE(t.Download());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "Firmware konnte nicht gelesen werden!");
+    EXPECT_EQ(boxes[0].details, "sHexPfad = \"" + file +
+                                    "\"\nDie Datei ist unvollst\xE4ndig: der Endedatensatz fehlt, die Datei endet mit Zeile 2.");
+    EXPECT_EQ(Commands(), "");
+    EXPECT_TRUE(Written().empty());
+}
+
 TEST_F(ProjectDownload, TheDebugAbortStopsBeforeTheDevice) {
     Ini("Compiler", "DebugAbbruch1", "1");
     TDyraZielsystem& t = Ready();

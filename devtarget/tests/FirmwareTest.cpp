@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "devtarget/tests/NerrinFixture.h"
 #include "targetsys/framework/Exceptions.h"
@@ -99,6 +100,56 @@ TEST_F(Firmware, AStreamWithoutRecordsIsNoFirmware) {
     EXPECT_TRUE(Starts().empty());
 }
 
+// A firmware stream that is not whole goes nowhere, new or old: cut at any line end (CR LF and
+// LF), a text, data only outside the flash, a record behind the end record. One box names what
+// is wrong; nothing is written and no cluster started.
+TEST_F(Firmware, AFirmwareThatIsNotWholeIsNotSent) {
+    const std::string whole = IntelHex({{0x000000, 0x01}, {0x000001, 0x02}, {0x010000, 0x03}});
+    std::string lf = whole;
+    std::erase(lf, '\r');
+    struct Case {
+        std::string name, text, reason;
+    };
+    std::vector<Case> cases;
+    for (const std::string& text : {whole, lf})
+        for (size_t end = text.find('\n'); end + 1 < text.size(); end = text.find('\n', end + 1))
+            cases.push_back({"cut", text.substr(0, end + 1), ""});
+    cases.push_back({"cut behind the records", whole.substr(0, whole.find(":00000001FF")),
+                     "Die Datei ist unvollst\xE4ndig: der Endedatensatz fehlt, die Datei endet mit Zeile 4."});
+    cases.push_back({"a text", "Dies ist keine Firmware.\r\n", "Die Datei enth\xE4lt keine Daten f\xFCr die Firmware."});
+    cases.push_back({"above the flash", IntelHex({{0x300000, 0x01}}), "Die Datei enth\xE4lt keine Daten f\xFCr die Firmware."});
+    const std::string behind = testsupport::IntelHexRecord(0, 0x200, "x");
+    cases.push_back({"a record behind the end", whole + behind,
+                     "Die Datei ist in Zeile 6 fehlerhaft (Daten hinter dem Endedatensatz in Zeile 5):\n" +
+                         behind.substr(0, behind.size() - 2)});
+    TDyraZielsystem& t = MakeForDownload();
+    for (const Case& c : cases) {
+        for (const bool asOld : {false, true}) {
+            SCOPED_TRACE(c.name + (asOld ? " (old): " : ": ") + c.text);
+            boxes.clear();
+            auto good = Stream(whole), bad = Stream(c.text);
+            if (asOld)
+                t.DownloadFirmware(good.get(), bad.get());
+            else
+                t.DownloadFirmware(bad.get(), nullptr);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].message, "Firmware konnte nicht gelesen werden!");
+            const std::string lead = asOld ? "OldData: " : "NewData: ";
+            EXPECT_EQ(boxes[0].details.rfind(lead + "Die Datei ", 0), 0u) << boxes[0].details;
+            if (!c.reason.empty())
+                EXPECT_EQ(boxes[0].details, lead + c.reason);
+            EXPECT_TRUE(Written().empty());
+            EXPECT_TRUE(Starts().empty());
+        }
+    }
+    // Blank lines behind the end record are no record: the firmware goes.
+    boxes.clear();
+    auto good = Stream(whole + "\r\n\r\n");
+    t.DownloadFirmware(good.get(), nullptr);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Written(), (std::map<uint32_t, uint8_t>{{0x000000, 0x01}, {0x000001, 0x02}, {0x010000, 0x03}}));
+}
+
 // ---- firmware files ----
 
 TEST_F(Firmware, TheWantedFirmwareIsLoadedFromItsFile) {
@@ -152,6 +203,31 @@ TEST_F(Firmware, TheLoaderRefusesWhatIsMissing) {
     TDyraZielsystem& t = Make();
     EXPECT_THROW(delete t.FirmwareLoadFromFile(), holmar::EZielsystem);
     EXPECT_EQ(Get("UserBiosFirmware", "258"), "");
+}
+
+// A firmware file that is not whole is refused by both loaders, naming the file and what is
+// missing, as a file that cannot be read is.
+TEST_F(Firmware, TheLoadersRefuseAFirmwareFileThatIsNotWhole) {
+    const std::string whole = IntelHex({{0, 1}, {1, 2}});
+    testsupport::WriteFile(root + "/fw.h86", whole.substr(0, whole.find(":00000001FF")));
+    Ini("Zielsystem", "System.Soll.wFirmware", "258");
+    Ini("UserBiosFirmware", "258", "fw.h86");
+    Ini("UserBiosFirmware", "257", "fw.h86");
+    TDyraZielsystem& t = Make();
+    t.pZielsystem->System.Ist.wFirmware = 257;
+    const std::string detail = "sHexPfad = \"" + root +
+                               "/fw.h86\"\nDie Datei ist unvollst\xE4ndig: der Endedatensatz fehlt, die Datei endet mit Zeile 2.";
+    for (const bool old : {false, true}) {
+        SCOPED_TRACE(old ? "old" : "wanted");
+        const holmar::EZielsystem e = Raises([&] { delete (old ? t.OldFirmwareLoadFromFile() : t.FirmwareLoadFromFile()); });
+        EXPECT_EQ(e.sText, "Firmware konnte nicht gelesen werden!");
+        EXPECT_EQ(e.sDetail, detail);
+        EXPECT_EQ(e.sFunktion, old ? "TDyraZielsystem::OldFirmwareLoadFromFile" : "TDyraZielsystem::FirmwareLoadFromFile");
+    }
+    testsupport::WriteFile(root + "/fw.h86", whole + "\r\n");
+    std::unique_ptr<platform::TMemoryStream> s(t.FirmwareLoadFromFile());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ToString(), whole + "\r\n");
 }
 
 TEST_F(Firmware, TheOldFirmwareIsLoadedForTheDevicesVersion) {

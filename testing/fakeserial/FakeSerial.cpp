@@ -400,6 +400,7 @@ void TFakeSerialDevice::OnBootByte(char c) {
         return;
     case S::Flash:
     case S::Firmware:
+    case S::Restarted:
         break;
     }
     if (c != '\n') {
@@ -423,6 +424,10 @@ void TFakeSerialDevice::OnBootByte(char c) {
         }
         return;
     }
+    if (b.state == S::Restarted) {
+        b.afterRestart.push_back(line);
+        return;
+    }
     b.firmwareLines.push_back(line);
     const int number = int(b.firmwareLines.size());
     if (number == b.silentFirmwareLine) return;
@@ -430,6 +435,8 @@ void TFakeSerialDevice::OnBootByte(char c) {
     if (!ok) WriteAll(std::string(1, char(b.badLineAnswer)));
     else if (number == b.refusedFirmwareLine) WriteAll(std::string(1, char(b.refusedAnswer)));
     else WriteAll(std::string(1, char(b.firmwareAnswer)));
+    // The end-of-file record, taken: the device leaves its boot mode for the new firmware.
+    if (ok && number != b.refusedFirmwareLine && line.compare(7, 2, "01") == 0) b.state = S::Restarted;
 }
 
 } // namespace fakeserial

@@ -107,7 +107,8 @@ public:
 //   then bootBytes raw bytes of the boot program, no answer
 //   then flash-driver lines (text up to LF) -> flashAnswer per line; after the end-of-file
 //        record (type 01) the erase result eraseAnswer
-//   then firmware lines (text up to LF) -> firmwareAnswer per line
+//   then firmware lines (text up to LF) -> firmwareAnswer per line; after the end-of-file record
+//        the device starts the new firmware and answers no further line (afterRestart)
 // A line whose byte count does not match its length or whose checksum is wrong is answered
 // with badLineAnswer. Faults: silent (no answer) or refused (refusedAnswer) at a 1-based
 // firmware line, a real delay before each firmware answer.
@@ -126,9 +127,10 @@ struct TBootMode {
     int firmwareDelayMs = 0;
 
     // What the device got.
-    enum class TState { CpuId, Boot, Flash, Firmware } state = TState::CpuId;
+    enum class TState { CpuId, Boot, Flash, Firmware, Restarted } state = TState::CpuId;
     std::string boot;                          // the raw boot bytes
     std::vector<std::string> flashLines, firmwareLines;  // without LF
+    std::vector<std::string> afterRestart;     // lines behind the firmware's end record
     std::string line;
 };
 

@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the hex image reader, with and without a tag line, under both the
-// box-and-E_ErrorStr reporting and the raising reporting of the libraries.
+// box-and-E_ErrorStr reporting and the raising reporting of the libraries, and to the check of a
+// whole block, which must agree with the reader on a block that holds data.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "app/include/HexFileCheck.h"
 #include "app/include/HexFileData.h"
 #include "platform/MessageBox.h"
 
@@ -49,7 +51,13 @@ void ReadAll(const uint8_t* data, size_t size, const anvira::THexErrorPolicy& po
             std::memcmp(inPlace.Patch(), blocks.Patch(), inPlace.Size()) != 0)
             __builtin_trap();
         volatile uint32_t marked = inPlace.PatchAnzahl();
-        (void)marked;
+        // A whole block with a data record in the window that the reader took gave it bytes.
+        const anvira::THexWhole whole = anvira::CheckHexWhole(bytes, tag, {0xFF00, 0x100FF, false});
+        if (whole && a && marked == 0)
+            __builtin_trap();
+        const anvira::THexWhole strict = anvira::CheckHexWhole(bytes, tag, {0xFF00, 0x100FF, true});
+        volatile size_t shown = anvira::HexGapText(strict, tag, "die Firmware").size();
+        (void)shown;
         volatile uint8_t last = inPlace.GetData(inPlace.dwAddrEnd);
         (void)last;
     }

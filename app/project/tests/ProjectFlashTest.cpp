@@ -190,6 +190,58 @@ TEST(Flash, DeviceDataFileLoadsWholeOrNotAtAll) {
     std::remove(file.c_str());
 }
 
+// A device-data file cut at any line end before its flash application closes reads without a
+// faulty record but is not whole: each cut (CR LF and LF) is refused with the record untouched
+// and no box. The whole file, also with blank lines behind it, loads, and so does the file
+// without its last line "</Device>": its flash application is whole, and a document that ends
+// with a closing tag line is whole to the project file reader as well.
+TEST(Flash, DeviceDataFileCutAtAnyLineEndDoesNotLoad) {
+    platform::RecordingMessageBox box;
+    const std::string whole = DeviceDataWithFlash(FlashWithId(1234));
+    const std::string file = TempPath("teil.rixe");
+    std::string lf = whole;
+    std::erase(lf, '\r');
+    for (const std::string& text : {whole, lf}) {
+        const size_t closed = text.find("</" + std::string(kFlashBlock) + ">");
+        ASSERT_NE(closed, std::string::npos);
+        for (size_t end = text.find('\n'); end < closed; end = text.find('\n', end + 1)) {
+            const std::string cut = text.substr(0, end + 1);
+            SCOPED_TRACE(cut);
+            TProjectData d = WithFlash(FlashWithId(77));
+            d.ClearModified();
+            const std::string before = d.GetDeviceData().ToString();
+            WriteFile(file, cut);
+            anvira::TProjectFileError error;
+            EXPECT_FALSE(d.LoadDeviceDataFile(file, &error));
+            EXPECT_EQ(error.Message.rfind("Fehler beim Lesen der Ger\xE4tedaten:\n" + file + "\nDie Datei ", 0), 0u)
+                << error.Message;
+            EXPECT_EQ(d.GetDeviceData().ToString(), before);
+            EXPECT_EQ(d.GetProjectId(), 77u);
+            EXPECT_FALSE(d.GetModified());
+        }
+        for (const std::string& taken : {text, text + "\r\n\r\n", text.substr(0, text.find('\n', closed) + 1)}) {
+            TProjectData d;
+            WriteFile(file, taken);
+            EXPECT_TRUE(d.LoadDeviceDataFile(file)) << taken;
+            EXPECT_EQ(d.GetProjectId(), 1234u);
+        }
+    }
+    EXPECT_TRUE(box.calls.empty());
+    // The cut behind the flash application's records names what is missing and where.
+    const std::string records = whole.substr(0, whole.find(":00000001FF"));
+    WriteFile(file, records);
+    TProjectData d;
+    anvira::TProjectFileError error;
+    EXPECT_FALSE(d.LoadDeviceDataFile(file, &error));
+    EXPECT_EQ(error.Kind, anvira::TProjectFileError::TKind::Damaged);
+    const int last = static_cast<int>(std::count(records.begin(), records.end(), '\n'));
+    EXPECT_EQ(error.Line, last);
+    EXPECT_EQ(error.Message, "Fehler beim Lesen der Ger\xE4tedaten:\n" + file +
+                                 "\nDie Datei ist unvollst\xE4ndig: der Endedatensatz fehlt, die Datei endet mit Zeile " +
+                                 std::to_string(last) + ".");
+    std::remove(file.c_str());
+}
+
 namespace {
 int g_languageBoxCalls = 0;
 int LanguageBox(const std::string&, const std::string&, const std::string&, int) { return ++g_languageBoxCalls; }

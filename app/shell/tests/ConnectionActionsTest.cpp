@@ -153,6 +153,26 @@ protected:
         return path;
     }
 
+    // The USB bridge of the serial device: found by its ids in a sysfs tree whose tty leads to
+    // the fake serial device; the settings of the download library without its pauses.
+    void ConnectBridge(const fakeserial::TFakeSerialDevice& bridge) {
+        const std::string sys = root + "/sys", usb = sys + "/devices/pci0000:00/usb1/1-3";
+        std::filesystem::create_directories(usb + "/1-3:1.0/ttyUSB0/tty/ttyUSB0");
+        WriteFile(usb + "/idVendor", "10c4\n");
+        WriteFile(usb + "/idProduct", "ea60\n");
+        std::filesystem::create_directories(sys + "/class/tty/ttyUSB0");
+        std::filesystem::create_directory_symlink("../../../devices/pci0000:00/usb1/1-3/1-3:1.0/ttyUSB0",
+                                                  sys + "/class/tty/ttyUSB0/device");
+        std::filesystem::create_directories(root + "/dev");
+        std::filesystem::create_symlink(bridge.SlavePath(), root + "/dev/ttyUSB0");
+        Set("ANVIRA_SYSFS_ROOT", sys);
+        Set("ANVIRA_DEV_ROOT", root + "/dev");
+        std::filesystem::create_directories(root + "/commondocs/Torvin/Olvane/Default");
+        WriteFile(Global2Ini(), "[Version]\r\nTitle=Anvira\r\n[Setup RS232 Default]\r\nVid=4292\r\nPid=60000\r\n"
+                                "DelayAfterDTR=0\r\n[Download]\r\nDelayShow=0\r\n[DownloadRS232]\r\n"
+                                "DelayAfterError=1\r\n[Zielsystem]\r\nHardwareId1=51\r\n");
+    }
+
     // The device's sockets need the application.
     struct AppFirst {
         AppFirst() { shelltest::App(); }
@@ -372,21 +392,7 @@ TEST_F(ConnectionActions, AProjectGoesOverUsbIntoTheSerialDevice) {
     serial->hardwareId = 0x0033;
     serial->firmwareVersion = kFirmwareId;
     fakeserial::TFakeSerialDevice bridge(std::move(commandSet));
-    const std::string sys = root + "/sys", usb = sys + "/devices/pci0000:00/usb1/1-3";
-    std::filesystem::create_directories(usb + "/1-3:1.0/ttyUSB0/tty/ttyUSB0");
-    WriteFile(usb + "/idVendor", "10c4\n");
-    WriteFile(usb + "/idProduct", "ea60\n");
-    std::filesystem::create_directories(sys + "/class/tty/ttyUSB0");
-    std::filesystem::create_directory_symlink("../../../devices/pci0000:00/usb1/1-3/1-3:1.0/ttyUSB0",
-                                              sys + "/class/tty/ttyUSB0/device");
-    std::filesystem::create_directories(root + "/dev");
-    std::filesystem::create_symlink(bridge.SlavePath(), root + "/dev/ttyUSB0");
-    Set("ANVIRA_SYSFS_ROOT", sys);
-    Set("ANVIRA_DEV_ROOT", root + "/dev");
-    std::filesystem::create_directories(root + "/commondocs/Torvin/Olvane/Default");
-    WriteFile(Global2Ini(), "[Version]\r\nTitle=Anvira\r\n[Setup RS232 Default]\r\nVid=4292\r\nPid=60000\r\n"
-                            "DelayAfterDTR=0\r\n[Download]\r\nDelayShow=0\r\n[DownloadRS232]\r\n"
-                            "DelayAfterError=1\r\n[Zielsystem]\r\nHardwareId1=51\r\n");
+    ConnectBridge(bridge);
     StartWithDevice();
     way = 20;
     chosen = {DeviceDataFile(0x0A0B0C0D)};
@@ -399,8 +405,8 @@ TEST_F(ConnectionActions, AProjectGoesOverUsbIntoTheSerialDevice) {
 }
 
 // A file that cannot be read, holds no records or whose records do not read starts no job and
-// shows one box; for faulty records it names the file and the line at fault (or the missing tag
-// line), with no box of the hex image before it.
+// shows one box naming the file; for faulty records it names the line at fault (or the missing
+// tag line), with no box of the hex image before it.
 TEST_F(ConnectionActions, FilesThatCannotBeReadOrHoldNoRecordsStartNoJob) {
     StartWithDevice();
     const std::string tag = "<" + std::string(anvira::TProjectData::FlashBlockName) + ">";
@@ -417,10 +423,13 @@ TEST_F(ConnectionActions, FilesThatCannotBeReadOrHoldNoRecordsStartNoJob) {
         std::string caption;
     };
     const Case cases[] = {
-        {dm->ADownloadFW, Work("leer.h86"), invalid, "TDM::ADownloadFWExecute"},
+        {dm->ADownloadFW, Work("leer.h86"), invalid + "\n\n" + Work("leer.h86") + "\nDie Datei ist leer.",
+         "TDM::ADownloadFWExecute"},
         {dm->ADownloadFW, Work("fehlt.h86"),
          "TDM::ADownloadFWExecute:\r\nDatei konnte nicht gelesen werden:\r\n\r\n" + Work("fehlt.h86"), Text(41)},
-        {dm->ADownloadProject, Work("kein-abschnitt.rixe"), invalid, "TDM::ADownloadProjectExecute"},
+        {dm->ADownloadProject, Work("kein-abschnitt.rixe"),
+         invalid + "\n\n" + Work("kein-abschnitt.rixe") + "\nDie Datei enth\xE4lt keine Flash-Applikation.",
+         "TDM::ADownloadProjectExecute"},
         {dm->ADownloadProject, Work("fehlt.rixe"),
          "TDM::ADownloadProjectExecute:\r\nDatei konnte nicht gelesen werden:\r\n\r\n" + Work("fehlt.rixe"), Text(41)},
         {dm->ADownloadFW, Work("kaputt.h86"),
@@ -447,6 +456,123 @@ TEST_F(ConnectionActions, FilesThatCannotBeReadOrHoldNoRecordsStartNoJob) {
     }
     Spin();
     EXPECT_TRUE(device.Requests(TChannel::Firmware).empty());
+}
+
+// Download files cut at every line end (as "head -n" cuts them; CR LF and LF), the example
+// files cut where a user tried them, and files that hold nothing for what the action loads,
+// over Ethernet and over USB: one box naming the file and what is wrong, no request to the
+// device, nothing on the serial line, the empty image installed and the project as it was. The
+// example firmware with blank lines behind its end record still goes.
+TEST_F(ConnectionActions, AFileNotWholeOrWithoutDataForTheActionReachesNoDevice) {
+    auto commandSet = std::make_unique<fakeserial::TDyraCommands>();
+    commandSet->hardwareId = 0x0033;
+    commandSet->firmwareVersion = kFirmwareId;
+    fakeserial::TFakeSerialDevice bridge(std::move(commandSet));
+    ConnectBridge(bridge);
+    StartWithDevice();
+    const std::string block(anvira::TProjectData::FlashBlockName);
+    const std::string closing = "</" + block + ">\r\n";
+    const std::string firmware = shelltest::ReadFile(shelltest::ExampleFirmwarePath());
+    const std::string deviceData = shelltest::ReadFile(shelltest::ExampleDeviceDataPath());
+    auto lf = [](std::string text) {
+        std::erase(text, '\r');
+        return text;
+    };
+    auto head = [](const std::string& text, int lines) {
+        size_t end = 0;
+        for (int i = 0; i < lines; ++i)
+            end = text.find('\n', end) + 1;
+        return text.substr(0, end);
+    };
+    auto lineCount = [](const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); };
+    struct Case {
+        QAction* action;
+        std::string name;
+        std::string file;
+        std::string reason;  // the box's text below the file; empty: not compared
+    };
+    std::vector<Case> cases;
+    // Small files, cut behind each of their lines but the last: a firmware, and device data
+    // whose flash application block closes the document (as an upload writes them).
+    const std::string smallFirmware = testsupport::IntelHex({{0x0000, 1}, {0x0001, 2}, {0x0100, 3}, {0x10000, 4}});
+    const std::string smallDeviceData = "<Device>\r\n<" + block + ">\r\n" +
+                                        testsupport::IntelHex({{0x200036, 0x11}, {0x200100, 0x22}}) + closing;
+    for (const std::string& text : {smallFirmware, lf(smallFirmware)})
+        for (int n = 1; n < lineCount(text); ++n)
+            cases.push_back({dm->ADownloadFW, "Teil.h86", head(text, n), ""});
+    for (const std::string& text : {smallDeviceData, lf(smallDeviceData)})
+        for (int n = 1; n < lineCount(text); ++n)
+            cases.push_back({dm->ADownloadProject, "Teil.rixe", head(text, n), ""});
+    // The example files: the flash application closes in the last but one line.
+    const int endRecord = lineCount(deviceData) - 2;
+    ASSERT_EQ(deviceData.substr(head(deviceData, endRecord).size()), closing + "</Device>\r\n");
+    const std::string cut = "Die Datei ist unvollst\xE4ndig: ";
+    cases.push_back({dm->ADownloadFW, "Teil.h86", head(firmware, 30),
+                     cut + "der Endedatensatz fehlt, die Datei endet mit Zeile 30."});
+    cases.push_back({dm->ADownloadFW, "Teil.h86", lf(head(firmware, 64)),
+                     cut + "der Endedatensatz fehlt, die Datei endet mit Zeile 64."});
+    cases.push_back({dm->ADownloadProject, "Teil.rixe", head(deviceData, 60),
+                     cut + "der Endedatensatz fehlt, die Datei endet mit Zeile 60."});
+    cases.push_back({dm->ADownloadProject, "Teil.rixe", head(deviceData, endRecord),
+                     cut + "hinter dem Endedatensatz in Zeile " + std::to_string(endRecord) + " fehlt die Zeile \"</" +
+                         block + ">\"."});
+    cases.push_back({dm->ADownloadProject, "Teil.rixe", head(deviceData, endRecord) + "</Device>\r\n",
+                     cut + "hinter dem Endedatensatz in Zeile " + std::to_string(endRecord) + " fehlt die Zeile \"</" +
+                         block + ">\"."});
+    // Nothing for what the action loads, or more behind the end.
+    cases.push_back({dm->ADownloadFW, "Text.h86", "Dies ist keine Firmware.\r\n",
+                     "Die Datei enth\xE4lt keine Daten f\xFCr die Firmware."});
+    cases.push_back({dm->ADownloadFW, "Example.rixe", deviceData, "Die Datei enth\xE4lt keine Daten f\xFCr die Firmware."});
+    cases.push_back({dm->ADownloadProject, "Leer.rixe", "<Device>\r\n<" + block + ">\r\n:00000001FF\r\n" + closing,
+                     "Die Datei enth\xE4lt keine Daten f\xFCr die Flash-Applikation."});
+    const std::string more = testsupport::IntelHexRecord(0, 0x400, "mehr");
+    cases.push_back({dm->ADownloadFW, "Mehr.h86", firmware + more,
+                     "Die Datei ist in Zeile 66 fehlerhaft (Daten hinter dem Endedatensatz in Zeile 65):\n" +
+                         more.substr(0, more.size() - 2)});
+
+    const std::string projectBefore = main->ProjectData->GetDeviceData().ToString();
+    const bool modifiedBefore = main->ProjectData->GetModified();
+    for (const int32_t path : {10, 20}) {  // Ethernet, USB
+        way = path;
+        for (const Case& c : cases) {
+            SCOPED_TRACE((path == 10 ? "Ethernet, " : "USB, ") + c.name + ", " + std::to_string(lineCount(c.file)) + " lines");
+            const std::string file = Work(c.name);
+            WriteFile(file, c.file);
+            boxes.calls.clear();
+            chosen = {file};
+            c.action->trigger();
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            const std::string& text = boxes.calls[0].text;
+            EXPECT_EQ(text.rfind("kein g\xFCltiges Hex-File\n\n" + file + "\n", 0), 0u) << text;
+            if (!c.reason.empty())
+                EXPECT_EQ(text.substr(text.find(file) + file.size() + 1), c.reason);
+            EXPECT_EQ(boxes.calls[0].caption,
+                      c.action == dm->ADownloadFW ? "TDM::ADownloadFWExecute" : "TDM::ADownloadProjectExecute");
+            EXPECT_EQ(boxes.calls[0].style, 0x10010u);
+            EXPECT_EQ(Firmware().State(), TFirmwareState::CSF_Idle);
+            ASSERT_NE(main->DownloadImage(), nullptr);
+            EXPECT_EQ(main->DownloadImage()->PatchAnzahl(), 0u);
+        }
+    }
+    Spin();
+    EXPECT_TRUE(device.Requests(TChannel::Firmware).empty());
+    EXPECT_EQ(device.Installs(), 0);
+    EXPECT_EQ(bridge.Received(), "");
+    EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), projectBefore);
+    EXPECT_EQ(main->ProjectData->GetModified(), modifiedBefore);
+
+    // Blank lines behind the end record are no part of the records: the firmware goes.
+    way = 10;
+    boxes.calls.clear();
+    WriteFile(Work("Example.h86"), firmware + "\r\n\r\n");
+    chosen = {Work("Example.h86")};
+    dm->ADownloadFW->trigger();
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, Text(170));
+    EXPECT_EQ(device.Installs(), 1);
+    const fakedevice::Bytes bytes = shelltest::ExampleFirmwareBytes();
+    EXPECT_EQ(device.FirmwareMemory(0, uint32_t(bytes.size())), bytes);
 }
 
 TEST_F(ConnectionActions, RemoteStartAndStop) {

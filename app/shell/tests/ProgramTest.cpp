@@ -1161,17 +1161,32 @@ TEST_F(Failures, AFileWithFaultyDeviceDataLeavesTheOpenProjectAsItWasWithOneBox)
     }
 }
 
-// Device data from a file whose flash application does not read, through both commands that
-// load them into the project (the device-data command and remote start on a project without
-// device data): one box that names the file and the line, no box of the hex image, and the
-// project, the caption and the actions exactly as they were. Neither a file that is missing nor
-// one without a flash application shows a second box.
+// Device data from a file whose flash application does not read or is not whole, through both
+// commands that load them into the project (the device-data command and remote start on a
+// project without device data): one box that names the file and the line or what is missing,
+// no box of the hex image, and the project, the caption and the actions exactly as they were.
+// Neither a file that is missing nor one without a flash application shows a second box.
 TEST_F(Failures, DeviceDataFromAFaultyFileLeaveTheProjectAsItWasWithOneBox) {
     const std::string good = shelltest::DeviceDataWithProjectId(0x00012345);
     std::vector<TFaultyDeviceData> cases = FaultyFlashApplications();
     cases.push_back({"no flash application", "<Device>\r\nkeine Flash-Anwendung\r\n</Device>\r\n", "",
                      "Die Datei enth\xE4lt keine Flash-Applikation."});
     cases.push_back({"missing file", "", "", "Die Datei ist nicht vorhanden."});
+    // A file cut at a line end, or whose flash application holds nothing, reads without a
+    // faulty record: it is refused all the same.
+    const std::string block(TProjectData::FlashBlockName);
+    const std::string endRecord = ":00000001FF\r\n";
+    const std::string records = good.substr(0, good.find(endRecord));
+    const std::string behind = testsupport::IntelHexRecord(0, 0x100, "Raum 1");
+    cases.push_back({"cut behind a record", records, "",
+                     "Die Datei ist unvollst\xE4ndig: der Endedatensatz fehlt, die Datei endet mit Zeile 5."});
+    cases.push_back({"cut behind the end record", records + endRecord, "",
+                     "Die Datei ist unvollst\xE4ndig: hinter dem Endedatensatz in Zeile 6 fehlt die Zeile \"</" + block +
+                         ">\"."});
+    cases.push_back({"an empty flash application", "<Device>\r\n<" + block + ">\r\n" + endRecord + "</" + block + ">\r\n",
+                     "", "Die Datei enth\xE4lt keine Daten f\xFCr die Flash-Applikation."});
+    cases.push_back({"a record behind the end record", records + endRecord + behind + "</" + block + ">\r\n",
+                     behind.substr(0, behind.size() - 2), ""});
     // Remote start: a project without device data, whose device data come from the file.
     TProjectData empty;
     empty.SetDeviceName("Leer");
