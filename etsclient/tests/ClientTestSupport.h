@@ -59,6 +59,7 @@ inline Bytes Le16(std::uint16_t v) { return {static_cast<std::uint8_t>(v), stati
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace esmundtest {
 
@@ -96,6 +97,18 @@ inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 30000) {
             return false;
         platform::ProcessPendingMessages();
         platform::WaitBusMessageRealTime(1000);
+    }
+    return true;
+}
+
+// Waits on a thread other than the window thread until done() holds or the real-time limit has
+// passed; false then.
+inline bool Eventually(const std::function<bool()>& done, int limitMs = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }

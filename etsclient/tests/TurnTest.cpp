@@ -88,7 +88,7 @@ protected:
 
     // A command's worker reads 16 bytes of user memory (5305); the tool has acknowledged the read
     // and the worker waits for its reply, which the tool does not give.
-    void StartAheadRead() {
+    void StartAheadRead(const platform::ManualTickSource& ticks) {
         ahead = kUnset;
         readBuf.assign(16, 0);
         tool.ScriptFor(FKT_EibReadUserMemBlock, Script{AckMode::Right, ReplyMode::Never});
@@ -98,8 +98,10 @@ protected:
         };
         const int before = acks;
         tool.SendCommand(1701, Bytes(6, 0));
-        // The acknowledgement is in, and the worker has taken it: it waits for the reply now.
+        // The acknowledgement is in, and the worker has taken it: it waits for the reply now, from
+        // the time at which the read was sent.
         ASSERT_TRUE(PumpUntil([&] { return acks > before && client->GotSvAck() == 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return ticks.PendingDeadlines(30000) == 1; }));
     }
     static Bytes ReadReply(std::int16_t result) {
         Pack p(14 + 16);
@@ -169,7 +171,7 @@ TEST_F(TurnTest, ARequestWaitsAsLongAsTheOneAheadMayRunAndIsThenServed) {
         boxes.calls.clear();
         platform::ManualTickSource ticks(0);
         TimeHold hold;
-        StartAheadRead();
+        StartAheadRead(ticks);
         tool.ScriptFor(FKT_EibStartComm,
                        Script{c.waiterAck, c.waiterAck == AckMode::Never ? ReplyMode::Never : ReplyMode::Right});
         StepWhileWaiting(ticks, hold, c.steps);
@@ -201,7 +203,7 @@ TEST_F(TurnTest, ARequestWaitsAsLongAsTheOneAheadMayRunAndIsThenServed) {
 TEST_F(TurnTest, TwoWaitingRequestsAreServedInTheOrderTheyCame) {
     platform::ManualTickSource ticks(0);
     TimeHold hold;
-    StartAheadRead();
+    StartAheadRead(ticks);
     TEts2Cdi_Extended1* c = client.get();
     std::atomic<int> worker{kUnset};
     client->OnCheckTableSizes = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { worker = c->EibStopComm(); };
@@ -248,15 +250,15 @@ TEST_F(TurnTest, TheErrorBoxOfTheRequestAheadDoesNotHoldTheOneBehind) {
             ticks.Advance(60000);  // the user reads the box for a minute
         });
         std::thread expire([&] {
-            // Once the request behind waits for its turn, the one ahead runs into its time-out.
-            while (client->RequestsWaitingForTurn() != 1)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Once the request behind waits for its turn and the one ahead for its acknowledgement,
+            // the one ahead runs into its time-out.
+            EXPECT_TRUE(Eventually(
+                [&] { return client->RequestsWaitingForTurn() == 1 && ticks.PendingDeadlines(10000) == 1; }));
             ticks.Advance(10001);
         });
         if (aheadOnWindowThread) {
             std::thread command([&] {
-                while (tool.BlockCount() < 1)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));
                 tool.SendCommand(1701, Bytes(6, 0));  // handled in the window thread's wait
             });
             window = client->EibSetAddress(1, 0x1105);
@@ -303,18 +305,16 @@ TEST_F(TurnTest, AWorkersRequestThatTheRequestAheadWaitsForGivesUpAndSaysSoOnce)
         }
     };
     std::thread first([&] {
-        while (tool.BlockCount() < 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));
         tool.SendCopyData(1701, Bytes(6, 0));
     });
     std::thread again([&] {
-        while (client->RequestsWaitingForTurn() != 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(Eventually([&] { return client->RequestsWaitingForTurn() == 1; }));
         tool.SendCopyData(1701, Bytes(6, 0));  // returns once the first worker has ended
     });
     std::thread expire([&] {
-        while (printCommands.load() < 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The window thread's request is in its acknowledgement wait, which the repeat interrupts.
+        EXPECT_TRUE(Eventually([&] { return printCommands.load() >= 2 && ticks.PendingDeadlines(10000) == 1; }));
         ticks.Advance(10001);
         hold.Release();
     });
@@ -343,7 +343,7 @@ TEST_F(TurnTest, AWorkersRequestThatTheRequestAheadWaitsForGivesUpAndSaysSoOnce)
 TEST_F(TurnTest, AWaitingRequestOfTheWindowThreadLetsTheWorkerItWaitsForGoFirst) {
     platform::ManualTickSource ticks(0);
     TimeHold hold;
-    StartAheadRead();
+    StartAheadRead(ticks);
     TEts2Cdi_Extended1* c = client.get();
     std::atomic<int> runs{0};
     std::array<std::atomic<int>, 2> r;
@@ -351,16 +351,13 @@ TEST_F(TurnTest, AWaitingRequestOfTheWindowThreadLetsTheWorkerItWaitsForGoFirst)
         x = kUnset;
     client->OnCheckTableSizes = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { r[runs++] = c->EibStopComm(); };
     std::thread commands([&] {
-        while (client->RequestsWaitingForTurn() != 1)  // the window thread's
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(Eventually([&] { return client->RequestsWaitingForTurn() == 1; }));  // the window thread's
         tool.SendCommand(1401, Bytes(6, 0));
-        while (client->RequestsWaitingForTurn() != 2)  // and the worker's behind it
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(Eventually([&] { return client->RequestsWaitingForTurn() == 2; }));  // and the worker's behind it
         tool.SendCopyData(1401, Bytes(6, 0));  // returns once the first worker has ended
     });
     std::thread answer([&] {
-        while (checkCommands.load() < 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(Eventually([&] { return checkCommands.load() >= 2; }));
         tool.SendCopyData(FKT_EibReadUserMemBlock, ReadReply(0));
         hold.Release();
     });
@@ -381,7 +378,8 @@ TEST_F(TurnTest, AWaitingRequestOfTheWindowThreadLetsTheWorkerItWaitsForGoFirst)
 // ends.
 TEST_F(TurnTest, DeletingTheClientEndsAWorkersWaitForItsTurn) {
     platform::ManualTickSource ticks(0);
-    StartAheadRead();
+    TimeHold hold;  // the read may not time out before the deletion
+    StartAheadRead(ticks);
     TEts2Cdi_Extended1* c = client.get();
     std::atomic<int> worker{kUnset};
     client->OnCheckTableSizes = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { worker = c->EibStopComm(); };
