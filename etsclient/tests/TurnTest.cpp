@@ -335,6 +335,144 @@ TEST_F(TurnTest, AWorkersRequestThatTheRequestAheadWaitsForGivesUpAndSaysSoOnce)
     EXPECT_TRUE(IsBox(boxes.calls[1], kAckTimedOut)) << boxes.calls[1].text;
 }
 
+// The window thread's request is under way; a command's handler starts a thread of its own, whose
+// request waits for its turn, and waits for that thread; the tool repeats the command, so the
+// window thread waits for the worker. None of the three can go on: the helper's wait ends once the
+// window thread's request has run past its acknowledgement and reply time-outs (and a second of
+// grace). The helper's request gives up, unsent, with one box; the worker ends, the tool's send of
+// the repeated command returns, the window thread's request times out, and the repeated command's
+// request is served after it.
+TEST_F(TurnTest, AThreadOfAHandlerGivesUpOnceTheRequestAheadHasRunPastItsTime) {
+    platform::ManualTickSource ticks(0);
+    TimeHold hold;
+    tool.ScriptFor(FKT_EibStartComm, Script{AckMode::Never, ReplyMode::Never});
+    TEts2Cdi_Extended1* c = client.get();
+    std::atomic<int> runs{0}, helper{kUnset}, repeated{kUnset};
+    std::atomic<bool> helperEnded{false};
+    std::atomic<std::uint32_t> gaveUpAt{0};
+    std::thread helperThread;
+    client->OnDoPrint = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) {
+        if (runs++ > 0) {
+            repeated = c->EibStopComm();
+            return;
+        }
+        helperThread = std::thread([&, c] {
+            helper = c->EibStopComm();
+            gaveUpAt = platform::GetTickCount();
+        });
+        // The handler waits for its thread; a wait that does not end fails the test instead.
+        helperEnded = Eventually([&] { return helper.load() != kUnset; });
+    };
+    std::thread commands([&] {
+        EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));
+        tool.SendCommand(1701, Bytes(6, 0));
+        // The helper waits for its turn, the window thread's request for its acknowledgement.
+        EXPECT_TRUE(
+            Eventually([&] { return client->RequestsWaitingForTurn() == 1 && ticks.PendingDeadlines(10000) == 1; }));
+        tool.SendCommand(1701, Bytes(6, 0));  // the window thread now waits for the worker
+        EXPECT_TRUE(Eventually([&] { return printCommands.load() >= 2; }));
+        ticks.Advance(21001);
+    });
+    EXPECT_EQ(client->EibStartComm(), -100);
+    EXPECT_TRUE(PumpUntil([&] { return repeated.load() != kUnset && tool.CommandsSent() == 2u; }));
+    commands.join();
+    helperThread.join();
+    EXPECT_TRUE(helperEnded.load());
+    EXPECT_EQ(helper.load(), -100);
+    EXPECT_EQ(gaveUpAt.load(), 21001u);
+    EXPECT_EQ(repeated.load(), 0);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibStartComm, FKT_EibStopComm}));
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_TRUE(IsBox(boxes.calls[0], "TEts2Cdi::TakeTurn: FKT_EibStopComm not sent, FKT_EibStartComm under way "
+                                      "did not end in its time"))
+        << boxes.calls[0].text;
+    EXPECT_TRUE(IsBox(boxes.calls[1], kAckTimedOut)) << boxes.calls[1].text;
+}
+
+// The window thread's request is held in its acknowledgement wait by a handler that keeps the
+// messages moving and returns only once another thread's request waits for its turn and the
+// clock has moved. That request waits while the one ahead may still end within its acknowledgement
+// and reply time-outs and a second of grace, counted from the start of its wait, and a request that
+// comes after that still gives it the second from its own arrival: then it has its turn once the one
+// ahead has timed out. One tick later it gives up, unsent, with one box.
+TEST_F(TurnTest, ARequestAheadThatRunsPastItsTimeOutsHoldsTheOneBehindNoLonger) {
+    struct Ahead {
+        const char* name;
+        std::uint16_t code;
+        std::uint32_t limit;  // acknowledgement + reply time-outs + grace
+        std::function<void(TEts2Cdi_Extended1&)> call;
+    };
+    const Ahead aheads[] = {
+        {"start", FKT_EibStartComm, 10000 + 10000 + 1000, [](auto& c) { c.EibStartComm(); }},
+        {"user memory read", FKT_EibReadUserMemBlock, 10000 + 30000 + 1000,
+         [](auto& c) {
+             Bytes buf(16);
+             c.EibReadUserMemBlock(buf.data(), 0, 0, 15);
+         }},
+        {"meter position, no reply", esmund::FKT_CoMeterSetPosition, 10000 + 1000,
+         [](auto& c) { c.CoMeterSetPosition(nullptr, 5); }},
+    };
+    struct Step {
+        const char* name;
+        bool cameLate;         // the clock is past the limit before the request behind comes
+        std::uint32_t waited;  // the clock moves on by this much while it waits
+        bool past;             // and it gives up
+    };
+    const Step steps[] = {
+        {"at the limit", false, 0, false},
+        {"one tick past", false, 1, true},
+        {"came after the limit", true, 1000, false},
+        {"came after the limit, grace past", true, 1001, true},
+    };
+    for (const Ahead& k : aheads) {
+        for (const Step& st : steps) {
+            SCOPED_TRACE(std::string(k.name) + ", " + st.name);
+            const bool past = st.past;
+            const std::uint32_t before = st.cameLate ? k.limit + 1 : 0;
+            const std::uint32_t end = st.cameLate ? before + st.waited : k.limit + st.waited;
+            tool.ClearRecords();
+            boxes.calls.clear();
+            platform::ManualTickSource ticks(0);
+            TimeHold hold;
+            tool.ScriptFor(k.code, Script{AckMode::Never, ReplyMode::Never});
+            std::atomic<int> behind{kUnset};
+            std::atomic<std::uint32_t> endedAt{0};
+            std::thread other;
+            client->OnAskAlive = [&](bool&, int&, int) {
+                ticks.Advance(before);
+                other = std::thread([&] {
+                    behind = client->EibStopComm();
+                    endedAt = platform::GetTickCount();
+                });
+                EXPECT_TRUE(PumpUntil([&] { return client->RequestsWaitingForTurn() == 1; }));
+                ticks.Advance(end - before);
+                if (past)
+                    EXPECT_TRUE(PumpUntil([&] { return behind.load() != kUnset; }));
+            };
+            PostAliveForNextWait();  // handled in the acknowledgement wait
+            k.call(*client);
+            EXPECT_TRUE(PumpUntil([&] { return behind.load() != kUnset; }));
+            other.join();
+            client->OnAskAlive = nullptr;
+            EXPECT_EQ(endedAt.load(), end);
+            if (past) {
+                EXPECT_EQ(behind.load(), -100);
+                EXPECT_EQ(Codes(), std::vector<std::uint16_t>{k.code});
+                ASSERT_EQ(boxes.calls.size(), 2u);
+                EXPECT_TRUE(IsBox(boxes.calls[0], std::string("TEts2Cdi::TakeTurn: FKT_EibStopComm not sent, ") +
+                                                      esmund::FktName(k.code) + " under way did not end in its time"))
+                    << boxes.calls[0].text;
+                EXPECT_TRUE(IsBox(boxes.calls[1], kAckTimedOut)) << boxes.calls[1].text;
+            } else {
+                EXPECT_EQ(behind.load(), 0);
+                EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{k.code, FKT_EibStopComm}));
+                ASSERT_EQ(boxes.calls.size(), 1u);
+                EXPECT_TRUE(IsBox(boxes.calls[0], kAckTimedOut)) << boxes.calls[0].text;
+            }
+        }
+    }
+}
+
 // The window thread's request waits for its turn behind a worker's read, and a command's worker
 // queues its request behind the window thread's; the tool repeats that command in the window
 // thread's wait, so the window thread waits for that worker. The worker's request goes first once
