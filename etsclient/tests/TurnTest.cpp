@@ -511,6 +511,34 @@ TEST_F(TurnTest, AWaitingRequestOfTheWindowThreadLetsTheWorkerItWaitsForGoFirst)
     EXPECT_TRUE(boxes.calls.empty());
 }
 
+// The tool's reply to a worker's read comes in, and the host's log handler, called for that block
+// on the window thread, makes a request of its own, which waits for its turn behind the read: the
+// read has its reply already, ends with the data, and the log handler's request is served after it.
+TEST_F(TurnTest, ARequestFromTheLogHandlerOfAReplyWaitsForTheReadThatAlreadyHasIt) {
+    platform::ManualTickSource ticks(0);
+    TimeHold hold;
+    StartAheadRead(ticks);
+    TEts2Cdi_Extended1* c = client.get();
+    std::atomic<int> fromLog{kUnset};
+    const TEts2Cdi::LogHandler counting = client->OnLog;
+    client->OnLog = [&, c, counting](bool& a, int& r, int t, const std::string& line) {
+        counting(a, r, t, line);
+        if (line.find("rxWM_COPYDATA(dwData=5305 ") != std::string::npos && fromLog.load() == kUnset) {
+            hold.Release();  // from here on the read would run into its time-out without its reply
+            fromLog = c->EibStopComm();
+        }
+    };
+    const Bytes reply = ReadReply(0);
+    std::thread answer([&] { tool.SendCopyData(FKT_EibReadUserMemBlock, reply); });
+    EXPECT_TRUE(PumpUntil([&] { return fromLog.load() != kUnset && ahead.load() != kUnset; }));
+    answer.join();
+    EXPECT_EQ(ahead.load(), 0);
+    EXPECT_EQ(readBuf, Bytes(reply.begin() + 14, reply.end()));
+    EXPECT_EQ(fromLog.load(), 0);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibReadUserMemBlock, FKT_EibStopComm}));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
 // The client is deleted while a worker's request waits for its turn behind another worker's: the
 // waiting request ends with its failure value, sends nothing and shows nothing, and the deletion
 // ends.
