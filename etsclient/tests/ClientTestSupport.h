@@ -56,6 +56,7 @@ inline Bytes Le16(std::uint16_t v) { return {static_cast<std::uint8_t>(v), stati
 
 } // namespace esmundtest
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -112,5 +113,29 @@ inline bool Eventually(const std::function<bool()>& done, int limitMs = 30000) {
     }
     return true;
 }
+
+// A helper thread that the window thread joins while keeping its messages moving: a message that
+// the helper sends to the window is handled also when the test went wrong before it came.
+class PumpedThread {
+public:
+    template <class F>
+    explicit PumpedThread(F&& f) : thread_([this, f = std::forward<F>(f)]() mutable {
+          f();
+          done_ = true;
+      }) {}
+    ~PumpedThread() { join(); }
+    PumpedThread(const PumpedThread&) = delete;
+    PumpedThread& operator=(const PumpedThread&) = delete;
+    void join() {
+        if (!thread_.joinable())
+            return;
+        EXPECT_TRUE(PumpUntil([&] { return done_.load(); }));
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
 
 } // namespace esmundtest

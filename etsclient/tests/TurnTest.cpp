@@ -249,7 +249,7 @@ TEST_F(TurnTest, TheErrorBoxOfTheRequestAheadDoesNotHoldTheOneBehind) {
             }
             ticks.Advance(60000);  // the user reads the box for a minute
         });
-        std::thread expire([&] {
+        PumpedThread expire([&] {
             // Once the request behind waits for its turn and the one ahead for its acknowledgement,
             // the one ahead runs into its time-out.
             EXPECT_TRUE(Eventually(
@@ -257,7 +257,7 @@ TEST_F(TurnTest, TheErrorBoxOfTheRequestAheadDoesNotHoldTheOneBehind) {
             ticks.Advance(10001);
         });
         if (aheadOnWindowThread) {
-            std::thread command([&] {
+            PumpedThread command([&] {
                 EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));
                 tool.SendCommand(1701, Bytes(6, 0));  // handled in the window thread's wait
             });
@@ -304,15 +304,15 @@ TEST_F(TurnTest, AWorkersRequestThatTheRequestAheadWaitsForGivesUpAndSaysSoOnce)
             r[2] = c->EibStopComm();
         }
     };
-    std::thread first([&] {
+    PumpedThread first([&] {
         EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));
         tool.SendCopyData(1701, Bytes(6, 0));
     });
-    std::thread again([&] {
+    PumpedThread again([&] {
         EXPECT_TRUE(Eventually([&] { return client->RequestsWaitingForTurn() == 1; }));
         tool.SendCopyData(1701, Bytes(6, 0));  // returns once the first worker has ended
     });
-    std::thread expire([&] {
+    PumpedThread expire([&] {
         // The window thread's request is in its acknowledgement wait, which the repeat interrupts.
         EXPECT_TRUE(Eventually([&] { return printCommands.load() >= 2 && ticks.PendingDeadlines(10000) == 1; }));
         ticks.Advance(10001);
@@ -363,7 +363,7 @@ TEST_F(TurnTest, AThreadOfAHandlerGivesUpOnceTheRequestAheadHasRunPastItsTime) {
         // The handler waits for its thread; a wait that does not end fails the test instead.
         helperEnded = Eventually([&] { return helper.load() != kUnset; });
     };
-    std::thread commands([&] {
+    PumpedThread commands([&] {
         EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));
         tool.SendCommand(1701, Bytes(6, 0));
         // The helper waits for its turn, the window thread's request for its acknowledgement.
@@ -488,13 +488,13 @@ TEST_F(TurnTest, AWaitingRequestOfTheWindowThreadLetsTheWorkerItWaitsForGoFirst)
     for (auto& x : r)
         x = kUnset;
     client->OnCheckTableSizes = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { r[runs++] = c->EibStopComm(); };
-    std::thread commands([&] {
+    PumpedThread commands([&] {
         EXPECT_TRUE(Eventually([&] { return client->RequestsWaitingForTurn() == 1; }));  // the window thread's
         tool.SendCommand(1401, Bytes(6, 0));
         EXPECT_TRUE(Eventually([&] { return client->RequestsWaitingForTurn() == 2; }));  // and the worker's behind it
         tool.SendCopyData(1401, Bytes(6, 0));  // returns once the first worker has ended
     });
-    std::thread answer([&] {
+    PumpedThread answer([&] {
         EXPECT_TRUE(Eventually([&] { return checkCommands.load() >= 2; }));
         tool.SendCopyData(FKT_EibReadUserMemBlock, ReadReply(0));
         hold.Release();
@@ -529,7 +529,7 @@ TEST_F(TurnTest, ARequestFromTheLogHandlerOfAReplyWaitsForTheReadThatAlreadyHasI
         }
     };
     const Bytes reply = ReadReply(0);
-    std::thread answer([&] { tool.SendCopyData(FKT_EibReadUserMemBlock, reply); });
+    PumpedThread answer([&] { tool.SendCopyData(FKT_EibReadUserMemBlock, reply); });
     EXPECT_TRUE(PumpUntil([&] { return fromLog.load() != kUnset && ahead.load() != kUnset; }));
     answer.join();
     EXPECT_EQ(ahead.load(), 0);
