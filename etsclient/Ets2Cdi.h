@@ -193,6 +193,7 @@ struct TEts2CdiFrame {
     struct Turn {
         std::uint64_t ticket;
         platform::DWORD thread;
+        std::uint32_t arrived;  // ticks
     };
     bool active = false;
     platform::DWORD activeThread = 0;
@@ -202,6 +203,7 @@ struct TEts2CdiFrame {
     // (ticks); brought up to date as it goes from one wait to the next.
     std::uint32_t activeSince = 0;
     std::uint32_t activeSpan = 0;
+    std::uint32_t freeSince = 0;  // ticks at which the last request under way ended
     // The threads whose requests could not wait for the one under way and were shown why, once.
     std::vector<platform::DWORD> gaveUpTold;
     std::deque<Turn> queue;

@@ -85,6 +85,15 @@ bool Stuck(const TEts2CdiFrame& f, const TEts2CdiFrame::Turn& t) {
     return t.thread == f.windowThread && !f.workerWaits.empty() && t.ticket < f.workerWaits.back().floor;
 }
 
+// A request of another thread that has not taken the turn, free for longer than the grace (and
+// waiting for as long): its thread is held further up its stack (a handler or a box called in its
+// wait), so it does not hold up the others.
+bool Held(const TEts2CdiFrame& f, const TEts2CdiFrame::Turn& t, platform::DWORD me) {
+    const std::uint32_t now = platform::GetTickCount();
+    return t.thread != me && platform::TicksSince(f.freeSince, now) > kTurnGraceMs &&
+           platform::TicksSince(t.arrived, now) > kTurnGraceMs;
+}
+
 // May the request with this ticket go? When none is under way and the first in the queue that
 // can go on is of its own thread: that one, and any other of this thread, waits further down
 // this thread's stack and cannot go on before this one has ended, so this one takes the first
@@ -93,7 +102,7 @@ bool MayGo(const TEts2CdiFrame& f, std::uint64_t ticket, platform::DWORD me) {
     if (f.active)
         return false;
     for (const auto& t : f.queue) {
-        if (Stuck(f, t))
+        if (Stuck(f, t) || Held(f, t, me))
             continue;
         if (t.thread != me)
             return false;
@@ -167,8 +176,8 @@ Turn TakeTurn(TEts2CdiFrame& f, std::uint16_t code, std::uint32_t maxTime) {
         if (AheadWaitsForMe(f, me, worker))
             return giveUp(TurnOutcome::Blocked);
         ticket = f.nextTicket++;
-        f.queue.push_back({ticket, me});
         arrived = platform::GetTickCount();
+        f.queue.push_back({ticket, me, arrived});
     }
     for (;;) {
         {
@@ -207,6 +216,7 @@ void EndTurn(TEts2CdiFrame& f) {
     f.active = false;
     f.activeThread = 0;
     f.activeCode = 0;
+    f.freeSince = platform::GetTickCount();
     f.WakeWaitingLocked();
 }
 

@@ -539,6 +539,37 @@ TEST_F(TurnTest, ARequestFromTheLogHandlerOfAReplyWaitsForTheReadThatAlreadyHasI
     EXPECT_TRUE(boxes.calls.empty());
 }
 
+// The window thread's request waits for its turn behind a worker's read; a handler called in that
+// wait, which keeps the messages moving, starts another thread's request, lets the read end and
+// returns only once that request has ended. The window thread's request cannot take the turn before
+// the handler returns: once the turn has been free for the second of grace, the other thread's
+// request goes past it, and the window thread's is served after the handler.
+TEST_F(TurnTest, ARequestOfAThreadHeldInAHandlerDoesNotHoldTheOnesBehindIt) {
+    platform::ManualTickSource ticks(0);
+    TimeHold hold;
+    StartAheadRead(ticks);
+    TEts2Cdi_Extended1* c = client.get();
+    std::atomic<int> other{kUnset};
+    std::thread otherThread;
+    client->OnAskAlive = [&, c](bool&, int&, int) {
+        otherThread = std::thread([&, c] { other = c->EibStopComm(); });
+        EXPECT_TRUE(PumpUntil([&] { return c->RequestsWaitingForTurn() == 2; }));
+        tool.SendCopyData(FKT_EibReadUserMemBlock, ReadReply(0));  // the read ends
+        EXPECT_TRUE(PumpUntil([&] { return ahead.load() != kUnset; }));
+        ticks.Advance(1001);
+        EXPECT_TRUE(PumpUntil([&] { return other.load() != kUnset; }));
+    };
+    PostAliveForNextWait();
+    EXPECT_EQ(client->EibStartComm(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return other.load() != kUnset; }));
+    otherThread.join();
+    client->OnAskAlive = nullptr;
+    EXPECT_EQ(ahead.load(), 0);
+    EXPECT_EQ(other.load(), 0);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibReadUserMemBlock, FKT_EibStopComm, FKT_EibStartComm}));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
 // The client is deleted while a worker's request waits for its turn behind another worker's: the
 // waiting request ends with its failure value, sends nothing and shows nothing, and the deletion
 // ends.
