@@ -391,11 +391,12 @@ LRESULT TEts2Cdi::OnCopyData(WPARAM wParam, const platform::COPYDATASTRUCT* cds)
     std::snprintf(line, sizeof line, "(dwData=%lu cbData=%lu lpData=%ld)",
                   static_cast<unsigned long>(cds->dwData & 0xFFFFFFFFu), static_cast<unsigned long>(cds->cbData),
                   static_cast<long>(reinterpret_cast<std::intptr_t>(cds->lpData)));
-    Log(MakeTimeString() + ": rxWM_COPYDATA" + line);
-    if (frame->gone)
-        return 0;
+    const std::string logLine = MakeTimeString() + ": rxWM_COPYDATA" + line;
     const auto code = static_cast<std::uint16_t>(cds->dwData & 0xFFFF);
     if (IsToolCommand(code)) {
+        Log(logLine);
+        if (frame->gone)
+            return 0;
         // The tool's commands run in their workers; they are not taken for replies.
         std::vector<std::uint8_t> bytes;
         if (cds->lpData && cds->cbData) {
@@ -404,17 +405,23 @@ LRESULT TEts2Cdi::OnCopyData(WPARAM wParam, const platform::COPYDATASTRUCT* cds)
         }
         return StartCommand(code, bytes) ? 1 : 0;
     }
+    // A reply is stored before it is logged: a request that the log handler makes waits for the
+    // one under way, which has its answer by then.
     auto block = std::make_shared<const TEts2CdiCds>(*cds);
+    bool stored = false;
     {
         std::lock_guard<std::mutex> lock(frame->mutex);
         // A late or repeated reply of a request that has ended is dropped while another request
         // waits: it would fail that one. One of the awaited code cannot be told from its own.
-        if (frame->awaited != 0 && code != frame->awaited && frame->ended.count(code))
-            return 1;
-        frame->cdsRx = std::move(block);
-        frame->replyWord = code;
+        if (!(frame->awaited != 0 && code != frame->awaited && frame->ended.count(code))) {
+            frame->cdsRx = std::move(block);
+            frame->replyWord = code;
+            stored = true;
+        }
     }
-    WakeWaiter();
+    if (stored)
+        WakeWaiter();
+    Log(logLine);
     return 1;
 }
 

@@ -188,16 +188,22 @@ struct TEts2CdiFrame {
     platform::DWORD waiter = 0;       // thread of the request under way
 
     // One request at a time: the others wait their turn in the order they came, for as long as
-    // the one under way runs. Tickets count up, so a thread's older ticket is one deeper in its
+    // the one under way may run. Tickets count up, so a thread's older ticket is one deeper in its
     // stack.
     struct Turn {
         std::uint64_t ticket;
         platform::DWORD thread;
+        std::uint32_t arrived;  // ticks
     };
     bool active = false;
     platform::DWORD activeThread = 0;
     std::uint64_t activeTicket = 0;
     std::uint16_t activeCode = 0;
+    // The request under way ends, by its own time-outs, within activeSpan ms from activeSince
+    // (ticks); brought up to date as it goes from one wait to the next.
+    std::uint32_t activeSince = 0;
+    std::uint32_t activeSpan = 0;
+    std::uint32_t freeSince = 0;  // ticks at which the last request under way ended
     // The threads whose requests could not wait for the one under way and were shown why, once.
     std::vector<platform::DWORD> gaveUpTold;
     std::deque<Turn> queue;

@@ -15,6 +15,10 @@ namespace {
 // arrives for the waiting thread, so an answer at once costs no poll.
 constexpr std::uint32_t kPollMs = 10;
 
+// What a request under way may take beyond its time-outs before those behind it stop waiting: its
+// sending, and the polls that find its deadlines past.
+constexpr std::uint32_t kTurnGraceMs = 1000;
+
 } // namespace
 
 void TEts2Cdi::ErrorBox(const std::string& condition, const char* file, int line) {
@@ -81,6 +85,15 @@ bool Stuck(const TEts2CdiFrame& f, const TEts2CdiFrame::Turn& t) {
     return t.thread == f.windowThread && !f.workerWaits.empty() && t.ticket < f.workerWaits.back().floor;
 }
 
+// A request of another thread that has not taken the turn, free for longer than the grace (and
+// waiting for as long): its thread is held further up its stack (a handler or a box called in its
+// wait), so it does not hold up the others.
+bool Held(const TEts2CdiFrame& f, const TEts2CdiFrame::Turn& t, platform::DWORD me) {
+    const std::uint32_t now = platform::GetTickCount();
+    return t.thread != me && platform::TicksSince(f.freeSince, now) > kTurnGraceMs &&
+           platform::TicksSince(t.arrived, now) > kTurnGraceMs;
+}
+
 // May the request with this ticket go? When none is under way and the first in the queue that
 // can go on is of its own thread: that one, and any other of this thread, waits further down
 // this thread's stack and cannot go on before this one has ended, so this one takes the first
@@ -89,7 +102,7 @@ bool MayGo(const TEts2CdiFrame& f, std::uint64_t ticket, platform::DWORD me) {
     if (f.active)
         return false;
     for (const auto& t : f.queue) {
-        if (Stuck(f, t))
+        if (Stuck(f, t) || Held(f, t, me))
             continue;
         if (t.thread != me)
             return false;
@@ -99,6 +112,16 @@ bool MayGo(const TEts2CdiFrame& f, std::uint64_t ticket, platform::DWORD me) {
         return false;
     }
     return false;
+}
+
+// Has the request under way run past its own time-outs? Then something holds it (a tool that does
+// not return from the send, a handler or box in its wait that does not return, a wait there for a
+// thread that waits for the caller), and the requests behind it stop waiting. A request that came
+// after that still gives it the grace, from its own arrival, to find its deadlines past.
+bool Overran(const TEts2CdiFrame& f, std::uint32_t arrived) {
+    const std::uint32_t now = platform::GetTickCount();
+    return f.active && platform::TicksSince(f.activeSince, now) > f.activeSpan &&
+           platform::TicksSince(arrived, now) > kTurnGraceMs;
 }
 
 // Can the request under way not end before the calling thread's request has? So when it is
@@ -121,36 +144,40 @@ void LeaveQueue(TEts2CdiFrame& f, std::uint64_t ticket) {
     std::erase_if(f.queue, [ticket](const TEts2CdiFrame::Turn& t) { return t.ticket == ticket; });
 }
 
-enum class TurnOutcome { Taken, Closing, Blocked };
+// Blocked: the request under way waits for the caller. Overran: it has run past its time-outs.
+enum class TurnOutcome { Taken, Closing, Blocked, Overran };
 
 struct Turn {
     TurnOutcome outcome;
-    std::uint16_t ahead = 0;  // Blocked: the code of the request under way
-    bool tell = false;        // Blocked: the first of its thread in that one's turn, which says why
+    std::uint16_t ahead = 0;  // Blocked, Overran: the code of the request under way
+    bool tell = false;        // Blocked, Overran: the first of its thread in that one's turn, which says why
 };
 
 // Waits until no other request of the client is under way and the requests that came first
-// have had their turn, however long the request under way runs: it ends within its own
+// have had their turn, for as long as the request under way may run: it ends within its own
 // time-outs, or when the client shuts down. The window thread keeps its messages moving
 // meanwhile, as in the waits of a request; they deliver the answers to the request under way.
-// The one request that can never have its turn is one that the request under way waits for
-// (AheadWaitsForMe): it gives up at once.
-Turn TakeTurn(TEts2CdiFrame& f, std::uint16_t code) {
+// A request that the request under way waits for (AheadWaitsForMe) can never have its turn and
+// gives up at once; one behind a request that has run past its time-outs gives up then.
+// maxTime: the acknowledgement and reply time-outs of the caller's request.
+Turn TakeTurn(TEts2CdiFrame& f, std::uint16_t code, std::uint32_t maxTime) {
     const platform::DWORD me = platform::GetCurrentThreadId();
     const std::uint64_t worker = tWorkerSerial;
-    auto blocked = [&f, me] {
+    auto giveUp = [&f, me](TurnOutcome why) {
         const bool told = std::find(f.gaveUpTold.begin(), f.gaveUpTold.end(), me) != f.gaveUpTold.end();
         if (!told)
             f.gaveUpTold.push_back(me);
-        return Turn{TurnOutcome::Blocked, f.activeCode, !told};
+        return Turn{why, f.activeCode, !told};
     };
     std::uint64_t ticket;
+    std::uint32_t arrived;
     {
         std::lock_guard<std::mutex> lock(f.mutex);
         if (AheadWaitsForMe(f, me, worker))
-            return blocked();
+            return giveUp(TurnOutcome::Blocked);
         ticket = f.nextTicket++;
-        f.queue.push_back({ticket, me});
+        arrived = platform::GetTickCount();
+        f.queue.push_back({ticket, me, arrived});
     }
     for (;;) {
         {
@@ -162,17 +189,25 @@ Turn TakeTurn(TEts2CdiFrame& f, std::uint16_t code) {
                 f.activeThread = me;
                 f.activeTicket = ticket;
                 f.activeCode = code;
+                f.activeSince = platform::GetTickCount();
+                f.activeSpan = maxTime + kTurnGraceMs;
                 f.gaveUpTold.clear();
                 return {TurnOutcome::Taken};
             }
-            if (closing || AheadWaitsForMe(f, me, worker)) {
+            const bool blocked = !closing && AheadWaitsForMe(f, me, worker);
+            const bool overran = !closing && !blocked && Overran(f, arrived);
+            if (closing || blocked || overran) {
                 LeaveQueue(f, ticket);
                 f.WakeWaitingLocked();  // the one behind may be next now
-                return closing ? Turn{TurnOutcome::Closing} : blocked();
+                if (closing)
+                    return {TurnOutcome::Closing};
+                return giveUp(blocked ? TurnOutcome::Blocked : TurnOutcome::Overran);
             }
         }
         platform::ProcessPendingMessages();
-        platform::WaitBusMessage(kPollMs);
+        // Sleeps on the steady clock: this wait ends by the deadlines of the one ahead, whose own
+        // waits move the tick source, so a manual source never passes them before that one looks.
+        platform::WaitBusMessageRealTime(kPollMs * 1000);
     }
 }
 
@@ -181,6 +216,7 @@ void EndTurn(TEts2CdiFrame& f) {
     f.active = false;
     f.activeThread = 0;
     f.activeCode = 0;
+    f.freeSince = platform::GetTickCount();
     f.WakeWaitingLocked();
 }
 
@@ -261,19 +297,20 @@ TEts2Cdi::Exchange TEts2Cdi::Run(std::uint16_t code, std::vector<std::uint8_t> b
     };
 
     // One request at a time: a second one waits its turn until the one under way has ended.
-    const Turn turn = TakeTurn(*frame, code);
+    const Turn turn = TakeTurn(*frame, code, kAckTimeout + replyTimeout);
     if (gone())
         return ex;
     if (turn.outcome == TurnOutcome::Closing) {
         ex.failure = "not in order";
         return ex;
     }
-    if (turn.outcome == TurnOutcome::Blocked) {
+    if (turn.outcome == TurnOutcome::Blocked || turn.outcome == TurnOutcome::Overran) {
         ex.failure = std::string("TakeTurn(") + FktName(code) + ")";
         ex.told = true;
         if (turn.tell)
             ErrorBox(std::string("TEts2Cdi::TakeTurn: ") + FktName(code) + " not sent, " + FktName(turn.ahead) +
-                         " under way waits for its thread",
+                         (turn.outcome == TurnOutcome::Blocked ? " under way waits for its thread"
+                                                               : " under way did not end in its time"),
                      "Ets2CdiProg", __LINE__);
         gone();
         return ex;
@@ -330,6 +367,12 @@ void TEts2Cdi::InTurn(Exchange& ex, std::uint16_t code, std::vector<std::uint8_t
         frame->waiter = platform::GetCurrentThreadId();
     }
 
+    // The requests behind wait for as long as this one's waits may still run.
+    auto expectEnd = [&](std::uint32_t span) {
+        std::lock_guard<std::mutex> lock(frame->mutex);
+        frame->activeSince = platform::GetTickCount();
+        frame->activeSpan = span + kTurnGraceMs;
+    };
     // Without a tool to send to, no answer can come: fail without waiting for one.
     const bool sent = CdsSenden();  // handles what is sent to this thread meanwhile
     if (gone())
@@ -338,6 +381,7 @@ void TEts2Cdi::InTurn(Exchange& ex, std::uint16_t code, std::vector<std::uint8_t
         ex.failure = std::string("WaitSvAck(") + FktName(code) + ")";
         return;
     }
+    expectEnd(kAckTimeout + replyTimeout);
     const WaitResult acknowledged = WaitWord(true, code, kAckTimeout);
     if (gone())
         return;
@@ -350,6 +394,7 @@ void TEts2Cdi::InTurn(Exchange& ex, std::uint16_t code, std::vector<std::uint8_t
         ex.ok = true;
         return;
     }
+    expectEnd(replyTimeout);
     const bool replied = WaitSvCopyData(code, replyTimeout);
     if (gone())
         return;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace platform {
@@ -30,7 +31,58 @@ SystemTickSource g_system;
 std::atomic<TickSource*> g_source{nullptr};
 std::atomic<int> g_holds{0};
 
+// The deadlines pending on a source other than the system's, by time-out.
+struct PendingDeadlines {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::uint32_t, std::size_t> count;
+};
+PendingDeadlines& Pending() {
+    static PendingDeadlines p;
+    return p;
+}
+bool CountDeadline(std::uint32_t timeout) {
+    if (g_source.load(std::memory_order_acquire) == nullptr)
+        return false;
+    PendingDeadlines& p = Pending();
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        ++p.count[timeout];
+    }
+    p.changed.notify_all();
+    return true;
+}
+void UncountDeadline(std::uint32_t timeout) {
+    PendingDeadlines& p = Pending();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    auto it = p.count.find(timeout);
+    if (it != p.count.end() && --it->second == 0)
+        p.count.erase(it);
+}
+
 } // namespace
+
+Deadline::Deadline(std::uint32_t timeoutMs)
+    : start_(GetTickCount()), timeout_(timeoutMs), counted_(CountDeadline(timeoutMs)) {}
+
+Deadline::Deadline(const Deadline& other)
+    : start_(other.start_), timeout_(other.timeout_), counted_(other.counted_ && CountDeadline(other.timeout_)) {}
+
+Deadline& Deadline::operator=(const Deadline& other) {
+    if (this != &other) {
+        if (counted_)
+            UncountDeadline(timeout_);
+        start_ = other.start_;
+        timeout_ = other.timeout_;
+        counted_ = other.counted_ && CountDeadline(timeout_);
+    }
+    return *this;
+}
+
+Deadline::~Deadline() {
+    if (counted_)
+        UncountDeadline(timeout_);
+}
 
 TickSource& Tick() {
     TickSource* s = g_source.load(std::memory_order_acquire);
@@ -76,6 +128,22 @@ void ManualTickSource::WaitFor(std::condition_variable& cv, std::unique_lock<std
     if (g_holds.load() <= 0)
         Advance(ms);
     cv.wait_for(lock, std::chrono::microseconds(sliceUs_));
+}
+
+std::size_t ManualTickSource::PendingDeadlines(std::uint32_t timeoutMs) const {
+    auto& p = Pending();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    auto it = p.count.find(timeoutMs);
+    return it == p.count.end() ? 0 : it->second;
+}
+
+bool ManualTickSource::AwaitDeadlines(std::uint32_t timeoutMs, std::size_t count, std::uint32_t limitMs) const {
+    auto& p = Pending();
+    std::unique_lock<std::mutex> lock(p.mutex);
+    return p.changed.wait_for(lock, std::chrono::milliseconds(limitMs), [&] {
+        auto it = p.count.find(timeoutMs);
+        return it != p.count.end() && it->second >= count;
+    });
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // manual source whose time moves only when a waiter sleeps, so waits of many seconds run in
 // milliseconds. Deadlines compare elapsed ticks, which stays right when the counter wraps.
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -36,15 +37,21 @@ bool RealTime();
 inline std::uint32_t TicksSince(std::uint32_t start, std::uint32_t now) { return now - start; }
 
 // A deadline of a wait: expired once more than timeout ms have passed since it was started.
+// While a source other than the system's is installed, it counts as pending from its start until
+// it is destroyed (see ManualTickSource::AwaitDeadlines).
 class Deadline {
 public:
-    explicit Deadline(std::uint32_t timeoutMs) : start_(GetTickCount()), timeout_(timeoutMs) {}
+    explicit Deadline(std::uint32_t timeoutMs);
+    Deadline(const Deadline& other);
+    Deadline& operator=(const Deadline& other);
+    ~Deadline();
     bool Expired() const { return TicksSince(start_, GetTickCount()) > timeout_; }
     std::uint32_t Elapsed() const { return TicksSince(start_, GetTickCount()); }
 
 private:
     std::uint32_t start_;
     std::uint32_t timeout_;
+    bool counted_;
 };
 
 // A test peer that is busy with an answer holds manual time still (it counts, so several may
@@ -67,6 +74,14 @@ public:
     void Sleep(std::uint32_t ms) override;
     void WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint32_t ms) override;
     void Advance(std::uint32_t ms);
+
+    // The deadlines of this time-out that have started and not yet been destroyed: a test moves
+    // the clock past a wait's deadline only once that wait has taken it, or the wait would start
+    // from the moved clock and never end.
+    std::size_t PendingDeadlines(std::uint32_t timeoutMs) const;
+    // Waits in real time, up to limitMs, until at least count such deadlines are pending; false
+    // when they were not.
+    bool AwaitDeadlines(std::uint32_t timeoutMs, std::size_t count = 1, std::uint32_t limitMs = 30000) const;
 
 private:
     std::mutex mutex_;

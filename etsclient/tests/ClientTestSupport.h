@@ -56,9 +56,11 @@ inline Bytes Le16(std::uint16_t v) { return {static_cast<std::uint8_t>(v), stati
 
 } // namespace esmundtest
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace esmundtest {
 
@@ -99,5 +101,41 @@ inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 30000) {
     }
     return true;
 }
+
+// Waits on a thread other than the window thread until done() holds or the real-time limit has
+// passed; false then.
+inline bool Eventually(const std::function<bool()>& done, int limitMs = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A helper thread that the window thread joins while keeping its messages moving: a message that
+// the helper sends to the window is handled also when the test went wrong before it came.
+class PumpedThread {
+public:
+    template <class F>
+    explicit PumpedThread(F&& f) : thread_([this, f = std::forward<F>(f)]() mutable {
+          f();
+          done_ = true;
+      }) {}
+    ~PumpedThread() { join(); }
+    PumpedThread(const PumpedThread&) = delete;
+    PumpedThread& operator=(const PumpedThread&) = delete;
+    void join() {
+        if (!thread_.joinable())
+            return;
+        EXPECT_TRUE(PumpUntil([&] { return done_.load(); }));
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
 
 } // namespace esmundtest

@@ -447,18 +447,16 @@ TEST_F(CommandTest, DeletingTheClientWhileACommandWaitsForItsKind) {
     tool.SendCommand(1400, Head(12));
     ASSERT_TRUE(PumpUntil([&] { return entered.load() == 1; }));
     tool.SendCommand(1400, Head(12));  // waits for the first, which runs until the client goes
-    std::thread stop([&] {
-        while (logged.load() < 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PumpedThread stop([&] {
+        EXPECT_TRUE(Eventually([&] { return logged.load() >= 2; }));
         tool.SendStop();
     });
     ASSERT_TRUE(PumpUntil([&] { return !client && tool.CommandsSent() == 2u; }));
     stop.join();
     EXPECT_EQ(entered.load(), 1);
     EXPECT_FALSE(platform::IsWindow(own));
-    platform::Sleep(30);
     int returns = 0, clStops = 0;
-    for (const auto& n : tool.Notes()) {
+    for (const auto& n : tool.SettledNotes()) {
         returns += n.msg == kReturn;
         clStops += n.msg == TEts2CdiWmUser::WM_USER_CL_STOP;
     }

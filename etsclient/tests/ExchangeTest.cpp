@@ -119,11 +119,23 @@ TEST_F(ClientTest, ALateReplyIsNotTakenForTheNextRequest) {
         tool.ScriptFor(FKT_EibSetAddress, Script{AckMode::Right, ReplyMode::Late});
         EXPECT_EQ(client->EibSetAddress(1, 0x1105), -100);
     }
-    tool.FailTimes(FKT_EibStartComm, 1, 1);
-    Script own;
-    own.replyDelayMs = 30;  // the late reply is what the reply wait would find first
-    tool.ScriptFor(FKT_EibStartComm, own);
+    // The late reply comes before the next request's acknowledgement; the tool's own reply only once
+    // the client has taken that acknowledgement.
+    std::atomic<int> acks{0};
+    client->OnLog = [&](bool&, int&, int, const std::string& line) {
+        if (line.find("rxWM_USER_SV_ACK") != std::string::npos)
+            ++acks;
+    };
+    tool.ScriptFor(FKT_EibStartComm, Script{AckMode::Right, ReplyMode::Never});
+    std::atomic<bool> lateKept{true};
+    PumpedThread own([&] {
+        EXPECT_TRUE(Eventually([&] { return acks.load() >= 1 && client->GotSvAck() == 0; }));
+        lateKept = client->GotSvCopyData() != 0 || client->CdsRx() != nullptr;
+        tool.SendCopyData(FKT_EibStartComm, Le16(1));
+    });
     EXPECT_EQ(client->EibStartComm(), 1);
+    own.join();
+    EXPECT_FALSE(lateKept.load());
     const auto blocks = tool.Blocks();
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_TRUE(boxes.calls.empty());
@@ -134,8 +146,17 @@ TEST_F(ClientTest, StrayAnswersBetweenRequestsAreClearedBeforeTheNextSend) {
     EXPECT_EQ(tool.SendAck(FKT_EibSetAddress), 1);        // would be a wrong acknowledgement
     EXPECT_EQ(tool.SendCopyData(FKT_EibStartComm, Le16(0)), 1);  // would be taken for the reply
     tool.FailTimes(FKT_EibStartComm, 1, 7);
-    tool.SetAnswerDelay(30);  // the strays are what the waits find first
+    // The tool answers once the request has been sent: by then the strays are gone.
+    tool.HoldAnswers(true);
+    std::atomic<bool> cleared{false};
+    PumpedThread look([&] {
+        EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));
+        cleared = client->GotSvAck() == 0 && client->GotSvCopyData() == 0 && client->CdsRx() == nullptr;
+        tool.HoldAnswers(false);
+    });
     EXPECT_EQ(client->EibStartComm(), 7);
+    look.join();
+    EXPECT_TRUE(cleared.load());
     EXPECT_TRUE(boxes.calls.empty());
     // A duplicate reply that comes after its request is done does not answer the next one.
     tool.ScriptFor(FKT_EibStopComm, Script{AckMode::Right, ReplyMode::Duplicate});
@@ -163,14 +184,19 @@ TEST_F(ClientTest, ALateAcknowledgementIsNotTakenForTheNextRequest) {
         ASSERT_EQ(boxes.calls.size(), 1u);
     }
     // The tool acknowledges 5200 late, while the client is already waiting for 5201.
-    client->OnLog = [&](bool&, int&, int, const std::string&) {};
+    std::atomic<int> acks{0};
+    client->OnLog = [&](bool&, int&, int, const std::string& line) {
+        if (line.find("rxWM_USER_SV_ACK") != std::string::npos)
+            ++acks;
+    };
     tool.ScriptFor(FKT_EibStartComm, Script{AckMode::Never, ReplyMode::Never});
-    std::thread late([&] {
-        while (tool.BlockCount() < 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PumpedThread late([&] {
+        EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 2; }));
         platform::PostMessageA(client->GethWndClient(), TEts2CdiWmUser::WM_USER_SV_ACK, tool.Handle(),
                                FKT_EibSetAddress);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The right one is posted once the late one has been handled, so the wait looks at its
+        // word in between.
+        EXPECT_TRUE(Eventually([&] { return acks.load() >= 1; }));
         platform::PostMessageA(client->GethWndClient(), TEts2CdiWmUser::WM_USER_SV_ACK, tool.Handle(),
                                FKT_EibStartComm);
         tool.SendCopyData(FKT_EibStartComm, Le16(0));
@@ -203,30 +229,33 @@ TEST_F(ClientTest, AnswersOfEndedRequestsAreDroppedWhileAnotherCodeIsAwaited) {
         if (line.find("rxWM_USER_SV_ACK") != std::string::npos)
             ++acks;
     };
-    tool.FailTimes(FKT_EibStopComm, 1, 3);
-    tool.SetAnswerDelay(30);
-    Script own;
-    own.replyDelayMs = 30;
-    tool.ScriptFor(FKT_EibStopComm, own);
-    std::atomic<bool> staleSent{false};
-    std::thread stale([&] {
-        while (tool.BlockCount() < 5)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        tool.SendAck(FKT_EibSetAddress);
+    // The tool acknowledges only after the stale acknowledgements have been handled, and the reply
+    // comes from here after the stale replies.
+    tool.ScriptFor(FKT_EibStopComm, Script{AckMode::Right, ReplyMode::Never});
+    tool.HoldAnswers(true);
+    std::atomic<bool> staleSent{false}, acksDropped{false}, repliesDropped{false};
+    PumpedThread stale([&] {
+        EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 5; }));
+        tool.SendAck(FKT_EibSetAddress);  // handled when the send returns
         tool.SendAck(esmund::FKT_EibResetEibBcu);
-        while (acks.load() < 3)  // the two above and the tool's own
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        acksDropped = client->GotSvAck() == 0;
+        tool.HoldAnswers(false);
+        // The two above and the tool's own, which the wait has taken.
+        EXPECT_TRUE(Eventually([&] { return acks.load() >= 3 && client->GotSvAck() == 0; }));
         for (std::uint16_t code : {FKT_EibSetAddress, esmund::FKT_EibResetEibBcu, esmund::FKT_EibGetRomMask,
                                    FKT_EibStartComm})
             tool.SendCopyData(code, Le16(0));
+        repliesDropped = client->GotSvCopyData() == 0;
+        tool.SendCopyData(FKT_EibStopComm, Le16(3));
         staleSent = true;
     });
     EXPECT_EQ(client->EibStopComm(), 3);
     EXPECT_TRUE(PumpUntil([&] { return staleSent.load(); }));
     stale.join();
+    EXPECT_TRUE(acksDropped.load());
+    EXPECT_TRUE(repliesDropped.load());
     EXPECT_EQ(boxes.calls.size(), 2u);
     // An acknowledgement or reply of a code that no request had is still a wrong one.
-    tool.SetAnswerDelay(0);
     Script s{AckMode::Right, ReplyMode::WrongCode};
     s.otherCode = esmund::FKT_EibWriteMem;
     tool.ScriptFor(FKT_EibStopComm, s);
@@ -274,10 +303,19 @@ TEST_F(ClientTest, DeletingTheClientFromAHandlerDuringAWaitEndsTheWait) {
             tool.ScriptFor(code, Script{stage == Stage::Reply ? AckMode::Right : AckMode::Never, ReplyMode::Never});
         }
         const std::size_t before = tool.BlockCount();
-        std::thread stop([&] {
-            while (tool.BlockCount() < before + (stage == Stage::Turn ? 0 : 1))
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::atomic<int> acked{0};
+        client->OnAck = [&](bool&, int&, int) { ++acked; };
+        TEts2Cdi* waiting = client.get();
+        PumpedThread stop([&] {
+            // The request waits: for its turn, for its reply (acknowledged, and the acknowledgement
+            // taken), or for its acknowledgement (sent).
+            EXPECT_TRUE(Eventually([&] {
+                if (stage == Stage::Turn)
+                    return waiting->RequestsWaitingForTurn() == 1;
+                if (stage == Stage::Reply)
+                    return acked.load() >= 1 && waiting->GotSvAck() == 0;
+                return tool.BlockCount() >= before + 1;
+            }));
             tool.SendStop();
         });
         Bytes buf(4, 0);
@@ -296,9 +334,8 @@ TEST_F(ClientTest, DeletingTheClientFromAHandlerDuringAWaitEndsTheWait) {
             EXPECT_EQ(workerResult.load(), -100);
             EXPECT_EQ(tool.BlockCount(), 1u);  // the window thread's request was never sent
         }
-        platform::Sleep(30);
         int clStops = 0;
-        for (const auto& n : tool.Notes())
+        for (const auto& n : tool.SettledNotes())
             clStops += n.msg == TEts2CdiWmUser::WM_USER_CL_STOP;
         EXPECT_EQ(clStops, 1);
     }
@@ -372,7 +409,7 @@ TEST_F(ClientTest, DeletingTheClientWhileTheWindowThreadServesAWorkersItemEnds) 
 TEST_F(ClientTest, ARequestFromAWorkerThreadIsServedByTheWindowThread) {
     std::atomic<bool> done{false};
     std::atomic<int> result{12345};
-    std::thread worker([&] {
+    PumpedThread worker([&] {
         result = client->EibStartComm();
         done = true;
     });
@@ -391,19 +428,14 @@ TEST_F(ClientTest, OverlappingRequestsWaitTheirTurnAndKeepTheirAnswers) {
     tool.FailTimes(FKT_EibStartComm, 1, 5);
     tool.FailTimes(FKT_EibStopComm, 1, 6);
     tool.HoldAnswers(true);
-    std::atomic<bool> started{false};
     std::atomic<int> second{12345};
-    std::thread worker([&] {
-        while (tool.BlockCount() < 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        started = true;
+    PumpedThread worker([&] {
+        EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));
         second = client->EibStopComm();  // while the first still waits
     });
-    std::thread release([&] {
-        while (!started)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(tool.BlockCount(), 1u);  // the second has not been sent yet
+    PumpedThread release([&] {
+        EXPECT_TRUE(Eventually([&] { return client->RequestsWaitingForTurn() == 1; }));
+        EXPECT_EQ(tool.BlockCount(), 1u);  // the second waits for its turn and has not been sent
         tool.HoldAnswers(false);
     });
     EXPECT_EQ(client->EibStartComm(), 5);
@@ -440,12 +472,12 @@ TEST_F(ClientTest, AHandlersRequestDoesNotWaitBehindOneQueuedAfterItsOwnThread) 
     client->OnAskAlive = [&](bool&, int&, int) {
         // The window thread's request waits for its turn; the other thread's queues behind it.
         otherThread = std::thread([&, c] { other = c->EibResetEibBcu(0x1105); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_TRUE(Eventually([&] { return c->RequestsWaitingForTurn() == 2; }));
         tool.HoldAnswers(false);
         std::uint16_t mask = 0;
         nested = c->EibGetRomMask(&mask);
     };
-    std::thread alive([&] { tool.SendAlive(1); });
+    PumpedThread alive([&] { tool.SendAlive(1); });
     EXPECT_EQ(client->EibStartComm(), 5);
     alive.join();
     EXPECT_TRUE(PumpUntil([&] { return other.load() != 12345 && worker.load() != 12345; }));
@@ -469,9 +501,8 @@ TEST_F(ClientTest, ARequestWaitsForItsTurnUntilTheOneAheadHasEnded) {
     // The first request is never acknowledged; the tool is silent, so time moves.
     tool.ScriptFor(FKT_EibStartComm, Script{AckMode::Never, ReplyMode::Never});
     std::atomic<int> second{12345};
-    std::thread worker([&] {
-        while (tool.BlockCount() < 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PumpedThread worker([&] {
+        EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));
         second = client->EibStopComm();
     });
     EXPECT_EQ(client->EibStartComm(), -100);
@@ -489,15 +520,13 @@ TEST_F(ClientTest, ARequestWaitsForItsTurnUntilTheOneAheadHasEnded) {
     boxes.calls.clear();
     std::atomic<int> nested{12345};
     client->OnAskAlive = [&](bool&, int&, int) { nested = client->EibStopComm(); };
-    std::thread alive([&] {
-        while (tool.BlockCount() < 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PumpedThread alive([&] {
+        EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));
         tool.SendAlive(1);
     });
     tool.HoldAnswers(true);
-    std::thread let([&] {
-        while (nested.load() == 12345)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PumpedThread let([&] {
+        EXPECT_TRUE(Eventually([&] { return nested.load() != 12345; }));
         tool.HoldAnswers(false);
     });
     EXPECT_EQ(client->EibStartComm(), 0);

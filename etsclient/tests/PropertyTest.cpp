@@ -48,10 +48,8 @@ TEST_F(ClientTest, PropertyWriteWantsTheToolToTakeEveryByte) {
     Bytes data(6, 1);
     // A write of 3 elements of 2 answered as 1 of 4 through the reply of another request shape.
     tool.ScriptFor(FKT_EibWriteEibProperty, Script{AckMode::Right, ReplyMode::Never});
-    std::thread answer([&] {
-        while (tool.BlockCount() < 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    PumpedThread answer([&] {
+        EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));  // sent: the reply is taken for it
         Bytes reply(12, 0);
         reply[6] = 1;
         reply[8] = 4;
@@ -128,7 +126,7 @@ TEST_F(ClientTest, APropertyFailureOfAWorkerIsShownOnTheWindowThread) {
     tool.ScriptFor(FKT_EibWriteEibCtrlProperty, Script{AckMode::Right, ReplyMode::OneShort});
     std::atomic<bool> done{false};
     std::atomic<int> result{0};
-    std::thread worker([&] {
+    PumpedThread worker([&] {
         Bytes frame(10, 1);
         result = client->EibWriteEibCtrlProperty(frame.data(), 2, 5, 0x42);
         done = true;

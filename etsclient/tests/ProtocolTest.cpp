@@ -118,8 +118,7 @@ TEST_F(ClientTest, ClReturnToTheClientChangesNothing) {
 TEST_F(ClientTest, ReturnToEtsPostsOnceThenFindsNoTool) {
     EXPECT_TRUE(client->ReturnToEts(5));
     EXPECT_TRUE(client->ReturnToEts(5));
-    platform::Sleep(30);
-    auto notes = tool.Notes();
+    auto notes = tool.SettledNotes();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].msg, TEts2CdiWmUser::WM_USER_CL_RETURN);
     EXPECT_EQ(notes[0].wParam, client->GethWndClient() & 0xFFFFu);
@@ -133,8 +132,7 @@ TEST_F(ClientTest, ReturnToEtsPostsOnceThenFindsNoTool) {
 TEST_F(ClientTest, DeletingTheClientPostsOneStopToTheTool) {
     const HWND c = client->GethWndClient();
     client.reset();
-    platform::Sleep(30);
-    auto notes = tool.Notes();
+    auto notes = tool.SettledNotes();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].msg, TEts2CdiWmUser::WM_USER_CL_STOP);
     EXPECT_EQ(notes[0].wParam, c);
@@ -169,9 +167,8 @@ TEST_F(ClientTest, AStopHandlerMayDeleteTheClient) {
         EXPECT_EQ(answer, 1);
         EXPECT_FALSE(client);
         EXPECT_FALSE(platform::IsWindow(own));
-        platform::Sleep(30);
         int clStops = 0;
-        for (const auto& n : tool.Notes())
+        for (const auto& n : tool.SettledNotes())
             clStops += n.msg == TEts2CdiWmUser::WM_USER_CL_STOP;
         EXPECT_EQ(clStops, 1);
     }

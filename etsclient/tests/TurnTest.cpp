@@ -88,7 +88,7 @@ protected:
 
     // A command's worker reads 16 bytes of user memory (5305); the tool has acknowledged the read
     // and the worker waits for its reply, which the tool does not give.
-    void StartAheadRead() {
+    void StartAheadRead(const platform::ManualTickSource& ticks) {
         ahead = kUnset;
         readBuf.assign(16, 0);
         tool.ScriptFor(FKT_EibReadUserMemBlock, Script{AckMode::Right, ReplyMode::Never});
@@ -98,8 +98,10 @@ protected:
         };
         const int before = acks;
         tool.SendCommand(1701, Bytes(6, 0));
-        // The acknowledgement is in, and the worker has taken it: it waits for the reply now.
+        // The acknowledgement is in, and the worker has taken it: it waits for the reply now, from
+        // the time at which the read was sent.
         ASSERT_TRUE(PumpUntil([&] { return acks > before && client->GotSvAck() == 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return ticks.PendingDeadlines(30000) == 1; }));
     }
     static Bytes ReadReply(std::int16_t result) {
         Pack p(14 + 16);
@@ -169,7 +171,7 @@ TEST_F(TurnTest, ARequestWaitsAsLongAsTheOneAheadMayRunAndIsThenServed) {
         boxes.calls.clear();
         platform::ManualTickSource ticks(0);
         TimeHold hold;
-        StartAheadRead();
+        StartAheadRead(ticks);
         tool.ScriptFor(FKT_EibStartComm,
                        Script{c.waiterAck, c.waiterAck == AckMode::Never ? ReplyMode::Never : ReplyMode::Right});
         StepWhileWaiting(ticks, hold, c.steps);
@@ -201,7 +203,7 @@ TEST_F(TurnTest, ARequestWaitsAsLongAsTheOneAheadMayRunAndIsThenServed) {
 TEST_F(TurnTest, TwoWaitingRequestsAreServedInTheOrderTheyCame) {
     platform::ManualTickSource ticks(0);
     TimeHold hold;
-    StartAheadRead();
+    StartAheadRead(ticks);
     TEts2Cdi_Extended1* c = client.get();
     std::atomic<int> worker{kUnset};
     client->OnCheckTableSizes = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { worker = c->EibStopComm(); };
@@ -247,16 +249,16 @@ TEST_F(TurnTest, TheErrorBoxOfTheRequestAheadDoesNotHoldTheOneBehind) {
             }
             ticks.Advance(60000);  // the user reads the box for a minute
         });
-        std::thread expire([&] {
-            // Once the request behind waits for its turn, the one ahead runs into its time-out.
-            while (client->RequestsWaitingForTurn() != 1)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        PumpedThread expire([&] {
+            // Once the request behind waits for its turn and the one ahead for its acknowledgement,
+            // the one ahead runs into its time-out.
+            EXPECT_TRUE(Eventually(
+                [&] { return client->RequestsWaitingForTurn() == 1 && ticks.PendingDeadlines(10000) == 1; }));
             ticks.Advance(10001);
         });
         if (aheadOnWindowThread) {
-            std::thread command([&] {
-                while (tool.BlockCount() < 1)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            PumpedThread command([&] {
+                EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));
                 tool.SendCommand(1701, Bytes(6, 0));  // handled in the window thread's wait
             });
             window = client->EibSetAddress(1, 0x1105);
@@ -302,19 +304,17 @@ TEST_F(TurnTest, AWorkersRequestThatTheRequestAheadWaitsForGivesUpAndSaysSoOnce)
             r[2] = c->EibStopComm();
         }
     };
-    std::thread first([&] {
-        while (tool.BlockCount() < 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PumpedThread first([&] {
+        EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));
         tool.SendCopyData(1701, Bytes(6, 0));
     });
-    std::thread again([&] {
-        while (client->RequestsWaitingForTurn() != 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PumpedThread again([&] {
+        EXPECT_TRUE(Eventually([&] { return client->RequestsWaitingForTurn() == 1; }));
         tool.SendCopyData(1701, Bytes(6, 0));  // returns once the first worker has ended
     });
-    std::thread expire([&] {
-        while (printCommands.load() < 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PumpedThread expire([&] {
+        // The window thread's request is in its acknowledgement wait, which the repeat interrupts.
+        EXPECT_TRUE(Eventually([&] { return printCommands.load() >= 2 && ticks.PendingDeadlines(10000) == 1; }));
         ticks.Advance(10001);
         hold.Release();
     });
@@ -335,6 +335,144 @@ TEST_F(TurnTest, AWorkersRequestThatTheRequestAheadWaitsForGivesUpAndSaysSoOnce)
     EXPECT_TRUE(IsBox(boxes.calls[1], kAckTimedOut)) << boxes.calls[1].text;
 }
 
+// The window thread's request is under way; a command's handler starts a thread of its own, whose
+// request waits for its turn, and waits for that thread; the tool repeats the command, so the
+// window thread waits for the worker. None of the three can go on: the helper's wait ends once the
+// window thread's request has run past its acknowledgement and reply time-outs (and a second of
+// grace). The helper's request gives up, unsent, with one box; the worker ends, the tool's send of
+// the repeated command returns, the window thread's request times out, and the repeated command's
+// request is served after it.
+TEST_F(TurnTest, AThreadOfAHandlerGivesUpOnceTheRequestAheadHasRunPastItsTime) {
+    platform::ManualTickSource ticks(0);
+    TimeHold hold;
+    tool.ScriptFor(FKT_EibStartComm, Script{AckMode::Never, ReplyMode::Never});
+    TEts2Cdi_Extended1* c = client.get();
+    std::atomic<int> runs{0}, helper{kUnset}, repeated{kUnset};
+    std::atomic<bool> helperEnded{false};
+    std::atomic<std::uint32_t> gaveUpAt{0};
+    std::thread helperThread;
+    client->OnDoPrint = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) {
+        if (runs++ > 0) {
+            repeated = c->EibStopComm();
+            return;
+        }
+        helperThread = std::thread([&, c] {
+            helper = c->EibStopComm();
+            gaveUpAt = platform::GetTickCount();
+        });
+        // The handler waits for its thread; a wait that does not end fails the test instead.
+        helperEnded = Eventually([&] { return helper.load() != kUnset; });
+    };
+    PumpedThread commands([&] {
+        EXPECT_TRUE(Eventually([&] { return tool.BlockCount() >= 1; }));
+        tool.SendCommand(1701, Bytes(6, 0));
+        // The helper waits for its turn, the window thread's request for its acknowledgement.
+        EXPECT_TRUE(
+            Eventually([&] { return client->RequestsWaitingForTurn() == 1 && ticks.PendingDeadlines(10000) == 1; }));
+        tool.SendCommand(1701, Bytes(6, 0));  // the window thread now waits for the worker
+        EXPECT_TRUE(Eventually([&] { return printCommands.load() >= 2; }));
+        ticks.Advance(21001);
+    });
+    EXPECT_EQ(client->EibStartComm(), -100);
+    EXPECT_TRUE(PumpUntil([&] { return repeated.load() != kUnset && tool.CommandsSent() == 2u; }));
+    commands.join();
+    helperThread.join();
+    EXPECT_TRUE(helperEnded.load());
+    EXPECT_EQ(helper.load(), -100);
+    EXPECT_EQ(gaveUpAt.load(), 21001u);
+    EXPECT_EQ(repeated.load(), 0);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibStartComm, FKT_EibStopComm}));
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_TRUE(IsBox(boxes.calls[0], "TEts2Cdi::TakeTurn: FKT_EibStopComm not sent, FKT_EibStartComm under way "
+                                      "did not end in its time"))
+        << boxes.calls[0].text;
+    EXPECT_TRUE(IsBox(boxes.calls[1], kAckTimedOut)) << boxes.calls[1].text;
+}
+
+// The window thread's request is held in its acknowledgement wait by a handler that keeps the
+// messages moving and returns only once another thread's request waits for its turn and the
+// clock has moved. That request waits while the one ahead may still end within its acknowledgement
+// and reply time-outs and a second of grace, counted from the start of its wait, and a request that
+// comes after that still gives it the second from its own arrival: then it has its turn once the one
+// ahead has timed out. One tick later it gives up, unsent, with one box.
+TEST_F(TurnTest, ARequestAheadThatRunsPastItsTimeOutsHoldsTheOneBehindNoLonger) {
+    struct Ahead {
+        const char* name;
+        std::uint16_t code;
+        std::uint32_t limit;  // acknowledgement + reply time-outs + grace
+        std::function<void(TEts2Cdi_Extended1&)> call;
+    };
+    const Ahead aheads[] = {
+        {"start", FKT_EibStartComm, 10000 + 10000 + 1000, [](auto& c) { c.EibStartComm(); }},
+        {"user memory read", FKT_EibReadUserMemBlock, 10000 + 30000 + 1000,
+         [](auto& c) {
+             Bytes buf(16);
+             c.EibReadUserMemBlock(buf.data(), 0, 0, 15);
+         }},
+        {"meter position, no reply", esmund::FKT_CoMeterSetPosition, 10000 + 1000,
+         [](auto& c) { c.CoMeterSetPosition(nullptr, 5); }},
+    };
+    struct Step {
+        const char* name;
+        bool cameLate;         // the clock is past the limit before the request behind comes
+        std::uint32_t waited;  // the clock moves on by this much while it waits
+        bool past;             // and it gives up
+    };
+    const Step steps[] = {
+        {"at the limit", false, 0, false},
+        {"one tick past", false, 1, true},
+        {"came after the limit", true, 1000, false},
+        {"came after the limit, grace past", true, 1001, true},
+    };
+    for (const Ahead& k : aheads) {
+        for (const Step& st : steps) {
+            SCOPED_TRACE(std::string(k.name) + ", " + st.name);
+            const bool past = st.past;
+            const std::uint32_t before = st.cameLate ? k.limit + 1 : 0;
+            const std::uint32_t end = st.cameLate ? before + st.waited : k.limit + st.waited;
+            tool.ClearRecords();
+            boxes.calls.clear();
+            platform::ManualTickSource ticks(0);
+            TimeHold hold;
+            tool.ScriptFor(k.code, Script{AckMode::Never, ReplyMode::Never});
+            std::atomic<int> behind{kUnset};
+            std::atomic<std::uint32_t> endedAt{0};
+            std::thread other;
+            client->OnAskAlive = [&](bool&, int&, int) {
+                ticks.Advance(before);
+                other = std::thread([&] {
+                    behind = client->EibStopComm();
+                    endedAt = platform::GetTickCount();
+                });
+                EXPECT_TRUE(PumpUntil([&] { return client->RequestsWaitingForTurn() == 1; }));
+                ticks.Advance(end - before);
+                if (past)
+                    EXPECT_TRUE(PumpUntil([&] { return behind.load() != kUnset; }));
+            };
+            PostAliveForNextWait();  // handled in the acknowledgement wait
+            k.call(*client);
+            EXPECT_TRUE(PumpUntil([&] { return behind.load() != kUnset; }));
+            other.join();
+            client->OnAskAlive = nullptr;
+            EXPECT_EQ(endedAt.load(), end);
+            if (past) {
+                EXPECT_EQ(behind.load(), -100);
+                EXPECT_EQ(Codes(), std::vector<std::uint16_t>{k.code});
+                ASSERT_EQ(boxes.calls.size(), 2u);
+                EXPECT_TRUE(IsBox(boxes.calls[0], std::string("TEts2Cdi::TakeTurn: FKT_EibStopComm not sent, ") +
+                                                      esmund::FktName(k.code) + " under way did not end in its time"))
+                    << boxes.calls[0].text;
+                EXPECT_TRUE(IsBox(boxes.calls[1], kAckTimedOut)) << boxes.calls[1].text;
+            } else {
+                EXPECT_EQ(behind.load(), 0);
+                EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{k.code, FKT_EibStopComm}));
+                ASSERT_EQ(boxes.calls.size(), 1u);
+                EXPECT_TRUE(IsBox(boxes.calls[0], kAckTimedOut)) << boxes.calls[0].text;
+            }
+        }
+    }
+}
+
 // The window thread's request waits for its turn behind a worker's read, and a command's worker
 // queues its request behind the window thread's; the tool repeats that command in the window
 // thread's wait, so the window thread waits for that worker. The worker's request goes first once
@@ -343,24 +481,21 @@ TEST_F(TurnTest, AWorkersRequestThatTheRequestAheadWaitsForGivesUpAndSaysSoOnce)
 TEST_F(TurnTest, AWaitingRequestOfTheWindowThreadLetsTheWorkerItWaitsForGoFirst) {
     platform::ManualTickSource ticks(0);
     TimeHold hold;
-    StartAheadRead();
+    StartAheadRead(ticks);
     TEts2Cdi_Extended1* c = client.get();
     std::atomic<int> runs{0};
     std::array<std::atomic<int>, 2> r;
     for (auto& x : r)
         x = kUnset;
     client->OnCheckTableSizes = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { r[runs++] = c->EibStopComm(); };
-    std::thread commands([&] {
-        while (client->RequestsWaitingForTurn() != 1)  // the window thread's
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PumpedThread commands([&] {
+        EXPECT_TRUE(Eventually([&] { return client->RequestsWaitingForTurn() == 1; }));  // the window thread's
         tool.SendCommand(1401, Bytes(6, 0));
-        while (client->RequestsWaitingForTurn() != 2)  // and the worker's behind it
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(Eventually([&] { return client->RequestsWaitingForTurn() == 2; }));  // and the worker's behind it
         tool.SendCopyData(1401, Bytes(6, 0));  // returns once the first worker has ended
     });
-    std::thread answer([&] {
-        while (checkCommands.load() < 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PumpedThread answer([&] {
+        EXPECT_TRUE(Eventually([&] { return checkCommands.load() >= 2; }));
         tool.SendCopyData(FKT_EibReadUserMemBlock, ReadReply(0));
         hold.Release();
     });
@@ -376,12 +511,72 @@ TEST_F(TurnTest, AWaitingRequestOfTheWindowThreadLetsTheWorkerItWaitsForGoFirst)
     EXPECT_TRUE(boxes.calls.empty());
 }
 
+// The tool's reply to a worker's read comes in, and the host's log handler, called for that block
+// on the window thread, makes a request of its own, which waits for its turn behind the read: the
+// read has its reply already, ends with the data, and the log handler's request is served after it.
+TEST_F(TurnTest, ARequestFromTheLogHandlerOfAReplyWaitsForTheReadThatAlreadyHasIt) {
+    platform::ManualTickSource ticks(0);
+    TimeHold hold;
+    StartAheadRead(ticks);
+    TEts2Cdi_Extended1* c = client.get();
+    std::atomic<int> fromLog{kUnset};
+    const TEts2Cdi::LogHandler counting = client->OnLog;
+    client->OnLog = [&, c, counting](bool& a, int& r, int t, const std::string& line) {
+        counting(a, r, t, line);
+        if (line.find("rxWM_COPYDATA(dwData=5305 ") != std::string::npos && fromLog.load() == kUnset) {
+            hold.Release();  // from here on the read would run into its time-out without its reply
+            fromLog = c->EibStopComm();
+        }
+    };
+    const Bytes reply = ReadReply(0);
+    PumpedThread answer([&] { tool.SendCopyData(FKT_EibReadUserMemBlock, reply); });
+    EXPECT_TRUE(PumpUntil([&] { return fromLog.load() != kUnset && ahead.load() != kUnset; }));
+    answer.join();
+    EXPECT_EQ(ahead.load(), 0);
+    EXPECT_EQ(readBuf, Bytes(reply.begin() + 14, reply.end()));
+    EXPECT_EQ(fromLog.load(), 0);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibReadUserMemBlock, FKT_EibStopComm}));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+// The window thread's request waits for its turn behind a worker's read; a handler called in that
+// wait, which keeps the messages moving, starts another thread's request, lets the read end and
+// returns only once that request has ended. The window thread's request cannot take the turn before
+// the handler returns: once the turn has been free for the second of grace, the other thread's
+// request goes past it, and the window thread's is served after the handler.
+TEST_F(TurnTest, ARequestOfAThreadHeldInAHandlerDoesNotHoldTheOnesBehindIt) {
+    platform::ManualTickSource ticks(0);
+    TimeHold hold;
+    StartAheadRead(ticks);
+    TEts2Cdi_Extended1* c = client.get();
+    std::atomic<int> other{kUnset};
+    std::thread otherThread;
+    client->OnAskAlive = [&, c](bool&, int&, int) {
+        otherThread = std::thread([&, c] { other = c->EibStopComm(); });
+        EXPECT_TRUE(PumpUntil([&] { return c->RequestsWaitingForTurn() == 2; }));
+        tool.SendCopyData(FKT_EibReadUserMemBlock, ReadReply(0));  // the read ends
+        EXPECT_TRUE(PumpUntil([&] { return ahead.load() != kUnset; }));
+        ticks.Advance(1001);
+        EXPECT_TRUE(PumpUntil([&] { return other.load() != kUnset; }));
+    };
+    PostAliveForNextWait();
+    EXPECT_EQ(client->EibStartComm(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return other.load() != kUnset; }));
+    otherThread.join();
+    client->OnAskAlive = nullptr;
+    EXPECT_EQ(ahead.load(), 0);
+    EXPECT_EQ(other.load(), 0);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibReadUserMemBlock, FKT_EibStopComm, FKT_EibStartComm}));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
 // The client is deleted while a worker's request waits for its turn behind another worker's: the
 // waiting request ends with its failure value, sends nothing and shows nothing, and the deletion
 // ends.
 TEST_F(TurnTest, DeletingTheClientEndsAWorkersWaitForItsTurn) {
     platform::ManualTickSource ticks(0);
-    StartAheadRead();
+    TimeHold hold;  // the read may not time out before the deletion
+    StartAheadRead(ticks);
     TEts2Cdi_Extended1* c = client.get();
     std::atomic<int> worker{kUnset};
     client->OnCheckTableSizes = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { worker = c->EibStopComm(); };

@@ -1,5 +1,6 @@
 #include "testing/faketool/FakeTool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -14,6 +15,7 @@ namespace {
 using esmund::TEts2CdiWmUser;
 constexpr UINT kAnswerNow = platform::WM_USER + 0x100;
 constexpr UINT kSendCommandNow = platform::WM_USER + 0x101;
+constexpr UINT kSettle = platform::WM_USER + 0x102;
 
 std::uint16_t G16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return at + 2 <= b.size() ? static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)) : 0;
@@ -175,6 +177,15 @@ std::vector<Note> FakeTool::Notes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return notes_;
 }
+std::vector<Note> FakeTool::SettledNotes() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::uint64_t ticket = ++settleAsked_;
+    platform::PostMessageA(hwnd_, kSettle, static_cast<WPARAM>(ticket), 0);
+    if (!settled_.wait_for(lock, std::chrono::seconds(30), [&] { return settleDone_ >= ticket; }))
+        return {};
+    return notes_;
+}
+
 void FakeTool::ClearRecords() {
     std::lock_guard<std::mutex> lock(mutex_);
     blocks_.clear();
@@ -218,6 +229,14 @@ LRESULT FakeTool::Proc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         Answer(b);
         platform::ReleaseManualTime();
+        return 0;
+    }
+    if (msg == kSettle) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            settleDone_ = std::max<std::uint64_t>(settleDone_, static_cast<std::uint64_t>(wParam));
+        }
+        settled_.notify_all();
         return 0;
     }
     if (msg == kSendCommandNow) {

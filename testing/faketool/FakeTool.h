@@ -153,6 +153,9 @@ public:
     unsigned RepliesBegun() const { return repliesBegun_.load(); }
     std::vector<Note> Notes() const;
     std::size_t NoteCount() const;
+    // The notes once the tool has handled every message posted to it before this call (posted
+    // messages are handled in order); empty when it did not get there within 30 s of real time.
+    std::vector<Note> SettledNotes();
     void ClearRecords();
 
     // The device model, under the tool's lock.
@@ -186,6 +189,8 @@ private:
     std::atomic<unsigned> repliesBegun_{0};
     std::atomic<bool> silent_{false};
     std::condition_variable holdChanged_;
+    std::condition_variable settled_;
+    std::uint64_t settleAsked_ = 0, settleDone_ = 0;
     bool hold_ = false;
     HWND hwnd_ = 0;
     std::atomic<bool> stop_{false};

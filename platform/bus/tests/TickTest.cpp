@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -98,6 +99,54 @@ TEST(Tick, AHeldManualTimeStandsStillWhileAWaiterSleeps) {
     platform::ReleaseManualTime();
     platform::Sleep(1000);
     EXPECT_EQ(platform::GetTickCount(), 1100u);
+}
+
+} // namespace
+
+namespace {
+
+// A test learns that a wait has taken its deadline before it moves the clock past it.
+TEST(Tick, AManualSourceTellsWhichDeadlinesArePending) {
+    {
+        Deadline real(10000);  // the system's source: nothing to tell
+        platform::ManualTickSource ticks(0);
+        EXPECT_EQ(ticks.PendingDeadlines(10000), 0u);
+    }
+    platform::ManualTickSource ticks(0);
+    {
+        Deadline d(10000);
+        Deadline other(30000);
+        EXPECT_EQ(ticks.PendingDeadlines(10000), 1u);
+        {
+            Deadline copy(d);
+            Deadline assigned(30000);
+            assigned = d;
+            EXPECT_EQ(ticks.PendingDeadlines(10000), 3u);
+            EXPECT_EQ(ticks.PendingDeadlines(30000), 1u);
+        }
+        EXPECT_EQ(ticks.PendingDeadlines(10000), 1u);
+        ticks.Advance(20000);  // expired, still pending until its wait has ended
+        EXPECT_TRUE(d.Expired());
+        EXPECT_EQ(ticks.PendingDeadlines(10000), 1u);
+    }
+    EXPECT_EQ(ticks.PendingDeadlines(10000), 0u);
+    EXPECT_EQ(ticks.PendingDeadlines(30000), 0u);
+
+    // Another thread's wait: the clock moved once its deadline is pending ends that wait.
+    platform::HoldManualTime();
+    std::atomic<bool> ended{false};
+    std::thread waiter([&] {
+        const Deadline d(5000);
+        while (!d.Expired())
+            platform::Sleep(10);
+        ended = true;
+    });
+    ASSERT_TRUE(ticks.AwaitDeadlines(5000));
+    ticks.Advance(5001);
+    waiter.join();
+    platform::ReleaseManualTime();
+    EXPECT_TRUE(ended.load());
+    EXPECT_FALSE(ticks.AwaitDeadlines(5000, 1, 20));  // none left: the wait gives up
 }
 
 } // namespace
