@@ -120,45 +120,47 @@ void TDyraProtokollEIB::WriteFrame(const char* method, const uint8_t* frame, uin
 void TDyraProtokollEIB::Exchange(const char* method, const uint8_t* frame, uint32_t length, uint8_t* answer,
                                  uint32_t answerLength, bool traceAttempts) {
     // The answer area may still hold the answer of an earlier request (or anything else): a
-    // marker of this request goes there first, and the answer is taken only once the area
-    // shows neither the marker nor the request itself (a device may show the request there
-    // while it is busy). Marker and reads cover the request's length too; behind the answer the
-    // marker's bytes differ from the request's and from their complements, so that an answer
-    // never reads as the request.
+    // marker of this request goes there first. Marker and reads cover the request's length too,
+    // as a device may show the request there while it is busy; behind the answer the marker's
+    // bytes differ from the request's, so that an answer never reads as the request. Which read
+    // is this request's answer (a true answer may equal a marker, an earlier request's answer
+    // may still land) decides TMailboxAnswer.
     const uint32_t span = std::max(length, answerLength);
-    std::vector<uint8_t> marker(span), mirror(span), area(span), mask(span, 0xFF);
+    std::vector<uint8_t> request(frame, frame + length), marker(span), mask(span, 0xFF);
     ++markerCount_;
     const uint8_t fill[5] = {kMarker, frame[1], markerCount_, uint8_t(~markerCount_), uint8_t(markerCount_ ^ 0x5A)};
+    for (uint32_t i = 0; i < span; ++i)
+        marker[i] = i < answerLength ? fill[i % 5] : uint8_t(frame[i] ^ 0x0F);
     const uint32_t end = kAnswerArea + span - 1;
     const std::string attempt =
         traceAttempts ? Hex("EibReadUserMemBlock(%08x, %08x, %08x, %08x)", kAnswerArea, kAnswerArea, end, span) : "";
-    const unsigned polls = MaxAnswerPolls ? MaxAnswerPolls : 1;
-    // A real answer may equal the marker (byte 0 is the device's to leave alone, the rest is
-    // data): when the area still shows the marker, the request goes once more behind the
-    // marker's complement, which the same answer cannot equal as well.
-    for (int round = 0; round < 2; ++round) {
-        for (uint32_t i = 0; i < span; ++i) {
-            const uint8_t m = i < answerLength ? fill[i % 5] : uint8_t(frame[i] ^ 0x0F);
-            marker[i] = round ? uint8_t(~m) : m;
-            mirror[i] = i < length ? frame[i] : marker[i];
-        }
+    holmar::TMailboxAnswer::TIo io;
+    io.writeMark = [&](const std::vector<uint8_t>& m) {
+        std::vector<uint8_t> image(m);
         Request(method, [&] {
-            return job_->ets2->EibWriteUserMemBlock(marker.data(), kAnswerArea, kAnswerArea, end, mask.data());
+            return job_->ets2->EibWriteUserMemBlock(image.data(), kAnswerArea, kAnswerArea, end, mask.data());
         });
-        WriteFrame(method, frame, length, traceAttempts);
-        for (unsigned poll = 0; poll < polls; ++poll) {
-            Request(method,
-                    [&] { return job_->ets2->EibReadUserMemBlock(area.data(), kAnswerArea, kAnswerArea, end); },
-                    attempt);
-            if (area != marker && area != mirror) {
-                std::copy(area.begin(), area.begin() + answerLength, answer);
-                return;
-            }
-            Trace(std::string(method) + Hex(": Antwort noch nicht bereit (0x%02X%02X)", area[0], area[1], 0, 0));
-            if (poll + 1 < polls) Pause(method, DelayAnswerPoll);
-        }
-    }
-    Fail(method, "Keine Antwort", __LINE__);
+    };
+    io.writeRequest = [&] { WriteFrame(method, frame, length, traceAttempts); };
+    io.readArea = [&](std::vector<uint8_t>& area) {
+        Request(
+            method, [&] { return job_->ets2->EibReadUserMemBlock(area.data(), kAnswerArea, kAnswerArea, end); },
+            attempt);
+    };
+    io.pause = [&] { Pause(method, DelayAnswerPoll); };
+    io.note = [&](holmar::TMailboxAnswer::TNote note, int, const std::vector<uint8_t>& area) {
+        using TNote = holmar::TMailboxAnswer::TNote;
+        const char* what = note == TNote::NotReady  ? ": Antwort noch nicht bereit (0x%02X%02X)"
+                           : note == TNote::Earlier ? ": Antwort einer fr\xFC"
+                                                      "heren Abfrage (0x%02X%02X)"
+                           : note == TNote::Again   ? ": Abfrage noch einmal hinter einer anderen Markierung"
+                                                    : ": Antwortbereich zeigt weiter die Abfrage (0x%02X%02X)";
+        Trace(std::string(method) + Hex(what, area[0], area[1], 0, 0));
+    };
+    const unsigned polls = MaxAnswerPolls ? MaxAnswerPolls : 1;
+    if (answers_.Exchange(io, request, answerLength, marker, polls, answer) ==
+        holmar::TMailboxAnswer::TResult::Unanswered)
+        Fail(method, "Keine Antwort", __LINE__);
 }
 
 void TDyraProtokollEIB::Pause(const char* method, uint32_t ms) {

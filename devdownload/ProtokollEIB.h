@@ -9,13 +9,16 @@
 // Before a request that has an answer, a marker of that request (0xAA, the code and a count of
 // the requests) is written into the answer area; the answer is taken only once the area shows
 // neither the marker nor the request (which a busy device may show there), polled
-// MaxAnswerPolls times DelayAnswerPoll ms apart, and once more behind the marker's complement
-// for an answer that equals the marker. So an answer left from an earlier request is never
-// taken for this one, and a device that never answers (whatever its answer area held) fails
-// the command.
+// MaxAnswerPolls times DelayAnswerPoll ms apart in each round, and once more behind the
+// marker's complement and a third marker for an answer that equals a marker; an answer that an
+// earlier request may still get is not taken for this one (holmar::TMailboxAnswer). So a device
+// that never answers (whatever its answer area held) fails the command; a checksum request that
+// the device keeps showing in its answer area hands on its own bytes.
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "targetsys/framework/MailboxAnswer.h"
 
 namespace anvira {
 class TProtokollDatei;
@@ -109,6 +112,8 @@ private:
 
     TEibJobContext* job_;
     uint8_t markerCount_ = 0;
+    // What the answer area may still get from earlier requests.
+    holmar::TMailboxAnswer answers_;
 };
 
 } // namespace istren

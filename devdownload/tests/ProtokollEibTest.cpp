@@ -1,4 +1,5 @@
 // The EIB command set through the user-memory mailbox, against the fake tool's display device.
+#include <cstdio>
 #include <functional>
 
 #include "EibFixture.h"
@@ -139,8 +140,8 @@ TEST_F(ProtokollEib, AnAnswerIsTakenOnlyOnceTheDeviceHandledTheRequest) {
     sum = 0x1111;
     EXPECT_FALSE(eib->ChecksummeAbfrage(0x200000, 0x100, &sum));
     EXPECT_EQ(sum, 0x1111);
-    // Polled behind the marker and once more behind its complement.
-    EXPECT_EQ(Count(5305), 2 * size_t(eib->MaxAnswerPolls));
+    // Polled behind the marker, its complement and a third marker.
+    EXPECT_EQ(Count(5305), 3 * size_t(eib->MaxAnswerPolls));
     const uint16_t hw = eib->wHardwareId;
     EXPECT_FALSE(eib->SystemAbfrage());
     EXPECT_EQ(eib->wHardwareId, hw);
@@ -148,7 +149,9 @@ TEST_F(ProtokollEib, AnAnswerIsTakenOnlyOnceTheDeviceHandledTheRequest) {
 }
 
 // The answer area still holds the answers of earlier requests when the device falls silent:
-// they are no answer to the new request.
+// they are no answer to the new request. Once it answers again, a query is answered; and once
+// the requests that went unanswered are accounted for by an answered one, an answer that begins
+// like its request (which could be the request shown over a late answer of theirs) is taken.
 TEST_F(ProtokollEib, AStaleAnswerInTheAnswerAreaIsNoAnswer) {
     ASSERT_TRUE(eib->SystemAbfrage());
     uint16_t sum = 0;
@@ -166,13 +169,14 @@ TEST_F(ProtokollEib, AStaleAnswerInTheAnswerAreaIsNoAnswer) {
     EXPECT_FALSE(eib->ChecksummeAbfrage(0x200000, 0x100, &sum));
     EXPECT_EQ(sum, 0x1111);
 
-    // An answer that begins like the request is an answer.
     device->With([](faketool::DyraState& s) {
         s.silent = false;
         s.answerByte0 = 0xAA;
         s.hardwareId = 0x40AA;
         return 0;
     });
+    ASSERT_TRUE(eib->ChecksummeAbfrage(0x200000, 0x100, &sum));
+    EXPECT_EQ(sum, device->With([](faketool::DyraState& s) { return s.Checksum(0x200000, 0x100); }));
     ASSERT_TRUE(eib->SystemAbfrage());
     EXPECT_EQ(eib->wHardwareId, 0x40AA);
 }
@@ -245,34 +249,192 @@ TEST_F(ProtokollEib, ARequestShownInTheAnswerAreaIsNoAnswer) {
 }
 
 // An answer that truly equals the request's first bytes: a device that shows the request only
-// while busy gives it behind the marker, and it is taken. A device that copies the request into
-// its answer area and then writes its answer over it leaves an area that cannot be told from the
-// unanswered request: the command fails and stores nothing, it never takes the request's bytes.
-TEST_F(ProtokollEib, AnAnswerEqualToTheShownRequestIsTakenOrFailsButIsNeverGuessed) {
+// while busy, or not at all, gives it behind the marker, and it is taken. A device that copies
+// the request into its answer area and then writes its answer over it leaves an area that cannot
+// be told from the request it has not answered yet: when two rounds end so, the request's own
+// bytes are handed on (the caller compares them with its own sum), which here are the answer.
+TEST_F(ProtokollEib, AnAnswerEqualToTheShownRequestIsTakenOrHandedOn) {
     using Shows = faketool::DyraState::BusyShows;
     // The request is AA 44 20 00 00 00 00 BD; with byte 0 left at 0xAA and the sum 0x4420 the
     // answer is the request's first three bytes.
     const uint32_t size = 0xBD;
-    for (const Shows shows : {Shows::RequestView, Shows::RequestCopy}) {
-        SCOPED_TRACE(int(shows));
+    for (const Shows shows : {Shows::Nothing, Shows::RequestView, Shows::RequestCopy})
+        for (const int busy : {0, 2}) {
+            SCOPED_TRACE("shows " + std::to_string(int(shows)) + ", busy for " + std::to_string(busy) + " reads");
+            auto fresh = std::make_unique<TDyraProtokollEIB>(&job);
+            device->With([&](faketool::DyraState& s) {
+                s.busyReads = busy;
+                s.busyShows = shows;
+                s.answerByte0 = 0xAA;
+                // 0xFFFF - 0x4420 = 0xBBDF: 0xBC bytes 0xFF and one 0x9B.
+                for (uint32_t i = 0; i < size; ++i)
+                    s.flash[i] = i < 0xBC ? 0xFF : 0x9B;
+                return 0;
+            });
+            ASSERT_EQ(device->With([&](faketool::DyraState& s) { return s.Checksum(0x200000, size); }), 0x4420);
+            tool->ClearRecords();
+            uint16_t sum = 0x1111;
+            EXPECT_TRUE(fresh->ChecksummeAbfrage(0x200000, size, &sum));
+            EXPECT_EQ(sum, 0x4420);
+            // The copy is asked once more behind the marker's complement, not more; the others
+            // answer behind the first marker.
+            EXPECT_EQ(Count(5304), shows == Shows::RequestCopy ? 4u : 2u);
+        }
+}
+
+// The two queries one after another on one command set, each with the device's value (byte 0
+// of every answer left at the marker's 0xAA): the system query (hardware id 0x1234, firmware
+// 0x5678), the checksum of 0x100 bytes 0xFF (0x00FF), the checksum 0x4420 equal to its request's
+// bytes 1 and 2, the system query again. The result of each: its value, or "-" when it fails.
+class ProtokollEibQueries : public ProtokollEib {
+protected:
+    using Shows = faketool::DyraState::BusyShows;
+    static constexpr int kQueries = 4;
+    static constexpr const char* kValues[kQueries] = {"12345678", "00FF", "4420", "12345678"};
+    // A device started anew, and a command set of its own.
+    void Start(Shows shows, int busy, bool silent) {
+        eib.reset();
+        device.reset(); // its hooks go before the new device's are set
+        device = std::make_unique<faketool::DyraMailbox>(*tool);
         device->With([&](faketool::DyraState& s) {
-            s.busyReads = 2;
             s.busyShows = shows;
+            s.busyReads = busy;
+            s.silent = silent;
             s.answerByte0 = 0xAA;
+            s.hardwareId = 0x1234;
+            s.firmware = 0x5678;
             // 0xFFFF - 0x4420 = 0xBBDF: 0xBC bytes 0xFF and one 0x9B.
-            for (uint32_t i = 0; i < size; ++i) s.flash[i] = i < 0xBC ? 0xFF : 0x9B;
+            s.flash[0xBC] = 0x9B;
             return 0;
         });
-        ASSERT_EQ(device->With([&](faketool::DyraState& s) { return s.Checksum(0x200000, size); }), 0x4420);
-        uint16_t sum = 0x1111;
-        const bool ok = eib->ChecksummeAbfrage(0x200000, size, &sum);
-        if (shows == Shows::RequestView) {
-            EXPECT_TRUE(ok);
-            EXPECT_EQ(sum, 0x4420);
-        } else {
-            EXPECT_FALSE(ok);
-            EXPECT_EQ(sum, 0x1111);
-        }
+        eib = std::make_unique<TDyraProtokollEIB>(&job);
+    }
+    std::vector<std::string> Run() {
+        std::vector<std::string> out;
+        auto hex = [](unsigned v, int digits) {
+            char t[16];
+            std::snprintf(t, sizeof t, "%0*X", digits, v);
+            return std::string(t);
+        };
+        auto ids = [&] {
+            eib->wHardwareId = eib->wFirmwareVersion = 0;
+            out.push_back(eib->SystemAbfrage() ? hex(eib->wHardwareId, 4) + hex(eib->wFirmwareVersion, 4) : "-");
+        };
+        auto checksum = [&](uint32_t start, uint32_t size) {
+            uint16_t sum = 0x1111;
+            const bool ok = eib->ChecksummeAbfrage(start, size, &sum);
+            EXPECT_TRUE(ok || sum == 0x1111) << "a failed query leaves the sum";
+            out.push_back(ok ? hex(sum, 4) : "-");
+        };
+        ids();
+        checksum(0x200100, 0x100);
+        checksum(0x200000, 0xBD);
+        ids();
+        return out;
+    }
+};
+
+// What each kind of device gives (its answer area polled 20 times a round). One that answers
+// within a round gives every value; one that copies the checksum request and answers 0x4420
+// over it keeps the request in the area, whose bytes are handed on. One that needs 21 reads for
+// each query (the next ones waiting meanwhile) answers a query in the next round and the later
+// requests of a query during the next query, which tells them by their value and takes its own. Its
+// view or copy of the waiting request hides each answer: the system query fails and each
+// checksum request kept in the area hands on its own bytes. A device that never answers fails
+// every query.
+TEST_F(ProtokollEibQueries, EachDeviceGivesEachQueryItsOwnAnswerOrNone) {
+    const std::vector<std::string> values(kValues, kValues + kQueries), none(kQueries, "-");
+    struct Row {
+        const char* device;
+        Shows shows;
+        int busy;
+        bool silent;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"at once, area as it was", Shows::Nothing, 0, false, values},
+        {"at once, view", Shows::RequestView, 0, false, values},
+        {"at once, copy", Shows::RequestCopy, 0, false, values},
+        {"after 2 reads, area as it was", Shows::Nothing, 2, false, values},
+        {"after 2 reads, view", Shows::RequestView, 2, false, values},
+        {"after 2 reads, copy", Shows::RequestCopy, 2, false, values},
+        {"after 20 reads, area as it was", Shows::Nothing, 20, false, values},
+        {"after 20 reads, view", Shows::RequestView, 20, false, {"-", "4420", "4420", "-"}},
+        {"after 20 reads, copy", Shows::RequestCopy, 20, false, {"-", "4420", "4420", "-"}},
+        {"never, area as it was", Shows::Nothing, 1000000, false, none},
+        {"never, view", Shows::RequestView, 1000000, false, none},
+        {"never, copy", Shows::RequestCopy, 1000000, false, none},
+        {"silent", Shows::Nothing, 0, true, none},
+    };
+    settings.Set("DownloadEIB", "DelayAnswerPoll", "0");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.device);
+        Start(r.shows, r.busy, r.silent);
+        ASSERT_EQ(eib->MaxAnswerPolls, 20);
+        EXPECT_EQ(Run(), r.expected);
+    }
+}
+
+// Whatever the device's pace, a query takes its own value or none: never the answer of an
+// earlier request (the system query's hardware id as a checksum), never a request shown over an
+// answer. The only other value is a checksum request's own bytes 1 and 2 (0x4420 here), handed on
+// where the area kept showing the request.
+TEST_F(ProtokollEibQueries, NoQueryTakesAnotherRequestsAnswerAtAnyPace) {
+    settings.Set("DownloadEIB", "DelayAnswerPoll", "0");
+    log->enabled = false; // some ten thousand reads
+    std::vector<int> paces;
+    for (int busy = 0; busy <= 22; ++busy)
+        paces.push_back(busy);
+    for (const int busy : {25, 30, 39, 40, 41, 45, 50, 59, 60, 61, 70, 80, 100})
+        paces.push_back(busy);
+    for (const bool keepsOne : {false, true})
+        for (const Shows shows : {Shows::Nothing, Shows::RequestView, Shows::RequestCopy})
+            for (const int busy : paces) {
+                SCOPED_TRACE("shows " + std::to_string(int(shows)) + ", busy for " + std::to_string(busy) + " reads" +
+                             (keepsOne ? ", keeps one" : ""));
+                Start(shows, busy, false);
+                device->With([&](faketool::DyraState& s) {
+                    s.busyKeepsOne = keepsOne;
+                    return 0;
+                });
+                const std::vector<std::string> got = Run();
+                for (int i = 0; i < kQueries; ++i)
+                    if (got[i] != "-" && got[i] != kValues[i]) {
+                        EXPECT_TRUE((i == 1 || i == 2) && got[i] == "4420") << "query " << i << " took " << got[i];
+                    }
+            }
+}
+
+// A device that answers in the second round, when the marker's complement is in its answer area,
+// with an answer equal to that complement (byte 0 too): its answer to the second request lands
+// in the third round, whose marker shows it.
+TEST_F(ProtokollEibQueries, ASlowAnswerEqualToTheMarkersComplementIsRead) {
+    settings.Set("DownloadEIB", "DelayAnswerPoll", "0");
+    for (const int busy : {20, 25, 29}) {
+        SCOPED_TRACE(busy);
+        // The first markers of a command set: AA 44 01 for the checksum, AA 40 01 FE 5B for the
+        // ids; their complements 55 BB FE and 55 BF FE 01 A4.
+        Start(Shows::Nothing, busy, false);
+        device->With([](faketool::DyraState& s) {
+            s.answerByte0 = 0x55;
+            // 0xFFFF - 0xBBFE = 0x4401: 68 bytes 0xFF and one 0x45.
+            for (uint32_t i = 0; i < 69; ++i)
+                s.flash[i] = i < 68 ? 0xFF : 0x45;
+            return 0;
+        });
+        uint16_t sum = 0;
+        EXPECT_TRUE(eib->ChecksummeAbfrage(0x200000, 69, &sum));
+        EXPECT_EQ(sum, 0xBBFE);
+        Start(Shows::Nothing, busy, false);
+        device->With([](faketool::DyraState& s) {
+            s.answerByte0 = 0x55;
+            s.hardwareId = 0xBFFE;
+            s.firmware = 0x01A4;
+            return 0;
+        });
+        EXPECT_TRUE(eib->SystemAbfrage());
+        EXPECT_EQ(eib->wHardwareId, 0xBFFE);
+        EXPECT_EQ(eib->wFirmwareVersion, 0x01A4);
     }
 }
 

@@ -66,6 +66,23 @@ TEST_F(ReadDevice, ARunningApplicationIsStoppedAndTheDeviceRead) {
     EXPECT_EQ(at, steps.size());
 }
 
+// A loader slower than the framework's polls (each command answered 21 reads of its answer area
+// after the one before, the next one waiting meanwhile) answers the system query's second request
+// while the project id is asked: the reading takes the device's project id, not its ids.
+TEST_F(ReadDevice, ASlowLoaderGivesTheProjectIdOfItsOwnRequest) {
+    Ini("ProtokollQuor1", "DelayAnswerPoll", "0");
+    dyra->With([](faketool::DyraState& s) {
+        s.loader.workReads = 20;
+        s.loader.shows = faketool::LoaderMailbox::Shows::Nothing;
+        return 0;
+    });
+    TDyraZielsystem& t = Make();
+    ASSERT_TRUE(t.Auslesen());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(t.pZielsystem->System.Ist.wFirmware, 258);
+    EXPECT_EQ(t.pZielsystem->dwProjektIdIst, 0xCAFE0042u);
+}
+
 TEST_F(ReadDevice, AStoppedApplicationIsSetRunningWithoutTheStandardApplication) {
     dyra->SetRunState(2);
     TDyraZielsystem& t = Make();

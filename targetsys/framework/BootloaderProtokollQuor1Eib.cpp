@@ -89,43 +89,48 @@ void TBootloaderProtokollQuor1Eib::ReadBlock(const char* func, uint8_t* buf, uin
 
 void TBootloaderProtokollQuor1Eib::Exchange(const char* func, const uint8_t* req, uint32_t reqLen, uint8_t* answer,
                                             uint32_t len) {
-    // The answer area is marked before the request, so that what an earlier request left there
-    // is never taken; it is marked and read over the request's length too, as a loader may show
-    // the request there until it has handled it. The mark's bytes behind the answer differ from
-    // the request's and from their complements, so an answer never reads as that request. A true
-    // answer may equal the mark: when no poll sees anything else, the complement of the mark goes
-    // there and the request once more, and an answer equal to the mark then differs from it.
+    // The mark goes into the answer area before the request, over the request's length too, as
+    // a loader may show the request there until it has answered: the mark's bytes behind the
+    // answer differ from the request's, so that an answer never reads as the request. Which
+    // read is this request's answer (a true answer may equal a mark, an earlier request's answer
+    // may still land) decides TMailboxAnswer.
     const uint32_t span = std::max(reqLen, len);
-    std::vector<uint8_t> mark(span), mirror(span), area(span);
+    std::vector<uint8_t> request(req, req + reqLen), mark(span);
+    for (uint32_t i = 0; i < span; ++i)
+        mark[i] = i < len ? req[i % 2] : uint8_t(req[i] ^ 0x0F);
     TZielsystemLog& log = *pZielsystem->pLog;
+    TMailboxAnswer::TIo io;
+    io.writeMark = [&](const std::vector<uint8_t>& m) { WriteBlock(func, kAnswerArea, m.data(), uint32_t(m.size())); };
+    io.writeRequest = [&] { WriteRequest(func, req, reqLen); };
+    io.readArea = [&](std::vector<uint8_t>& a) { ReadBlock(func, a.data(), kAnswerArea, uint32_t(a.size())); };
+    io.pause = [&] { pZielsystem->Delay(DelayAnswerPoll); };
+    io.note = [&](TMailboxAnswer::TNote note, int round, const std::vector<uint8_t>& a) {
+        TLogIndent indent(pZielsystem->pLog);
+        switch (note) {
+        case TMailboxAnswer::TNote::NotReady:
+            log.Write(Format("Antwort noch nicht bereit (0x%02X%02X)", a[0], a[1]));
+            break;
+        case TMailboxAnswer::TNote::Earlier:
+            log.Write(Format("Antwort einer fr\xFC"
+                             "heren Abfrage (0x%02X%02X): Markierung noch einmal",
+                             a[0], a[1]));
+            break;
+        case TMailboxAnswer::TNote::Again:
+            log.Write(round % TMailboxAnswer::kRounds == 1
+                          ? "Antwort gleich der Markierung? Abfrage noch einmal hinter ihrem Komplement"
+                      : round % TMailboxAnswer::kRounds == 2
+                          ? "Antwort gleich dem Komplement? Abfrage noch einmal hinter einer dritten Markierung"
+                          : "Abfrage noch einmal hinter der Markierung");
+            break;
+        case TMailboxAnswer::TNote::RequestKept:
+            log.Write(Format("Antwortbereich zeigt weiter die Abfrage: Antwort 0x%02X%02X", a[0], a[1]));
+            break;
+        }
+    };
     const unsigned polls = std::max<unsigned>(1, MaxAnswerPolls);
-    for (int round = 0; round < 2; ++round) {
-        for (uint32_t i = 0; i < span; ++i) {
-            const uint8_t m = i < len ? req[i % 2] : uint8_t(req[i] ^ 0x0F);
-            mark[i] = round ? uint8_t(~m) : m;
-            mirror[i] = i < reqLen ? req[i] : mark[i];
-        }
-        if (round) {
-            TLogIndent indent(pZielsystem->pLog);
-            log.Write("Antwort gleich der Markierung? Abfrage noch einmal hinter ihrem Komplement");
-        }
-        WriteBlock(func, kAnswerArea, mark.data(), span);
-        WriteRequest(func, req, reqLen);
-        for (unsigned i = 0; i < polls; ++i) {
-            ReadBlock(func, area.data(), kAnswerArea, span);
-            if (area != mark && area != mirror) {
-                std::copy(area.begin(), area.begin() + len, answer);
-                return;
-            }
-            {
-                TLogIndent indent(pZielsystem->pLog);
-                log.Write(Format("Antwort noch nicht bereit (0x%02X%02X)", area[0], area[1]));
-            }
-            if (i + 1 < polls) pZielsystem->Delay(DelayAnswerPoll);
-        }
-    }
+    if (answers_.Exchange(io, request, len, mark, polls, answer) != TMailboxAnswer::TResult::Unanswered) return;
     ZS_THROW(Titel(), Text(TXT_KOMMUNIKATIONSFEHLER),
-             Format("ETS->EibReadUserMemBlock()\nKeine Antwort: 0x%02X%02X", area[0], area[1]), func);
+             Format("ETS->EibReadUserMemBlock()\nKeine Antwort: 0x%02X%02X", req[0], req[1]), func);
 }
 
 void TBootloaderProtokollQuor1Eib::CheckMask(const char* func, bool runState) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "targetsys/framework/MailboxAnswer.h"
 #include "targetsys/framework/Zielsystem.h"
 
 namespace holmar {
@@ -42,8 +43,8 @@ public:
     const std::string sSection = "ProtokollQuor1";
     uint32_t DelayAfterEibError;
     uint16_t MaxRepeat;
-    // Reads of the answer area while it still shows the mark or the request (the loader has
-    // not handled it yet), and the pause between them.
+    // Reads of the answer area in each round of a request that answers (while it still shows
+    // the mark or the request, the loader has not answered yet), and the pause between them.
     uint16_t MaxAnswerPolls;
     uint32_t DelayAnswerPoll;
 
@@ -56,13 +57,16 @@ private:
     // One user-memory read under the retry rule.
     void ReadBlock(const char* func, uint8_t* buf, uint32_t addr, uint32_t len);
     // A request that answers: marks the answer area, writes the request and reads the len bytes
-    // of its answer once the area shows neither the mark nor the request.
+    // of its answer once the area shows neither the mark nor the request, nor an earlier
+    // request's answer; throws "Keine Antwort" when no round brought it.
     void Exchange(const char* func, const uint8_t* req, uint32_t reqLen, uint8_t* answer, uint32_t len);
     // Throws for a mask version that knows no such command.
     void CheckMask(const char* func, bool runState);
     [[noreturn]] void Fail(const char* func, const std::string& what, int result);
 
     TZielsystem* pZielsystem;
+    // What the answer area may still get from earlier requests.
+    TMailboxAnswer answers_;
 };
 
 } // namespace holmar

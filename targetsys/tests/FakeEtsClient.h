@@ -11,6 +11,7 @@
 
 #include "platform/profile/PrivateProfile.h"
 #include "targetsys/framework/EtsClient.h"
+#include "testing/faketool/LoaderMailbox.h"
 
 namespace holmartest {
 
@@ -83,22 +84,15 @@ public:
         int r = Next("ReadUser");
         TUserMemCall c{false, start, end, {}};
         if (r == 0) {
-            const bool answerArea = start >= 0xFFD00 && start < 0xFFD10;
-            // The loader places its answer once it has handled the request.
-            if (answerArea && unhandledReads <= 0) {
-                for (size_t i = 0; i < pendingAnswer.size(); ++i) mem[0xFFD00 + uint32_t(i)] = pendingAnswer[i];
-                pendingAnswer.clear();
-            }
+            const bool answerArea = start >= kAnswerArea && start < kAnswerArea + 0x10;
+            if (answerArea) loader.BeforeRead(AnswerArea());
             for (uint32_t a = start; a <= end; ++a) {
                 uint8_t v = Peek(a);
-                // Until then the answer area shows the request, as the loader received it; behind
-                // the request's length it holds what it held.
-                if (a >= 0xFFD00 && a < 0xFFD00 + lastRequest.size() && unhandledReads > 0)
-                    v = lastRequest[a - 0xFFD00];
+                if (a >= kAnswerArea && a < kAnswerArea + 0x100)
+                    if (const auto shown = loader.Shown(a - kAnswerArea)) v = *shown;
                 p[a - buf] = v;
                 c.data.push_back(v);
             }
-            if (answerArea && unhandledReads > 0) --unhandledReads;
         }
         user.push_back(c);
         return r;
@@ -111,10 +105,7 @@ public:
         if (r == 0) {
             for (uint32_t a = start; a <= end; ++a)
                 if (m[a - buf]) mem[a] = p[a - buf];
-            if (start == 0xFFB00) {
-                lastRequest = c.data;
-                Loader(c.data);
-            }
+            if (start == 0xFFB00) Loader(c.data);
         }
         return r;
     }
@@ -210,18 +201,11 @@ public:
         return Next("DbDoDownload2");
     }
 
-    // The loader: answers the commands that answer (a silent loader none).
+    // The loader: carries out each command as it comes; the answers of the commands that answer
+    // go through the loader's mailbox model (loader), which places them in the answer area.
     void Loader(const std::vector<uint8_t>& req) {
         if (req.size() < 2 || req[0] != 0xAA) return;
-        pendingAnswer.clear();
-        if (loaderSilent && (req[1] == '@' || req[1] == 'D' || req[1] == 'N')) return;
-        auto put = [&](std::vector<uint8_t> a) {
-            if (unhandledReads > 0) {
-                pendingAnswer = a;
-                return;
-            }
-            for (size_t i = 0; i < a.size(); ++i) mem[0xFFD00 + uint32_t(i)] = a[i];
-        };
+        auto put = [&](std::vector<uint8_t> a) { loader.Request(req, a, AnswerArea()); };
         switch (req[1]) {
         case '@': put({uint8_t(ids[0] >> 8), uint8_t(ids[0]), uint8_t(ids[1] >> 8), uint8_t(ids[1]), uint8_t(ids[2] >> 8), uint8_t(ids[2])}); break;
         case 'D': {
@@ -250,6 +234,10 @@ public:
         }
     }
 
+    // The answer area's memory, for the loader.
+    faketool::LoaderMailbox::Poke AnswerArea() {
+        return [this](size_t at, uint8_t v) { mem[kAnswerArea + uint32_t(at)] = v; };
+    }
     uint8_t Peek(uint32_t a) const {
         auto it = mem.find(a);
         return it == mem.end() ? 0xFF : it->second;
@@ -279,10 +267,10 @@ public:
     };
     std::vector<TDownloadStart> downloadStarts;
     uint32_t projectId = 0;
-    int unhandledReads = 0;
-    std::vector<uint8_t> lastRequest;    // the last request written to the mailbox
-    std::vector<uint8_t> pendingAnswer;  // its answer, while the loader has not handled it
-    bool loaderSilent = false;           // the loader never answers: the answer area stays as it was
+    // How the loader works through the requests that answer ('@', 'D', 'N') and what its answer
+    // area shows meanwhile; by default it answers as a request comes, over its copy of it.
+    faketool::LoaderMailbox loader;
+    static constexpr uint32_t kAnswerArea = 0xFFD00;
     uint32_t pageSize = 0;               // the loader's page size for the page checks; 0: none
     std::vector<uint32_t> pageChecks;    // the page numbers of the checks received
     std::map<std::string, std::deque<int>> results;

@@ -33,8 +33,12 @@ std::uint16_t DyraState::Checksum(std::uint32_t start, std::uint32_t size) const
 
 DyraMailbox::DyraMailbox(FakeTool& tool) : tool_(tool) {
     tool_.WithDevice([this](DeviceModel& d) {
-        d.mailbox = [this](const std::vector<std::uint8_t>& frame) { return Handle(frame); };
+        DeviceModel* model = &d;
+        d.mailbox = [this, model](const std::vector<std::uint8_t>& frame) { return Handle(*model, frame); };
         d.beforeUserRead = [this](DeviceModel& m, std::uint32_t start, std::uint32_t end) { BeforeRead(m, start, end); };
+        d.userReadView = [this](const DeviceModel&, std::uint32_t start, std::vector<std::uint8_t>& bytes) {
+            View(start, bytes);
+        };
         d.runProcedure = [this](DeviceModel& m) { return RunProcedure(m); };
         return 0;
     });
@@ -44,20 +48,27 @@ DyraMailbox::~DyraMailbox() {
     tool_.WithDevice([](DeviceModel& d) {
         d.mailbox = nullptr;
         d.beforeUserRead = nullptr;
+        d.userReadView = nullptr;
         d.runProcedure = nullptr;
         return 0;
     });
 }
 
+LoaderMailbox& DyraMailbox::Loader() {
+    loader_.workReads = state_.busyReads;
+    loader_.keepsOne = state_.busyKeepsOne;
+    loader_.silent = state_.silent;
+    loader_.shows = state_.busyShows == DyraState::BusyShows::RequestCopy   ? LoaderMailbox::Shows::RequestCopy
+                    : state_.busyShows == DyraState::BusyShows::RequestView ? LoaderMailbox::Shows::RequestView
+                                                                            : LoaderMailbox::Shows::Nothing;
+    return loader_;
+}
+
 // Runs one command frame; what the device writes into the answer area right after it (nothing:
-// the area stays as it was).
-std::vector<std::uint8_t> DyraMailbox::Handle(const std::vector<std::uint8_t>& f) {
+// the area stays as it was, or the loader places the answer).
+std::vector<std::uint8_t> DyraMailbox::Handle(DeviceModel& d, const std::vector<std::uint8_t>& f) {
     DyraState& s = state_;
     s.frames.push_back(f);
-    pending_.clear();
-    busyLeft_ = 0;
-    hidden_.clear();
-    request_ = f;
     if (f.size() < 2)
         return {};
     std::vector<std::uint8_t> answer = {s.answerByte0, f[1]};
@@ -99,37 +110,32 @@ std::vector<std::uint8_t> DyraMailbox::Handle(const std::vector<std::uint8_t>& f
     case 0x51: s.offset = Get24(f, 2); break;
     default: break;
     }
+    if (f[1] == 0x40 || f[1] == 0x44) {
+        Loader().Request(f, answer, [&d](std::size_t at, std::uint8_t v) { d.userMemory[kAnswer + at] = v; });
+        return {};
+    }
     // A device that has not answered yet leaves the answer area as it was.
     if (s.silent)
         return {};
-    if (s.busyReads > 0) {
-        pending_ = answer;
-        busyLeft_ = s.busyReads;
-        return s.busyShows == DyraState::BusyShows::RequestCopy ? f : std::vector<std::uint8_t>{};
-    }
     return answer;
 }
 
 void DyraMailbox::BeforeRead(DeviceModel& d, std::uint32_t start, std::uint32_t end) {
-    if (end >= kAnswer && start < kAnswer + 0x100 && !pending_.empty()) {
-        const auto area = d.userMemory.begin() + kAnswer;
-        if (busyLeft_ > 0) {
-            --busyLeft_;
-            if (state_.busyShows == DyraState::BusyShows::RequestView && hidden_.empty()) {
-                hidden_.assign(area, area + request_.size());
-                std::copy(request_.begin(), request_.end(), area);
-            }
-        } else {
-            std::copy(hidden_.begin(), hidden_.end(), area);
-            hidden_.clear();
-            std::copy(pending_.begin(), pending_.end(), area);
-            pending_.clear();
-        }
-    }
+    if (end >= kAnswer && start < kAnswer + 0x100)
+        Loader().BeforeRead([&d](std::size_t at, std::uint8_t v) { d.userMemory[kAnswer + at] = v; });
     // Below the mailbox a read reaches the device's memory from the access offset on.
     if (state_.offset != 0 && end < kRequest)
         for (std::uint32_t a = start; a <= end; ++a)
             d.userMemory[a] = state_.Peek(state_.offset + a);
+}
+
+void DyraMailbox::View(std::uint32_t start, std::vector<std::uint8_t>& bytes) const {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint32_t a = start + std::uint32_t(i);
+        if (a >= kAnswer && a < kAnswer + 0x100)
+            if (const auto shown = loader_.Shown(a - kAnswer))
+                bytes[i] = *shown;
+    }
 }
 
 std::int16_t DyraMailbox::RunProcedure(DeviceModel& d) {

@@ -4,13 +4,17 @@
 // queries at 0xFFD00, runs the download procedures of the user-memory download (direct writes
 // into the open page, the block check bytes at 0xFFC00 + block) and maps user-memory reads onto
 // its flash through the access offset. A silent device never touches the answer area: it keeps
-// whatever it held before (the answer of an earlier request, or what the PC wrote there). A
-// busy device shows the request there until it answers (busyShows: a copy of the request, or
-// the request shown over the area only while busy, or nothing at all).
+// whatever it held before (the answer of an earlier request, or what the PC wrote there). The
+// queries that the PC reads an answer of (0x40, 0x44) go through the device's loader
+// (LoaderMailbox): a busy device works on them one after another and shows the request in its
+// answer area until it answers (busyShows: a copy of the request, or the request shown over the
+// area only while busy, or nothing at all). The other commands it carries out and acknowledges
+// as they come.
 #include <cstdint>
 #include <vector>
 
 #include "testing/faketool/FakeTool.h"
+#include "testing/faketool/LoaderMailbox.h"
 
 namespace faketool {
 
@@ -30,13 +34,16 @@ struct DyraState {
     std::uint8_t watchdog = 0;
     std::vector<std::uint8_t> flash = std::vector<std::uint8_t>(kFlashEnd - kFlashStart + 1, 0xFF);
 
-    // Answer reads that still see the request after each command; a silent device never answers.
+    // Answer-area reads during which the loader works on each query (queries written meanwhile
+    // wait their turn; with busyKeepsOne a later one takes the waiting one's place); a silent
+    // device never answers.
     int busyReads = 0;
+    bool busyKeepsOne = false;
     bool silent = false;
-    // What a busy device shows in its answer area. RequestCopy: the request as received, copied
-    // over the request's length; the answer then overwrites only its own bytes, so the request's
-    // bytes behind the answer stay. RequestView: the request over its length while busy; the
-    // answer then lies on what the area held before the request. Nothing: the area as it was.
+    // What a busy device shows in its answer area. RequestCopy: the request copied over the
+    // request's length when the loader starts on it; the answer then overwrites only its own
+    // bytes, so the request's bytes behind the answer stay. RequestView: the request over its
+    // length while busy; the answer then lies on what the area holds. Nothing: the area as it was.
     enum class BusyShows { RequestCopy, RequestView, Nothing };
     BusyShows busyShows = BusyShows::RequestCopy;
 
@@ -75,16 +82,16 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t> Handle(const std::vector<std::uint8_t>& frame);
+    std::vector<std::uint8_t> Handle(DeviceModel& d, const std::vector<std::uint8_t>& frame);
     void BeforeRead(DeviceModel& d, std::uint32_t start, std::uint32_t end);
+    void View(std::uint32_t start, std::vector<std::uint8_t>& bytes) const;
     std::int16_t RunProcedure(DeviceModel& d);
+    // The loader set as the state says.
+    LoaderMailbox& Loader();
 
     FakeTool& tool_;
     DyraState state_;
-    std::vector<std::uint8_t> pending_;  // the answer not yet placed
-    int busyLeft_ = 0;
-    std::vector<std::uint8_t> request_;  // the request being handled
-    std::vector<std::uint8_t> hidden_;   // what the area held under the request shown over it
+    LoaderMailbox loader_;
 };
 
 } // namespace faketool

@@ -109,7 +109,27 @@ DyraDevice::DyraDevice(FakeTool& tool) : tool_(tool), state_(std::make_shared<Dy
         DeviceModel* model = &d;
         d.maskVersion = 0x0701;
         d.properties[{3, 6}] = {{0, state->runState}, 1};
-        d.mailbox = [state](const std::vector<std::uint8_t>& req) { return Loader(*state, req); };
+        auto area = [model](std::size_t at, std::uint8_t v) { model->userMemory[0xFFD00 + at] = v; };
+        d.mailbox = [state, area](const std::vector<std::uint8_t>& req) {
+            std::vector<std::uint8_t> answer = Loader(*state, req);
+            // At once over the area as it was: the answer goes back as the mailbox's.
+            const LoaderMailbox& l = state->loader;
+            if (answer.empty() ||
+                (l.workReads <= 0 && l.shows == LoaderMailbox::Shows::Nothing && !l.silent && !l.Working()))
+                return answer;
+            state->loader.Request(req, answer, area);
+            return std::vector<std::uint8_t>{};
+        };
+        d.beforeUserRead = [state, area](DeviceModel&, std::uint32_t start, std::uint32_t end) {
+            if (end >= 0xFFD00 && start < 0xFFE00)
+                state->loader.BeforeRead(area);
+        };
+        d.userReadView = [state](const DeviceModel&, std::uint32_t start, std::vector<std::uint8_t>& bytes) {
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                if (start + i >= 0xFFD00 && start + i < 0xFFE00)
+                    if (const auto shown = state->loader.Shown(start + i - 0xFFD00))
+                        bytes[i] = *shown;
+        };
         d.ctrlAnswer = [state, model](const std::vector<std::uint8_t>& in) {
             std::vector<std::uint8_t> frame(in.begin(), in.begin() + std::min<std::size_t>(10, in.size()));
             frame.resize(10);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testing/faketool/FakeTool.h"
+#include "testing/faketool/LoaderMailbox.h"
 
 namespace faketool {
 
@@ -51,6 +52,13 @@ struct DyraState {
     std::vector<DyraFlashWrite> writes;  // the write log of the flash
     std::vector<DyraCtrlWrite> ctrl;
     std::string commands;  // the letters of the loader commands, in order
+    // How the loader works through the commands that answer ('@', 'D', 'N') and what its answer
+    // area shows meanwhile; by default it answers as a command comes, over the area as it was.
+    LoaderMailbox loader = [] {
+        LoaderMailbox l;
+        l.shows = LoaderMailbox::Shows::Nothing;
+        return l;
+    }();
 
     std::uint8_t Flash(std::uint32_t a) const;
 };

@@ -492,6 +492,11 @@ std::vector<std::uint8_t> FakeTool::Reply(const Block& r, bool& hasReply) {
         std::vector<std::uint8_t> b(14 + n, 0);
         P16(b, 12, static_cast<std::uint16_t>(NextResult(d, r.code)));
         std::copy(d.userMemory.begin() + start, d.userMemory.begin() + start + n, b.begin() + 14);
+        if (n && d.userReadView) {
+            std::vector<std::uint8_t> shown(b.begin() + 14, b.end());
+            d.userReadView(d, start, shown);
+            std::copy(shown.begin(), shown.end(), b.begin() + 14);
+        }
         return b;
     }
     case 5400: {

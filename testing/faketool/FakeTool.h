@@ -79,6 +79,8 @@ struct DeviceModel {
     // Called before a user-memory read (5305) copies start..end, so that a device model can
     // fill the range first; and in place of the result of a procedure (5100) the tool accepted.
     std::function<void(DeviceModel&, std::uint32_t start, std::uint32_t end)> beforeUserRead;
+    // Then what the read shows of start.. in place of the memory copied (the memory stays).
+    std::function<void(const DeviceModel&, std::uint32_t start, std::vector<std::uint8_t>& bytes)> userReadView;
     std::function<std::int16_t(DeviceModel&)> runProcedure;
     // Properties by (object index, property id): the elements' bytes, element size.
     struct Property {

@@ -367,33 +367,63 @@ TEST_F(EibDownload, ANormalDownloadOpensEveryClusterHoldingBytesOfTheImage) {
 }
 
 // A cluster whose 16-bit checksum is 0xAA44 (the first two bytes of the checksum request) is
-// checked like any other: the device's answer is taken, in every download mode.
+// checked like any other, in every download mode and whatever the loader's answer area shows
+// until it answers (at once or after two reads): the device's answer is taken, or, from a loader
+// that copies the request into its answer area and answers over it, the request kept there hands
+// on its first two bytes, which equal the image's sum.
 TEST_F(EibDownload, AClusterWhoseChecksumBeginsLikeItsRequestIsDownloadedInEveryMode) {
-    // 86 bytes 0xFF, one 0x11 and 169 bytes 0x00: the byte sum 0x55BB, the checksum 0xAA44.
-    std::map<uint32_t, uint8_t> image, old;
-    for (uint32_t a = 0x4000; a < 0x4100; ++a) image[a] = a < 0x4056 ? 0xFF : a == 0x4056 ? 0x11 : 0x00;
-    old = image;
-    old[0x4056] = 0x12;
-    for (const TEnumDownloadMode mode : {dlmFast, dlmNormal, dlmAlles}) {
-        SCOPED_TRACE(int(mode));
-        TZielsystem& z = MakeEib();
-        client->checksumFromMemory = true;
-        client->user.clear();
-        for (const auto& [a, v] : old) client->mem[a] = v;
-        TSpeicher s(&z, "Device/0/Application/0/Eeprom/0", 0, smtApplication, 0, mtEeprom, 0);
-        s.SetMemoryTyp(0, smtApplication, mtEeprom, 0x4000, 0x40FF, 0, 0xFF, 0, edmInit, 1, 0x100);
-        for (const auto& [a, v] : image) s.NewData->Insert(a, v);
-        for (const auto& [a, v] : old) s.OldData->Insert(a, v);
-        ASSERT_EQ(s.NewData->Checksumme16Bit(0x4000, 0x100, 0xFFFF), 0xAA44);
-        ASSERT_NO_THROW(s.Download(mode));
-        EXPECT_EQ(z.eDownloadMode, mode) << "no fallback";
-        for (const auto& [a, v] : image) ASSERT_EQ(client->Peek(a), v) << std::hex << a;
-        size_t checks = 0;
-        for (const auto& c : client->user)
-            if (c.write && c.start == 0xFFB00 && c.data.size() > 1 && c.data[1] == 'D') ++checks;
-        EXPECT_EQ(checks, 2u) << "the answer equals the mark: asked once more behind its complement";
-        zs.reset();
-    }
+    using Shows = faketool::LoaderMailbox::Shows;
+    struct Cluster {
+        const char* name;
+        std::function<uint8_t(uint32_t)> byte; // of the image at an address of 0x4000..0x40FF
+        uint32_t changed;                      // the one byte the old data hold otherwise
+    } clusters[] = {
+        // Byte sum 0x55BB, checksum 0xAA44 both.
+        {"86 x 0xFF, 0x11, 169 x 0x00",
+         [](uint32_t a) { return uint8_t(a < 0x4056    ? 0xFF
+                                         : a == 0x4056 ? 0x11
+                                                       : 0x00); }, 0x4056},
+        {"254 x 0x55, 0xFF, 0x66", [](uint32_t a) { return uint8_t(a < 0x40FE    ? 0x55
+                                                                   : a == 0x40FE ? 0xFF
+                                                                                 : 0x66); },
+         0x40FF},
+    };
+    for (const auto& c : clusters)
+        for (const Shows shows : {Shows::Nothing, Shows::RequestView, Shows::RequestCopy})
+            for (const int work : {0, 2})
+                for (const TEnumDownloadMode mode : {dlmFast, dlmNormal, dlmAlles}) {
+                    SCOPED_TRACE(
+                        Format("%s, shows %d, answers after %d reads, mode %d", c.name, int(shows), work, int(mode)));
+                    std::map<uint32_t, uint8_t> image, old;
+                    for (uint32_t a = 0x4000; a < 0x4100; ++a)
+                        image[a] = c.byte(a);
+                    old = image;
+                    old[c.changed] = uint8_t(old[c.changed] + 1);
+                    TZielsystem& z = MakeEib();
+                    client->checksumFromMemory = true;
+                    client->loader = faketool::LoaderMailbox();
+                    client->loader.shows = shows;
+                    client->loader.workReads = work;
+                    client->user.clear();
+                    for (const auto& [a, v] : old)
+                        client->mem[a] = v;
+                    TSpeicher s(&z, "Device/0/Application/0/Eeprom/0", 0, smtApplication, 0, mtEeprom, 0);
+                    s.SetMemoryTyp(0, smtApplication, mtEeprom, 0x4000, 0x40FF, 0, 0xFF, 0, edmInit, 1, 0x100);
+                    for (const auto& [a, v] : image)
+                        s.NewData->Insert(a, v);
+                    for (const auto& [a, v] : old)
+                        s.OldData->Insert(a, v);
+                    ASSERT_EQ(s.NewData->Checksumme16Bit(0x4000, 0x100, 0xFFFF), 0xAA44);
+                    ASSERT_NO_THROW(s.Download(mode));
+                    EXPECT_EQ(z.eDownloadMode, mode) << "no fallback";
+                    for (const auto& [a, v] : image)
+                        ASSERT_EQ(client->Peek(a), v) << std::hex << a;
+                    size_t checks = 0;
+                    for (const auto& u : client->user)
+                        if (u.write && u.start == 0xFFB00 && u.data.size() > 1 && u.data[1] == 'D') ++checks;
+                    EXPECT_EQ(checks, 2u) << "the answer equals the mark or the request: asked once more";
+                    zs.reset();
+                }
 }
 
 TEST_F(EibDownload, PageAndClusterFailures) {

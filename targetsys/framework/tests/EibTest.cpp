@@ -22,6 +22,7 @@ namespace {
 
 using namespace holmar;
 using Bytes = std::vector<uint8_t>;
+using Shows = faketool::LoaderMailbox::Shows;
 
 class Eib : public holmartest::ZielsystemFixture {
 protected:
@@ -76,7 +77,8 @@ TEST_F(Eib, RequestsOfTheCommandsInTheMailbox) {
 TEST_F(Eib, AnswersAreTakenOnlyOnceTheLoaderHandledTheRequest) {
     TZielsystem& z = MakeEib();
     client->checksum = 0x1234;
-    client->unhandledReads = 2;  // twice the request's own bytes, AA 44
+    client->loader.shows = Shows::RequestView;
+    client->loader.workReads = 2; // twice the request's own bytes, AA 44
     uint16_t sum = 0;
     z.ChecksummeGet(&sum, 0x1000, 0x100, "");
     EXPECT_EQ(sum, 0x1234);
@@ -91,15 +93,17 @@ TEST_F(Eib, AnswersAreTakenOnlyOnceTheLoaderHandledTheRequest) {
     EXPECT_EQ(u[1].data, (Bytes{0xAA, 0x44, 0x00, 0x10, 0x00, 0x00, 0x01, 0x00}));
     EXPECT_EQ(u[2].data, u[1].data) << "the request shown in the answer area";
     EXPECT_EQ(u[4].data, (Bytes{0x12, 0x34, 0x0F, 0x1F, 0x0F, 0x0F, 0x0E, 0x0F}));
-    client->unhandledReads = 1000;
+    client->loader.workReads = 1000;
     EZielsystem e = Raises([&] { z.ProjectIdRead(""); });
     EXPECT_EQ(e.sText, "Fehler in der Zielsystem-Kommunikation");
     EXPECT_EQ(e.sDetail, "ETS->EibReadUserMemBlock()\nKeine Antwort: 0xAA4E");
 }
 
 // A true answer may begin with its request's own first bytes (AA 40, AA 44, AA 4E) or equal the
-// whole mark put into the answer area before the request: it is taken, also from a loader that
-// shows the request in its answer area for two reads before it answers.
+// whole mark put into the answer area before the request: it is taken, from a loader that answers
+// at once or after two reads, whatever its answer area shows meanwhile. A loader that copies the
+// checksum request into its answer area and answers 0xAA44 over it leaves the request there: its
+// first two bytes are handed on, which is the answer.
 TEST_F(Eib, AnAnswerThatBeginsLikeItsRequestIsTaken) {
     struct Case {
         const char* name;
@@ -114,61 +118,270 @@ TEST_F(Eib, AnAnswerThatBeginsLikeItsRequestIsTaken) {
         {"project id of the whole mark", {0x0001, 0x0002, 0x0003}, 0x1234, 0xAA4EAA4E},
     };
     for (const auto& c : cases)
-        for (const int mirrored : {0, 2}) {
-            SCOPED_TRACE(std::string(c.name) + (mirrored ? ", request shown twice" : ""));
-            WriteFile(ini, Format("[Zielsystem]\r\nSystem.Soll.wBootloader=%u\r\nSystem.Soll.wHardware=%u\r\n",
-                                  c.ids[0], c.ids[1]));
-            TZielsystem& z = MakeEib();
-            std::copy(c.ids, c.ids + 3, client->ids);
-            client->checksum = c.checksum;
-            client->projectId = c.projectId;
-            client->unhandledReads = mirrored;
-            ASSERT_NO_THROW(z.SystemInfo(""));
-            EXPECT_EQ(z.System.Ist.wBootloader, c.ids[0]);
-            EXPECT_EQ(z.System.Ist.wHardware, c.ids[1]);
-            EXPECT_EQ(z.System.Ist.wFirmware, c.ids[2]);
-            uint16_t sum = 0;
-            client->unhandledReads = mirrored;
+        for (const Shows shows : {Shows::Nothing, Shows::RequestView, Shows::RequestCopy})
+            for (const int work : {0, 2}) {
+                SCOPED_TRACE(Format("%s, shows %d, answers after %d reads", c.name, int(shows), work));
+                WriteFile(ini, Format("[Zielsystem]\r\nSystem.Soll.wBootloader=%u\r\nSystem.Soll.wHardware=%u\r\n"
+                                      "[ProtokollQuor1]\r\nDelayAnswerPoll=0\r\n",
+                                      c.ids[0], c.ids[1]));
+                TZielsystem& z = MakeEib();
+                std::copy(c.ids, c.ids + 3, client->ids);
+                client->checksum = c.checksum;
+                client->projectId = c.projectId;
+                client->loader.shows = shows;
+                client->loader.workReads = work;
+                ASSERT_NO_THROW(z.SystemInfo(""));
+                EXPECT_EQ(z.System.Ist.wBootloader, c.ids[0]);
+                EXPECT_EQ(z.System.Ist.wHardware, c.ids[1]);
+                EXPECT_EQ(z.System.Ist.wFirmware, c.ids[2]);
+                uint16_t sum = 0;
+                ASSERT_NO_THROW(z.ChecksummeGet(&sum, 0x1000, 0x100, ""));
+                EXPECT_EQ(sum, c.checksum);
+                ASSERT_NO_THROW(z.ProjectIdRead(""));
+                EXPECT_EQ(z.dwProjektIdIst, c.projectId);
+                zs.reset();
+            }
+}
+
+// A loader that never answers leaves the mark in its answer area: no command gives a value, and
+// the failure names the request that went unanswered. One that shows the checksum request there
+// for ever keeps it in two rounds: its first two bytes are handed on (the cluster check compares
+// them with the image's sum), and the commands after it, which it never reaches, fail too. A
+// loader started anew that answers again is answered, whatever the earlier requests left.
+TEST_F(Eib, ALoaderThatNeverAnswersGivesNoValue) {
+    for (const bool showing : {false, true}) {
+        SCOPED_TRACE(showing ? "shows the request" : "silent");
+        TZielsystem& z = MakeEib();
+        z.ggfInitEIB();
+        client->checksum = 0x1234;
+        client->ids[0] = 0xAA40;
+        client->loader.silent = !showing;
+        client->loader.shows = Shows::RequestView;
+        client->loader.workReads = showing ? 100000 : 0;
+        client->user.clear();
+        uint16_t sum = 0x1111;
+        if (showing) {
             ASSERT_NO_THROW(z.ChecksummeGet(&sum, 0x1000, 0x100, ""));
-            EXPECT_EQ(sum, c.checksum);
-            client->unhandledReads = mirrored;
-            ASSERT_NO_THROW(z.ProjectIdRead(""));
-            EXPECT_EQ(z.dwProjektIdIst, c.projectId);
+            EXPECT_EQ(sum, 0xAA44);
+        } else {
+            EZielsystem e = Raises([&] { z.ChecksummeGet(&sum, 0x1000, 0x100, ""); });
+            EXPECT_EQ(e.sText, "Fehler in der Zielsystem-Kommunikation");
+            EXPECT_EQ(e.sDetail, "ETS->EibReadUserMemBlock()\nKeine Antwort: 0xAA44");
+            EXPECT_EQ(sum, 0x1111);
+        }
+        // Polled behind the mark, its complement and a third mark; the request kept in the area
+        // ends after two.
+        size_t reads = 0;
+        for (const auto& u : User()) reads += !u.write && u.start == 0xFFD00;
+        EXPECT_EQ(reads, (showing ? 2u : 3u) * z.pProtokollEib->MaxAnswerPolls);
+        z.System.Ist.wBootloader = 0;
+        EZielsystem e = Raises([&] { z.pProtokollEib->SystemInfo(""); });
+        EXPECT_EQ(e.sDetail, "ETS->EibReadUserMemBlock()\nKeine Antwort: 0xAA40");
+        EXPECT_EQ(z.System.Ist.wBootloader, 0);
+        z.dwProjektIdIst = 7;
+        e = Raises([&] { z.pProtokollEib->ProjectIdRead(""); });
+        EXPECT_EQ(e.sDetail, "ETS->EibReadUserMemBlock()\nKeine Antwort: 0xAA4E");
+        EXPECT_EQ(z.dwProjektIdIst, 7u);
+        client->loader = faketool::LoaderMailbox();
+        ASSERT_NO_THROW(z.ChecksummeGet(&sum, 0x1000, 0x100, ""));
+        EXPECT_EQ(sum, 0x1234);
+        ASSERT_NO_THROW(z.pProtokollEib->SystemInfo(""));
+        EXPECT_EQ(z.System.Ist.wBootloader, 0xAA40);
+        zs.reset();
+    }
+}
+
+// The commands that answer, one after another on one target system, each with the device's
+// value for it: the system query, the project id, three checksums (an ordinary one, 0xAA44 =
+// the checksum request's first bytes, 0x55BB = its complement mark), then the ids and the project
+// id equal to their own complement marks. The result of each: its value, or "-" when it fails.
+class EibCommands : public Eib {
+protected:
+    void SetUp() override {
+        Eib::SetUp();
+        WriteFile(ini, "[ProtokollQuor1]\r\nDelayAnswerPoll=0\r\n");
+    }
+    static constexpr int kCommands = 7;
+    static constexpr const char* kValues[kCommands] = {"010203040506", "0A0B0C0D",     "1234",    "AA44",
+                                                       "55BB",         "55BF55BF55BF", "55B155B1"};
+    // The request's first two bytes, which the failure names.
+    static constexpr const char* kRequests[kCommands] = {"AA40", "AA4E", "AA44", "AA44", "AA44", "AA40", "AA4E"};
+    std::vector<std::string> Run(TZielsystem& z) {
+        TBootloaderProtokollQuor1Eib& p = *z.pProtokollEib;
+        std::vector<std::string> out;
+        auto run = [&](int i, const std::function<std::string()>& f) {
+            try {
+                out.push_back(f());
+            } catch (const EZielsystem& e) {
+                EXPECT_EQ(e.sDetail, std::string("ETS->EibReadUserMemBlock()\nKeine Antwort: 0x") + kRequests[i]);
+                out.push_back("-");
+            }
+        };
+        auto ids = [&] {
+            z.System.Ist = {};
+            p.SystemInfo("");
+            return Format("%04X%04X%04X", z.System.Ist.wBootloader, z.System.Ist.wHardware, z.System.Ist.wFirmware);
+        };
+        auto projectId = [&] {
+            z.dwProjektIdIst = 0;
+            p.ProjectIdRead("");
+            return Format("%08X", z.dwProjektIdIst);
+        };
+        auto checksum = [&](uint32_t addr) {
+            uint16_t sum = 0;
+            p.ChecksummeGet(&sum, addr, 0x100, "");
+            return Format("%04X", sum);
+        };
+        const uint16_t first[3] = {0x0102, 0x0304, 0x0506}, complement[3] = {0x55BF, 0x55BF, 0x55BF};
+        std::copy(first, first + 3, client->ids);
+        run(0, ids);
+        client->projectId = 0x0A0B0C0D;
+        run(1, projectId);
+        client->checksum = 0x1234;
+        run(2, [&] { return checksum(0x1000); });
+        client->checksum = 0xAA44;
+        run(3, [&] { return checksum(0x2000); });
+        client->checksum = 0x55BB;
+        run(4, [&] { return checksum(0x3000); });
+        std::copy(complement, complement + 3, client->ids);
+        run(5, ids);
+        client->projectId = 0x55B155B1;
+        run(6, projectId);
+        return out;
+    }
+    TZielsystem& MakeWith(Shows shows, int work, bool silent) {
+        TZielsystem& z = MakeEib();
+        z.ggfInitEIB();
+        client->loader = faketool::LoaderMailbox();
+        client->loader.shows = shows;
+        client->loader.workReads = work;
+        client->loader.silent = silent;
+        return z;
+    }
+};
+
+// What each kind of loader gives (its answer area polled 20 times a round). One that answers
+// within a round gives every value, also where it equals the request's first bytes or a mark;
+// one that copies the checksum request and answers 0xAA44 keeps the request in the area, whose
+// first bytes are handed on. One that needs 21 reads for each request (the next ones waiting
+// meanwhile) answers a request in the next round and the later requests of a command during the
+// next command: the next command tells them by their value and takes its own. Its view or copy
+// of the waiting request hides each answer, so the ids and project id fail and the checksum
+// request kept in the area is handed on. Slower than two rounds, the ids come in the third
+// round, and the requests written meanwhile pile up before every later command, which fails. A
+// loader that never answers fails every command.
+TEST_F(EibCommands, EachLoaderGivesEachCommandItsOwnAnswerOrNone) {
+    const char* all[kCommands] = {kValues[0], kValues[1], kValues[2], kValues[3], kValues[4], kValues[5], kValues[6]};
+    struct Row {
+        const char* loader;
+        Shows shows;
+        int work;
+        bool silent, keepsOne;
+        std::vector<std::string> expected;
+    };
+    const std::vector<std::string> values(all, all + kCommands), none(kCommands, "-");
+    const Row rows[] = {
+        {"at once, area as it was", Shows::Nothing, 0, false, false, values},
+        {"at once, view", Shows::RequestView, 0, false, false, values},
+        {"at once, copy", Shows::RequestCopy, 0, false, false, values},
+        {"after 2 reads, area as it was", Shows::Nothing, 2, false, false, values},
+        {"after 2 reads, view", Shows::RequestView, 2, false, false, values},
+        {"after 2 reads, copy", Shows::RequestCopy, 2, false, false, values},
+        {"after 19 reads, area as it was", Shows::Nothing, 19, false, false, values},
+        {"after 19 reads, view", Shows::RequestView, 19, false, false, values},
+        {"after 19 reads, copy", Shows::RequestCopy, 19, false, false, values},
+        {"after 20 reads, area as it was", Shows::Nothing, 20, false, false, values},
+        {"after 20 reads, view", Shows::RequestView, 20, false, false, {"-", "-", "AA44", "AA44", "AA44", "-", "-"}},
+        {"after 20 reads, copy", Shows::RequestCopy, 20, false, false, {"-", "-", "AA44", "AA44", "AA44", "-", "-"}},
+        {"after 20 reads, keeps one", Shows::Nothing, 20, false, true, values},
+        {"after 45 reads, area as it was",
+         Shows::Nothing,
+         45,
+         false,
+         false,
+         {"010203040506", "-", "-", "-", "-", "-", "-"}},
+        {"after 45 reads, view", Shows::RequestView, 45, false, false, none},
+        {"after 45 reads, copy", Shows::RequestCopy, 45, false, false, none},
+        {"after 45 reads, keeps one", Shows::Nothing, 45, false, true, {"010203040506", "-", "-", "-", "-", "-", "-"}},
+        {"never, area as it was", Shows::Nothing, 1000000, false, false, none},
+        {"never, view", Shows::RequestView, 1000000, false, false, none},
+        {"never, copy", Shows::RequestCopy, 1000000, false, false, none},
+        {"silent", Shows::Nothing, 0, true, false, none},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.loader);
+        TZielsystem& z = MakeWith(r.shows, r.work, r.silent);
+        client->loader.keepsOne = r.keepsOne;
+        ASSERT_EQ(z.pProtokollEib->MaxAnswerPolls, 20);
+        EXPECT_EQ(Run(z), r.expected);
+        zs.reset();
+    }
+}
+
+// A loader that answers in the second round, when the complement of the mark is in its answer
+// area, with an answer equal to that complement: its answer to the second request lands in the
+// third round, whose mark shows it.
+TEST_F(EibCommands, ASlowAnswerEqualToTheComplementMarkIsRead) {
+    struct Case {
+        const char* name;
+        std::function<std::string(TZielsystem&)> run;
+        const char* value;
+    } cases[] = {
+        {"checksum 0x55BB",
+         [this](TZielsystem& z) {
+             client->checksum = 0x55BB;
+             uint16_t sum = 0;
+             z.pProtokollEib->ChecksummeGet(&sum, 0x1000, 0x100, "");
+             return Format("%04X", sum);
+         },
+         "55BB"},
+        {"ids 0x55BF",
+         [this](TZielsystem& z) {
+             std::fill(client->ids, client->ids + 3, 0x55BF);
+             z.pProtokollEib->SystemInfo("");
+             return Format("%04X%04X%04X", z.System.Ist.wBootloader, z.System.Ist.wHardware, z.System.Ist.wFirmware);
+         },
+         "55BF55BF55BF"},
+        {"project id 0x55B155B1",
+         [this](TZielsystem& z) {
+             client->projectId = 0x55B155B1;
+             z.pProtokollEib->ProjectIdRead("");
+             return Format("%08X", z.dwProjektIdIst);
+         },
+         "55B155B1"},
+    };
+    for (const auto& c : cases)
+        for (const int work : {20, 25, 29}) {
+            SCOPED_TRACE(Format("%s, answers after %d reads", c.name, work));
+            TZielsystem& z = MakeWith(Shows::Nothing, work, false);
+            std::string got;
+            ASSERT_NO_THROW(got = c.run(z));
+            EXPECT_EQ(got, c.value);
             zs.reset();
         }
 }
 
-// A loader that never answers leaves the mark in its answer area; one that shows the request
-// there for ever never answers either: neither gives a value, and the next request of a loader
-// that answers again is answered.
-TEST_F(Eib, ALoaderThatNeverAnswersEndsUnanswered) {
-    for (const bool mirroring : {false, true}) {
-        SCOPED_TRACE(mirroring ? "shows the request" : "silent");
-        TZielsystem& z = MakeEib();
-        z.ggfInitEIB();
-        client->checksum = 0xAA44;
-        client->ids[0] = 0xAA40;
-        client->loaderSilent = !mirroring;
-        client->unhandledReads = mirroring ? 1000 : 0;
-        client->user.clear();
-        uint16_t sum = 0x1111;
-        EZielsystem e = Raises([&] { z.ChecksummeGet(&sum, 0x1000, 0x100, ""); });
-        EXPECT_EQ(e.sText, "Fehler in der Zielsystem-Kommunikation");
-        EXPECT_EQ(e.sDetail.rfind("ETS->EibReadUserMemBlock()\nKeine Antwort: 0x", 0), 0u) << e.sDetail;
-        EXPECT_EQ(sum, 0x1111);
-        // Polled behind the mark and again behind its complement.
-        size_t reads = 0;
-        for (const auto& u : User()) reads += !u.write && u.start == 0xFFD00;
-        EXPECT_EQ(reads, 2u * z.pProtokollEib->MaxAnswerPolls);
-        z.System.Ist.wBootloader = 0;
-        EXPECT_THROW(z.pProtokollEib->SystemInfo(""), EZielsystem);
-        EXPECT_EQ(z.System.Ist.wBootloader, 0);
-        client->loaderSilent = false;
-        client->unhandledReads = 0;
-        z.ChecksummeGet(&sum, 0x1000, 0x100, "");
-        EXPECT_EQ(sum, 0xAA44);
-        zs.reset();
-    }
+// Whatever the loader's pace, a command takes its own value or none: never the answer of an
+// earlier request (the system query's ids 0102 0304 as project id 0x01020304, a checksum as ids),
+// never a mix of a request shown over an answer. The only other value is a checksum request's
+// own first bytes, handed on where the area kept showing the request.
+TEST_F(EibCommands, NoCommandTakesAnotherRequestsAnswerAtAnyPace) {
+    // Some ten thousand reads: no trace.
+    WriteFile(ini, "[Zielsystem]\r\nLog=0\r\n[ProtokollQuor1]\r\nDelayAnswerPoll=0\r\n");
+    for (const bool keepsOne : {false, true})
+        for (const Shows shows : {Shows::Nothing, Shows::RequestView, Shows::RequestCopy})
+            for (int work = 0; work <= 130; ++work) {
+                SCOPED_TRACE(
+                    Format("shows %d, answers after %d reads%s", int(shows), work, keepsOne ? ", keeps one" : ""));
+                TZielsystem& z = MakeWith(shows, work, false);
+                client->loader.keepsOne = keepsOne;
+                const std::vector<std::string> got = Run(z);
+                for (int i = 0; i < kCommands; ++i)
+                    if (got[i] != "-" && got[i] != kValues[i]) {
+                        EXPECT_TRUE(i >= 2 && i <= 4 && got[i] == "AA44") << "command " << i << " took " << got[i];
+                    }
+                zs.reset();
+            }
 }
 
 TEST_F(Eib, DataReadInRequestsOfElevenBytes) {
