@@ -38,10 +38,10 @@ protected:
         Sandbox::SetUp();
         testsupport::QtApp();
         auto c = std::make_unique<fakeserial::TDyraCommands>();
-        commands = c.get();
-        commands->hardwareId = 0x0042;
-        commands->firmwareVersion = 0x0105;
+        c->hardwareId = 0x0042;
+        c->firmwareVersion = 0x0105;
         device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
+        commands = device->LockedCommands<fakeserial::TDyraCommands>();
         fs::create_directories(root + "/commondocs/Torvin/Olvane/Default");
         fs::create_directories(root + "/common/Torvin/Olvane/Default");
         // No [Version] anywhere: every key comes from Global2.ini.
@@ -72,7 +72,8 @@ protected:
                                        testsupport::IntelHex(bytes));
     }
 
-    fakeserial::TDyraCommands* commands = nullptr;
+    // The device's command set, each use under the device's lock (its thread uses it meanwhile).
+    fakeserial::TFakeSerialDevice::Locked<fakeserial::TDyraCommands> commands;
     std::unique_ptr<fakeserial::TFakeSerialDevice> device;
     platform::RecordingMessageBox boxes;
 };
@@ -132,12 +133,12 @@ struct LoaderWindows : QObject {
 TEST_F(DownloadJob, ACancelDuringTheSystemQueryEndsAFirmwareDownloadBeforeTheLoader) {
     device.reset();
     auto c = std::make_unique<PressingCommands>();
-    PressingCommands* pressing = c.get();
-    commands = c.get();
-    commands->hardwareId = 0x0042;
-    commands->firmwareVersion = 0x0105;
-    pressing->pressAt = 0x40;
+    c->hardwareId = 0x0042;
+    c->firmwareVersion = 0x0105;
+    c->pressAt = 0x40;
     device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
+    commands = device->LockedCommands<fakeserial::TDyraCommands>();
+    const auto pressing = device->LockedCommands<PressingCommands>();
     fs::remove(root + "/dev/ttyUSB0");
     fs::create_symlink(device->SlavePath(), root + "/dev/ttyUSB0");
     // The loader's files are there: only the cancel keeps it from sending.

@@ -132,7 +132,7 @@ TEST_F(Protokoll, WhatArrivedBeforeAnAttemptIsNoAnswerToIt) {
     const uint16_t expected = uint16_t(0xFFFF - 4 * 0xFF);
     const std::string stray = fakeserial::EncodeFrame(Bytes{0x44, 0x12, 0x34});
     device->SendRaw(stray);
-    WaitQueued(uint32_t(stray.size()));
+    ASSERT_TRUE(WaitQueued(uint32_t(stray.size())));
     ASSERT_EQ(port->RxCount(), stray.size());
     uint16_t sum = 0;
     ASSERT_TRUE(c.ChecksummeAbfrage(0x200000, 4, &sum));
@@ -141,7 +141,7 @@ TEST_F(Protokoll, WhatArrivedBeforeAnAttemptIsNoAnswerToIt) {
     commands->hardwareId = 0x4711;
     const std::string identity = fakeserial::EncodeFrame(Bytes{0x40, 0x12, 0x34, 0x56, 0x78});
     device->SendRaw(identity);
-    WaitQueued(uint32_t(identity.size()));
+    ASSERT_TRUE(WaitQueued(uint32_t(identity.size())));
     ASSERT_TRUE(c.SystemAbfrage());
     EXPECT_EQ(c.wHardwareId, 0x4711);
 }

@@ -354,11 +354,11 @@ protected:
         port.reset();
         device.reset();
         auto c = std::make_unique<CancellingCommands>();
-        cancelling = c.get();
-        commands = c.get();
-        commands->hardwareId = 0x1234;
-        commands->firmwareVersion = 0x0203;
+        c->hardwareId = 0x1234;
+        c->firmwareVersion = 0x0203;
         device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
+        commands = device->LockedCommands<fakeserial::TDyraCommands>();
+        cancelling = device->LockedCommands<CancellingCommands>();
         ASSERT_TRUE(platform::SetSerialDevicePath(1, device->SlavePath()));
         port = std::make_unique<istren::TComDrv>(1, 115200);
         port->Port().SetLineControl(&lines);
@@ -370,7 +370,7 @@ protected:
         for (const auto& p : Payloads()) out += p.empty() ? '?' : char(p[0]);
         return out;
     }
-    CancellingCommands* cancelling = nullptr;
+    fakeserial::TFakeSerialDevice::Locked<CancellingCommands> cancelling;
 };
 
 // A cancel pressed before the loader or the device's stop ends the run at the next step: no

@@ -231,8 +231,8 @@ TEST_F(Transfer, EveryModeChecksGoodWithAnyInitByte) {
         // Normal download, so that the next Fast download finds what its old image says.
         Bytes want(kEnd - kStart + 1, c.init);
         for (auto [a, v] : now) want[a - kStart] = v;
-        const auto got = commands->memory.begin();
-        const auto differs = std::mismatch(want.begin(), want.end(), got).first;
+        const Bytes memory = commands->memory;
+        const auto differs = std::mismatch(want.begin(), want.end(), memory.begin()).first;
         EXPECT_EQ(differs, want.end()) << std::hex << "at 0x" << kStart + (differs - want.begin());
         bool first = true;
         for (const std::string& frame : Sent())
