@@ -2,9 +2,10 @@
 // serial device on a pseudo-terminal pair.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
-
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/serial/SerialPort.h"
@@ -22,16 +23,19 @@ using namespace holmar;
 using fakeserial::Bytes;
 using fakeserial::TFault;
 
-// The download command set with a fixed checksum answer.
+// The download command set with a fixed checksum answer; its thread may be slow to answer, as
+// on a machine whose cores are all busy.
 struct Commands : fakeserial::TQuor1Commands {
     Commands() : TQuor1Commands(0, 0x2000) {}
     fakeserial::TAnswer Handle(const Bytes& p) override {
+        if (slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
         if (!p.empty() && p[0] == 'D' && fixedChecksum) return fakeserial::TAnswer::Frame({0xC4, 0x12, 0x34});
         if (!p.empty() && p[0] == 'H' && frameForWrite) return fakeserial::TAnswer::Frame({0xC8});
         return TQuor1Commands::Handle(p);
     }
     bool fixedChecksum = true;
     bool frameForWrite = false;
+    int slowMs = 0;  // real time before each answer
 };
 
 class Rs232 : public holmartest::ZielsystemFixture {
@@ -142,6 +146,8 @@ TEST_F(Rs232, AnswersInUpperAndLowerCase) {
     EXPECT_EQ(device->Sent(), "\x02" "c41234f5\r\n");
 }
 
+// A faulty answer is not a time-out: it raises at once, without a further try, also when the
+// device's thread takes longer in real time than the receive wait's manual time does.
 TEST_F(Rs232, FaultyAnswersRaiseWithoutAFurtherTry) {
     TZielsystem& z = MakeRs232();
     const struct { TFault fault; const char* text; const char* detail; } cases[] = {
@@ -150,15 +156,19 @@ TEST_F(Rs232, FaultyAnswersRaiseWithoutAFurtherTry) {
         {TFault::NonHex, "AsciiToBin()", "No valid characters received!"},
         {TFault::LoneAck, "Received wrong function!", "funct: 0x06"},
     };
-    for (const auto& c : cases) {
-        device->ClearLog();
-        device->Script(c.fault);
-        uint16_t sum = 0;
-        EZielsystem e = Raises([&] { z.ChecksummeGet(&sum, 0x1000, 0x100, ""); });
-        EXPECT_EQ(e.sText, c.text) << int(c.fault);
-        EXPECT_EQ(e.sDetail, c.detail) << int(c.fault);
-        EXPECT_EQ(e.sTitel, "RS232-Zielsystem");
-        EXPECT_EQ(device->FrameCount(), 1u) << int(c.fault);
+    for (const int slowMs : {0, 600}) {
+        Device([&](Commands& c) { c.slowMs = slowMs; });
+        for (const auto& c : cases) {
+            SCOPED_TRACE(slowMs);
+            device->ClearLog();
+            device->Script(c.fault);
+            uint16_t sum = 0;
+            EZielsystem e = Raises([&] { z.ChecksummeGet(&sum, 0x1000, 0x100, ""); });
+            EXPECT_EQ(e.sText, c.text) << int(c.fault);
+            EXPECT_EQ(e.sDetail, c.detail) << int(c.fault);
+            EXPECT_EQ(e.sTitel, "RS232-Zielsystem");
+            EXPECT_EQ(device->FrameCount(), 1u) << int(c.fault);
+        }
     }
 }
 
