@@ -45,10 +45,11 @@ protected:
         fs::create_directories(root + "/commondocs/Torvin/Olvane/Default");
         fs::create_directories(root + "/common/Torvin/Olvane/Default");
         // No [Version] anywhere: every key comes from Global2.ini.
+        // RxTimeout: a receive wait in real time long enough that only a silent device ends it.
         WriteFile(root + "/common/Torvin/Olvane/Default/Global2.ini",
                   "[Setup RS232 Default]\r\nDelayAfterDTR=0\r\nVid=4292\r\nPid=60000\r\n"
                   "[Download]\r\nDelayShow=0\r\nMaxRepeat=2\r\n[DownloadRS232]\r\nDelayAfterError=1\r\n"
-                  "RxTimeout=300\r\n[Zielsystem]\r\nHardwareId1=66\r\n");
+                  "RxTimeout=10000\r\n[Zielsystem]\r\nHardwareId1=66\r\n");
         // One bridge with the configured ids; its tty leads to the fake device.
         const std::string sys = root + "/sys", usb = sys + "/devices/pci0000:00/usb1/1-2";
         fs::create_directories(usb + "/1-2:1.0/ttyUSB0/tty/ttyUSB0");

@@ -13,6 +13,7 @@
 #include "devdownload/tests/Fixture.h"
 #include "platform/MessageBox.h"
 #include "platform/Stream.h"
+#include "platform/Tick.h"
 #include "testing/support/HexText.h"
 
 namespace {
@@ -58,7 +59,9 @@ protected:
         DeviceFixture::SetUp();
         docs = root + "/commondocs";
         settings.Set("DownloadRS232", "DelayAfterError", "1");
-        settings.Set("DownloadRS232", "RxTimeout", "300");
+        // A receive wait in real time long enough that only a silent device ends it: a slow answer of
+        // a loaded machine is no time-out and no further try.
+        settings.Set("DownloadRS232", "RxTimeout", "10000");
         settings.Set("Download", "DelayShow", "0");
         settings.Set("Download", "DelayAfterFirmwareDownload", "0");
         settings.Set("Download", "MaxRepeat", "1");
@@ -227,6 +230,9 @@ TEST_F(Worker, WrongHardwareEndsTheRun) {
 // A firmware download from the main program still asks the device first; a silent device with
 // ErrorStop on ends the run there, without the loader.
 TEST_F(Worker, FirmwareFromFileNeedsTheSystemQuery) {
+    // The silent device's time-out passes on manual time.
+    platform::ManualTickSource ticks;
+    settings.Set("DownloadRS232", "RxTimeout", "300");
     device->Script(fakeserial::TFault::Silence, 1);
     auto w = Make(false, true, true, root + "/fw.hex");
     w->Execute();

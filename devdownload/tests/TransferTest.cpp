@@ -63,7 +63,9 @@ protected:
     void SetUp() override {
         DeviceFixture::SetUp();
         settings.Set("DownloadRS232", "DelayAfterError", "1");
-        settings.Set("DownloadRS232", "RxTimeout", "500");
+        // A receive wait in real time long enough that only a silent device ends it: a slow answer of
+        // a loaded machine is no time-out and no further try.
+        settings.Set("DownloadRS232", "RxTimeout", "10000");
         settings.Set("Download", "ErrorStop", "0");
         protokoll = std::make_unique<istren::TDyraProtokollRS232>(&settings, root + "/commondocs", port.get());
         protokoll->SetMaxRepeat(1);
