@@ -243,8 +243,13 @@ void TFakeSerialDevice::Delay(std::unique_lock<std::mutex>& lock, int ms) {
     lock.unlock();
     const uint32_t start = platform::GetTickCount();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(10 * ms + 1000);
-    while (platform::TicksSince(start, platform::GetTickCount()) < uint32_t(ms) && std::chrono::steady_clock::now() < end)
+    while (platform::TicksSince(start, platform::GetTickCount()) < uint32_t(ms) && std::chrono::steady_clock::now() < end) {
+        {
+            std::lock_guard<std::mutex> stopping(mutex_);
+            if (stop_) break;
+        }
         ::poll(nullptr, 0, 1);
+    }
     lock.lock();
     busy_ = true;
 }

@@ -198,19 +198,20 @@ public:
     public:
         class Access {
         public:
-            Access(TFakeSerialDevice& device, T* commands) : commands_(commands) {
-                if (accessing_ == &device) return;
+            Access(TFakeSerialDevice& device, T* commands) : device_(device), commands_(commands) {
+                if (device.accessOwner_.load() == std::this_thread::get_id()) return;
                 lock_ = std::unique_lock<std::mutex>(device.mutex_);
-                accessing_ = &device;
+                device.accessOwner_ = std::this_thread::get_id();
             }
             ~Access() {
-                if (lock_.owns_lock()) accessing_ = nullptr;
+                if (lock_.owns_lock()) device_.accessOwner_ = std::thread::id();
             }
             Access(const Access&) = delete;
             Access& operator=(const Access&) = delete;
             T* operator->() const { return commands_; }
 
         private:
+            TFakeSerialDevice& device_;
             std::unique_lock<std::mutex> lock_;
             T* commands_;
         };
@@ -247,7 +248,7 @@ private:
     std::string slave_;
     std::unique_ptr<ICommandSet> commands_;
     mutable std::mutex mutex_;
-    inline static thread_local const TFakeSerialDevice* accessing_ = nullptr;  // a Locked access holds the lock
+    std::atomic<std::thread::id> accessOwner_{};  // the thread whose Locked access holds the lock
     mutable std::condition_variable changed_;
     std::vector<TFrame> frames_;
     std::deque<TFault> faults_;

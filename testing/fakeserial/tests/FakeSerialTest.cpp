@@ -148,6 +148,9 @@ TEST(FakeSerial, TheLockedPointerHoldsTheLockForItsExpression) {
     auto commands = device.LockedCommands<fakeserial::TQuor1Commands>();
     commands->memory.assign(commands->memory.size(), 0x5A);
     EXPECT_EQ(commands->memory[0] + commands->memory[1], 2 * 0x5A);
+    fakeserial::TFakeSerialDevice other;
+    auto others = other.LockedCommands<fakeserial::TQuor1Commands>();
+    EXPECT_EQ(commands->memory[0] + others->memory[0] + commands->memory[1], 2 * 0x5A + 0xFF);
     Pc pc(device);
     commands->hardwareId = 0x0304;
     EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'@'})), fakeserial::EncodeFrame({0xC0, 0, 0, 3, 4, 0, 0}));
