@@ -1,9 +1,11 @@
 #include "platform/Tick.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -60,6 +62,22 @@ void UncountDeadline(std::uint32_t timeout) {
         p.count.erase(it);
 }
 
+// The registered peers; a check runs under the lock, so a peer that goes waits for it.
+std::mutex g_peersMutex;
+std::vector<const std::function<bool()>*> g_peers;
+
+bool PeerBusy() {
+    std::lock_guard<std::mutex> lock(g_peersMutex);
+    return std::any_of(g_peers.begin(), g_peers.end(), [](const auto* busy) { return (*busy)(); });
+}
+
+// Lets a busy peer finish before manual time moves; a peer busy for longer is not waited for.
+void AwaitIdlePeers() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (PeerBusy() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
 } // namespace
 
 Deadline::Deadline(std::uint32_t timeoutMs)
@@ -83,6 +101,30 @@ Deadline::~Deadline() {
     if (counted_)
         UncountDeadline(timeout_);
 }
+
+ManualTimePeer::ManualTimePeer(std::function<bool()> busy) : busy_(std::move(busy)) {
+    std::lock_guard<std::mutex> lock(g_peersMutex);
+    g_peers.push_back(&busy_);
+}
+
+ManualTimePeer::~ManualTimePeer() {
+    std::lock_guard<std::mutex> lock(g_peersMutex);
+    g_peers.erase(std::remove(g_peers.begin(), g_peers.end(), &busy_), g_peers.end());
+}
+
+// Counts a thread inside Sleep or WaitFor for WaitForWaiters.
+struct ManualTickSource::Waiting {
+    explicit Waiting(ManualTickSource& s) : source(s) {
+        std::lock_guard<std::mutex> lock(source.mutex_);
+        ++source.waiters_;
+        source.waitersChanged_.notify_all();
+    }
+    ~Waiting() {
+        std::lock_guard<std::mutex> lock(source.mutex_);
+        --source.waiters_;
+    }
+    ManualTickSource& source;
+};
 
 TickSource& Tick() {
     TickSource* s = g_source.load(std::memory_order_acquire);
@@ -118,16 +160,31 @@ void ManualTickSource::Advance(std::uint32_t ms) {
     now_ += ms;
 }
 
+bool ManualTickSource::WaitForWaiters(std::size_t n, std::uint32_t realMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return waitersChanged_.wait_for(lock, std::chrono::milliseconds(realMs), [&] { return waiters_ >= n; });
+}
+
+// The real slice comes first, so that a request just written has reached its peer's line
+// before the peers are asked.
 void ManualTickSource::Sleep(std::uint32_t ms) {
+    Waiting waiting(*this);
+    std::this_thread::sleep_for(std::chrono::microseconds(sliceUs_));
+    AwaitIdlePeers();
     if (g_holds.load() <= 0)
         Advance(ms);
-    std::this_thread::sleep_for(std::chrono::microseconds(sliceUs_));
 }
 
 void ManualTickSource::WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint32_t ms) {
+    Waiting waiting(*this);
+    cv.wait_for(lock, std::chrono::microseconds(sliceUs_));
+    if (PeerBusy()) {
+        lock.unlock();
+        AwaitIdlePeers();
+        lock.lock();
+    }
     if (g_holds.load() <= 0)
         Advance(ms);
-    cv.wait_for(lock, std::chrono::microseconds(sliceUs_));
 }
 
 std::size_t ManualTickSource::PendingDeadlines(std::uint32_t timeoutMs) const {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace platform {
@@ -60,6 +61,23 @@ private:
 void HoldManualTime();
 void ReleaseManualTime();
 
+// A test peer that answers on a thread of its own behind a line (a fake device on a
+// pseudo-terminal) cannot take a hold before it has seen the request. It registers a check
+// instead, asked by every sleep and wait under manual time before time moves on: while the
+// check says the peer is busy (a request waiting on its line, an answer being made), the
+// sleeper waits in real time (up to 5 s) for it. The check runs on the sleeper's thread, must
+// not block, and is not asked once its object is gone.
+class ManualTimePeer {
+public:
+    explicit ManualTimePeer(std::function<bool()> busy);
+    ~ManualTimePeer();
+    ManualTimePeer(const ManualTimePeer&) = delete;
+    ManualTimePeer& operator=(const ManualTimePeer&) = delete;
+
+private:
+    std::function<bool()> busy_;
+};
+
 // Test source: time stands still until a waiter sleeps; a sleep of n ms moves it on by n and
 // really sleeps a short slice, so polling threads neither spin a core nor take the real time.
 // Advance moves time from outside; the start value lets tests put the wrap in reach.
@@ -74,6 +92,11 @@ public:
     void Sleep(std::uint32_t ms) override;
     void WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint32_t ms) override;
     void Advance(std::uint32_t ms);
+    // Waits in real time (at most realMs) until n threads are inside this source's Sleep or
+    // WaitFor; true when they are. A test moves the time only once the waiter it should
+    // release is in its wait. (A waiter in WaitFor counts before its cv.wait_for has released
+    // the caller's lock: taking that lock after this returns meets the waiter inside its wait.)
+    bool WaitForWaiters(std::size_t n, std::uint32_t realMs = 10000);
 
     // The deadlines of this time-out that have started and not yet been destroyed: a test moves
     // the clock past a wait's deadline only once that wait has taken it, or the wait would start
@@ -84,7 +107,10 @@ public:
     bool AwaitDeadlines(std::uint32_t timeoutMs, std::size_t count = 1, std::uint32_t limitMs = 30000) const;
 
 private:
+    struct Waiting;
     std::mutex mutex_;
+    std::condition_variable waitersChanged_;
+    std::size_t waiters_ = 0;
     std::uint32_t now_;
     std::uint32_t sliceUs_;
     TickSource* previous_;

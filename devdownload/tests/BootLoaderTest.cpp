@@ -47,9 +47,9 @@ class BootLoader : public istrentest::DeviceFixture {
 protected:
     void SetUp() override {
         DeviceFixture::SetUp();
-        // Pauses and time-outs run on manual time; each sleep still takes a real millisecond,
-        // so a time-out of the loader leaves the device half its length in real time.
-        ticks = std::make_unique<platform::ManualTickSource>(0, 500);
+        // Pauses and time-outs run on manual time; the device holds it while it answers, so a
+        // time-out of the loader comes only from a device that does not answer.
+        ticks = std::make_unique<platform::ManualTickSource>();
         boot = testsupport::TempPath("boot.hex");
         flash = testsupport::TempPath("flash.hex");
         firmware = testsupport::TempPath("firmware.hex");

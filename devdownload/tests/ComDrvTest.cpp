@@ -78,7 +78,7 @@ TEST_F(DeviceFixture, OpenOnAnOpenDriverDropsAndRaisesTheLines) {
 
 TEST_F(DeviceFixture, ReadBlockTerminatesOnlyACompleteBlock) {
     device->SendRaw("ABC");
-    WaitQueued(3);
+    ASSERT_TRUE(WaitQueued(3));
     char buf[5];
     std::memset(buf, '#', sizeof buf);
     ASSERT_TRUE(port->ReadBlock(buf, 3));
@@ -87,14 +87,14 @@ TEST_F(DeviceFixture, ReadBlockTerminatesOnlyACompleteBlock) {
 
     std::memset(buf, '#', sizeof buf);
     device->SendRaw("XY");
-    WaitQueued(2);
+    ASSERT_TRUE(WaitQueued(2));
     EXPECT_FALSE(port->ReadBlock(buf, 3));
     EXPECT_EQ(std::string(buf, 4), "XY##");
 }
 
 TEST_F(DeviceFixture, PurgeDiscardsWhatWaits) {
     device->SendRaw("noise");
-    WaitQueued(5);
+    ASSERT_TRUE(WaitQueued(5));
     EXPECT_EQ(port->RxCount(), 5u);
     port->Purge();
     EXPECT_EQ(port->RxCount(), 0u);

@@ -39,17 +39,18 @@ protected:
         Sandbox::SetUp();
         testsupport::QtApp();
         auto c = std::make_unique<fakeserial::TDyraCommands>();
-        commands = c.get();
-        commands->hardwareId = 0x0042;
-        commands->firmwareVersion = 0x0105;
+        c->hardwareId = 0x0042;
+        c->firmwareVersion = 0x0105;
         device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
+        commands = device->LockedCommands<fakeserial::TDyraCommands>();
         fs::create_directories(root + "/commondocs/Torvin/Olvane/Default");
         fs::create_directories(root + "/common/Torvin/Olvane/Default");
         // No [Version] anywhere: every key comes from Global2.ini.
+        // RxTimeout: a receive wait in real time long enough that only a silent device ends it.
         WriteFile(root + "/common/Torvin/Olvane/Default/Global2.ini",
                   "[Setup RS232 Default]\r\nDelayAfterDTR=0\r\nVid=4292\r\nPid=60000\r\n"
                   "[Download]\r\nDelayShow=0\r\nMaxRepeat=2\r\n[DownloadRS232]\r\nDelayAfterError=1\r\n"
-                  "RxTimeout=300\r\n[Zielsystem]\r\nHardwareId1=66\r\n");
+                  "RxTimeout=10000\r\n[Zielsystem]\r\nHardwareId1=66\r\n");
         // One bridge with the configured ids; its tty leads to the fake device.
         const std::string sys = root + "/sys", usb = sys + "/devices/pci0000:00/usb1/1-2";
         fs::create_directories(usb + "/1-2:1.0/ttyUSB0/tty/ttyUSB0");
@@ -73,7 +74,8 @@ protected:
                                        testsupport::IntelHex(bytes));
     }
 
-    fakeserial::TDyraCommands* commands = nullptr;
+    // The device's command set, each use under the device's lock (its thread uses it meanwhile).
+    fakeserial::TFakeSerialDevice::Locked<fakeserial::TDyraCommands> commands;
     std::unique_ptr<fakeserial::TFakeSerialDevice> device;
     platform::RecordingMessageBox boxes;
 };
@@ -133,12 +135,12 @@ struct LoaderWindows : QObject {
 TEST_F(DownloadJob, ACancelDuringTheSystemQueryEndsAFirmwareDownloadBeforeTheLoader) {
     device.reset();
     auto c = std::make_unique<PressingCommands>();
-    PressingCommands* pressing = c.get();
-    commands = c.get();
-    commands->hardwareId = 0x0042;
-    commands->firmwareVersion = 0x0105;
-    pressing->pressAt = 0x40;
+    c->hardwareId = 0x0042;
+    c->firmwareVersion = 0x0105;
+    c->pressAt = 0x40;
     device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
+    commands = device->LockedCommands<fakeserial::TDyraCommands>();
+    const auto pressing = device->LockedCommands<PressingCommands>();
     fs::remove(root + "/dev/ttyUSB0");
     fs::create_symlink(device->SlavePath(), root + "/dev/ttyUSB0");
     // The loader's files are there: only the cancel keeps it from sending.

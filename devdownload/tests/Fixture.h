@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "testing/fakeserial/DyraCommands.h"
 #include "testing/fakeserial/FakeSerial.h"
 #include "testing/support/Sandbox.h"
+#include "testing/support/WaitUntil.h"
 
 namespace istrentest {
 
@@ -32,9 +32,8 @@ class DeviceFixture : public testsupport::Sandbox {
 protected:
     void SetUp() override {
         Sandbox::SetUp();
-        auto c = std::make_unique<fakeserial::TDyraCommands>();
-        commands = c.get();
-        device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
+        device = std::make_unique<fakeserial::TFakeSerialDevice>(std::make_unique<fakeserial::TDyraCommands>());
+        commands = device->LockedCommands<fakeserial::TDyraCommands>();
         ASSERT_TRUE(platform::SetSerialDevicePath(1, device->SlavePath()));
         port = std::make_unique<istren::TComDrv>(1, 115200);
         port->Port().SetLineControl(&lines);
@@ -50,13 +49,14 @@ protected:
         for (const auto& f : device->Frames()) out.push_back(f.payload);
         return out;
     }
-    // Waits until the port has n bytes queued (what the fake sent raw).
-    void WaitQueued(uint32_t n) {
-        for (int i = 0; i < 1000 && port->RxCount() < n; ++i) ::usleep(2000);
+    // Waits until the port has n bytes queued (what the fake sent raw); false when they never come.
+    bool WaitQueued(uint32_t n) {
+        return testsupport::WaitUntil([&] { return port->RxCount() >= n; });
     }
 
     RecordingLines lines;
-    fakeserial::TDyraCommands* commands = nullptr;
+    // The device's command set, each use under the device's lock (its thread uses it meanwhile).
+    fakeserial::TFakeSerialDevice::Locked<fakeserial::TDyraCommands> commands;
     std::unique_ptr<fakeserial::TFakeSerialDevice> device;
     std::unique_ptr<istren::TComDrv> port;
 };

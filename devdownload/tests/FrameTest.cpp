@@ -51,7 +51,7 @@ protected:
     // Feeds raw bytes as the answer and runs Empfang; "" on success, else the fault line.
     std::string Receive(const std::string& raw, uint8_t code, bool expectData, TDyraDataSetRS232& f) {
         device->SendRaw(raw);
-        WaitQueued(uint32_t(raw.size()));
+        EXPECT_TRUE(WaitQueued(uint32_t(raw.size())));
         try {
             f.Empfang(code, expectData);
         } catch (const anvira::E_ErrorStr& e) {
@@ -140,7 +140,7 @@ TEST_F(FrameAnswer, TooLongAFrameIsRefused) {
 TEST_F(FrameAnswer, FaultTextHasFourLines) {
     TDyraDataSetRS232 f(port.get(), 500, 0, nullptr);
     device->SendRaw("\x15");
-    WaitQueued(1);
+    ASSERT_TRUE(WaitQueued(1));
     try {
         f.Empfang(0x41, 0);
         FAIL();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "app/include/HexFileData.h"
 #include "devdownload/ProtokollRS232.h"
@@ -24,7 +26,9 @@ protected:
         DeviceFixture::SetUp();
         docs = root + "/commondocs";
         settings.Set("DownloadRS232", "DelayAfterError", "5");
-        settings.Set("DownloadRS232", "RxTimeout", "500");
+        // A receive wait in real time long enough that only a silent device ends it: a slow answer of
+        // a loaded machine is no time-out and no further try.
+        settings.Set("DownloadRS232", "RxTimeout", "10000");
     }
     TDyraProtokollRS232& Make(uint16_t repeat = 3) {
         p = std::make_unique<TDyraProtokollRS232>(&settings, docs, port.get());
@@ -81,12 +85,20 @@ TEST_F(Protokoll, CommandsGoOutByteForByteAndAreAnswered) {
     EXPECT_EQ(Log().rfind("TDyraProtokollRS232::TDyraProtokollRS232\r\n", 0), 0u);
 }
 
+// Also when the device's thread takes 700 ms of real time for each answer, as on a machine
+// whose cores are all busy: a slow answer is no time-out and costs no further try.
 TEST_F(Protokoll, NakTwiceThenAckSucceedsAfterTwoPauses) {
-    auto& c = Make();
-    commands->nakCount = 2;
-    EXPECT_TRUE(c.ApplikationStart());
-    EXPECT_EQ(device->FrameCount(), 3u);
-    EXPECT_EQ(commands->starts, 1);
+    for (const int slowMs : {0, 700}) {
+        SCOPED_TRACE(slowMs);
+        auto& c = Make();
+        device->ClearLog();
+        commands->starts = 0;
+        commands->nakCount = 2;
+        commands->onRequest = [slowMs](const Bytes&) { std::this_thread::sleep_for(std::chrono::milliseconds(slowMs)); };
+        EXPECT_TRUE(c.ApplikationStart());
+        EXPECT_EQ(device->FrameCount(), 3u);
+        EXPECT_EQ(commands->starts, 1);
+    }
 }
 
 TEST_F(Protokoll, EveryAttemptFailedStopsWithTheDetailBox) {
@@ -132,7 +144,7 @@ TEST_F(Protokoll, WhatArrivedBeforeAnAttemptIsNoAnswerToIt) {
     const uint16_t expected = uint16_t(0xFFFF - 4 * 0xFF);
     const std::string stray = fakeserial::EncodeFrame(Bytes{0x44, 0x12, 0x34});
     device->SendRaw(stray);
-    WaitQueued(uint32_t(stray.size()));
+    ASSERT_TRUE(WaitQueued(uint32_t(stray.size())));
     ASSERT_EQ(port->RxCount(), stray.size());
     uint16_t sum = 0;
     ASSERT_TRUE(c.ChecksummeAbfrage(0x200000, 4, &sum));
@@ -141,7 +153,7 @@ TEST_F(Protokoll, WhatArrivedBeforeAnAttemptIsNoAnswerToIt) {
     commands->hardwareId = 0x4711;
     const std::string identity = fakeserial::EncodeFrame(Bytes{0x40, 0x12, 0x34, 0x56, 0x78});
     device->SendRaw(identity);
-    WaitQueued(uint32_t(identity.size()));
+    ASSERT_TRUE(WaitQueued(uint32_t(identity.size())));
     ASSERT_TRUE(c.SystemAbfrage());
     EXPECT_EQ(c.wHardwareId, 0x4711);
 }

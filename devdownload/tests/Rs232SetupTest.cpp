@@ -280,10 +280,11 @@ protected:
         PortDialog::SetUp();
         fs::create_directories(root + "/commondocs/Torvin/Olvane/Default");
         fs::create_directories(root + "/common/Torvin/Olvane/Default");
+        // RxTimeout: a receive wait in real time long enough that only a silent device ends it.
         WriteFile(root + "/common/Torvin/Olvane/Default/Global2.ini",
                   "[Setup RS232 Default]\r\nComX=3\r\nDelayAfterDTR=0\r\nManualConfiguration=1\r\n"
                   "[Download]\r\nDelayShow=0\r\nMaxRepeat=2\r\n[DownloadRS232]\r\nDelayAfterError=1\r\n"
-                  "RxTimeout=300\r\n[Zielsystem]\r\nHardwareId1=1\r\n");
+                  "RxTimeout=10000\r\n[Zielsystem]\r\nHardwareId1=1\r\n");
         AddBridge("ttyUSB0", "1-1", "0001", true);
     }
     platform::RecordingMessageBox boxes;

@@ -14,6 +14,7 @@
 #include "devdownload/tests/Fixture.h"
 #include "platform/MessageBox.h"
 #include "platform/Stream.h"
+#include "platform/Tick.h"
 #include "testing/support/Files.h"
 #include "testing/support/HexText.h"
 
@@ -60,7 +61,9 @@ protected:
         DeviceFixture::SetUp();
         docs = root + "/commondocs";
         settings.Set("DownloadRS232", "DelayAfterError", "1");
-        settings.Set("DownloadRS232", "RxTimeout", "300");
+        // A receive wait in real time long enough that only a silent device ends it: a slow answer of
+        // a loaded machine is no time-out and no further try.
+        settings.Set("DownloadRS232", "RxTimeout", "10000");
         settings.Set("Download", "DelayShow", "0");
         settings.Set("Download", "DelayAfterFirmwareDownload", "0");
         settings.Set("Download", "MaxRepeat", "1");
@@ -229,6 +232,9 @@ TEST_F(Worker, WrongHardwareEndsTheRun) {
 // A firmware download from the main program still asks the device first; a silent device with
 // ErrorStop on ends the run there, without the loader.
 TEST_F(Worker, FirmwareFromFileNeedsTheSystemQuery) {
+    // The silent device's time-out passes on manual time.
+    platform::ManualTickSource ticks;
+    settings.Set("DownloadRS232", "RxTimeout", "300");
     device->Script(fakeserial::TFault::Silence, 1);
     auto w = Make(false, true, true, root + "/fw.hex");
     w->Execute();
@@ -451,11 +457,11 @@ protected:
         port.reset();
         device.reset();
         auto c = std::make_unique<CancellingCommands>();
-        cancelling = c.get();
-        commands = c.get();
-        commands->hardwareId = 0x1234;
-        commands->firmwareVersion = 0x0203;
+        c->hardwareId = 0x1234;
+        c->firmwareVersion = 0x0203;
         device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
+        commands = device->LockedCommands<fakeserial::TDyraCommands>();
+        cancelling = device->LockedCommands<CancellingCommands>();
         ASSERT_TRUE(platform::SetSerialDevicePath(1, device->SlavePath()));
         port = std::make_unique<istren::TComDrv>(1, 115200);
         port->Port().SetLineControl(&lines);
@@ -467,7 +473,7 @@ protected:
         for (const auto& p : Payloads()) out += p.empty() ? '?' : char(p[0]);
         return out;
     }
-    CancellingCommands* cancelling = nullptr;
+    fakeserial::TFakeSerialDevice::Locked<CancellingCommands> cancelling;
 };
 
 // A cancel pressed before the loader or the device's stop ends the run at the next step: no

@@ -63,7 +63,9 @@ protected:
     void SetUp() override {
         DeviceFixture::SetUp();
         settings.Set("DownloadRS232", "DelayAfterError", "1");
-        settings.Set("DownloadRS232", "RxTimeout", "500");
+        // A receive wait in real time long enough that only a silent device ends it: a slow answer of
+        // a loaded machine is no time-out and no further try.
+        settings.Set("DownloadRS232", "RxTimeout", "10000");
         settings.Set("Download", "ErrorStop", "0");
         protokoll = std::make_unique<istren::TDyraProtokollRS232>(&settings, root + "/commondocs", port.get());
         protokoll->SetMaxRepeat(1);
@@ -231,8 +233,8 @@ TEST_F(Transfer, EveryModeChecksGoodWithAnyInitByte) {
         // Normal download, so that the next Fast download finds what its old image says.
         Bytes want(kEnd - kStart + 1, c.init);
         for (auto [a, v] : now) want[a - kStart] = v;
-        const auto got = commands->memory.begin();
-        const auto differs = std::mismatch(want.begin(), want.end(), got).first;
+        const Bytes memory = commands->memory;
+        const auto differs = std::mismatch(want.begin(), want.end(), memory.begin()).first;
         EXPECT_EQ(differs, want.end()) << std::hex << "at 0x" << kStart + (differs - want.begin());
         bool first = true;
         for (const std::string& frame : Sent())

@@ -21,10 +21,9 @@ protected:
     void SetUp() override {
         Nerrin::SetUp();
         auto c = std::make_unique<fakeserial::TQuor1Commands>(0, 0x40000);
-        commands = c.get();
         const auto driver = DyraDevice::ModulTreiberTabelle(2, 2), modules = DyraDevice::ModulTabelle(3, 3);
-        std::copy(driver.begin(), driver.end(), commands->memory.begin() + 0x20000);
-        std::copy(modules.begin(), modules.end(), commands->memory.begin() + 0x30000);
+        std::copy(driver.begin(), driver.end(), c->memory.begin() + 0x20000);
+        std::copy(modules.begin(), modules.end(), c->memory.begin() + 0x30000);
         device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
         ASSERT_TRUE(platform::SetSerialDevicePath(1, device->SlavePath()));
     }
@@ -40,7 +39,6 @@ protected:
         return t;
     }
 
-    fakeserial::TQuor1Commands* commands = nullptr;
     std::unique_ptr<fakeserial::TFakeSerialDevice> device;
 };
 
@@ -93,8 +91,10 @@ TEST_F(Serial, TheClientBufferSizeIsSetThroughNerrin) {
     platform::TMemoryStream fw(testsupport::IntelHex(firmware));
     t.DownloadFirmware(&fw, nullptr);
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].message + " " + boxes[0].details);
-    EXPECT_EQ(commands->memory[0x10], 0x42);
-    EXPECT_EQ(commands->memory[0x11], 0x43);
+    // The device's memory, read under its lock (its thread uses it meanwhile).
+    const auto memory = device->WithQuor1([](fakeserial::TQuor1Commands& c) { return c.memory; });
+    EXPECT_EQ(memory[0x10], 0x42);
+    EXPECT_EQ(memory[0x11], 0x43);
 }
 
 // A reading cancelled over EIB does not reach a later job of the object over the serial line,

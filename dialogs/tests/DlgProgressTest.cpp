@@ -296,7 +296,12 @@ TEST_F(Progress, RunningBlockIsDrawnByItsThreadAndCancelStopsItBeforeThePost) {
         }
         platform::DestroyBusWindow(own);
     });
-    while (receiver == 0) std::this_thread::yield();
+    // A bounded wait: a thread that never makes its window fails the test instead of spinning.
+    if (!WaitFor([&] { return receiver != 0; })) {
+        done = true;
+        caller.join();
+        FAIL() << "the caller's window was not made";
+    }
 
     RecDlgProgressEx r = RecordEx(true, false);
     r.NotifyWindow = receiver;

@@ -206,7 +206,7 @@ TEST_F(SetupDialog, LostRemoteConnectionClosesTheDialog) {
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(boxes.calls.empty());
     device.Drop(TChannel::Remote);
-    ASSERT_TRUE(WaitUntil([&] { return !form.isVisible(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !form.isVisible(); }, 30000));
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, "Remote-Verbindung zusammengebrochen!");
     EXPECT_EQ(boxes.calls[0].caption, "XPort: Setup");

@@ -7,8 +7,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/Tick.h"
 
 namespace fakeserial {
 namespace {
@@ -166,6 +169,7 @@ TFakeSerialDevice::TFakeSerialDevice(std::unique_ptr<ICommandSet> commands) : co
     }
     int flags = ::fcntl(master_, F_GETFL);
     ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    peer_ = std::make_unique<platform::ManualTimePeer>([this] { return Busy(); });
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -175,6 +179,7 @@ TFakeSerialDevice::~TFakeSerialDevice() {
         stop_ = true;
     }
     thread_.join();
+    peer_.reset();
     if (slaveHold_ >= 0) ::close(slaveHold_);
     ::close(master_);
 }
@@ -192,18 +197,20 @@ void TFakeSerialDevice::Run() {
             ::poll(nullptr, 0, 5);  // hung up: no PC on the line
             continue;
         }
+        busy_ = true;
         char buf[512];
         ssize_t n = ::read(master_, buf, sizeof buf);
         if (n <= 0) {
+            busy_ = false;
             ::poll(nullptr, 0, 5);
             continue;
         }
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         for (ssize_t i = 0; i < n; ++i) {
             const char c = buf[i];
             received_ += c;
             if (boot_) {
-                OnBootByte(c);
+                OnBootByte(c, lock);
             } else if (c == char(STX)) {
                 inFrame_ = true;
                 collecting_.clear();
@@ -217,7 +224,34 @@ void TFakeSerialDevice::Run() {
             }
         }
         changed_.notify_all();
+        busy_ = false;
     }
+}
+
+// Called from the sleeps of the program under test (any thread): a request on the line that
+// the device has not read yet, or one it is answering.
+bool TFakeSerialDevice::Busy() const {
+    if (busy_) return true;
+    int waiting = 0;
+    return ::ioctl(master_, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+// A slow answer: the device is idle meanwhile (the lock free, the tick source's time moving
+// with the waits of the program under test), at most the delay ten times over in real time.
+void TFakeSerialDevice::Delay(std::unique_lock<std::mutex>& lock, int ms) {
+    busy_ = false;
+    lock.unlock();
+    const uint32_t start = platform::GetTickCount();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(10 * ms + 1000);
+    while (platform::TicksSince(start, platform::GetTickCount()) < uint32_t(ms) && std::chrono::steady_clock::now() < end) {
+        {
+            std::lock_guard<std::mutex> stopping(mutex_);
+            if (stop_) break;
+        }
+        ::poll(nullptr, 0, 1);
+    }
+    lock.lock();
+    busy_ = true;
 }
 
 void TFakeSerialDevice::OnFrame(const std::string& text) {
@@ -385,7 +419,7 @@ bool TFakeSerialDevice::WaitFirmwareLines(size_t n, int ms) const {
 }
 
 // Called with the lock held.
-void TFakeSerialDevice::OnBootByte(char c) {
+void TFakeSerialDevice::OnBootByte(char c, std::unique_lock<std::mutex>& lock) {
     TBootMode& b = *boot_;
     using S = TBootMode::TState;
     switch (b.state) {
@@ -431,7 +465,11 @@ void TFakeSerialDevice::OnBootByte(char c) {
     b.firmwareLines.push_back(line);
     const int number = int(b.firmwareLines.size());
     if (number == b.silentFirmwareLine) return;
-    if (b.firmwareDelayMs > 0) ::poll(nullptr, 0, b.firmwareDelayMs);
+    if (b.firmwareDelayMs > 0) {
+        const TBootMode* before = boot_.get();
+        Delay(lock, b.firmwareDelayMs);
+        if (boot_.get() != before) return;  // another boot mode meanwhile: the old line goes unanswered
+    }
     if (!ok) WriteAll(std::string(1, char(b.badLineAnswer)));
     else if (number == b.refusedFirmwareLine) WriteAll(std::string(1, char(b.refusedAnswer)));
     else WriteAll(std::string(1, char(b.firmwareAnswer)));

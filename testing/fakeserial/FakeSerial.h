@@ -2,6 +2,9 @@
 // A fake serial device on a pseudo-terminal pair for tests: a thread on the master side reads
 // the PC's hex-text frames, hands each payload to a command set and writes its answer back.
 // The program under test opens SlavePath() as its serial port.
+// Under a test's manual time the device is a peer of the tick source: while a request waits on
+// its line or it makes an answer, time stands still, so that no wait of the program under test
+// runs out because the device's thread was slow to get a core.
 //
 //   fakeserial::TFakeSerialDevice device;                    // the download command set
 //   platform::SetSerialDevicePath(1, device.SlavePath());    // COM1 is the fake (sandboxed registry)
@@ -16,6 +19,7 @@
 //
 // The command layer is pluggable (ICommandSet); TQuor1Commands is the devices' download
 // command set with a memory of base and size. Other device families add their own set.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -24,6 +28,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace platform {
+class ManualTimePeer;
+}
 
 namespace fakeserial {
 
@@ -111,7 +119,8 @@ public:
 //        the device starts the new firmware and answers no further line (afterRestart)
 // A line whose byte count does not match its length or whose checksum is wrong is answered
 // with badLineAnswer. Faults: silent (no answer) or refused (refusedAnswer) at a 1-based
-// firmware line, a real delay before each firmware answer.
+// firmware line, a delay before each firmware answer (on the tick source: a test's manual time
+// runs on meanwhile).
 struct TBootMode {
     uint8_t cpuId = 0xC5;
     bool cpuSilent = false;
@@ -168,11 +177,56 @@ public:
     std::string Sent() const;
     void ClearLog();
 
-    // The command set, used under the device's lock.
+    // The command set, used under the device's lock. A test changes and reads the command
+    // set's state only through these, never through a pointer of its own: the device's thread
+    // uses it meanwhile.
     template <class F>
     auto With(F f) {
         std::lock_guard<std::mutex> lock(mutex_);
         return f(*commands_);
+    }
+    // The command set as the test's own type T (a command set derived for a test).
+    template <class T, class F>
+    auto WithCommands(F f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return f(dynamic_cast<T&>(*commands_));
+    }
+    // The command set as type T behind a pointer that holds the device's lock while the
+    // expression it is used in runs: commands->memory[0] = 1 is one change under the lock (a
+    // second use inside the same expression shares it). Not for a reference kept past the
+    // expression, nor with a call of the device's own inside it.
+    template <class T>
+    class Locked {
+    public:
+        class Access {
+        public:
+            Access(TFakeSerialDevice& device, T* commands) : device_(device), commands_(commands) {
+                if (device.accessOwner_.load() == std::this_thread::get_id()) return;
+                lock_ = std::unique_lock<std::mutex>(device.mutex_);
+                device.accessOwner_ = std::this_thread::get_id();
+            }
+            ~Access() {
+                if (lock_.owns_lock()) device_.accessOwner_ = std::thread::id();
+            }
+            Access(const Access&) = delete;
+            Access& operator=(const Access&) = delete;
+            T* operator->() const { return commands_; }
+
+        private:
+            TFakeSerialDevice& device_;
+            std::unique_lock<std::mutex> lock_;
+            T* commands_;
+        };
+        Locked() = default;
+        explicit Locked(TFakeSerialDevice* device) : device_(device) {}
+        Access operator->() const { return Access(*device_, &dynamic_cast<T&>(*device_->commands_)); }
+
+    private:
+        TFakeSerialDevice* device_ = nullptr;
+    };
+    template <class T>
+    Locked<T> LockedCommands() {
+        return Locked<T>(this);
     }
     // The download command set (the default); nullptr for another one.
     template <class F>
@@ -185,7 +239,9 @@ private:
     void Run();
     void OnFrame(const std::string& text);
     void WriteAll(const std::string& bytes);
-    void OnBootByte(char c);
+    void OnBootByte(char c, std::unique_lock<std::mutex>& lock);
+    bool Busy() const;
+    void Delay(std::unique_lock<std::mutex>& lock, int ms);
 
     std::unique_ptr<TBootMode> boot_;
 
@@ -194,6 +250,7 @@ private:
     std::string slave_;
     std::unique_ptr<ICommandSet> commands_;
     mutable std::mutex mutex_;
+    std::atomic<std::thread::id> accessOwner_{};  // the thread whose Locked access holds the lock
     mutable std::condition_variable changed_;
     std::vector<TFrame> frames_;
     std::deque<TFault> faults_;
@@ -201,6 +258,8 @@ private:
     std::string collecting_;
     bool inFrame_ = false;
     bool stop_ = false;
+    std::atomic<bool> busy_{false};   // from a request seen on the line until its answer is out
+    std::unique_ptr<platform::ManualTimePeer> peer_;
     std::thread thread_;
 };
 

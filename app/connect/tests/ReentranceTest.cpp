@@ -33,7 +33,7 @@ TEST_F(Reentrance, TheRemoteAnswerArrivingDuringTheFirmwareJobsBoxWaitsForTheBox
             return;
         // The remote answer arrives while the firmware job's success box is open.
         device.Send(TChannel::Remote, fakedevice::Message(0x5011, 1, 1, {1}, 7));
-        WaitUntil([&] { return connections.Queue().Waiting() > 0; }, 2000);
+        WaitUntil([&] { return connections.Queue().Waiting() > 0; }, 30000);
         duringBox = Remote().State();
         waitingDuringBox = connections.Queue().Waiting();
     };

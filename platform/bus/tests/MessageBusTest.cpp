@@ -243,16 +243,21 @@ TEST(MessageBus, PostFromAnotherThreadWakesAWaitingOwner) {
             got = static_cast<int>(wp);
         return 0;
     });
+    // A slice of the manual source long enough that only the post's wake-up ends the wait early;
+    // the post comes once the owner is inside its wait.
+    ManualTickSource ticks(0, 5'000'000);
+    std::atomic<bool> waiting{false};
     const auto t0 = std::chrono::steady_clock::now();
-    std::thread poster([h] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::thread poster([&, h] {
+        waiting = ticks.WaitForWaiters(1);
         PostMessageA(h, WM_USER, 9, 0);
     });
     EXPECT_TRUE(WaitBusMessage(10000));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
     ProcessPendingMessages();
     EXPECT_EQ(got.load(), 9);
     poster.join();
+    EXPECT_TRUE(waiting);
     DestroyBusWindow(h);
 }
 
@@ -413,17 +418,17 @@ TEST(MessageBus, AThreadThatEndsTakesItsWindowsAndReleasesItsSenders) {
     EXPECT_EQ(SendMessageA(gone, WM_USER, 0, 0), 0);
 
     // A sender blocked on a thread that ends without handling its message gets 0.
+    // The thread ends once the send is queued for it, without handling it.
     std::promise<HWND> made;
-    std::promise<void> release;
+    std::atomic<bool> queued{false};
     std::thread silent([&] {
         made.set_value(CreateBusWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 5; }));
-        release.get_future().wait();
+        queued = WaitBusMessageRealTime(10'000'000);
     });
     HWND h = made.get_future().get();
     auto result = std::async(std::launch::async, [h] { return SendMessageA(h, WM_USER, 0, 0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    release.set_value();
     silent.join();
+    EXPECT_TRUE(queued);
     EXPECT_EQ(result.get(), 0);
 }
 

@@ -69,8 +69,10 @@ TEST(Tick, ManualWaitReturnsWhenNotified) {
     std::mutex m;
     std::condition_variable cv;
     bool flag = false;
+    bool waited = false;
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The notify is sent once the waiter is inside its wait, not before it.
+        waited = ticks.WaitForWaiters(1);
         std::lock_guard<std::mutex> lock(m);
         flag = true;
         cv.notify_all();
@@ -81,7 +83,68 @@ TEST(Tick, ManualWaitReturnsWhenNotified) {
         ticks.WaitFor(cv, lock, 10);
     lock.unlock();
     other.join();
+    EXPECT_TRUE(waited);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+}
+
+// A thread counts as waiting only while it is inside a sleep or wait of the source.
+TEST(Tick, WaitersAreCountedWhileInsideTheirSleep) {
+    ManualTickSource ticks(0, 200'000);
+    EXPECT_FALSE(ticks.WaitForWaiters(1, 10));
+    std::thread sleeper([] { platform::Sleep(1); });
+    EXPECT_TRUE(ticks.WaitForWaiters(1));
+    sleeper.join();
+    EXPECT_FALSE(ticks.WaitForWaiters(1, 10));
+    EXPECT_EQ(platform::GetTickCount(), 1u);
+}
+
+// A busy peer keeps manual time still, and the sleep waits for it instead of returning early:
+// a single sleep followed by a read finds what the peer made meanwhile.
+TEST(Tick, ASleepUnderManualTimeWaitsForABusyPeer) {
+    ManualTickSource ticks(100);
+    std::atomic<bool> busy{true};
+    std::atomic<bool> answered{false};
+    std::atomic<std::uint32_t> seenWhileBusy{0};
+    platform::ManualTimePeer peer([&] { return busy.load(); });
+    std::thread device([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        seenWhileBusy = platform::GetTickCount();
+        answered = true;
+        busy = false;
+    });
+    platform::Sleep(1000);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(seenWhileBusy.load(), 100u) << "time stood still while the peer was busy";
+    EXPECT_EQ(platform::GetTickCount(), 1100u);
+    device.join();
+}
+
+// A peer that stays busy does not hang the sleeper: after a bound the time moves on.
+TEST(Tick, APeerBusyForEverDelaysASleepOnlyForABoundedTime) {
+    ManualTickSource ticks(0);
+    platform::ManualTimePeer peer([] { return true; });
+    const auto t0 = std::chrono::steady_clock::now();
+    platform::Sleep(10);
+    EXPECT_EQ(platform::GetTickCount(), 10u);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+}
+
+// A peer that is gone is asked no more.
+TEST(Tick, APeerThatIsGoneIsNotAsked) {
+    ManualTickSource ticks(0);
+    std::atomic<int> asked{0};
+    {
+        platform::ManualTimePeer peer([&] {
+            ++asked;
+            return false;
+        });
+        platform::Sleep(5);
+        EXPECT_GE(asked.load(), 1);
+    }
+    const int before = asked;
+    platform::Sleep(5);
+    EXPECT_EQ(asked.load(), before);
+    EXPECT_EQ(platform::GetTickCount(), 10u);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "platform/serial/SerialPort.h"
 #include "targetsys/framework/Exceptions.h"
@@ -45,9 +46,7 @@ class Rs232Download : public holmartest::ZielsystemFixture {
 protected:
     void SetUp() override {
         ZielsystemFixture::SetUp();
-        auto c = std::make_unique<Commands>();
-        commands = c.get();
-        device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
+        device = std::make_unique<fakeserial::TFakeSerialDevice>(std::make_unique<Commands>());
         ASSERT_TRUE(platform::SetSerialDevicePath(1, device->SlavePath()));
     }
     void TearDown() override {
@@ -75,7 +74,15 @@ protected:
                              f.payload.size() - 4});
         return w;
     }
-    Commands* commands = nullptr;
+    // The device's command set, under the device's lock (its thread uses it meanwhile).
+    template <class F>
+    auto Device(F f) {
+        return device->WithCommands<Commands>(f);
+    }
+    Bytes Memory() {
+        return Device([](Commands& c) { return c.memory; });
+    }
+
     std::unique_ptr<fakeserial::TFakeSerialDevice> device;
 };
 
@@ -119,10 +126,11 @@ TEST_F(Rs232Download, ImageIntoTheDeviceMemory) {
     for (uint32_t a = 0; a < 100; ++a) img->Insert(a, uint8_t(a + 1));
     z.dwToWrite = img->PatchAnzahl();
     ASSERT_TRUE(TDownloadRS232(&z).Download(img.get(), 2, 0x100, edmInit));
-    for (uint32_t a = 0; a < 100; ++a) ASSERT_EQ(commands->memory[a], a + 1) << a;
-    EXPECT_EQ(commands->memory[100], 0xFF);
-    EXPECT_EQ(commands->downloadStarts, 1);
-    EXPECT_EQ(commands->downloadStops, 1);
+    const Bytes memory = Memory();
+    for (uint32_t a = 0; a < 100; ++a) ASSERT_EQ(memory[a], a + 1) << a;
+    EXPECT_EQ(memory[100], 0xFF);
+    EXPECT_EQ(Device([](Commands& c) { return c.downloadStarts; }), 1);
+    EXPECT_EQ(Device([](Commands& c) { return c.downloadStops; }), 1);
     EXPECT_EQ(z.dwWritten, 100u);
     size_t bytes = 0;
     for (const auto& w : Sent()) bytes += w.second;
@@ -143,14 +151,15 @@ TEST_F(Rs232Download, WindowsAboveZeroLandAtTheirOwnAddresses) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
         TZielsystem& z = MakeRs232(16);
-        std::fill(commands->memory.begin(), commands->memory.end(), 0x55);
+        Device([](Commands& d) { std::fill(d.memory.begin(), d.memory.end(), 0x55); });
         auto img = Image(c.start, c.end, c.bytes);
         z.dwToWrite = img->PatchAnzahl();
         ASSERT_NO_THROW(TDownloadRS232(&z).Download(img.get(), 2, 0x100, edmInit));
+        const Bytes memory = Memory();
         for (uint32_t a = 0; a < 0x2000; ++a) {
             const auto it = c.bytes.find(a);
             const uint8_t want = a < c.start || a > c.end ? 0x55 : it != c.bytes.end() ? it->second : 0xFF;
-            ASSERT_EQ(commands->memory[a], want) << std::hex << a;
+            ASSERT_EQ(memory[a], want) << std::hex << a;
         }
         zs.reset();
     }
@@ -164,7 +173,7 @@ TEST_F(Rs232Download, ClusterChecksum) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.echoes);
         TZielsystem& z = MakeRs232(16);
-        commands->echoes = c.echoes;
+        Device([&](Commands& d) { d.echoes = c.echoes; });
         auto img = Image(0, 0xFF, {{0x10, 0x42}});
         try {
             TDownloadRS232(&z).Download(img.get(), 1, 0x100, edmInit);
@@ -175,8 +184,7 @@ TEST_F(Rs232Download, ClusterChecksum) {
             EXPECT_EQ(e.sDetail, "16-Bit-Checksummen: ETS=0x01BC  Device=0xAA44");
             EXPECT_EQ(e.sFile, "DownloadRS232Cluster");
         }
-        EXPECT_EQ(commands->checksumRequests, std::min(c.echoes, 11) + 1);
-        commands->checksumRequests = 0;
+        EXPECT_EQ(Device([](Commands& d) { return std::exchange(d.checksumRequests, 0); }), std::min(c.echoes, 11) + 1);
         zs.reset();
     }
 }
@@ -184,7 +192,7 @@ TEST_F(Rs232Download, ClusterChecksum) {
 TEST_F(Rs232Download, APageThatFailsOnEveryTry) {
     TZielsystem& z = MakeRs232(16);
     auto img = Image(0, 0xFF, {{0x10, 0x42}});
-    commands->silentWrites = true;
+    Device([](Commands& c) { c.silentWrites = true; });
     const uint32_t before = platform::GetTickCount();
     std::string message;
     try {
@@ -194,7 +202,7 @@ TEST_F(Rs232Download, APageThatFailsOnEveryTry) {
         message = e.what();
     }
     EXPECT_GE(platform::TicksSince(before, platform::GetTickCount()), 300u) << "three pauses after the failed tries";
-    EXPECT_EQ(commands->downloadStops, 0) << "the cluster stays open";
+    EXPECT_EQ(Device([](Commands& c) { return c.downloadStops; }), 0) << "the cluster stays open";
     // Each try's reason is traced; the page's failure names the last one.
     EXPECT_EQ(message.rfind("TDownloadRS232Page::Uebertragung\n"
                             "Fehler in der Zielsystem-Kommunikation\nwRepeat >= wMaxRepeat",

@@ -2,9 +2,10 @@
 // serial device on a pseudo-terminal pair.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
-
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/serial/SerialPort.h"
@@ -14,6 +15,7 @@
 #include "testing/fakeserial/FakeSerial.h"
 #include "testing/fakeserial/OtherProgram.h"
 #include "targetsys/tests/ZielsystemFixture.h"
+#include "testing/support/WaitUntil.h"
 
 namespace {
 
@@ -21,25 +23,26 @@ using namespace holmar;
 using fakeserial::Bytes;
 using fakeserial::TFault;
 
-// The download command set with a fixed checksum answer.
+// The download command set with a fixed checksum answer; its thread may be slow to answer, as
+// on a machine whose cores are all busy.
 struct Commands : fakeserial::TQuor1Commands {
     Commands() : TQuor1Commands(0, 0x2000) {}
     fakeserial::TAnswer Handle(const Bytes& p) override {
+        if (slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
         if (!p.empty() && p[0] == 'D' && fixedChecksum) return fakeserial::TAnswer::Frame({0xC4, 0x12, 0x34});
         if (!p.empty() && p[0] == 'H' && frameForWrite) return fakeserial::TAnswer::Frame({0xC8});
         return TQuor1Commands::Handle(p);
     }
     bool fixedChecksum = true;
     bool frameForWrite = false;
+    int slowMs = 0;  // real time before each answer
 };
 
 class Rs232 : public holmartest::ZielsystemFixture {
 protected:
     void SetUp() override {
         ZielsystemFixture::SetUp();
-        auto c = std::make_unique<Commands>();
-        commands = c.get();
-        device = std::make_unique<fakeserial::TFakeSerialDevice>(std::move(c));
+        device = std::make_unique<fakeserial::TFakeSerialDevice>(std::make_unique<Commands>());
         ASSERT_TRUE(platform::SetSerialDevicePath(1, device->SlavePath()));
     }
     void TearDown() override {
@@ -69,7 +72,12 @@ protected:
         return EZielsystem("", "", "", "", "", "");
     }
 
-    Commands* commands = nullptr;
+    // The device's command set, under the device's lock (its thread uses it meanwhile).
+    template <class F>
+    auto Device(F f) {
+        return device->WithCommands<Commands>(f);
+    }
+
     std::unique_ptr<fakeserial::TFakeSerialDevice> device;
 };
 
@@ -138,6 +146,8 @@ TEST_F(Rs232, AnswersInUpperAndLowerCase) {
     EXPECT_EQ(device->Sent(), "\x02" "c41234f5\r\n");
 }
 
+// A faulty answer is not a time-out: it raises at once, without a further try, also when the
+// device's thread takes longer in real time than the receive wait's manual time does.
 TEST_F(Rs232, FaultyAnswersRaiseWithoutAFurtherTry) {
     TZielsystem& z = MakeRs232();
     const struct { TFault fault; const char* text; const char* detail; } cases[] = {
@@ -146,15 +156,19 @@ TEST_F(Rs232, FaultyAnswersRaiseWithoutAFurtherTry) {
         {TFault::NonHex, "AsciiToBin()", "No valid characters received!"},
         {TFault::LoneAck, "Received wrong function!", "funct: 0x06"},
     };
-    for (const auto& c : cases) {
-        device->ClearLog();
-        device->Script(c.fault);
-        uint16_t sum = 0;
-        EZielsystem e = Raises([&] { z.ChecksummeGet(&sum, 0x1000, 0x100, ""); });
-        EXPECT_EQ(e.sText, c.text) << int(c.fault);
-        EXPECT_EQ(e.sDetail, c.detail) << int(c.fault);
-        EXPECT_EQ(e.sTitel, "RS232-Zielsystem");
-        EXPECT_EQ(device->FrameCount(), 1u) << int(c.fault);
+    for (const int slowMs : {0, 600}) {
+        Device([&](Commands& c) { c.slowMs = slowMs; });
+        for (const auto& c : cases) {
+            SCOPED_TRACE(slowMs);
+            device->ClearLog();
+            device->Script(c.fault);
+            uint16_t sum = 0;
+            EZielsystem e = Raises([&] { z.ChecksummeGet(&sum, 0x1000, 0x100, ""); });
+            EXPECT_EQ(e.sText, c.text) << int(c.fault);
+            EXPECT_EQ(e.sDetail, c.detail) << int(c.fault);
+            EXPECT_EQ(e.sTitel, "RS232-Zielsystem");
+            EXPECT_EQ(device->FrameCount(), 1u) << int(c.fault);
+        }
     }
 }
 
@@ -198,32 +212,36 @@ TEST_F(Rs232, ALateAnswerIsNotTakenForTheNextOne) {
     TZielsystem& z = MakeRs232();
     z.ApplicationStop("");  // opens the port
     device->SendRaw("\x06");
-    for (int i = 0; i < 200 && z.pZielsystemRS232->ComDrv()->RxCount() == 0; ++i) ::usleep(1000);
-    commands->bootloaderId = 0;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return z.pZielsystemRS232->ComDrv()->RxCount() > 0; }));
+    Device([](Commands& c) { c.bootloaderId = 0; });
     EXPECT_NO_THROW(z.SystemInfo(""));
 }
 
 TEST_F(Rs232, SystemInfoChecksTheIds) {
     TZielsystem& z = MakeRs232();
-    commands->bootloaderId = 0x0102;
-    commands->hardwareId = 7;
-    commands->firmwareId = 9;
+    Device([](Commands& c) {
+        c.bootloaderId = 0x0102;
+        c.hardwareId = 7;
+        c.firmwareId = 9;
+    });
     EZielsystem e = Raises([&] { z.SystemInfo(""); });
     EXPECT_EQ(e.sText, "falsche Bootloader-ID");
     EXPECT_EQ(e.sDetail, "Ist = 0x0102\nSoll = 0x0000");
     EXPECT_EQ(z.System.Ist.wFirmware, 9);
     WriteFile(ini, ReadFile(ini) + "");
-    commands->bootloaderId = 0;
+    Device([](Commands& c) { c.bootloaderId = 0; });
     e = Raises([&] { z.SystemInfo(""); });
     EXPECT_EQ(e.sText, "falsche Hardware-ID");
-    commands->hardwareId = 0;
+    Device([](Commands& c) { c.hardwareId = 0; });
     EXPECT_NO_THROW(z.SystemInfo("Info"));
     EXPECT_NE(Trace().find("wBootloader=0x0000, wHardware=0x0000, wFirmware=0x0009"), std::string::npos);
 }
 
 TEST_F(Rs232, DataReadInBlocksOfTheBufferSize) {
     TZielsystem& z = MakeRs232(16);
-    for (int i = 0; i < 25; ++i) commands->memory[0x100 + i] = uint8_t(i + 1);
+    Device([](Commands& c) {
+        for (int i = 0; i < 25; ++i) c.memory[0x100 + i] = uint8_t(i + 1);
+    });
     uint8_t buf[25] = {};
     z.DataRead(buf, 0x100, 25, "");
     EXPECT_EQ(Payloads(), (std::vector<Bytes>{{'G', 0, 1, 0x00, 0, 0, 11}, {'G', 0, 1, 0x0B, 0, 0, 11}, {'G', 0, 1, 0x16, 0, 0, 3}}));
@@ -256,10 +274,11 @@ TEST_F(Rs232, DataWriteInBlocksAndEveryBlockAcknowledged) {
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[0].size(), 15u);
     EXPECT_EQ(p[2], (Bytes{'H', 0, 2, 0x16, 0xB6, 0xB7, 0xB8}));
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(commands->memory[0x200 + i], 0xA0 + i);
+    const Bytes written = Device([](Commands& c) { return Bytes(c.memory.begin() + 0x200, c.memory.begin() + 0x200 + 25); });
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(written[i], 0xA0 + i);
     // A block answered with a frame instead of the ACK stops the write there.
     device->ClearLog();
-    commands->frameForWrite = true;
+    Device([](Commands& c) { c.frameForWrite = true; });
     EZielsystem e = Raises([&] { z.DataWrite(data.data(), 0x200, 25, ""); });
     EXPECT_EQ(e.sText, "No ACK!");
     EXPECT_EQ(e.sDetail, "Data: 0xC8");

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "platform/Tick.h"
 #include "platform/serial/SerialPort.h"
 #include "testing/fakeserial/FakeSerial.h"
 
@@ -105,6 +108,52 @@ TEST(FakeSerial, ScriptedFaults) {
     EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'D', 0, 0, 0, 0, 0, 1})), fakeserial::EncodeFrame({0xC4, 0xAA, 0x44}));
     device.Script(TFault::WrongAddress);
     EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'G', 0, 0, 5, 0, 0, 1})), fakeserial::EncodeFrame({0xC7, 0, 0, 6, 0xFF}));
+}
+
+// Under a test's manual time the device holds the time still from a request on its line until
+// its answer is out: a receive wait of 1000 manual ms, whose sleeps take far less real time,
+// does not run out while the device's thread takes 400 ms of real time to answer.
+TEST(FakeSerial, ARequestHoldsManualTimeUntilItsAnswerIsOut) {
+    struct Slow : fakeserial::TQuor1Commands {
+        fakeserial::TAnswer Handle(const Bytes& p) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return TQuor1Commands::Handle(p);
+        }
+    };
+    fakeserial::TFakeSerialDevice device(std::make_unique<Slow>());
+    Pc pc(device);
+    platform::ManualTickSource ticks(0, 100);
+    const std::string frame = fakeserial::EncodeFrame({'A'});
+    ASSERT_EQ(pc.port.Write(frame.data(), frame.size(), 200), frame.size());
+    // The PC's side of the line only: the device's own log would wait for its lock.
+    while (pc.port.RxCount() == 0 && platform::GetTickCount() < 1000) platform::Sleep(1);
+    EXPECT_LT(platform::GetTickCount(), 1000u);
+    char answer = 0;
+    EXPECT_EQ(pc.port.Read(&answer, 1, 1000, 1000), 1u);
+    EXPECT_EQ(answer, 0x06);
+    // A silent device holds nothing: the same wait runs out.
+    device.Script(TFault::Silence);
+    device.ClearLog();
+    const uint32_t start = platform::GetTickCount();
+    ASSERT_EQ(pc.port.Write(frame.data(), frame.size(), 200), frame.size());
+    while (platform::TicksSince(start, platform::GetTickCount()) < 1000) platform::Sleep(1);
+    EXPECT_TRUE(device.WaitFrames(1));
+    EXPECT_EQ(device.Sent(), "");
+}
+
+// The locked pointer holds the device's lock for its expression; a second use inside the same
+// expression shares it instead of locking again.
+TEST(FakeSerial, TheLockedPointerHoldsTheLockForItsExpression) {
+    fakeserial::TFakeSerialDevice device;
+    auto commands = device.LockedCommands<fakeserial::TQuor1Commands>();
+    commands->memory.assign(commands->memory.size(), 0x5A);
+    EXPECT_EQ(commands->memory[0] + commands->memory[1], 2 * 0x5A);
+    fakeserial::TFakeSerialDevice other;
+    auto others = other.LockedCommands<fakeserial::TQuor1Commands>();
+    EXPECT_EQ(commands->memory[0] + others->memory[0] + commands->memory[1], 2 * 0x5A + 0xFF);
+    Pc pc(device);
+    commands->hardwareId = 0x0304;
+    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'@'})), fakeserial::EncodeFrame({0xC0, 0, 0, 3, 4, 0, 0}));
 }
 
 } // namespace
