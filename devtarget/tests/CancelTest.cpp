@@ -185,7 +185,7 @@ TEST_F(Cancel, EveryJobClosesItsDialog) {
 // reading it belongs to, with one report.
 TEST_F(Cancel, ACancelWhileTheStandardApplicationLoadsEndsTheReadingWithOneBox) {
     dyra->SetRunState(0);
-    dyra->With([](faketool::DyraState& s) {
+    dyra->With([](faketool::DyraDeviceState& s) {
         s.runStateAfterSet = {0};
         return 0;
     });
@@ -197,7 +197,7 @@ TEST_F(Cancel, ACancelWhileTheStandardApplicationLoadsEndsTheReadingWithOneBox) 
     ASSERT_EQ(boxes.size(), 1u) << Boxes();
     EXPECT_EQ(boxes[0].message, "Benutzer-Abbruch");
     EXPECT_EQ(user.open, 0);
-    EXPECT_EQ(dyra->With([](faketool::DyraState& s) { return s.commands; }), "") << "nothing stopped";
+    EXPECT_EQ(dyra->With([](faketool::DyraDeviceState& s) { return s.commands; }), "") << "nothing stopped";
 }
 
 // The library's own Qt dialog: a press that reaches the event queue after the last look of its

@@ -31,7 +31,7 @@ protected:
         TDyraZielsystem& t = Make();
         *t.pZielsystem->pStream = platform::TMemoryStream(DeviceData(firmware, application));
         EXPECT_TRUE(t.Auslesen());
-        dyra->With([](faketool::DyraState& s) {
+        dyra->With([](faketool::DyraDeviceState& s) {
             s.writes.clear();
             s.commands.clear();
             return 0;
@@ -39,7 +39,7 @@ protected:
         return t;
     }
     std::string Commands() {
-        return dyra->With([](faketool::DyraState& s) { return s.commands; });
+        return dyra->With([](faketool::DyraDeviceState& s) { return s.commands; });
     }
     std::string OldDataFile(uint32_t id) const { return root + "/" + holmar::OldDataFileName(id); }
     std::string FirmwareFile(const std::string& version, const std::map<uint32_t, uint8_t>& bytes) {
@@ -73,7 +73,7 @@ TEST_F(ProjectDownload, AFastDownloadSendsOnlyWhatChangedSinceTheLastOne) {
     TDyraZielsystem& first = Ready();
     ASSERT_TRUE(first.Download());
     const uint32_t id = first.pZielsystem->dwProjektId;
-    ASSERT_EQ(dyra->With([](faketool::DyraState& s) { return s.projectId; }), id);
+    ASSERT_EQ(dyra->With([](faketool::DyraDeviceState& s) { return s.projectId; }), id);
     zs.reset();
     application[0x10001] = 0x35;
     TDyraZielsystem& t = Ready();
@@ -88,7 +88,7 @@ TEST_F(ProjectDownload, WithoutOldDataTheOldFirmwareIsRebuiltFromItsFile) {
     FirmwareFile("257", {{0x0000, 0xA1}, {0x0001, 0x00}});
     TDyraZielsystem& t = Ready();
     t.pZielsystem->System.Ist.wFirmware = 257;
-    dyra->With([](faketool::DyraState& s) {
+    dyra->With([](faketool::DyraDeviceState& s) {
         s.flash = {{0x0000, 0xA1}, {0x0001, 0x00}};  // what firmware 257 left in the flash
         return 0;
     });
@@ -233,7 +233,7 @@ TEST_F(ProjectDownload, ADownloadWithoutReadingTheDeviceIsRefused) {
 
 TEST_F(ProjectDownload, AFailedReadingAfterASuccessfulOneRefusesTheDownloadToo) {
     TDyraZielsystem& t = Ready();
-    dyra->With([](faketool::DyraState& s) {
+    dyra->With([](faketool::DyraDeviceState& s) {
         s.firmware = 257;
         return 0;
     });
@@ -274,7 +274,7 @@ TEST_F(ProjectDownload, ASecondDownloadNeedsANewReadingOfTheDevice) {
     TDyraZielsystem& t = Ready();
     tool->FailTimes(5100, 6, -1);  // every try of the normal and the full download
     EXPECT_FALSE(t.Download());
-    auto flash = [&](uint32_t a) { return dyra->With([a](faketool::DyraState& s) { return s.Flash(a); }); };
+    auto flash = [&](uint32_t a) { return dyra->With([a](faketool::DyraDeviceState& s) { return s.Flash(a); }); };
     ASSERT_EQ(flash(0x10000), 0xFF) << "the first cluster was filled before its page failed";
     boxes.clear();
     EXPECT_FALSE(t.Download());
@@ -305,7 +305,7 @@ TEST_F(ProjectDownload, AnAnswerAreaLeftAsItWasIsNoAnswer) {
     };
     {
         SCOPED_TRACE("project id");
-        dyra->With([](faketool::DyraState& s) {
+        dyra->With([](faketool::DyraDeviceState& s) {
             s.bootloader = 0x5566;
             s.hardware = 0x7788;
             return 0;
@@ -342,5 +342,5 @@ TEST_F(ProjectDownload, AnAnswerAreaLeftAsItWasIsNoAnswer) {
     });
     TDyraZielsystem& t = Ready();
     EXPECT_FALSE(t.Download());
-    EXPECT_EQ(dyra->With([](faketool::DyraState& s) { return s.Flash(0x10100); }), 0xFF);
+    EXPECT_EQ(dyra->With([](faketool::DyraDeviceState& s) { return s.Flash(0x10100); }), 0xFF);
 }

@@ -27,7 +27,7 @@ protected:
         return Make(holmar::medEib, true);
     }
     std::vector<faketool::DyraDownloadStart> Starts() {
-        return dyra->With([](faketool::DyraState& s) { return s.starts; });
+        return dyra->With([](faketool::DyraDeviceState& s) { return s.starts; });
     }
     static std::unique_ptr<platform::TMemoryStream> Stream(const std::string& text) {
         return std::make_unique<platform::TMemoryStream>(text);
@@ -69,7 +69,7 @@ TEST_F(Firmware, ANewFirmwareAloneGoesNormally) {
 TEST_F(Firmware, WithTheOldFirmwareOnlyTheDifferencesGoFast) {
     const std::map<uint32_t, uint8_t> old = {{0x10, 0xAA}, {0x11, 0xBB}, {0x200, 0xCC}};
     const std::map<uint32_t, uint8_t> now = {{0x10, 0xAA}, {0x11, 0xBD}, {0x200, 0xCC}};
-    dyra->With([&](faketool::DyraState& s) {
+    dyra->With([&](faketool::DyraDeviceState& s) {
         s.flash = old;
         return 0;
     });

@@ -152,7 +152,7 @@ protected:
     // The wanted firmware 258 in the settings, and a device that holds it and the project id.
     void WantedFirmwareOnTheDevice(uint32_t projectId) {
         Ini("Zielsystem", "System.Soll.wFirmware", "258");
-        dyra->With([projectId](faketool::DyraState& s) {
+        dyra->With([projectId](faketool::DyraDeviceState& s) {
             s.firmware = 258;
             s.projectId = projectId;
             return 0;
@@ -167,7 +167,7 @@ protected:
     bool Traced(const std::string& text) const { return Trace().find(text) != std::string::npos; }
     // The flash addresses written, each byte once per write.
     std::map<uint32_t, uint8_t> Written() {
-        return dyra->With([](faketool::DyraState& s) {
+        return dyra->With([](faketool::DyraDeviceState& s) {
             std::map<uint32_t, uint8_t> out;
             for (const auto& w : s.writes)
                 for (size_t i = 0; i < w.bytes.size(); ++i) out[w.addr + uint32_t(i)] = w.bytes[i];

@@ -18,21 +18,21 @@ protected:
     }
     // The run-state writes (object 3, property 6) and the load controls (property 5).
     int RunStateWrites() {
-        return dyra->With([](faketool::DyraState& s) {
+        return dyra->With([](faketool::DyraDeviceState& s) {
             int n = 0;
             for (const auto& c : s.ctrl) n += c.obj == 3 && c.prop == 6;
             return n;
         });
     }
     int LoadControls() {
-        return dyra->With([](faketool::DyraState& s) {
+        return dyra->With([](faketool::DyraDeviceState& s) {
             int n = 0;
             for (const auto& c : s.ctrl) n += c.prop == 5;
             return n;
         });
     }
     std::string Commands() {
-        return dyra->With([](faketool::DyraState& s) { return s.commands; });
+        return dyra->With([](faketool::DyraDeviceState& s) { return s.commands; });
     }
     void ExpectBox(const std::string& message) {
         ASSERT_EQ(boxes.size(), 1u);
@@ -71,7 +71,7 @@ TEST_F(ReadDevice, ARunningApplicationIsStoppedAndTheDeviceRead) {
 // while the project id is asked: the reading takes the device's project id, not its ids.
 TEST_F(ReadDevice, ASlowLoaderGivesTheProjectIdOfItsOwnRequest) {
     Ini("ProtokollQuor1", "DelayAnswerPoll", "0");
-    dyra->With([](faketool::DyraState& s) {
+    dyra->With([](faketool::DyraDeviceState& s) {
         s.loader.workReads = 20;
         s.loader.shows = faketool::LoaderMailbox::Shows::Nothing;
         return 0;
@@ -94,7 +94,7 @@ TEST_F(ReadDevice, AStoppedApplicationIsSetRunningWithoutTheStandardApplication)
 TEST_F(ReadDevice, TheStandardApplicationIsLoadedWhenTheApplicationDoesNotStart) {
     dyra->SetRunState(0);
     // The first write leaves the state at 0, the standard application's start runs it.
-    dyra->With([](faketool::DyraState& s) {
+    dyra->With([](faketool::DyraDeviceState& s) {
         s.runStateAfterSet = {0};
         return 0;
     });
@@ -108,7 +108,7 @@ TEST_F(ReadDevice, TheStandardApplicationIsLoadedWhenTheApplicationDoesNotStart)
 TEST_F(ReadDevice, AnApplicationThatNeverStartsFailsAfterTheStandardApplication) {
     dyra->SetRunState(0);
     // Both run-state writes and the standard application's own start leave the state at 0.
-    dyra->With([](faketool::DyraState& s) {
+    dyra->With([](faketool::DyraDeviceState& s) {
         s.runStateAfterSet = {0, 0, 0};
         return 0;
     });
@@ -139,7 +139,7 @@ TEST_F(ReadDevice, WithoutAWantedFirmwareTheKeyIsWrittenEmptyAndReadingFails) {
 }
 
 TEST_F(ReadDevice, AnotherFirmwareFailsBeforeTheProjectId) {
-    dyra->With([](faketool::DyraState& s) {
+    dyra->With([](faketool::DyraDeviceState& s) {
         s.firmware = 257;
         return 0;
     });

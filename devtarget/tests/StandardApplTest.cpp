@@ -45,7 +45,7 @@ class StandardAppl : public Nerrin {
 protected:
     // The load controls (property 5) as object and control byte, in order.
     std::vector<std::pair<uint16_t, uint8_t>> LoadControls() {
-        return dyra->With([](faketool::DyraState& s) {
+        return dyra->With([](faketool::DyraDeviceState& s) {
             std::vector<std::pair<uint16_t, uint8_t>> out;
             for (const auto& c : s.ctrl)
                 if (c.prop == 5) out.push_back({c.obj, c.frame[0]});

@@ -4,7 +4,7 @@
 
 namespace faketool {
 
-std::uint8_t DyraState::Flash(std::uint32_t a) const {
+std::uint8_t DyraDeviceState::Flash(std::uint32_t a) const {
     auto it = flash.find(a);
     return it == flash.end() ? 0xFF : it->second;
 }
@@ -15,7 +15,7 @@ std::uint32_t Be24(const std::vector<std::uint8_t>& b, std::size_t at) {
     return std::uint32_t(b[at]) << 16 | std::uint32_t(b[at + 1]) << 8 | b[at + 2];
 }
 
-std::vector<std::uint8_t> Loader(DyraState& s, const std::vector<std::uint8_t>& req) {
+std::vector<std::uint8_t> Loader(DyraDeviceState& s, const std::vector<std::uint8_t>& req) {
     if (req.size() < 2)
         return {};
     s.commands += static_cast<char>(req[1]);
@@ -56,7 +56,7 @@ std::vector<std::uint8_t> Loader(DyraState& s, const std::vector<std::uint8_t>& 
 // Runs the direct user-memory writes of a procedure: each lands at the address of the last
 // DownloadStart plus its offset. A write past the announced range fails the whole procedure
 // before anything is written (the tool's "Error during write operation.").
-std::int16_t Procedure(DyraState& s, const DeviceModel& d) {
+std::int16_t Procedure(DyraDeviceState& s, const DeviceModel& d) {
     constexpr std::size_t kStep = 16;
     constexpr std::int16_t kWriteError = 5;
     for (std::size_t at = kStep; at + kStep <= d.procedure.size(); at += kStep) {
@@ -103,7 +103,7 @@ std::int16_t Procedure(DyraState& s, const DeviceModel& d) {
 
 } // namespace
 
-DyraDevice::DyraDevice(FakeTool& tool) : tool_(tool), state_(std::make_shared<DyraState>()) {
+DyraDevice::DyraDevice(FakeTool& tool) : tool_(tool), state_(std::make_shared<DyraDeviceState>()) {
     auto state = state_;
     tool_.WithDevice([state](DeviceModel& d) {
         DeviceModel* model = &d;

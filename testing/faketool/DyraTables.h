@@ -34,7 +34,7 @@ struct DyraCtrlWrite {
     std::vector<std::uint8_t> frame;
 };
 
-struct DyraState {
+struct DyraDeviceState {
     std::uint8_t runState = 1;
     // The state that each run-state write leaves, in order; -1 or none left: the control value.
     std::deque<int> runStateAfterSet;
@@ -86,7 +86,7 @@ public:
 
 private:
     FakeTool& tool_;
-    std::shared_ptr<DyraState> state_;
+    std::shared_ptr<DyraDeviceState> state_;
 };
 
 } // namespace faketool

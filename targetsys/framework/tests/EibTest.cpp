@@ -696,7 +696,7 @@ TEST_F(EibTool, AWindowFromPageTwoOfItsClusterIntoTheDisplayDevice) {
     WriteFile(root + "/083Quor.ini", "[Zielsystem]\r\nSystem.Soll.wBootloader=43584\r\n"
                                      "[ZielsystemEib]\r\nBCU.Soll.wMaskversion=1793\r\n");
     faketool::DyraDevice dyra(tool);
-    dyra.With([](faketool::DyraState& s) {
+    dyra.With([](faketool::DyraDeviceState& s) {
         s.pageSize = 0x100;
         s.bootloader = 0xAA40;
         return 0;
@@ -714,7 +714,7 @@ TEST_F(EibTool, AWindowFromPageTwoOfItsClusterIntoTheDisplayDevice) {
     for (const auto& [a, v] : bytes) image.Insert(a, v);
     z.dwToWrite = image.PatchAnzahl();
     ASSERT_NO_THROW(TDownloadEib(&z).Download(&image, 4, 0x100, edmInit));
-    dyra.With([&](faketool::DyraState& s) {
+    dyra.With([&](faketool::DyraDeviceState& s) {
         EXPECT_EQ(s.pageChecks, (std::vector<uint32_t>{0, 1, 0, 1}));
         std::vector<uint32_t> starts;
         for (const auto& d : s.starts) starts.push_back(d.addr);
