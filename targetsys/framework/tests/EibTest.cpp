@@ -3,9 +3,8 @@
 // bytes of the user-memory requests.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "etsclient/Ets2Cdi.h"
@@ -16,6 +15,7 @@
 #include "testing/fakeserial/FakeSerial.h"
 #include "testing/faketool/DyraTables.h"
 #include "testing/faketool/FakeTool.h"
+#include "testing/faketool/LoaderMailbox.h"
 #include "targetsys/tests/ZielsystemFixture.h"
 
 namespace {
@@ -659,34 +659,35 @@ TEST_F(EibTool, TheRequestEchoAA44IsReadAgainUntilTheAnswerIsThere) {
     zs = std::make_unique<TZielsystem>(cdi.get(), 0, 0, 0, 0);
     TZielsystem& z = *zs;
     z.SetMedium(medEib);
-    // The loader is slow: its answer area shows the request until the second read of it.
-    tool.WithDevice([](faketool::DeviceModel& d) {
-        d.mailbox = [](const Bytes& req) { return req; };
+    // The loader is slow: its answer area holds its copy of the request, AA 44 first, and the
+    // answer lands only at the third read of the area.
+    auto loader = std::make_shared<faketool::LoaderMailbox>();
+    loader->shows = Shows::RequestCopy;
+    loader->workReads = 2;
+    tool.WithDevice([loader](faketool::DeviceModel& d) {
+        faketool::DeviceModel* model = &d;
+        auto area = [model](size_t at, uint8_t v) { model->userMemory[0xFFD00 + at] = v; };
+        d.mailbox = [loader, area](const Bytes& req) {
+            if (req.size() > 1 && req[1] == 'D') loader->Request(req, {0x56, 0x78}, area);
+            return Bytes{};
+        };
+        d.beforeUserRead = [loader, area](faketool::DeviceModel&, uint32_t start, uint32_t end) {
+            if (start <= 0xFFD00 && end >= 0xFFD00) loader->BeforeRead(area);
+        };
         return 0;
-    });
-    std::atomic<bool> done{false};
-    std::thread loader([&] {
-        while (!done) {
-            int answerReads = 0;
-            for (const auto& b : tool.Blocks())
-                if (b.code == 5305 && b.bytes.size() >= 8 && Le32(b.bytes, 4) == 0xFFD00) ++answerReads;
-            if (answerReads >= 2) {
-                tool.WithDevice([](faketool::DeviceModel& d) {
-                    d.userMemory[0xFFD00] = 0x56;
-                    d.userMemory[0xFFD01] = 0x78;
-                    return 0;
-                });
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
     });
     uint16_t sum = 0;
     z.ChecksummeGet(&sum, 0x1000, 0x10, "");
-    done = true;
-    loader.join();
     EXPECT_EQ(sum, 0x5678);
     EXPECT_NE(ReadFile(z.pLog->File()).find("Antwort noch nicht bereit (0xAA44)"), std::string::npos);
+    int answerReads = 0;
+    for (const auto& b : tool.Blocks())
+        if (b.code == 5305 && b.bytes.size() >= 8 && Le32(b.bytes, 4) == 0xFFD00) ++answerReads;
+    EXPECT_EQ(answerReads, 3) << "read again until the answer is there, and no more";
+    tool.WithDevice([&](faketool::DeviceModel&) {
+        EXPECT_EQ(loader->answered.size(), 1u);
+        return 0;
+    });
 }
 
 // The display device behind the tool, whose loader checks each page of a cluster against the
