@@ -91,6 +91,10 @@ void TXPortTunnel::SocketRead() {
 
 void TXPortTunnel::Receive(const uint8_t* data, std::size_t size) { Reader.Feed(data, size); }
 
+bool TXPortTunnel::Holding() const {
+    return !Queue.empty() || Reader.Pending() > 0 || (Socket && Socket->ReceiveLength() > 0);
+}
+
 // Every record goes through the queue: a record that completes while a handler of this tunnel
 // runs (it may run the event loop) waits for it, and each handler gets a copy of its own.
 void TXPortTunnel::Deliver(uint16_t code, const uint8_t* record, std::size_t size) {

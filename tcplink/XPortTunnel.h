@@ -53,6 +53,10 @@ public:
     void SetLog(TLogHook log) { Log = std::move(log); }
 
     QObject* Owner() const { return owner_; }
+    // Whether something received waits to be handed to OnReceive: bytes not yet read from the
+    // socket (Qt gives no read event inside its own) or not yet a whole message, or records
+    // queued behind the running handler.
+    bool Holding() const;
 
     TNotify OnLookup;
     TNotify OnConnecting;
