@@ -19,7 +19,7 @@ struct Include {
 
 // Every quoted or angled #include of the sources in display/<folder>.
 std::vector<Include> IncludesOf(const std::string& folder) {
-    const fs::path root = fs::path(testsupport::SourceFolder()).parent_path() / folder;
+    const fs::path root = fs::path(CENDRA_SOURCE_DIR) / folder;
     std::vector<Include> out;
     const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
