@@ -70,7 +70,7 @@ TDownloadEIB::TDownloadEIB(QWidget* owner_, IDyraSettings* settings, anvira::TPr
                            esmund::TEts2Cdi* ets2, platform::TMemoryStream* oldData, platform::TMemoryStream* newData,
                            void* ownerWindow, int32_t deviceId, uint16_t newPhysAddr, uint16_t oldPhysAddr,
                            esmund::tagEIB_BASE_PROGRAMMING prog, uint16_t mode, uint32_t reserved)
-    : TDownloadEibTreiber(this), TDownloadEibBcu(this), TDownloadEibUser(this), owner(owner_), OldData(oldData),
+    : TDownloadEibTreiber(this), TDownloadEibUser(this), owner(owner_), OldData(oldData),
       NewData(newData), OwnerWindow(ownerWindow), DeviceId(deviceId), NewPhysAddr(newPhysAddr),
       OldPhysAddr(oldPhysAddr), Prog(prog), Mode(mode), Reserved(reserved) {
     ctx.settings = settings;

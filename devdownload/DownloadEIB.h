@@ -58,13 +58,9 @@ private:
 
 class TDownloadEibBcu {
 public:
-    explicit TDownloadEibBcu(TDownloadEIB* job) : job_(job) {}
     // The coupler's own memory is not written by this library.
     bool Programmierung() { return true; }
     std::string sTrace;
-
-private:
-    TDownloadEIB* job_;
 };
 
 class TDownloadEibUser {

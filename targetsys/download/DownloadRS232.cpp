@@ -12,9 +12,6 @@
 namespace holmar {
 
 namespace {
-constexpr int TXT_ADRESSE = 2201;
-constexpr int TXT_DATEN = 2215;
-
 using clusterdownload::Indented;
 using clusterdownload::Trace;
 } // namespace
