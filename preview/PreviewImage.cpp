@@ -410,6 +410,9 @@ TPreviewImage::TPreviewImage(QWidget* owner) : QWidget(owner)
 
 TPreviewImage::~TPreviewImage()
 {
+    // Deleting the button under the mouse makes Qt send the surface its enter event at once; a
+    // surface that is going raises nothing more.
+    DropHandlers();
     ClearButtonDataList();
     // Buttons made while the surface had no parent window are the surface's own children; those
     // that wait for the end of the events under way must outlive the surface.
@@ -428,6 +431,13 @@ void TPreviewImage::Release()
 void TPreviewImage::Retire()
 {
     released_ = true;
+    DropHandlers();
+    ClearButtonDataList();
+    hide();
+}
+
+void TPreviewImage::DropHandlers()
+{
     OnButtonClick = nullptr;
     OnButtonDblClick = nullptr;
     OnButtonMouseDown = nullptr;
@@ -439,8 +449,6 @@ void TPreviewImage::Retire()
     OnImageMouseMove = nullptr;
     OnImageMouseEnter = nullptr;
     OnImageMouseLeave = nullptr;
-    ClearButtonDataList();
-    hide();
 }
 
 bool TPreviewImage::event(QEvent* e)

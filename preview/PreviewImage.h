@@ -213,6 +213,8 @@ private:
     void DisposeButton(TImageButton* button);
     // Makes a released surface hidden and deaf until it is deleted, and deletes its buttons.
     void Retire();
+    // Drops the client's handlers of the surface and of its buttons.
+    void DropHandlers();
 
     bool multiSelect_ = false;
     bool transparent_ = true, showHint_ = false;

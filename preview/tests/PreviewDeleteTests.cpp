@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialog>
 #include <QEventLoop>
 #include <QMouseEvent>
@@ -747,6 +748,64 @@ TEST(DeletedAroundAnEvent, OutsideItsOwnEventsGoesAtOnce)
     surface->Release();
     EXPECT_TRUE(alive.isNull());
     EXPECT_TRUE(button.isNull());
+}
+
+// Deleting the widget under the mouse makes Qt send its enter event at once to the widget now
+// under the mouse, here the surface. A surface that goes while the mouse rests on one of its
+// buttons (deleted, released outside its events, or deleted with its window) raises nothing on
+// the way: a host that keeps the surface under the mouse from its enter and leave handlers is not
+// left holding the deleted one. A button deleted alone leaves the surface under the mouse.
+TEST(DeletedAroundAnEvent, ASurfaceGoingWhileTheMouseRestsOnOneOfItsButtonsRaisesNothing)
+{
+    enum class How { ButtonDeleted, SurfaceDeleted, SurfaceReleased, WindowDeleted };
+    const QPoint cursorBefore = QCursor::pos();
+    for (How how : {How::ButtonDeleted, How::SurfaceDeleted, How::SurfaceReleased, How::WindowDeleted}) {
+        SCOPED_TRACE(int(how));
+        TScene scene;
+        TPreviewImage* surface = scene.surface;
+        QPointer<TPreviewImage> surfaceAlive(surface);
+        QObject* underMouse = nullptr;
+        bool going = false;
+        int raisedWhileGoing = 0;
+        surface->OnImageMouseEnter = [&](QObject* sender) {
+            underMouse = sender;
+            raisedWhileGoing += going && how != How::ButtonDeleted;
+        };
+        surface->OnImageMouseLeave = [&](QObject* sender) {
+            if (underMouse == sender)
+                underMouse = nullptr;
+            raisedWhileGoing += going && how != How::ButtonDeleted;
+        };
+        QWindow* window = scene.parent->windowHandle();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window)); // placed where the cursor is put below
+        const QPoint onSurface(10 + 20, 20 + 60), onButton(10 + 20 + 15, 20 + 10 + 10), outside(195, 115);
+        for (QPoint p : {outside, onSurface, onSurface + QPoint(2, 2), onButton})
+            QTest::mouseMove(window, p);
+        // Qt finds the widget under the mouse after a deletion from the cursor's place.
+        const QPoint cursorOnButton = scene.parent->mapToGlobal(onButton);
+        QCursor::setPos(cursorOnButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == cursorOnButton; }, 20000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(underMouse, nullptr); // the mouse left the surface for button A
+
+        going = true;
+        switch (how) {
+        case How::ButtonDeleted: EXPECT_TRUE(surface->DeleteButton(scene.a)); break;
+        case How::SurfaceDeleted: delete surface; break;
+        case How::SurfaceReleased: surface->Release(); break;
+        case How::WindowDeleted: scene.parent.reset(); break;
+        }
+        going = false;
+        EXPECT_TRUE(surfaceAlive.isNull() != (how == How::ButtonDeleted));
+        EXPECT_EQ(raisedWhileGoing, 0);
+        if (how == How::ButtonDeleted)
+            EXPECT_EQ(underMouse, surface);
+        else
+            EXPECT_EQ(underMouse, nullptr) << "the host holds the deleted surface as the one under the mouse";
+        QCursor::setPos(cursorBefore);
+        QCoreApplication::processEvents();
+    }
 }
 
 // A button deleted from, or the surface released from, its own press waits for the end of the
