@@ -106,20 +106,24 @@ bool S1Record(std::string_view line, std::string& bytes, TRecord& r) {
     return true;
 }
 
-// Blank: nothing but blanks, tabs and the end-of-file mark of old editors (Ctrl-Z).
-bool Blank(std::string_view line) { return line.find_first_not_of(" \t\x1A") == std::string_view::npos; }
+// Blank: nothing but blanks, tabs, CRs and the end-of-file mark of old editors (Ctrl-Z).
+bool Blank(std::string_view line) { return line.find_first_not_of(" \t\r\x1A") == std::string_view::npos; }
 
+// A line for the box; a CR that is part of the line shows as "<CR>".
 std::string Shown(std::string_view line) {
-    std::string s(line.substr(0, kShownLineMax));
+    std::string s;
+    for (char c : line.substr(0, kShownLineMax))
+        s += c == '\r' ? std::string_view("<CR>") : std::string_view(&c, 1);
     if (line.size() > kShownLineMax)
         s += "...";
     return s;
 }
 
-// The lines of a text: LF ends a line, every CR is dropped (as the hex image reads them).
+// The lines of a text: LF ends a line. Every CR is dropped, as the hex image reads them; or,
+// as the bootstrap loader reads them (a text-mode read), only the CR right before the LF.
 class Lines {
 public:
-    explicit Lines(std::string_view text) : text_(text) {}
+    Lines(std::string_view text, bool asLoader) : text_(text), asLoader_(asLoader) {}
     bool Next(std::string_view& line) {
         if (pos_ >= text_.size())
             return false;
@@ -127,7 +131,9 @@ public:
         std::string_view raw = text_.substr(pos_, lf == std::string_view::npos ? std::string_view::npos : lf - pos_);
         pos_ = lf == std::string_view::npos ? text_.size() : lf + 1;
         ++number_;
-        if (raw.find('\r') == std::string_view::npos) {
+        if (asLoader_ && !raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        if (asLoader_ || raw.find('\r') == std::string_view::npos) {
             line = raw;
         } else {
             scratch_.assign(raw);
@@ -140,6 +146,7 @@ public:
 
 private:
     std::string_view text_;
+    bool asLoader_;
     size_t pos_ = 0;
     int number_ = 0;
     std::string scratch_;
@@ -159,7 +166,7 @@ THexWhole CheckHexWhole(std::string_view text, std::string_view section, const T
         w.gap = THexGap::Empty;
         return w;
     }
-    Lines lines(text);
+    Lines lines(text, rule.strictIntelHex);
     std::string_view line;
     const bool tagged = !section.empty();
     if (tagged) {
@@ -210,6 +217,13 @@ THexWhole CheckHexWhole(std::string_view text, std::string_view section, const T
                 notIntel = lines.Number();
                 notIntelText = Shown(line);
             }
+            // A faulty record counts its data by its fields under the strict rule, so that the
+            // line it cannot send is named rather than a lack of data.
+            if (rule.strictIntelHex && !line.empty() && line[0] == ':' && IntelFields(line, r) && r.type == 0 &&
+                r.count > 0) {
+                const uint64_t a = uint64_t(ext) + r.address;
+                data = data || (a <= rule.last && a + r.count - 1 >= rule.first);
+            }
             // S-records: their data count under both rules, so that the strict rule names the
             // line it cannot send rather than a lack of data; only the lenient rule ends at S9.
             if (line.size() >= 2 && line[0] == 'S') {
@@ -246,8 +260,8 @@ THexWhole CheckHexWhole(std::string_view text, std::string_view section, const T
     while (lines.Next(line)) {
         if (Blank(line))
             continue;
-        if (tagged && line.substr(0, line.find_last_not_of(" \t") + 1) == closing)
-            return w;  // blanks behind the tag change nothing
+        if (tagged && line.substr(0, line.find_last_not_of(" \t\r\x1A") + 1) == closing)
+            return w;  // blanks or the end-of-file mark behind the tag change nothing
         At(w, tagged && line[0] == '<' ? THexGap::NoClosingTag : THexGap::AfterEnd, lines.Number(), line);
         return w;
     }

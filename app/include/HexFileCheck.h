@@ -27,21 +27,22 @@ struct THexRule {
     uint32_t first = 0;           // the window a data record must reach into
     uint32_t last = 0xFFFFFFFFu;
     // Every line before the end record must be a sound Intel-HEX record (count, digits and
-    // checksum), as a loader that sends the lines themselves needs; otherwise lines that are no
-    // records are skipped, as the hex image skips them.
+    // checksum), as a loader that sends the lines themselves needs; its lines lose only the CR
+    // before their LF, as the loader reads them. Otherwise lines that are no records are
+    // skipped and every CR is dropped, as the hex image reads them.
     bool strictIntelHex = false;
 };
 
 struct THexWhole {
     THexGap gap = THexGap::None;
     int line = 0;          // the line concerned, from 1 (see HexGapText); 0: none
-    std::string lineText;  // that line without CR, at most 80 characters
+    std::string lineText;  // that line as read, at most 80 characters; a CR left in it as "<CR>"
     int endLine = 0;       // the end record's line, 0 when there is none
     explicit operator bool() const { return gap == THexGap::None; }
 };
 
 // Checks the block of the text: from its first line (empty section) or behind the line
-// "<section>", lines ended by LF, every CR dropped.
+// "<section>", lines ended by LF (CRs as the rule says).
 THexWhole CheckHexWhole(std::string_view text, std::string_view section, const THexRule& rule);
 
 // The German sentence of a gap (Windows-1252), e.g.

@@ -634,11 +634,17 @@ void TDM::RunDownload(const TDownloadAction& a) {
     const int32_t way = ChooseDownloadWay(TextTable::Text(a.description));
     if (way == dialogs::TFormDownload::Usb) {
         // The library sends what the file holds: a file that is not whole never reaches it. One
-        // that is gone by now is left to the USB routine, which ends without a message.
+        // that is gone by now is left to the USB routine, which ends without a message. The
+        // library reads a project with the image of the Ethernet path; a firmware goes line by
+        // line to the bootstrap loader, which takes what the image does not (and no more).
         if (platform::FileExists(path)) {
-            THexFileData image(a.first, a.last, 0, 0);
-            if (!ReadDownloadFile(a, path, image, !a.project))
+            if (a.project) {
+                THexFileData image(a.first, a.last, 0, 0);
+                if (!ReadDownloadFile(a, path, &image))
+                    return;
+            } else if (!ReadDownloadFile(a, path, nullptr)) {
                 return;
+            }
         }
         RunUsbDownload(Main, *Main->ConfigData, platform::ProgramFile(), path, a.project ? kUsbProject : kUsbFirmware);
         return;
@@ -648,7 +654,7 @@ void TDM::RunDownload(const TDownloadAction& a) {
 
     // Read into an image of its own: a file that is refused leaves the empty image installed.
     auto image = std::make_unique<THexFileData>(a.first, a.last, 0, 0);
-    if (!ReadDownloadFile(a, path, *image, false))
+    if (!ReadDownloadFile(a, path, image.get()))
         return;
     Main->InstallDownloadImage(std::move(image));
     if (a.project) {
@@ -659,7 +665,7 @@ void TDM::RunDownload(const TDownloadAction& a) {
     }
 }
 
-bool TDM::ReadDownloadFile(const TDownloadAction& a, const std::string& path, THexFileData& image, bool strict) {
+bool TDM::ReadDownloadFile(const TDownloadAction& a, const std::string& path, THexFileData* image) {
     platform::TMemoryStream file;
     try {
         file.LoadFromFile(path);
@@ -679,7 +685,7 @@ bool TDM::ReadDownloadFile(const TDownloadAction& a, const std::string& path, TH
         // The image's errors are kept for the one box below, which names the file and the line.
         size_t faultAt = 0;
         std::string reason;
-        if (!projectfile::ReadHexKept(image, bytes, section, faultAt, reason)) {
+        if (image && !projectfile::ReadHexKept(*image, bytes, section, faultAt, reason)) {
             if (faultAt != std::string_view::npos)
                 fault = "Die Datei ist in Zeile " + std::to_string(projectfile::LineAt(bytes, faultAt)) + " fehlerhaft (" +
                         reason + "):\n" + projectfile::LineTextAt(bytes, faultAt);
@@ -688,7 +694,7 @@ bool TDM::ReadDownloadFile(const TDownloadAction& a, const std::string& path, TH
         } else {
             // The image takes records that stop at the end of the file as read; sent, they would
             // be loaded and reported as the whole firmware or project.
-            const THexWhole whole = CheckHexWhole(bytes, section, {a.first, a.last, strict});
+            const THexWhole whole = CheckHexWhole(bytes, section, {a.first, a.last, image == nullptr});
             if (!whole)
                 fault = HexGapText(whole, section, a.project ? "die Flash-Applikation" : "die Firmware");
             else

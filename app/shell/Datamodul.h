@@ -167,9 +167,10 @@ private:
     void RunDownload(const TDownloadAction& action);
     // Reads the action's file into image; false after the one box that names the file and what
     // is wrong with it: unreadable, empty, no flash application, a faulty record, records that
-    // are not whole or hold no data for what the action loads. strict: the lines go to the
-    // device's bootstrap loader as they are, so each before the end record must be a record.
-    bool ReadDownloadFile(const TDownloadAction& action, const std::string& path, THexFileData& image, bool strict);
+    // are not whole or hold no data for what the action loads. Without an image the lines go
+    // to the device's bootstrap loader as they are: only the loader's rule applies, under which
+    // each line before the end record must be a sound record.
+    bool ReadDownloadFile(const TDownloadAction& action, const std::string& path, THexFileData* image);
 
     std::vector<QAction*> actions_;
     std::vector<std::unique_ptr<QMenu>> ownedMenus_;

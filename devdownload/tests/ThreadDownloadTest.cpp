@@ -311,6 +311,13 @@ TEST_F(Worker, AFileTheLoaderWouldSendMustBeWhole) {
     cases.push_back({"a blank line between the records", fromFile,
                      records.substr(0, records.find('\n') + 1) + "\r\n" + firmware.substr(records.find('\n') + 1), false,
                      "Die Datei ist in Zeile 2 fehlerhaft (die Zeile ist kein g\xFCltiger Intel-HEX-Datensatz):\n"});
+    // The loader drops only the CR before a line's LF: a further CR reaches the device, which
+    // refuses the line after the flash driver has erased the flash.
+    std::string crcrlf;
+    for (char ch : firmware) crcrlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    cases.push_back({"CR CR LF line ends", fromFile, crcrlf, false,
+                     "Die Datei ist in Zeile 1 fehlerhaft (die Zeile ist kein g\xFCltiger Intel-HEX-Datensatz):\n" +
+                         firmware.substr(0, firmware.find('\r')) + "<CR>"});
     cases.push_back({"data behind the end record", fromFile, firmware + testsupport::IntelHexRecord(0, 0x200, "x"), false,
                      "Die Datei ist in Zeile 7 fehlerhaft (Daten hinter dem Endedatensatz in Zeile 6):\n:01020000" "78" "85"});
     cases.push_back({"cut boot program", root + "/program/boot.hex", driver.substr(0, driver.find(":00000001FF")), false,

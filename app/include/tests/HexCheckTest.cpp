@@ -129,6 +129,8 @@ TEST(HexCheck, EachGapNamesWhatIsMissingAndWhere) {
          "Die Datei ist unvollst\xE4ndig: vor Zeile 7 \"</" + kBlock + ">\" fehlt der Endedatensatz."},
         {"the closing tag with blanks behind it", beforeClosing + "</" + kBlock + ">  \r\n", kBlock, kFlash,
          THexGap::None, 0, ""},
+        {"the closing tag with the end-of-file mark behind it", beforeClosing + "</" + kBlock + ">\x1A", kBlock, kFlash,
+         THexGap::None, 0, ""},
         {"cut behind the end record", beforeClosing, kBlock, kFlash, THexGap::NoClosingTag, 0,
          "Die Datei ist unvollst\xE4ndig: hinter dem Endedatensatz in Zeile 7 fehlt die Zeile \"</" + kBlock + ">\"."},
         {"another tag behind the end record", beforeClosing + "</Device>\r\n", kBlock, kFlash, THexGap::NoClosingTag, 8,
@@ -185,6 +187,58 @@ TEST(HexCheck, TheStrictRuleTakesOnlySoundIntelHexLinesBeforeTheEnd) {
     EXPECT_EQ(s1.gap, THexGap::NotIntelHex);
     EXPECT_EQ(s1.line, 1);
     EXPECT_EQ(CheckHexWhole("Dies ist keine Firmware.\r\n", "", strict).gap, THexGap::NoData);
+}
+
+// The loader reads its lines as a text-mode read does: LF ends a line and only the CR right
+// before it is dropped. A line that holds a further CR is sent with it and refused by the
+// device after the flash driver has erased the flash, so the strict rule refuses it first (and
+// shows the CR); the hex image drops every CR, and so does the lenient rule.
+TEST(HexCheck, TheStrictRuleReadsTheLinesAsTheLoaderDoes) {
+    const THexRule strict{0x000000, 0x23EDFF, true};
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::string fw = Firmware();
+    const std::string first = fw.substr(0, fw.find('\r'));
+    const std::string good = IntelHexRecord(0, 0, "ab");
+    std::string allWrong;
+    for (uint16_t a : {0x00, 0x10}) {
+        std::string line = IntelHexRecord(0, a, "xy");
+        line[line.size() - 3] = line[line.size() - 3] == '0' ? '1' : '0';
+        allWrong += line;
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;           // the line the strict rule refuses; 0: whole
+        std::string shown;  // how the box shows that line
+    };
+    const Case cases[] = {
+        {"CR CR LF line ends", replaced(fw, "\r\n", "\r\r\n"), 1, first + "<CR>"},
+        {"a CR inside a record", good + good.substr(0, 5) + "\r" + good.substr(5) + ":00000001FF\r\n", 2,
+         good.substr(0, 5) + "<CR>" + good.substr(5, good.size() - 7)},
+        {"every record with a wrong checksum", allWrong + ":00000001FF\r\n", 1, allWrong.substr(0, allWrong.find('\r'))},
+        {"CR CR LF behind the end record", fw + "\r\r\n\r\n", 0, ""},
+        {"the last line ended by a CR alone", fw.substr(0, fw.size() - 1), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const THexWhole w = CheckHexWhole(c.text, "", strict);
+        if (c.line == 0) {
+            EXPECT_TRUE(w) << HexGapText(w, "", "die Firmware");
+        } else {
+            EXPECT_EQ(w.gap, THexGap::NotIntelHex);
+            EXPECT_EQ(w.line, c.line);
+            EXPECT_EQ(HexGapText(w, "", "die Firmware"), "Die Datei ist in Zeile " + std::to_string(c.line) +
+                                                             " fehlerhaft (die Zeile ist kein g\xFCltiger Intel-HEX-Datensatz):\n" +
+                                                             c.shown);
+        }
+        if (c.line != 0 && std::string(c.name).find("checksum") != std::string::npos)
+            continue;  // the hex image refuses a wrong checksum before the lenient rule is asked
+        EXPECT_TRUE(CheckHexWhole(c.text, "", kFirmware)) << "the hex image drops every CR";
+    }
 }
 
 } // namespace

@@ -575,6 +575,53 @@ TEST_F(ConnectionActions, AFileNotWholeOrWithoutDataForTheActionReachesNoDevice)
     EXPECT_EQ(device.FirmwareMemory(0, uint32_t(bytes.size())), bytes);
 }
 
+// Over USB the firmware file goes to the bootstrap loader line by line: it is judged by what
+// the loader sends, not by the download image of the Ethernet path. A file whose lines keep a
+// CR that the loader would send (CR CR LF line ends) is refused, one box naming the file and
+// the line; a whole firmware with records that the loader sends but the image does not take
+// (start address records) goes to the USB routine, which here finds no bridge.
+TEST_F(ConnectionActions, OverUsbTheFirmwareIsJudgedByWhatTheLoaderSends) {
+    Set("ANVIRA_SYSFS_ROOT", root + "/nosys");
+    StartWithDevice();
+    way = 20;
+    const std::string firmware = shelltest::ReadFile(shelltest::ExampleFirmwarePath());
+    const std::string records = firmware.substr(0, firmware.find(":00000001FF"));
+    std::string crcrlf;
+    for (char c : firmware)
+        crcrlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string refusal;  // the box's text below the file; empty: handed to the USB routine
+    };
+    const Case cases[] = {
+        {"CR CR LF line ends", crcrlf,
+         "Die Datei ist in Zeile 1 fehlerhaft (die Zeile ist kein g\xFCltiger Intel-HEX-Datensatz):\n" +
+             firmware.substr(0, firmware.find('\r')) + "<CR>"},
+        {"a start linear address",
+         records + testsupport::IntelHexRecord(5, 0, std::string("\x00\x00\x01\x00", 4)) + ":00000001FF\r\n", ""},
+        {"a start segment address",
+         records + testsupport::IntelHexRecord(3, 0, std::string("\x00\x00\x00\x00", 4)) + ":00000001FF\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Work("Firmware.h86");
+        WriteFile(file, c.text);
+        boxes.calls.clear();
+        chosen = {file};
+        dm->ADownloadFW->trigger();
+        if (c.refusal.empty()) {
+            ASSERT_EQ(boxes.calls.size(), 2u) << boxes.calls[0].text;
+            EXPECT_EQ(boxes.calls[1].text, Text(211));
+        } else {
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_EQ(boxes.calls[0].text, "kein g\xFCltiges Hex-File\n\n" + file + "\n" + c.refusal);
+            EXPECT_EQ(boxes.calls[0].caption, "TDM::ADownloadFWExecute");
+        }
+    }
+    EXPECT_TRUE(device.Requests(TChannel::Firmware).empty());
+}
+
 TEST_F(ConnectionActions, RemoteStartAndStop) {
     StartWithDevice();
     dm->ARemoteStart->trigger();
