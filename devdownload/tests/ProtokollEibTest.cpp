@@ -438,6 +438,38 @@ TEST_F(ProtokollEibQueries, ASlowAnswerEqualToTheMarkersComplementIsRead) {
     }
 }
 
+// A device that falls far behind: it works on the first system query for 1000 reads of its
+// answer area while twelve queries fail on it, each written once in every round; the requests
+// wait their turn and are then answered one read apart. The checksum queries that follow fail, or
+// hand on their own bytes 1 and 2 (0x4420) where the area keeps showing the request, until all
+// their answers (hardware id 0x1234) have gone by; then one takes its own.
+TEST_F(ProtokollEibQueries, ADeviceFarBehindGivesNoQueryAnEarlierRequestsAnswer) {
+    settings.Set("DownloadEIB", "DelayAnswerPoll", "0");
+    log->enabled = false;
+    for (const Shows shows : {Shows::Nothing, Shows::RequestView, Shows::RequestCopy}) {
+        SCOPED_TRACE(int(shows));
+        Start(shows, 1000, false);
+        tool->ClearRecords();
+        for (int i = 0; i < 12; ++i)
+            EXPECT_FALSE(eib->SystemAbfrage());
+        ASSERT_LT(Count(5305), 1000u) << "the first query is still in work";
+        device->With([](faketool::DyraState& s) {
+            s.busyReads = 1;
+            return 0;
+        });
+        uint16_t sum = 0;
+        int tries = 0;
+        for (; tries < 40 && sum != 0x00FF; ++tries) {
+            sum = 0x1111;
+            if (!eib->ChecksummeAbfrage(0x200100, 0x100, &sum))
+                EXPECT_EQ(sum, 0x1111) << "a failed query leaves the sum";
+            else if (sum != 0x00FF)
+                EXPECT_EQ(sum, 0x4420);
+        }
+        EXPECT_EQ(sum, 0x00FF) << "after " << tries << " checksum queries";
+    }
+}
+
 TEST_F(ProtokollEib, FailedRequestsAreRetriedWithTheRecoveryAndThenFail) {
     eib->SetMaxRepeat(3);
     tool->FailTimes(5304, 3, 5);

@@ -5,9 +5,6 @@
 namespace holmar {
 namespace {
 
-// The requests kept for telling a request shown in the area from an answer.
-constexpr size_t kMaxPending = 16;
-
 // The area shows the request over the request's length and the mark behind it.
 bool Shows(const std::vector<uint8_t>& area, const std::vector<uint8_t>& request, const std::vector<uint8_t>& mark) {
     for (size_t i = 0; i < area.size(); ++i)
@@ -127,7 +124,7 @@ void TMailboxAnswer::Leave(TResult how, const std::vector<uint8_t>& request, con
         // is idle; else the same request's answers may still land, one for each other write.
         Forget();
         if (writes > 1) {
-            late_ = std::min(kMaxLate, writes - 1);
+            late_ = writes - 1;
             lateAnswer_ = answer;
             pending_.push_back(request);
         }
@@ -135,10 +132,9 @@ void TMailboxAnswer::Leave(TResult how, const std::vector<uint8_t>& request, con
     }
     // The requests written may still be answered, with what is not known.
     if (writes == 0) return;
-    late_ = std::min(kMaxLate, late_ + writes);
+    late_ += writes;
     lateAnswer_.reset();
     if (!Pending(request)) pending_.push_back(request);
-    if (pending_.size() > kMaxPending) pending_.erase(pending_.begin());
 }
 
 } // namespace holmar

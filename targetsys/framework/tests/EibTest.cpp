@@ -384,6 +384,39 @@ TEST_F(EibCommands, NoCommandTakesAnotherRequestsAnswerAtAnyPace) {
             }
 }
 
+// A loader that falls far behind: it works on the first system query for 1000 reads of its
+// answer area while twelve queries fail on it, each written once in every round; the requests
+// wait their turn and are then answered one read apart. The project id reads that follow fail
+// until all their answers (the ids 0102 0304 0506) have gone by; then one takes its own.
+TEST_F(EibCommands, ALoaderFarBehindGivesNoCommandAnEarlierRequestsAnswer) {
+    WriteFile(ini, "[Zielsystem]\r\nLog=0\r\n[ProtokollQuor1]\r\nDelayAnswerPoll=0\r\n");
+    for (const Shows shows : {Shows::Nothing, Shows::RequestView, Shows::RequestCopy}) {
+        SCOPED_TRACE(int(shows));
+        TZielsystem& z = MakeWith(shows, 1000, false);
+        TBootloaderProtokollQuor1Eib& p = *z.pProtokollEib;
+        const uint16_t ids[3] = {0x0102, 0x0304, 0x0506};
+        std::copy(ids, ids + 3, client->ids);
+        client->user.clear();
+        for (int i = 0; i < 12; ++i)
+            EXPECT_THROW(p.SystemInfo(""), EZielsystem);
+        size_t reads = 0;
+        for (const auto& u : User()) reads += !u.write && u.start == 0xFFD00;
+        ASSERT_LT(reads, 1000u) << "the first query is still in work";
+        client->loader.workReads = 1;
+        client->projectId = 0x0A0B0C0D;
+        int tries = 0;
+        for (z.dwProjektIdIst = 0; z.dwProjektIdIst == 0 && tries < 40; ++tries) {
+            try {
+                p.ProjectIdRead("");
+            } catch (const EZielsystem& e) {
+                EXPECT_EQ(e.sDetail, "ETS->EibReadUserMemBlock()\nKeine Antwort: 0xAA4E");
+            }
+        }
+        EXPECT_EQ(z.dwProjektIdIst, 0x0A0B0C0Du) << "after " << tries << " reads of the project id";
+        zs.reset();
+    }
+}
+
 TEST_F(Eib, DataReadInRequestsOfElevenBytes) {
     TZielsystem& z = MakeEib();
     for (uint32_t a = 0; a < 25; ++a) client->mem[0x4000 + a] = uint8_t(a);
