@@ -84,7 +84,11 @@ TMailboxAnswer::TResult TMailboxAnswer::Exchange(const TIo& io, const std::vecto
             io.writeRequest();
             const int lateBefore = late_;
             bool showing = false;
-            for (unsigned i = 0; i < polls; ++i) {
+            // The last round polls as long as the two before it: a loader that answers the first
+            // request in the second round, where an answer equal to the complement is not seen,
+            // answers the request written again in that round only after it.
+            const unsigned reads = counted == kRounds - 1 ? 2 * polls : polls;
+            for (unsigned i = 0; i < reads; ++i) {
                 io.readArea(area);
                 const TRead r = Classify(area, request, m, marks[0], writes);
                 if (r == TRead::Answer) {
@@ -99,7 +103,7 @@ TMailboxAnswer::TResult TMailboxAnswer::Exchange(const TIo& io, const std::vecto
                 } else {
                     io.note(TNote::NotReady, round, area);
                 }
-                if (i + 1 < polls) io.pause();
+                if (i + 1 < reads) io.pause();
             }
             if (late_ == lateBefore) ++counted;
             if (showing && ++kept == 2 && len <= request.size()) {

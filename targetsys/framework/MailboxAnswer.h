@@ -41,12 +41,12 @@ public:
     static constexpr int kRounds = 3;
 
     // Runs one request that answers len bytes: the mark, then the request, then up to polls reads
-    // of the area in each round. mark: the first round's, over the longer of request and answer;
-    // behind the answer its bytes differ from the request's. Answered: the area's first len bytes
-    // are in answer. RequestKept: two rounds ended with the area showing the request, whose first
-    // len bytes (no more than the request has) are in answer; a loader that copies the request
-    // and answers with its first bytes leaves the same area as one that never answers.
-    // Unanswered: answer is untouched.
+    // of the area in each round, twice as many in the last. mark: the first round's, over the
+    // longer of request and answer; behind the answer its bytes differ from the request's.
+    // Answered: the area's first len bytes are in answer. RequestKept: two rounds ended with the
+    // area showing the request, whose first len bytes (no more than the request has) are in
+    // answer; a loader that copies the request and answers with its first bytes leaves the same
+    // area as one that never answers. Unanswered: answer is untouched.
     TResult Exchange(const TIo& io, const std::vector<uint8_t>& request, uint32_t len, const std::vector<uint8_t>& mark,
                      unsigned polls, uint8_t* answer);
 
