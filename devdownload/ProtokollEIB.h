@@ -10,10 +10,11 @@
 // the requests) is written into the answer area; the answer is taken only once the area shows
 // neither the marker nor the request (which a busy device may show there), polled
 // MaxAnswerPolls times DelayAnswerPoll ms apart in each round, and once more behind the
-// marker's complement and a third marker for an answer that equals a marker; an answer that an
-// earlier request may still get is not taken for this one (holmar::TMailboxAnswer). So a device
-// that never answers (whatever its answer area held) fails the command; a checksum request that
-// the device keeps showing in its answer area hands on its own bytes.
+// marker's complement and, twice as long, behind a third marker for an answer that equals a
+// marker; an answer that an earlier request may still get is not taken for this one
+// (holmar::TMailboxAnswer). So a device that never answers (whatever its answer area held) fails
+// the command; a checksum request that the device keeps showing in its answer area hands on its
+// own bytes.
 #include <cstdint>
 #include <functional>
 #include <string>

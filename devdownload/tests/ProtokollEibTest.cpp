@@ -140,8 +140,8 @@ TEST_F(ProtokollEib, AnAnswerIsTakenOnlyOnceTheDeviceHandledTheRequest) {
     sum = 0x1111;
     EXPECT_FALSE(eib->ChecksummeAbfrage(0x200000, 0x100, &sum));
     EXPECT_EQ(sum, 0x1111);
-    // Polled behind the marker, its complement and a third marker.
-    EXPECT_EQ(Count(5305), 3 * size_t(eib->MaxAnswerPolls));
+    // Polled behind the marker, its complement and, twice as long, a third marker.
+    EXPECT_EQ(Count(5305), 4 * size_t(eib->MaxAnswerPolls));
     const uint16_t hw = eib->wHardwareId;
     EXPECT_FALSE(eib->SystemAbfrage());
     EXPECT_EQ(eib->wHardwareId, hw);
@@ -338,10 +338,10 @@ protected:
 // within a round gives every value; one that copies the checksum request and answers 0x4420
 // over it keeps the request in the area, whose bytes are handed on. One that needs 21 reads for
 // each query (the next ones waiting meanwhile) answers a query in the next round and the later
-// requests of a query during the next query, which tells them by their value and takes its own. Its
-// view or copy of the waiting request hides each answer: the system query fails and each
-// checksum request kept in the area hands on its own bytes. A device that never answers fails
-// every query.
+// requests of a query during the next query, which tells them by their value and takes its own.
+// Its view or copy of the waiting request hides each answer but the last, which the system query
+// reads in its long last round; each checksum request kept in the area hands on its own bytes. A
+// device that never answers fails every query.
 TEST_F(ProtokollEibQueries, EachDeviceGivesEachQueryItsOwnAnswerOrNone) {
     const std::vector<std::string> values(kValues, kValues + kQueries), none(kQueries, "-");
     struct Row {
@@ -359,8 +359,8 @@ TEST_F(ProtokollEibQueries, EachDeviceGivesEachQueryItsOwnAnswerOrNone) {
         {"after 2 reads, view", Shows::RequestView, 2, false, values},
         {"after 2 reads, copy", Shows::RequestCopy, 2, false, values},
         {"after 20 reads, area as it was", Shows::Nothing, 20, false, values},
-        {"after 20 reads, view", Shows::RequestView, 20, false, {"-", "4420", "4420", "-"}},
-        {"after 20 reads, copy", Shows::RequestCopy, 20, false, {"-", "4420", "4420", "-"}},
+        {"after 20 reads, view", Shows::RequestView, 20, false, {"12345678", "4420", "4420", "12345678"}},
+        {"after 20 reads, copy", Shows::RequestCopy, 20, false, {"12345678", "4420", "4420", "12345678"}},
         {"never, area as it was", Shows::Nothing, 1000000, false, none},
         {"never, view", Shows::RequestView, 1000000, false, none},
         {"never, copy", Shows::RequestCopy, 1000000, false, none},
@@ -405,36 +405,80 @@ TEST_F(ProtokollEibQueries, NoQueryTakesAnotherRequestsAnswerAtAnyPace) {
             }
 }
 
-// A device that answers in the second round, when the marker's complement is in its answer area,
-// with an answer equal to that complement (byte 0 too): its answer to the second request lands
-// in the third round, whose marker shows it.
-TEST_F(ProtokollEibQueries, ASlowAnswerEqualToTheMarkersComplementIsRead) {
+// An answer equal to one of the markers (byte 0 too) cannot be seen while that marker is in the
+// answer area: it is read behind a later marker, from every device that answers within two
+// rounds. One that answers the first request in the second round, behind the complement, answers
+// the request written again in that round only after it, in the last round. The first markers of
+// a command set: AA 44 01 for the checksum, AA 40 01 FE 5B for the ids; their complements 55 BB FE
+// and 55 BF FE 01 A4, the third markers F0 1E 5B and F0 1A 5B A4 01.
+TEST_F(ProtokollEibQueries, AnAnswerEqualToAMarkerIsReadFromADeviceThatAnswersWithinTwoRounds) {
     settings.Set("DownloadEIB", "DelayAnswerPoll", "0");
-    for (const int busy : {20, 25, 29}) {
-        SCOPED_TRACE(busy);
-        // The first markers of a command set: AA 44 01 for the checksum, AA 40 01 FE 5B for the
-        // ids; their complements 55 BB FE and 55 BF FE 01 A4.
-        Start(Shows::Nothing, busy, false);
+    const uint8_t checksumMarker[3] = {0xAA, 0x44, 0x01}, idsMarker[5] = {0xAA, 0x40, 0x01, 0xFE, 0x5B};
+    // Paces at the ends of the rounds, and those that answer behind the complement.
+    for (const uint8_t flip : {0x00, 0xFF, 0x5A})
+        for (const int busy : {0, 1, 18, 19, 20, 21, 25, 29, 30, 31, 34, 38, 39}) {
+            SCOPED_TRACE(std::to_string(busy) + " reads, marker ^ " + std::to_string(flip));
+            uint8_t c[3], ids[5];
+            for (int i = 0; i < 3; ++i)
+                c[i] = uint8_t(checksumMarker[i] ^ flip);
+            for (int i = 0; i < 5; ++i)
+                ids[i] = uint8_t(idsMarker[i] ^ flip);
+            const uint16_t wanted = uint16_t(c[1] << 8 | c[2]);
+            // Bytes 0xFF and one for the rest of the sum 0xFFFF - wanted.
+            const uint32_t total = 0xFFFFu - wanted, size = total / 0xFF + 1;
+            Start(Shows::Nothing, busy, false);
+            device->With([&](faketool::DyraState& s) {
+                s.answerByte0 = c[0];
+                for (uint32_t i = 0; i < size; ++i)
+                    s.flash[i] = i + 1 < size ? 0xFF : uint8_t(total % 0xFF);
+                return 0;
+            });
+            ASSERT_EQ(device->With([&](faketool::DyraState& s) { return s.Checksum(0x200000, size); }), wanted);
+            uint16_t sum = 0;
+            EXPECT_TRUE(eib->ChecksummeAbfrage(0x200000, size, &sum));
+            EXPECT_EQ(sum, wanted);
+            Start(Shows::Nothing, busy, false);
+            device->With([&](faketool::DyraState& s) {
+                s.answerByte0 = ids[0];
+                s.hardwareId = uint16_t(ids[1] << 8 | ids[2]);
+                s.firmware = uint16_t(ids[3] << 8 | ids[4]);
+                return 0;
+            });
+            EXPECT_TRUE(eib->SystemAbfrage());
+            EXPECT_EQ(eib->wHardwareId, uint16_t(ids[1] << 8 | ids[2]));
+            EXPECT_EQ(eib->wFirmwareVersion, uint16_t(ids[3] << 8 | ids[4]));
+        }
+}
+
+// A device that falls far behind: it works on the first system query for 1000 reads of its
+// answer area while twelve queries fail on it, each written once in every round; the requests
+// wait their turn and are then answered one read apart. The checksum queries that follow fail, or
+// hand on their own bytes 1 and 2 (0x4420) where the area keeps showing the request, until all
+// their answers (hardware id 0x1234) have gone by; then one takes its own.
+TEST_F(ProtokollEibQueries, ADeviceFarBehindGivesNoQueryAnEarlierRequestsAnswer) {
+    settings.Set("DownloadEIB", "DelayAnswerPoll", "0");
+    log->enabled = false;
+    for (const Shows shows : {Shows::Nothing, Shows::RequestView, Shows::RequestCopy}) {
+        SCOPED_TRACE(int(shows));
+        Start(shows, 1000, false);
+        tool->ClearRecords();
+        for (int i = 0; i < 12; ++i)
+            EXPECT_FALSE(eib->SystemAbfrage());
+        ASSERT_LT(Count(5305), 1000u) << "the first query is still in work";
         device->With([](faketool::DyraState& s) {
-            s.answerByte0 = 0x55;
-            // 0xFFFF - 0xBBFE = 0x4401: 68 bytes 0xFF and one 0x45.
-            for (uint32_t i = 0; i < 69; ++i)
-                s.flash[i] = i < 68 ? 0xFF : 0x45;
+            s.busyReads = 1;
             return 0;
         });
         uint16_t sum = 0;
-        EXPECT_TRUE(eib->ChecksummeAbfrage(0x200000, 69, &sum));
-        EXPECT_EQ(sum, 0xBBFE);
-        Start(Shows::Nothing, busy, false);
-        device->With([](faketool::DyraState& s) {
-            s.answerByte0 = 0x55;
-            s.hardwareId = 0xBFFE;
-            s.firmware = 0x01A4;
-            return 0;
-        });
-        EXPECT_TRUE(eib->SystemAbfrage());
-        EXPECT_EQ(eib->wHardwareId, 0xBFFE);
-        EXPECT_EQ(eib->wFirmwareVersion, 0x01A4);
+        int tries = 0;
+        for (; tries < 40 && sum != 0x00FF; ++tries) {
+            sum = 0x1111;
+            if (!eib->ChecksummeAbfrage(0x200100, 0x100, &sum))
+                EXPECT_EQ(sum, 0x1111) << "a failed query leaves the sum";
+            else if (sum != 0x00FF)
+                EXPECT_EQ(sum, 0x4420);
+        }
+        EXPECT_EQ(sum, 0x00FF) << "after " << tries << " checksum queries";
     }
 }
 

@@ -295,10 +295,10 @@ TEST_F(ProjectDownload, AnAnswerAreaLeftAsItWasIsNoAnswer) {
     auto silentFor = [&](char letter) {
         tool->WithDevice([letter](faketool::DeviceModel& d) {
             auto inner = d.mailbox;
+            // The request never reaches the loader, whose answer area stays as it was.
             d.mailbox = [inner, letter](const std::vector<std::uint8_t>& req) {
-                std::vector<std::uint8_t> a = inner(req);
                 if (req.size() >= 2 && req[1] == std::uint8_t(letter)) return std::vector<std::uint8_t>{};
-                return a;
+                return inner(req);
             };
             return 0;
         });

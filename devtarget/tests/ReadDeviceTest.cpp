@@ -83,6 +83,50 @@ TEST_F(ReadDevice, ASlowLoaderGivesTheProjectIdOfItsOwnRequest) {
     EXPECT_EQ(t.pZielsystem->dwProjektIdIst, 0xCAFE0042u);
 }
 
+// A loader that falls far behind: it works on the first system query for 1000 reads of its
+// answer area while six readings fail on it; the requests wait their turn and are then answered
+// one read apart. The readings that follow fail on the framework's communication error until all
+// their answers have gone by; then one reads the device's own ids and project id. None takes a
+// late answer of another request (ids as project id, a project id as ids).
+TEST_F(ReadDevice, ALoaderFarBehindGivesTheReadingNoAnswerOfAnEarlierRequest) {
+    Ini("ProtokollQuor1", "DelayAnswerPoll", "0");
+    Ini("Zielsystem", "Log", "0");
+    Ini("Zielsystem", "System.Soll.wBootloader", "258");
+    Ini("Zielsystem", "System.Soll.wHardware", "772");
+    using Shows = faketool::LoaderMailbox::Shows;
+    for (const Shows shows : {Shows::Nothing, Shows::RequestView, Shows::RequestCopy}) {
+        SCOPED_TRACE(int(shows));
+        dyra->With([&](faketool::DyraDeviceState& s) {
+            s.bootloader = 0x0102;
+            s.hardware = 0x0304;
+            s.loader = faketool::LoaderMailbox();
+            s.loader.workReads = 1000;
+            s.loader.shows = shows;
+            return 0;
+        });
+        TDyraZielsystem& t = Make();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_FALSE(t.Auslesen());
+        dyra->With([](faketool::DyraDeviceState& s) {
+            s.loader.workReads = 1;
+            return 0;
+        });
+        int tries = 0;
+        for (bool read = false; !read && tries < 40; ++tries) {
+            boxes.clear();
+            read = t.Auslesen();
+            if (!read) {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0].message, "Fehler in der Zielsystem-Kommunikation");
+            }
+        }
+        EXPECT_TRUE(boxes.empty()) << "after " << tries << " readings";
+        EXPECT_EQ(t.pZielsystem->System.Ist.wFirmware, 258);
+        EXPECT_EQ(t.pZielsystem->dwProjektIdIst, 0xCAFE0042u);
+        zs.reset();
+    }
+}
+
 TEST_F(ReadDevice, AStoppedApplicationIsSetRunningWithoutTheStandardApplication) {
     dyra->SetRunState(2);
     TDyraZielsystem& t = Make();

@@ -43,8 +43,9 @@ public:
     const std::string sSection = "ProtokollQuor1";
     uint32_t DelayAfterEibError;
     uint16_t MaxRepeat;
-    // Reads of the answer area in each round of a request that answers (while it still shows
-    // the mark or the request, the loader has not answered yet), and the pause between them.
+    // Reads of the answer area in each round of a request that answers, twice as many in the
+    // last (while it still shows the mark or the request, the loader has not answered yet), and
+    // the pause between them.
     uint16_t MaxAnswerPolls;
     uint32_t DelayAnswerPoll;
 

@@ -5,9 +5,6 @@
 namespace holmar {
 namespace {
 
-// The requests kept for telling a request shown in the area from an answer.
-constexpr size_t kMaxPending = 16;
-
 // The area shows the request over the request's length and the mark behind it.
 bool Shows(const std::vector<uint8_t>& area, const std::vector<uint8_t>& request, const std::vector<uint8_t>& mark) {
     for (size_t i = 0; i < area.size(); ++i)
@@ -87,7 +84,11 @@ TMailboxAnswer::TResult TMailboxAnswer::Exchange(const TIo& io, const std::vecto
             io.writeRequest();
             const int lateBefore = late_;
             bool showing = false;
-            for (unsigned i = 0; i < polls; ++i) {
+            // The last round polls as long as the two before it: a loader that answers the first
+            // request in the second round, where an answer equal to the complement is not seen,
+            // answers the request written again in that round only after it.
+            const unsigned reads = counted == kRounds - 1 ? 2 * polls : polls;
+            for (unsigned i = 0; i < reads; ++i) {
                 io.readArea(area);
                 const TRead r = Classify(area, request, m, marks[0], writes);
                 if (r == TRead::Answer) {
@@ -102,7 +103,7 @@ TMailboxAnswer::TResult TMailboxAnswer::Exchange(const TIo& io, const std::vecto
                 } else {
                     io.note(TNote::NotReady, round, area);
                 }
-                if (i + 1 < polls) io.pause();
+                if (i + 1 < reads) io.pause();
             }
             if (late_ == lateBefore) ++counted;
             if (showing && ++kept == 2 && len <= request.size()) {
@@ -127,7 +128,7 @@ void TMailboxAnswer::Leave(TResult how, const std::vector<uint8_t>& request, con
         // is idle; else the same request's answers may still land, one for each other write.
         Forget();
         if (writes > 1) {
-            late_ = std::min(kMaxLate, writes - 1);
+            late_ = writes - 1;
             lateAnswer_ = answer;
             pending_.push_back(request);
         }
@@ -135,10 +136,9 @@ void TMailboxAnswer::Leave(TResult how, const std::vector<uint8_t>& request, con
     }
     // The requests written may still be answered, with what is not known.
     if (writes == 0) return;
-    late_ = std::min(kMaxLate, late_ + writes);
+    late_ += writes;
     lateAnswer_.reset();
     if (!Pending(request)) pending_.push_back(request);
-    if (pending_.size() > kMaxPending) pending_.erase(pending_.begin());
 }
 
 } // namespace holmar

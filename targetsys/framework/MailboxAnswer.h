@@ -39,17 +39,14 @@ public:
     // Rounds without an answer of an earlier request before the exchange ends unanswered; each
     // has a mark of its own, and a true answer equals at most one of them.
     static constexpr int kRounds = 3;
-    // Answers of earlier requests counted as still to come, at most: a loader that keeps every
-    // request may owe one for each request written since it was last known idle.
-    static constexpr int kMaxLate = 16;
 
     // Runs one request that answers len bytes: the mark, then the request, then up to polls reads
-    // of the area in each round. mark: the first round's, over the longer of request and answer;
-    // behind the answer its bytes differ from the request's. Answered: the area's first len bytes
-    // are in answer. RequestKept: two rounds ended with the area showing the request, whose first
-    // len bytes (no more than the request has) are in answer; a loader that copies the request
-    // and answers with its first bytes leaves the same area as one that never answers.
-    // Unanswered: answer is untouched.
+    // of the area in each round, twice as many in the last. mark: the first round's, over the
+    // longer of request and answer; behind the answer its bytes differ from the request's.
+    // Answered: the area's first len bytes are in answer. RequestKept: two rounds ended with the
+    // area showing the request, whose first len bytes (no more than the request has) are in
+    // answer; a loader that copies the request and answers with its first bytes leaves the same
+    // area as one that never answers. Unanswered: answer is untouched.
     TResult Exchange(const TIo& io, const std::vector<uint8_t>& request, uint32_t len, const std::vector<uint8_t>& mark,
                      unsigned polls, uint8_t* answer);
 
@@ -61,9 +58,12 @@ private:
     void Forget();
     void Leave(TResult how, const std::vector<uint8_t>& request, const std::vector<uint8_t>& answer, int writes);
 
-    int late_ = 0;                                   // answers of earlier requests that may still land
+    // Answers of earlier requests that may still land: one for each request written since the
+    // loader was last known idle, as a loader that keeps every request owes them all. The count
+    // has no ceiling: cut short, it would let the answers beyond it pass for a later request's.
+    int late_ = 0;
     std::optional<std::vector<uint8_t>> lateAnswer_; // what they are, where it is known
-    std::vector<std::vector<uint8_t>> pending_;      // the requests they belong to
+    std::vector<std::vector<uint8_t>> pending_;      // the requests they belong to, each once
 };
 
 } // namespace holmar

@@ -53,12 +53,8 @@ struct DyraDeviceState {
     std::vector<DyraCtrlWrite> ctrl;
     std::string commands;  // the letters of the loader commands, in order
     // How the loader works through the commands that answer ('@', 'D', 'N') and what its answer
-    // area shows meanwhile; by default it answers as a command comes, over the area as it was.
-    LoaderMailbox loader = [] {
-        LoaderMailbox l;
-        l.shows = LoaderMailbox::Shows::Nothing;
-        return l;
-    }();
+    // area shows meanwhile; by default it answers as a command comes, over its copy of it.
+    LoaderMailbox loader;
 
     std::uint8_t Flash(std::uint32_t a) const;
 };

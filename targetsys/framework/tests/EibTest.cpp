@@ -169,11 +169,11 @@ TEST_F(Eib, ALoaderThatNeverAnswersGivesNoValue) {
             EXPECT_EQ(e.sDetail, "ETS->EibReadUserMemBlock()\nKeine Antwort: 0xAA44");
             EXPECT_EQ(sum, 0x1111);
         }
-        // Polled behind the mark, its complement and a third mark; the request kept in the area
-        // ends after two.
+        // Polled behind the mark, its complement and, twice as long, a third mark; the request
+        // kept in the area ends after two rounds.
         size_t reads = 0;
         for (const auto& u : User()) reads += !u.write && u.start == 0xFFD00;
-        EXPECT_EQ(reads, (showing ? 2u : 3u) * z.pProtokollEib->MaxAnswerPolls);
+        EXPECT_EQ(reads, (showing ? 2u : 4u) * z.pProtokollEib->MaxAnswerPolls);
         z.System.Ist.wBootloader = 0;
         EZielsystem e = Raises([&] { z.pProtokollEib->SystemInfo(""); });
         EXPECT_EQ(e.sDetail, "ETS->EibReadUserMemBlock()\nKeine Antwort: 0xAA40");
@@ -266,10 +266,11 @@ protected:
 // first bytes are handed on. One that needs 21 reads for each request (the next ones waiting
 // meanwhile) answers a request in the next round and the later requests of a command during the
 // next command: the next command tells them by their value and takes its own. Its view or copy
-// of the waiting request hides each answer, so the ids and project id fail and the checksum
-// request kept in the area is handed on. Slower than two rounds, the ids come in the third
-// round, and the requests written meanwhile pile up before every later command, which fails. A
-// loader that never answers fails every command.
+// of the waiting request hides each answer but the last, which comes in the long last round; the
+// checksum request kept in the area is handed on, and behind the requests written meanwhile the
+// last two commands fail. Slower than two rounds, the first answers come in the last round, and
+// the requests written meanwhile pile up before the later commands, which fail. A loader that
+// never answers fails every command.
 TEST_F(EibCommands, EachLoaderGivesEachCommandItsOwnAnswerOrNone) {
     const char* all[kCommands] = {kValues[0], kValues[1], kValues[2], kValues[3], kValues[4], kValues[5], kValues[6]};
     struct Row {
@@ -291,18 +292,33 @@ TEST_F(EibCommands, EachLoaderGivesEachCommandItsOwnAnswerOrNone) {
         {"after 19 reads, view", Shows::RequestView, 19, false, false, values},
         {"after 19 reads, copy", Shows::RequestCopy, 19, false, false, values},
         {"after 20 reads, area as it was", Shows::Nothing, 20, false, false, values},
-        {"after 20 reads, view", Shows::RequestView, 20, false, false, {"-", "-", "AA44", "AA44", "AA44", "-", "-"}},
-        {"after 20 reads, copy", Shows::RequestCopy, 20, false, false, {"-", "-", "AA44", "AA44", "AA44", "-", "-"}},
+        {"after 20 reads, view",
+         Shows::RequestView,
+         20,
+         false,
+         false,
+         {"010203040506", "0A0B0C0D", "AA44", "AA44", "AA44", "-", "-"}},
+        {"after 20 reads, copy",
+         Shows::RequestCopy,
+         20,
+         false,
+         false,
+         {"010203040506", "0A0B0C0D", "AA44", "AA44", "AA44", "-", "-"}},
         {"after 20 reads, keeps one", Shows::Nothing, 20, false, true, values},
         {"after 45 reads, area as it was",
          Shows::Nothing,
          45,
          false,
          false,
-         {"010203040506", "-", "-", "-", "-", "-", "-"}},
+         {"010203040506", "0A0B0C0D", "1234", "-", "-", "-", "-"}},
         {"after 45 reads, view", Shows::RequestView, 45, false, false, none},
         {"after 45 reads, copy", Shows::RequestCopy, 45, false, false, none},
-        {"after 45 reads, keeps one", Shows::Nothing, 45, false, true, {"010203040506", "-", "-", "-", "-", "-", "-"}},
+        {"after 45 reads, keeps one",
+         Shows::Nothing,
+         45,
+         false,
+         true,
+         {"010203040506", "0A0B0C0D", "1234", "-", "-", "-", "-"}},
         {"never, area as it was", Shows::Nothing, 1000000, false, false, none},
         {"never, view", Shows::RequestView, 1000000, false, false, none},
         {"never, copy", Shows::RequestCopy, 1000000, false, false, none},
@@ -318,47 +334,65 @@ TEST_F(EibCommands, EachLoaderGivesEachCommandItsOwnAnswerOrNone) {
     }
 }
 
-// A loader that answers in the second round, when the complement of the mark is in its answer
-// area, with an answer equal to that complement: its answer to the second request lands in the
-// third round, whose mark shows it.
-TEST_F(EibCommands, ASlowAnswerEqualToTheComplementMarkIsRead) {
-    struct Case {
+// An answer equal to one of the marks (AA 44 for the checksum is the first, 55 BB its complement,
+// F0 1E the third) cannot be seen while that mark is in the answer area: it is read behind a later
+// mark, from every loader that answers within two rounds. One that answers the first request in
+// the second round, behind the complement, answers the request written again in that round only
+// after it, in the last round.
+TEST_F(EibCommands, AnAnswerEqualToAMarkIsReadFromALoaderThatAnswersWithinTwoRounds) {
+    struct Command {
         const char* name;
+        std::function<void(uint8_t, uint8_t)> set; // the device's value: the two bytes repeated
         std::function<std::string(TZielsystem&)> run;
-        const char* value;
-    } cases[] = {
-        {"checksum 0x55BB",
-         [this](TZielsystem& z) {
-             client->checksum = 0x55BB;
+        uint8_t first[2]; // the request's first bytes, which begin the first mark
+        size_t repeat;    // times the two bytes stand in the answer
+    } commands[] = {
+        {"checksum",
+         [this](uint8_t a, uint8_t b) { client->checksum = uint16_t(a << 8 | b); },
+         [](TZielsystem& z) {
              uint16_t sum = 0;
              z.pProtokollEib->ChecksummeGet(&sum, 0x1000, 0x100, "");
              return Format("%04X", sum);
          },
-         "55BB"},
-        {"ids 0x55BF",
-         [this](TZielsystem& z) {
-             std::fill(client->ids, client->ids + 3, 0x55BF);
+         {0xAA, 0x44},
+         1},
+        {"ids",
+         [this](uint8_t a, uint8_t b) { std::fill(client->ids, client->ids + 3, uint16_t(a << 8 | b)); },
+         [](TZielsystem& z) {
              z.pProtokollEib->SystemInfo("");
              return Format("%04X%04X%04X", z.System.Ist.wBootloader, z.System.Ist.wHardware, z.System.Ist.wFirmware);
          },
-         "55BF55BF55BF"},
-        {"project id 0x55B155B1",
-         [this](TZielsystem& z) {
-             client->projectId = 0x55B155B1;
+         {0xAA, 0x40},
+         3},
+        {"project id",
+         [this](uint8_t a, uint8_t b) { client->projectId = uint32_t(a << 8 | b) * 0x10001u; },
+         [](TZielsystem& z) {
              z.pProtokollEib->ProjectIdRead("");
              return Format("%08X", z.dwProjektIdIst);
          },
-         "55B155B1"},
+         {0xAA, 0x4E},
+         2},
     };
-    for (const auto& c : cases)
-        for (const int work : {20, 25, 29}) {
-            SCOPED_TRACE(Format("%s, answers after %d reads", c.name, work));
-            TZielsystem& z = MakeWith(Shows::Nothing, work, false);
-            std::string got;
-            ASSERT_NO_THROW(got = c.run(z));
-            EXPECT_EQ(got, c.value);
-            zs.reset();
-        }
+    ASSERT_EQ(MakeWith(Shows::Nothing, 0, false).pProtokollEib->MaxAnswerPolls, 20);
+    zs.reset();
+    for (const auto& c : commands)
+        for (const uint8_t flip : {0x00, 0xFF, 0x5A}) // the mark, its complement, the third mark
+            for (int work = 0; work < 40; ++work) {
+                const uint8_t a = uint8_t(c.first[0] ^ flip), b = uint8_t(c.first[1] ^ flip);
+                SCOPED_TRACE(Format("%s %02X%02X, answers after %d reads", c.name, a, b, work));
+                TZielsystem& z = MakeWith(Shows::Nothing, work, false);
+                c.set(a, b);
+                std::string got = "-", want;
+                for (size_t i = 0; i < c.repeat; ++i)
+                    want += Format("%02X%02X", a, b);
+                try {
+                    got = c.run(z);
+                } catch (const EZielsystem& e) {
+                    ADD_FAILURE() << e.sDetail;
+                }
+                EXPECT_EQ(got, want);
+                zs.reset();
+            }
 }
 
 // Whatever the loader's pace, a command takes its own value or none: never the answer of an
@@ -382,6 +416,39 @@ TEST_F(EibCommands, NoCommandTakesAnotherRequestsAnswerAtAnyPace) {
                     }
                 zs.reset();
             }
+}
+
+// A loader that falls far behind: it works on the first system query for 1000 reads of its
+// answer area while twelve queries fail on it, each written once in every round; the requests
+// wait their turn and are then answered one read apart. The project id reads that follow fail
+// until all their answers (the ids 0102 0304 0506) have gone by; then one takes its own.
+TEST_F(EibCommands, ALoaderFarBehindGivesNoCommandAnEarlierRequestsAnswer) {
+    WriteFile(ini, "[Zielsystem]\r\nLog=0\r\n[ProtokollQuor1]\r\nDelayAnswerPoll=0\r\n");
+    for (const Shows shows : {Shows::Nothing, Shows::RequestView, Shows::RequestCopy}) {
+        SCOPED_TRACE(int(shows));
+        TZielsystem& z = MakeWith(shows, 1000, false);
+        TBootloaderProtokollQuor1Eib& p = *z.pProtokollEib;
+        const uint16_t ids[3] = {0x0102, 0x0304, 0x0506};
+        std::copy(ids, ids + 3, client->ids);
+        client->user.clear();
+        for (int i = 0; i < 12; ++i)
+            EXPECT_THROW(p.SystemInfo(""), EZielsystem);
+        size_t reads = 0;
+        for (const auto& u : User()) reads += !u.write && u.start == 0xFFD00;
+        ASSERT_LT(reads, 1000u) << "the first query is still in work";
+        client->loader.workReads = 1;
+        client->projectId = 0x0A0B0C0D;
+        int tries = 0;
+        for (z.dwProjektIdIst = 0; z.dwProjektIdIst == 0 && tries < 40; ++tries) {
+            try {
+                p.ProjectIdRead("");
+            } catch (const EZielsystem& e) {
+                EXPECT_EQ(e.sDetail, "ETS->EibReadUserMemBlock()\nKeine Antwort: 0xAA4E");
+            }
+        }
+        EXPECT_EQ(z.dwProjektIdIst, 0x0A0B0C0Du) << "after " << tries << " reads of the project id";
+        zs.reset();
+    }
 }
 
 TEST_F(Eib, DataReadInRequestsOfElevenBytes) {
