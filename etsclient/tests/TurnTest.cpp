@@ -1,6 +1,7 @@
 // Requests that wait for their turn behind the one under way: they wait as long as that one may
 // legitimately run, in the order they came, and are served once it has ended; the one request
 // that can never have its turn gives up at once and says why, once.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -389,6 +390,48 @@ TEST_F(TurnTest, AThreadOfAHandlerGivesUpOnceTheRequestAheadHasRunPastItsTime) {
     EXPECT_TRUE(IsBox(boxes.calls[1], kAckTimedOut)) << boxes.calls[1].text;
 }
 
+// The tool repeats a command while the running worker's request waits for its acknowledgement: the
+// window thread waits for that worker, and the tool, whose send of the repeated command waits for the
+// window thread, answers the request only once that send has returned. The request runs into its
+// time-out on the client's time, its box is shown in the window thread's wait, the worker ends, and the
+// repeated command's request is served, passing over the late answers of the first.
+TEST_F(TurnTest, AWorkersRequestThatTheToolCannotAnswerDuringTheRepeatedCommandRunsIntoItsTimeOut) {
+    platform::ManualTickSource ticks(0);  // moves as the client's waits sleep
+    tool.FailTimes(FKT_EibStartComm, 1, 7);  // the repeated command's own answer
+    TEts2Cdi_Extended1* c = client.get();
+    std::atomic<int> runs{0}, first{kUnset}, second{kUnset};
+    client->OnDoPrint = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) {
+        if (runs++ == 0) {
+            // The repeated command has come in: the tool's thread waits in its send.
+            EXPECT_TRUE(Eventually([&] { return printCommands.load() >= 2; }));
+            first = c->EibStopComm();
+        } else {
+            second = c->EibStartComm();
+        }
+    };
+    // Should the client's time stand still while the request waits, its wait is ended from here and
+    // the test fails instead of hanging.
+    std::atomic<bool> timeStood{false};
+    PumpedThread watchdog([&] {
+        if (!Eventually([&] { return first.load() != kUnset; }, 20000)) {
+            timeStood = true;
+            EXPECT_TRUE(ticks.AwaitDeadlines(10000));
+            ticks.Advance(10001);
+        }
+    });
+    tool.SendCommand(1701, Bytes(6, 0));
+    ASSERT_TRUE(PumpUntil([&] { return runs.load() == 1; }));
+    tool.SendCommand(1701, Bytes(6, 0));
+    EXPECT_TRUE(PumpUntil([&] { return second.load() != kUnset && tool.CommandsSent() == 2u; }));
+    watchdog.join();
+    EXPECT_FALSE(timeStood.load());
+    EXPECT_EQ(first.load(), -100);
+    EXPECT_EQ(second.load(), 7);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibStopComm, FKT_EibStartComm}));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_TRUE(IsBox(boxes.calls[0], kAckTimedOut)) << boxes.calls[0].text;
+}
+
 // The window thread's request is held in its acknowledgement wait by a handler that keeps the
 // messages moving and returns only once another thread's request waits for its turn and the
 // clock has moved. That request waits while the one ahead may still end within its acknowledgement
@@ -513,7 +556,8 @@ TEST_F(TurnTest, AWaitingRequestOfTheWindowThreadLetsTheWorkerItWaitsForGoFirst)
 
 // The tool's reply to a worker's read comes in, and the host's log handler, called for that block
 // on the window thread, makes a request of its own, which waits for its turn behind the read: the
-// read has its reply already, ends with the data, and the log handler's request is served after it.
+// read has its reply already, ends with the data, and the log handler's request is served after it
+// (the reply comes from another thread of the tool than the one that answers the requests).
 TEST_F(TurnTest, ARequestFromTheLogHandlerOfAReplyWaitsForTheReadThatAlreadyHasIt) {
     platform::ManualTickSource ticks(0);
     TimeHold hold;
@@ -537,6 +581,52 @@ TEST_F(TurnTest, ARequestFromTheLogHandlerOfAReplyWaitsForTheReadThatAlreadyHasI
     EXPECT_EQ(fromLog.load(), 0);
     EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibReadUserMemBlock, FKT_EibStopComm}));
     EXPECT_TRUE(boxes.calls.empty());
+}
+
+// As above, but the tool hands the reply over from the thread on which it answers the requests: it
+// answers the log handler's request only once the send of that reply has returned. The read ends
+// with its data; the log handler's request runs into its acknowledgement time-out on the client's
+// time and shows that box, and the tool's send returns.
+TEST_F(TurnTest, ARequestFromTheLogHandlerOfTheToolsOwnReplyRunsIntoItsTimeOutAndTheReadKeepsItsReply) {
+    platform::ManualTickSource ticks(0);  // moves as the client's waits sleep
+    Bytes data(16);
+    for (std::uint8_t i = 0; i < 16; ++i)
+        data[i] = static_cast<std::uint8_t>(0xA0 + i);
+    tool.WithDevice(
+        [&](faketool::DeviceModel& d) { std::copy(data.begin(), data.end(), d.userMemory.begin() + 0x1000); });
+    readBuf.assign(16, 0);
+    TEts2Cdi_Extended1* c = client.get();
+    client->OnDoPrint = [this, c](bool&, int&, int, std::uint32_t, std::int32_t) {
+        ahead = c->EibReadUserMemBlock(readBuf.data(), 0x1000, 0x1000, 0x100F);
+    };
+    std::atomic<int> fromLog{kUnset};
+    const TEts2Cdi::LogHandler counting = client->OnLog;
+    client->OnLog = [&, c, counting](bool& a, int& r, int t, const std::string& line) {
+        counting(a, r, t, line);
+        if (line.find("rxWM_COPYDATA(dwData=5305 ") != std::string::npos && fromLog.load() == kUnset)
+            fromLog = c->EibStopComm();
+    };
+    // Should the client's time stand still while the log handler's request waits, its wait is ended
+    // from here and the test fails instead of hanging.
+    std::atomic<bool> timeStood{false};
+    PumpedThread watchdog([&] {
+        if (!Eventually([&] { return fromLog.load() != kUnset; }, 20000)) {
+            timeStood = true;
+            EXPECT_TRUE(ticks.AwaitDeadlines(10000));
+            ticks.Advance(10001);
+        }
+    });
+    tool.SendCommand(1701, Bytes(6, 0));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return fromLog.load() != kUnset && ahead.load() != kUnset && tool.RepliesSent() >= 1u; }));
+    watchdog.join();
+    EXPECT_FALSE(timeStood.load());
+    EXPECT_EQ(ahead.load(), 0);
+    EXPECT_EQ(readBuf, data);
+    EXPECT_EQ(fromLog.load(), -100);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibReadUserMemBlock, FKT_EibStopComm}));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_TRUE(IsBox(boxes.calls[0], kAckTimedOut)) << boxes.calls[0].text;
 }
 
 // The window thread's request waits for its turn behind a worker's read; a handler called in that

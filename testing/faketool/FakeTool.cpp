@@ -85,6 +85,7 @@ FakeTool::FakeTool() {
     std::promise<HWND> made;
     auto ready = made.get_future();
     thread_ = std::thread([this, &made] {
+        toolThread_ = platform::GetCurrentThreadId();
         made.set_value(platform::CreateBusWindow(
             [this](HWND h, UINT m, WPARAM wp, LPARAM lp) { return Proc(h, m, wp, lp); }, "ETS2 fake tool"));
         while (!stop_) {
@@ -101,9 +102,48 @@ FakeTool::~FakeTool() {
     stop_ = true;
     platform::PostMessageA(hwnd_, platform::WM_NULL, 0, 0);
     thread_.join();
-    for (std::size_t i = 0; i < toAnswer_.size(); ++i)
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (timeHeld_)
         platform::ReleaseManualTime();  // blocks that were never answered hold time no longer
 }
+
+void FakeTool::UpdateTimeHoldLocked() {
+    // While the tool's thread waits in a send to the client, it answers nothing: the client may
+    // have to run into a time-out before the send can return (it waits for a command's worker whose
+    // request has yet to be answered, or a handler of the reply makes a request).
+    const bool held = (answering_ || !toAnswer_.empty()) && sending_ == 0;
+    if (held == timeHeld_)
+        return;
+    timeHeld_ = held;
+    if (held)
+        platform::HoldManualTime();
+    else
+        platform::ReleaseManualTime();
+}
+
+// Marks a send of the tool's own thread to the client for as long as it waits in it.
+class FakeTool::OwnSend {
+public:
+    explicit OwnSend(FakeTool& tool) : tool_(tool), own_(platform::GetCurrentThreadId() == tool.toolThread_.load()) {
+        if (own_)
+            Change(+1);
+    }
+    ~OwnSend() {
+        if (own_)
+            Change(-1);
+    }
+    OwnSend(const OwnSend&) = delete;
+    OwnSend& operator=(const OwnSend&) = delete;
+
+private:
+    void Change(int by) {
+        std::lock_guard<std::mutex> lock(tool_.mutex_);
+        tool_.sending_ += by;
+        tool_.UpdateTimeHoldLocked();
+    }
+    FakeTool& tool_;
+    bool own_;
+};
 
 HWND FakeTool::Discover(const std::string& module, std::uint32_t value) {
     const UINT msg = platform::RegisterWindowMessageA(("WM_USER_FIND_" + module).c_str());
@@ -120,6 +160,7 @@ HWND FakeTool::Discover(const std::string& module, std::uint32_t value) {
 }
 
 LRESULT FakeTool::SendToClient(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const OwnSend marked(*this);
     return platform::SendMessageA(client_.load(), msg, wParam, lParam);
 }
 LRESULT FakeTool::SendStop() { return SendToClient(TEts2CdiWmUser::WM_USER_SV_STOP, hwnd_, 0); }
@@ -209,11 +250,12 @@ LRESULT FakeTool::Proc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
             commandReplies_.push_back(std::move(b));
             return 1;
         }
-        // The client's manual time stands still until this block is answered.
-        platform::HoldManualTime();
+        // The client's manual time stands still until this block is answered, except while the
+        // tool's thread waits in a send of its own to the client.
         std::lock_guard<std::mutex> lock(mutex_);
         blocks_.push_back(b);
         toAnswer_.push_back(std::move(b));
+        UpdateTimeHoldLocked();
         // Answer after the send has returned, as a tool on its own thread does.
         platform::PostMessageA(hwnd_, kAnswerNow, 0, 0);
         return 1;
@@ -226,9 +268,13 @@ LRESULT FakeTool::Proc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             b = std::move(toAnswer_.front());
             toAnswer_.pop_front();
+            answering_ = true;
+            UpdateTimeHoldLocked();
         }
         Answer(b);
-        platform::ReleaseManualTime();
+        std::lock_guard<std::mutex> lock(mutex_);
+        answering_ = false;
+        UpdateTimeHoldLocked();
         return 0;
     }
     if (msg == kSettle) {
@@ -261,6 +307,7 @@ void FakeTool::SendReply(std::uint16_t code, const std::vector<std::uint8_t>& by
     platform::COPYDATASTRUCT cds{code, static_cast<platform::DWORD>(bytes.size()),
                                  bytes.empty() ? nullptr : const_cast<std::uint8_t*>(bytes.data())};
     ++repliesBegun_;
+    const OwnSend marked(*this);
     platform::SendMessageA(client_.load(), platform::WM_COPYDATA, hwnd_, reinterpret_cast<LPARAM>(&cds));
     ++repliesSent_;
 }

@@ -174,6 +174,10 @@ private:
     void Answer(const Block& request);
     std::vector<std::uint8_t> Reply(const Block& request, bool& hasReply);
     void SendReply(std::uint16_t code, const std::vector<std::uint8_t>& bytes);
+    // Holds the client's manual time while the tool has a block to answer and its thread does not
+    // wait in a send of its own to the client; called under the lock.
+    void UpdateTimeHoldLocked();
+    class OwnSend;
 
     mutable std::mutex mutex_;
     DeviceModel device_;
@@ -184,6 +188,10 @@ private:
     std::deque<Block> toSend_;
     std::atomic<unsigned> commandsSent_{0};
     std::deque<Block> toAnswer_;
+    bool answering_ = false;  // a block is being answered
+    int sending_ = 0;         // sends of the tool's thread to the client under way
+    bool timeHeld_ = false;
+    std::atomic<platform::DWORD> toolThread_{0};
     std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> late_;
     std::atomic<HWND> client_{0};
     std::atomic<unsigned> delayMs_{0};
