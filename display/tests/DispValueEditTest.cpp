@@ -1232,6 +1232,44 @@ TEST_F(ValueRows, StartsAtTheEndsOfTheFloatRange)
         }
 }
 
+// A format that rounds the largest float up ("%.7e" prints it as 3.4028235e+38) shows a number
+// that still reads as that float: confirmed unchanged on the keypad, it is the limit. A number
+// that reads as no float stays refused. Confirm refused the limit as unreadable.
+TEST_F(ValueRows, TheLargestFloatConfirmsAsItShows)
+{
+    const float max = FLT_MAX;
+    const struct {
+        const char* format;
+        float minimum, maximum, value;
+        const char* typed;
+        int16_t result;
+        float stored;
+    } cases[] = {
+        {"%.7e", -max, max, max, "", RET_OK, max},
+        {"%.7e", -max, max, -max, "", RET_OK, -max},
+        {"%.8g", 0.0f, max, max, "", RET_OK, max},
+        {"%.15e", -max, 0.0f, -max, "", RET_OK, -max},
+        {"%.16e", 0.0f, max, max, "", RET_OK, max},
+        {"%.0f", -max, max, max, "", RET_OK, max},
+        // 3.4028235e+38 typed where the float below showed (3.4028233e+38); 3.4028236e+38 lies
+        // beyond every float.
+        {"%.7e", 0.0f, max, std::nextafter(max, 0.0f), "34028235", RET_OK, max},
+        {"%.7e", 0.0f, max, max, "34028236", RET_FALSE, max},
+        {"%.7e", -max, max, -max, "34028236", RET_FALSE, -max},
+    };
+    for (const int16_t view : {0, 2})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.format << " " << c.minimum << ".." << c.maximum << " value "
+                                            << c.value << " typed " << c.typed << " view " << view);
+            float v = c.value;
+            ASSERT_EQ(RET_OK, DispStartEditValueMode(view, c.minimum, c.maximum, &v, c.format));
+            Show();
+            Type(c.typed);
+            EXPECT_EQ(c.result, CA_EditValueEndEditMode(1)) << CA_EditValueText();
+            EXPECT_EQ(c.stored, v);
+        }
+}
+
 // For many values, limits and formats in both orientations and views, every row shows its
 // number rounded in its last shown digit, or "#": the value line the slider's value, the edit
 // field the number its text reads as (or the text as typed where that is no number), the other

@@ -199,9 +199,13 @@ void FormatNumber(double v, char* out, size_t size)
         std::snprintf(out, size, "%*s%s", pad, "", body);
 }
 
+// The magnitude from which on a number reads as no float: the largest float and half its last
+// unit. Below it a number rounds to a float ("%.7e" prints the largest float as 3.4028235e+38).
+constexpr double kFloatReadLimit = 0x1.ffffffp+127;
+
 // A number as the conversion prints it: blanks around it, nothing else beside its digits; false
 // when the text is no number (a blank between digits, a sign where a digit belongs, "#") or,
-// unless `anyMagnitude`, lies beyond the float range.
+// unless `anyMagnitude`, reads as no float.
 bool ParseNumber(std::string number, double* out, bool anyMagnitude = false)
 {
     const size_t first = number.find_first_not_of(' ');
@@ -215,7 +219,7 @@ bool ParseNumber(std::string number, double* out, bool anyMagnitude = false)
     CLocale c;
     char* stop = nullptr;
     const double v = std::strtod(number.c_str(), &stop);
-    if (!stop || *stop || !std::isfinite(v) || (!anyMagnitude && std::fabs(v) > double(FLT_MAX)))
+    if (!stop || *stop || !std::isfinite(v) || (!anyMagnitude && !(std::fabs(v) < kFloatReadLimit)))
         return false;
     *out = v;
     return true;
@@ -395,10 +399,10 @@ std::string PrintForm(const char* conversion, int precision, double a)
 }
 
 // The fewest decimals (at most 8) of the exponent form of a that read back as the same float;
-// 8 for a number beyond the float range.
+// 8 for a number that reads as no float.
 int ShortestExponent(double a)
 {
-    for (int p = 0; p < 8 && a <= double(FLT_MAX); ++p) {
+    for (int p = 0; p < 8 && a < kFloatReadLimit; ++p) {
         const std::string t = PrintForm("%.*e", p, a);
         CLocale c;
         if (float(std::strtod(t.c_str(), nullptr)) == float(a))
