@@ -1195,6 +1195,39 @@ TEST_F(ValueRows, TypingIntoANumberTooLongForTheField)
     }
 }
 
+// A typed number with more digits than a double holds, too long for the edit field: the field
+// rounds the typed digits themselves. It showed the double's digits in their place
+// ("1234567890123456774144.0" for 1234567890123456789012.345).
+TEST_F(ValueRows, ALongTypedNumberShowsItsOwnDigits)
+{
+    const struct {
+        uint16_t orientation;
+        const char* format;
+        float minimum, maximum, value;
+        const char* typed;
+        const char* field;   // without the blanks around
+    } cases[] = {
+        {1, "%.3f", 0.0f, 1.0e22f, 1.0f, "1234567890123456789012345", "1234567890123456789012.3"},
+        {1, "%.6f", 0.0f, 1.0e20f, 1.0f, "11111111111111111111111111111", "111111111111111111111.11"},
+        {0, "%.6f", 0.0f, 1.0e18f, 1.0f, "1111111111111111111111111111", "111111111111111111.11"},
+        {0, "%.6f", 0.0f, 1.0e17f, 1.0f, "1111111111111111111111111111", "11111111111111111.111"},
+        {0, "%.6f", -1.0e17f, 1.0e17f, -1.0f, "1111111111111111111111111111", "-11111111111111111.111"},
+        // Rounded at the carry.
+        {0, "%.6f", 0.0f, 1.0e17f, 1.0f, "12345678901234567999999", "12345678901234568.000"},
+        {0, "%.6f", 0.0f, 1.0e17f, 1.0f, "99999999999999999999999", "100000000000000000.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " typed " << c.typed << " orientation " << c.orientation);
+        ASSERT_NO_FATAL_FAILURE(Orient(c.orientation));
+        float v = c.value;
+        ASSERT_EQ(RET_OK, DispStartEditValueMode(0, c.minimum, c.maximum, &v, c.format));
+        Show();
+        Type(c.typed);
+        EXPECT_EQ(c.field, Trimmed(CA_EditValueShown().value)) << CA_EditValueText();
+        DispEndEditMode();
+    }
+}
+
 // Limits that are no numbers start nothing; a value that is none, or beyond the limits, starts
 // at a limit (reported), and every row shows that limit.
 TEST_F(ValueRows, StartsAtTheEndsOfTheFloatRange)
