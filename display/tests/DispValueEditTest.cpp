@@ -1195,6 +1195,39 @@ TEST_F(ValueRows, TypingIntoANumberTooLongForTheField)
     }
 }
 
+// A typed number with more digits than a double holds, too long for the edit field: the field
+// rounds the typed digits themselves. It showed the double's digits in their place
+// ("1234567890123456774144.0" for 1234567890123456789012.345).
+TEST_F(ValueRows, ALongTypedNumberShowsItsOwnDigits)
+{
+    const struct {
+        uint16_t orientation;
+        const char* format;
+        float minimum, maximum, value;
+        const char* typed;
+        const char* field;   // without the blanks around
+    } cases[] = {
+        {1, "%.3f", 0.0f, 1.0e22f, 1.0f, "1234567890123456789012345", "1234567890123456789012.3"},
+        {1, "%.6f", 0.0f, 1.0e20f, 1.0f, "11111111111111111111111111111", "111111111111111111111.11"},
+        {0, "%.6f", 0.0f, 1.0e18f, 1.0f, "1111111111111111111111111111", "111111111111111111.11"},
+        {0, "%.6f", 0.0f, 1.0e17f, 1.0f, "1111111111111111111111111111", "11111111111111111.111"},
+        {0, "%.6f", -1.0e17f, 1.0e17f, -1.0f, "1111111111111111111111111111", "-11111111111111111.111"},
+        // Rounded at the carry.
+        {0, "%.6f", 0.0f, 1.0e17f, 1.0f, "12345678901234567999999", "12345678901234568.000"},
+        {0, "%.6f", 0.0f, 1.0e17f, 1.0f, "99999999999999999999999", "100000000000000000.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " typed " << c.typed << " orientation " << c.orientation);
+        ASSERT_NO_FATAL_FAILURE(Orient(c.orientation));
+        float v = c.value;
+        ASSERT_EQ(RET_OK, DispStartEditValueMode(0, c.minimum, c.maximum, &v, c.format));
+        Show();
+        Type(c.typed);
+        EXPECT_EQ(c.field, Trimmed(CA_EditValueShown().value)) << CA_EditValueText();
+        DispEndEditMode();
+    }
+}
+
 // Limits that are no numbers start nothing; a value that is none, or beyond the limits, starts
 // at a limit (reported), and every row shows that limit.
 TEST_F(ValueRows, StartsAtTheEndsOfTheFloatRange)
@@ -1229,6 +1262,44 @@ TEST_F(ValueRows, StartsAtTheEndsOfTheFloatRange)
             EXPECT_TRUE(Denotes(shown.maximum, c.maximum));
             EXPECT_EQ(RET_OK, CA_EditValueEndEditMode(1));
             EXPECT_EQ(c.start, v);
+        }
+}
+
+// A format that rounds the largest float up ("%.7e" prints it as 3.4028235e+38) shows a number
+// that still reads as that float: confirmed unchanged on the keypad, it is the limit. A number
+// that reads as no float stays refused. Confirm refused the limit as unreadable.
+TEST_F(ValueRows, TheLargestFloatConfirmsAsItShows)
+{
+    const float max = FLT_MAX;
+    const struct {
+        const char* format;
+        float minimum, maximum, value;
+        const char* typed;
+        int16_t result;
+        float stored;
+    } cases[] = {
+        {"%.7e", -max, max, max, "", RET_OK, max},
+        {"%.7e", -max, max, -max, "", RET_OK, -max},
+        {"%.8g", 0.0f, max, max, "", RET_OK, max},
+        {"%.15e", -max, 0.0f, -max, "", RET_OK, -max},
+        {"%.16e", 0.0f, max, max, "", RET_OK, max},
+        {"%.0f", -max, max, max, "", RET_OK, max},
+        // 3.4028235e+38 typed where the float below showed (3.4028233e+38); 3.4028236e+38 lies
+        // beyond every float.
+        {"%.7e", 0.0f, max, std::nextafter(max, 0.0f), "34028235", RET_OK, max},
+        {"%.7e", 0.0f, max, max, "34028236", RET_FALSE, max},
+        {"%.7e", -max, max, -max, "34028236", RET_FALSE, -max},
+    };
+    for (const int16_t view : {0, 2})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.format << " " << c.minimum << ".." << c.maximum << " value "
+                                            << c.value << " typed " << c.typed << " view " << view);
+            float v = c.value;
+            ASSERT_EQ(RET_OK, DispStartEditValueMode(view, c.minimum, c.maximum, &v, c.format));
+            Show();
+            Type(c.typed);
+            EXPECT_EQ(c.result, CA_EditValueEndEditMode(1)) << CA_EditValueText();
+            EXPECT_EQ(c.stored, v);
         }
 }
 

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -199,9 +200,13 @@ void FormatNumber(double v, char* out, size_t size)
         std::snprintf(out, size, "%*s%s", pad, "", body);
 }
 
+// The magnitude from which on a number reads as no float: the largest float and half its last
+// unit. Below it a number rounds to a float ("%.7e" prints the largest float as 3.4028235e+38).
+constexpr double kFloatReadLimit = 0x1.ffffffp+127;
+
 // A number as the conversion prints it: blanks around it, nothing else beside its digits; false
 // when the text is no number (a blank between digits, a sign where a digit belongs, "#") or,
-// unless `anyMagnitude`, lies beyond the float range.
+// unless `anyMagnitude`, reads as no float.
 bool ParseNumber(std::string number, double* out, bool anyMagnitude = false)
 {
     const size_t first = number.find_first_not_of(' ');
@@ -215,7 +220,7 @@ bool ParseNumber(std::string number, double* out, bool anyMagnitude = false)
     CLocale c;
     char* stop = nullptr;
     const double v = std::strtod(number.c_str(), &stop);
-    if (!stop || *stop || !std::isfinite(v) || (!anyMagnitude && std::fabs(v) > double(FLT_MAX)))
+    if (!stop || *stop || !std::isfinite(v) || (!anyMagnitude && !(std::fabs(v) < kFloatReadLimit)))
         return false;
     *out = v;
     return true;
@@ -386,20 +391,155 @@ Span FitSpan(const char* text, int16_t fixed, int16_t n, int16_t keepFrom, int16
 // What a row shows of a number that does not fit it even without the format's texts.
 constexpr char kNoFit[] = "#";
 
-// A number printed with one of the editor's own conversions and a precision.
-std::string PrintForm(const char* conversion, int precision, double a)
+// A number's magnitude as decimal digits: 0.d1d2d3... times 10 to the power `point`, the first
+// digit and the last not 0; no digits for 0. The shorter forms are rounded from these digits,
+// so that a typed text longer than a double holds shows its own digits.
+struct Decimal {
+    std::string digits;
+    int point = 0;
+};
+
+// The decimal of a number text of digits, a point and an exponent ("  +12.50", "3.0e+38");
+// false for any other text (the reading also takes a hexadecimal number).
+bool DecimalOf(std::string_view t, Decimal* out)
 {
-    char t[kEditValueText];
-    PrintFixed(t, sizeof t, conversion, precision, a);
+    const auto digit = [&](size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+    size_t i = std::min(t.find_first_not_of(" +"), t.size());
+    Decimal d;
+    int before = -1;   // the digits before the point
+    for (; digit(i) || (i < t.size() && t[i] == '.' && before < 0); ++i) {
+        if (t[i] == '.')
+            before = int(d.digits.size());
+        else
+            d.digits += t[i];
+    }
+    if (d.digits.empty())
+        return false;
+    int exponent = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        const bool minus = i + 1 < t.size() && t[i + 1] == '-';
+        i += i + 1 < t.size() && (t[i + 1] == '-' || t[i + 1] == '+') ? 2 : 1;
+        if (!digit(i))
+            return false;
+        for (; digit(i); ++i)
+            exponent = std::min(exponent * 10 + (t[i] - '0'), 100000);
+        exponent = minus ? -exponent : exponent;
+    }
+    if (t.find_first_not_of(' ', i) != std::string_view::npos)
+        return false;
+    d.point = (before < 0 ? int(d.digits.size()) : before) + exponent;
+    const size_t first = d.digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        *out = Decimal{};
+        return true;
+    }
+    d.digits.erase(0, first);
+    d.point -= int(first);
+    d.digits.erase(d.digits.find_last_not_of('0') + 1);
+    *out = d;
+    return true;
+}
+
+// The decimal of |a|; exact for a float, whose digits end within 112 places.
+Decimal DecimalOfValue(double a)
+{
+    char t[160];
+    PrintFixed(t, sizeof t, "%.*e", 120, std::fabs(a));
+    Decimal d;
+    DecimalOf(t, &d);
+    return d;
+}
+
+// d rounded to its first `keep` digits, half to even as printf rounds an exact value.
+Decimal Rounded(Decimal d, int keep)
+{
+    if (keep >= int(d.digits.size()))
+        return d;
+    if (keep < 0)
+        return Decimal{};
+    const size_t k = size_t(keep);
+    const bool beyondHalf = d.digits.find_first_not_of('0', k + 1) != std::string::npos;
+    const bool odd = k > 0 && (d.digits[k - 1] - '0') % 2 == 1;
+    const bool up = d.digits[k] > '5' || (d.digits[k] == '5' && (beyondHalf || odd));
+    d.digits.resize(k);
+    if (up) {
+        size_t n = k;
+        while (n > 0 && d.digits[n - 1] == '9')
+            --n;
+        d.digits.resize(n);
+        if (n == 0) {
+            d.digits = "1";
+            ++d.point;
+        } else {
+            ++d.digits[n - 1];
+        }
+    }
+    const size_t last = d.digits.find_last_not_of('0');
+    if (last == std::string::npos)
+        return Decimal{};
+    d.digits.resize(last + 1);
+    return d;
+}
+
+// The digit of d at position i (0 the first), 0 outside its digits.
+char DigitAt(const Decimal& d, int i) { return i >= 0 && i < int(d.digits.size()) ? d.digits[size_t(i)] : '0'; }
+
+// d as "%.*f" prints it.
+std::string FixedForm(const Decimal& d, int decimals)
+{
+    const Decimal r = Rounded(d, d.point + decimals);
+    std::string t;
+    for (int i = 0; i < r.point; ++i)
+        t += DigitAt(r, i);
+    if (t.empty())
+        t = "0";
+    if (decimals > 0)
+        t += '.';
+    for (int i = r.point; i < r.point + decimals; ++i)
+        t += DigitAt(r, i);
     return t;
 }
 
-// The fewest decimals (at most 8) of the exponent form of a that read back as the same float;
-// 8 for a number beyond the float range.
-int ShortestExponent(double a)
+// d as "%.*e" prints it.
+std::string ExponentForm(const Decimal& d, int decimals)
 {
-    for (int p = 0; p < 8 && a <= double(FLT_MAX); ++p) {
-        const std::string t = PrintForm("%.*e", p, a);
+    const Decimal r = Rounded(d, decimals + 1);
+    const int exponent = r.digits.empty() ? 0 : r.point - 1;
+    std::string t(1, DigitAt(r, 0));
+    if (decimals > 0)
+        t += '.';
+    for (int i = 1; i <= decimals; ++i)
+        t += DigitAt(r, i);
+    char e[16];
+    std::snprintf(e, sizeof e, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    return t + e;
+}
+
+// d as "%.*g" prints it: the exponent form where the exponent is below -4 or not below the
+// significant digits, else the fixed form; no zeros at the fraction's end.
+std::string GeneralForm(const Decimal& d, int significant)
+{
+    const Decimal r = Rounded(d, significant);
+    const int exponent = r.digits.empty() ? 0 : r.point - 1;
+    std::string t = exponent < -4 || exponent >= significant ? ExponentForm(r, significant - 1)
+                                                             : FixedForm(r, significant - 1 - exponent);
+    const size_t e = std::min(t.find('e'), t.size());
+    size_t end = e;
+    if (t.find('.') < e) {
+        while (t[end - 1] == '0')
+            --end;
+        if (t[end - 1] == '.')
+            --end;
+    }
+    return t.erase(end, e - end);
+}
+
+// The fewest decimals (at most 8) of the exponent form of d that read back as the float of a;
+// 8 for a number that reads as no float.
+int ShortestExponent(const Decimal& d, double a)
+{
+    for (int p = 0; p < 8 && a < kFloatReadLimit; ++p) {
+        const std::string t = ExponentForm(d, p);
         CLocale c;
         if (float(std::strtod(t.c_str(), nullptr)) == float(a))
             return p;
@@ -407,39 +547,39 @@ int ShortestExponent(double a)
     return 8;
 }
 
-// Shorter forms of the absolute value a, longest first, each a rounded in its last digit and
-// none without an integer digit of it: the conversion without its flags and width (no padding
-// zeros), then for an f conversion fewer decimals and the exponent form (with as many decimals
-// as the format or as give the float back), for e fewer mantissa digits, for g fewer
+// Shorter forms of a number's magnitude d (a its value), longest first, each rounded in its last
+// digit and none without an integer digit of it: the conversion without its flags and width (no
+// padding zeros), then for an f conversion fewer decimals and the exponent form (with as many
+// decimals as the format or as give the float back), for e fewer mantissa digits, for g fewer
 // significant digits.
-std::vector<std::string> ShorterForms(double a)
+std::vector<std::string> ShorterForms(const Decimal& d, double a)
 {
     const NumberLayout& n = g_value.number;
     const int precision = n.precision < 0 ? 6 : n.precision;
     std::vector<std::string> forms;
     if (n.kind == 'g') {
         for (int p = std::max(precision, 1); p >= 1; --p)
-            forms.push_back(PrintForm("%.*g", p, a));
+            forms.push_back(GeneralForm(d, p));
         return forms;
     }
     int exponentDigits = precision;
     if (n.kind == 'f') {
         for (int p = precision; p >= 0; --p)
-            forms.push_back(PrintForm("%.*f", p, a));
-        exponentDigits = std::min(std::max(ShortestExponent(a), precision), 8);
+            forms.push_back(FixedForm(d, p));
+        exponentDigits = std::min(std::max(ShortestExponent(d, std::fabs(a)), precision), 8);
     }
     for (int p = exponentDigits; p >= 0; --p)
-        forms.push_back(PrintForm("%.*e", p, a));
+        forms.push_back(ExponentForm(d, p));
     return forms;
 }
 
-// `sign` and the first shorter form of |value| that `fits`; the mark when none does or when
-// there is no value (a text that reads as no number).
+// `sign` and the first shorter form of the number d (of the value a) that `fits`; the mark when
+// none does or when there is no number (a text that reads as none).
 template <class Fits>
-std::string ShorterNumber(const std::string& sign, const double* value, const std::string& mark, Fits fits)
+std::string ShorterNumber(const std::string& sign, const Decimal* d, double a, const std::string& mark, Fits fits)
 {
-    if (value)
-        for (const std::string& form : ShorterForms(std::fabs(*value)))
+    if (d)
+        for (const std::string& form : ShorterForms(*d, a))
             if (fits(sign + form))
                 return sign + form;
     return mark;
@@ -448,8 +588,7 @@ std::string ShorterNumber(const std::string& sign, const double* value, const st
 // A row's text as it fits where `fits` says: whole; else without the format's texts and the
 // number's padding around text[number); else a shorter form of the value behind `sign`.
 template <class Fits>
-std::string FitNumber(const char* text, int16_t fixed, Span number, const std::string& sign, const double* value,
-                      Fits fits)
+std::string FitNumber(const char* text, int16_t fixed, Span number, const std::string& sign, double value, Fits fits)
 {
     const int16_t n = int16_t(std::strlen(text));
     const auto part = [&](Span s) {
@@ -460,7 +599,8 @@ std::string FitNumber(const char* text, int16_t fixed, Span number, const std::s
     const std::string shown = part(FitSpan(text, fixed, n, d.from, d.to, [&](Span s) { return fits(part(s)); }));
     if (fits(shown))
         return shown;
-    return ShorterNumber(sign, value, std::string(text, size_t(fixed)) + kNoFit, fits);
+    const Decimal digits = DecimalOfValue(value);
+    return ShorterNumber(sign, &digits, value, std::string(text, size_t(fixed)) + kNoFit, fits);
 }
 
 // The text the keypad view shows: the edit text (" *****" for a masked PIN) with every byte that
@@ -530,9 +670,8 @@ std::string FitLimit(const char* text, float limit, int16_t room, Width width)
     const int16_t n = int16_t(std::strlen(text));
     const int16_t p = int16_t(std::min(std::strlen(g_value.number.prefix), size_t(n)));
     const int16_t s = int16_t(std::strlen(g_value.number.suffix));
-    const double v = limit;
     const std::string sign = limit < 0 ? "-" : g_value.number.plusSign ? "+" : "";
-    return FitNumber(text, 0, Span{p, int16_t(std::max(n - s, int(p)))}, sign, &v,
+    return FitNumber(text, 0, Span{p, int16_t(std::max(n - s, int(p)))}, sign, limit,
                      [&](const std::string& t) { return width(t) <= room; });
 }
 
@@ -593,13 +732,16 @@ void DrawKeypad(GdiCtx* ctx)
         text = part(s);
         textCursor = at(s);
         // A number whose digits do not fit shows the number the text reads as (also one typed
-        // beyond the float range) in a shorter form, without the cursor.
+        // beyond the float range) in a shorter form of its own digits, without the cursor.
         if (DispModeWord() == DISP_MODE_EDIT_VALUE && width(text, textCursor, true) > room) {
             double v = 0;
-            const bool readable =
-                start < end && ParseNumber(std::string(shown + start, size_t(end - start)), &v, true);
+            const std::string number(shown + start, size_t(std::max(end - start, 0)));
+            const bool readable = start < end && ParseNumber(number, &v, true);
+            Decimal d;
+            if (readable && !DecimalOf(number, &d))
+                d = DecimalOfValue(v);
             const std::string sign = std::string(shown, size_t(fixed)) + (g_value.number.plusSign ? "+" : "");
-            text = ShorterNumber(sign, readable ? &v : nullptr, std::string(shown, size_t(fixed)) + kNoFit,
+            text = ShorterNumber(sign, readable ? &d : nullptr, v, std::string(shown, size_t(fixed)) + kNoFit,
                                  [&](const std::string& t) { return width(t, int16_t(t.size()), true) <= room; });
             textCursor = int16_t(text.size());
         }
@@ -655,7 +797,7 @@ void DrawSlider(GdiCtx* ctx, int16_t knob)
     if (width(shown.value) > g.sliderLength) {
         const double v = g_value.value;
         const std::string sign = std::string(v < 0 ? "-" : " ") + (g_value.number.plusSign ? "+" : "");
-        shown.value = FitNumber(g_value.text, 1, Span{g_value.editStart, EditEnd()}, sign, &v,
+        shown.value = FitNumber(g_value.text, 1, Span{g_value.editStart, EditEnd()}, sign, v,
                                 [&](const std::string& t) { return width(t) <= g.sliderLength - 2 * kTextMargin; });
     }
     GdiCtxDrawTextRect(ctx, shown.value.c_str(), g.sliderX, g.valueLineY, g.sliderLength, 20,
