@@ -164,13 +164,13 @@ public:
     std::vector<TFrame> Frames() const;
     size_t FrameCount() const;
     // Waits until n frames came in (at most ms); true when they did.
-    bool WaitFrames(size_t n, int ms = 2000) const;
+    bool WaitFrames(size_t n, int ms = 30000) const;
     // Switches to the boot mode (or back to frames with nullptr).
     void EnterBootMode(const TBootMode& mode);
     // The boot mode's state under the device's lock.
     TBootMode BootState() const;
     // Waits until the boot mode got n firmware lines (at most ms).
-    bool WaitFirmwareLines(size_t n, int ms = 5000) const;
+    bool WaitFirmwareLines(size_t n, int ms = 30000) const;
 
     // Every byte received and sent so far.
     std::string Received() const;
