@@ -159,6 +159,29 @@ TEST(FakeSerial, ARequestHoldsManualTimeUntilItsAnswerIsOut) {
     EXPECT_EQ(device.Sent(), "");
 }
 
+// A request and its answer cost the PC's receive wait no manual time while they are on their way
+// through the line, however late the kernel hands them on: even when the sleep asks the device
+// at once (no real slice before), no exchange costs more than the one sleep in which the device
+// answered.
+TEST(FakeSerial, ARequestAndItsAnswerOnTheirWayHoldManualTime) {
+    fakeserial::TFakeSerialDevice device;
+    Pc pc(device);
+    platform::ManualTickSource ticks(0, 0);
+    const std::string frame = fakeserial::EncodeFrame({'A'});
+    int longer = 0;
+    for (int i = 0; i < 300; ++i) {
+        const uint32_t start = platform::GetTickCount();
+        ASSERT_EQ(pc.port.Write(frame.data(), frame.size(), 30000), frame.size());
+        while (pc.port.RxCount() == 0 && platform::TicksSince(start, platform::GetTickCount()) < 60000)
+            platform::Sleep(1);
+        char answer = 0;
+        ASSERT_EQ(pc.port.Read(&answer, 1, 0, 0), 1u);
+        ASSERT_EQ(answer, 0x06);
+        longer += platform::TicksSince(start, platform::GetTickCount()) > 1;
+    }
+    EXPECT_EQ(longer, 0) << "exchanges whose manual time ran on while a request or an answer was on its way";
+}
+
 // The locked pointer holds the device's lock for its expression; a second use inside the same
 // expression shares it instead of locking again.
 TEST(FakeSerial, TheLockedPointerHoldsTheLockForItsExpression) {
