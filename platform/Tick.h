@@ -66,7 +66,7 @@ void ReleaseManualTime();
 // instead, asked by every sleep and wait under manual time before time moves on: while the
 // check says the peer is busy (a request waiting on its line, an answer being made), the
 // sleeper waits in real time (up to 5 s) for it. The check runs on the sleeper's thread, must
-// not block, and is not asked once its object is gone.
+// not block (beyond the kernel's handing on of bytes written), and is not asked once its object is gone.
 class ManualTimePeer {
 public:
     explicit ManualTimePeer(std::function<bool()> busy);

@@ -246,11 +246,18 @@ TEST_F(BootLoader, WindowReportsDoneAndAbort) {
 // run ends aborted, never as a success in a hidden window.
 TEST_F(BootLoader, EscapeAndCloseAreTheAbortButton) {
     testsupport::QtApp();
-    for (const int delayMs : {0, 200}) {
+    for (const bool duringRun : {false, true}) {
         for (const bool escape : {true, false}) {
             Reset();
             device->EnterBootMode(mode);
-            QTimer::singleShot(delayMs, [escape] {
+            // Before the run: as soon as the window's loop runs. During the run: once the device
+            // has got the first line of the flash driver (the run lets the window's events in
+            // between its steps).
+            QTimer user;
+            user.setInterval(1);
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                if (duringRun && device->BootState().flashLines.empty()) return;
+                user.stop();
                 for (QWidget* w : QApplication::topLevelWidgets()) {
                     if (!w->isVisible() || !w->findChild<QPushButton*>()) continue;
                     if (escape) {
@@ -261,9 +268,13 @@ TEST_F(BootLoader, EscapeAndCloseAreTheAbortButton) {
                     }
                 }
             });
+            user.start();
             EXPECT_EQ(istren::RunFormLoader(*port, firmware, boot, flash), TLoaderResult::Aborted)
-                << delayMs << " " << escape;
-            EXPECT_LT(device->BootState().firmwareLines.size(), 4u) << delayMs << " " << escape;
+                << duringRun << " " << escape;
+            EXPECT_FALSE(user.isActive()) << duringRun << " " << escape;
+            const fakeserial::TBootMode got = device->BootState();
+            EXPECT_EQ(got.flashLines.empty(), !duringRun) << duringRun << " " << escape;
+            EXPECT_LT(got.firmwareLines.size(), 4u) << duringRun << " " << escape;
         }
     }
 }

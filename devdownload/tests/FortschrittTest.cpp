@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +28,43 @@ namespace {
 
 using istren::TFormFortschrittAnzeige;
 using istren::TWmFortschritt;
+
+// Runs the GUI thread's events until done holds, for at most 30 s of real time (never spinning
+// a core). When done did not come, the bus's own messages are then handled until it does (up
+// to 30 s more), so that a worker that waits for them ends and the test fails instead of
+// hanging; false then.
+bool RunEventsUntil(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!done() && std::chrono::steady_clock::now() < end) {
+                platform::ProcessPendingMessages();
+                platform::WaitBusMessageRealTime(1000);
+            }
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Ends the window's loop when it runs longer than only a window waiting in vain would: the test
+// then fails instead of hanging. Not a child of the window, so none of its timer events counts
+// as the window's.
+struct LoopGuard {
+    explicit LoopGuard(QDialog& window) {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [this, &window] {
+            waitedInVain = true;
+            window.done(QDialog::Rejected);
+        });
+        timer.start(20000);
+    }
+    QTimer timer;
+    bool waitedInVain = false;
+};
 
 // A window on this thread that counts the abort queries and says "abort" from the n-th on.
 struct AbortWindow {
@@ -193,8 +232,10 @@ TEST(Fortschritt, TheWorkersMessagesWakeTheWindowWithoutATimer) {
             sender.Fertig(true);
         });
         if (!early)
-            while (!sent) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            EXPECT_TRUE(RunEventsUntil([&] { return sent.load(); })) << "the first messages woke nobody";
+        LoopGuard guard(window);
         window.exec();
+        EXPECT_FALSE(guard.waitedInVain) << early;
         worker.join();
         EXPECT_EQ(window.Text2->text(), "Schritt 40") << early;
         EXPECT_EQ(window.ProgressBar->value(), 40) << early;
@@ -240,7 +281,11 @@ TEST(Fortschritt, EveryOpenWindowIsWokenWhateverTheOrderTheOthersClosedIn) {
         });
         const int code = window.exec();
         // A worker whose messages woke nobody waits for them to be handled.
-        while (!finished) platform::ProcessPendingMessages();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!finished && std::chrono::steady_clock::now() < end) {
+            platform::ProcessPendingMessages();
+            platform::WaitBusMessageRealTime(1000);
+        }
         worker.join();
         return code == QDialog::Accepted && !waitedInVain && window.Text2->text().toStdString() == text;
     };
@@ -274,7 +319,7 @@ TEST(Fortschritt, ADoneMessageHandledBeforeTheWindowOpensEndsItAtOnce) {
         sender.Fertig(true);
         finished = true;
     });
-    while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(RunEventsUntil([&] { return finished.load(); })) << "the worker's messages woke nobody";
     worker.join();
     // Only reached when the window waits in vain: ends the loop so that the test fails and does
     // not hang.
@@ -292,7 +337,9 @@ TEST(Fortschritt, ADoneMessageHandledBeforeTheWindowOpensEndsItAtOnce) {
     std::atomic<bool> shown{false};
     std::atomic<bool> secondDone{false};
     std::thread second([&] {
-        while (!shown) std::this_thread::yield();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!shown && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         TWmFortschritt sender(handle);
         sender.SetText2("Schritt 2");
         sender.Fertig(true);
@@ -303,7 +350,7 @@ TEST(Fortschritt, ADoneMessageHandledBeforeTheWindowOpensEndsItAtOnce) {
     EXPECT_EQ(window.Text2->text(), "Schritt 2");
     // A window that did not wait lets the second run end here.
     shown = true;
-    while (!secondDone) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(RunEventsUntil([&] { return secondDone.load(); }));
     second.join();
     EXPECT_FALSE(waitedInVain);
 }

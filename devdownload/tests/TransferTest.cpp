@@ -258,7 +258,8 @@ TEST_F(Transfer, ARepeatedChecksumFailureEndsWhenTheUserSaysSo) {
     EXPECT_EQ(view.questions.size(), 4u);
     EXPECT_TRUE(view.done.empty());
 
-    // Retry twice; the abort button is pressed during the third checksum query.
+    // Retry twice; the abort button is pressed during the third checksum query. The count is
+    // kept by the device's thread under the device's lock, and read under it.
     int queries = 0;
     device->With([&](fakeserial::ICommandSet& c) {
         static_cast<fakeserial::TDyraCommands&>(c).onRequest = [&](const Bytes& p) {
@@ -269,7 +270,7 @@ TEST_F(Transfer, ARepeatedChecksumFailureEndsWhenTheUserSaysSo) {
     view.answers = {true, true, true};
     transfer->bResult = true;
     EXPECT_FALSE(transfer->BlockUebertragung(dlmNormal, 0xFF, *image, 0x200000, 0x20000F));
-    EXPECT_EQ(queries, 3);
+    EXPECT_EQ(device->With([&](fakeserial::ICommandSet&) { return queries; }), 3);
     EXPECT_EQ(view.questions.size(), 2u);
     EXPECT_EQ(view.done, std::vector<bool>{false});
     EXPECT_FALSE(transfer->bResult);

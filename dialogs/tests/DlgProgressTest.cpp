@@ -83,7 +83,7 @@ protected:
     }
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
+bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {

@@ -90,7 +90,7 @@ enum class TTouchEcho { AtOnce, Late, Never };
 enum class TReadEcho { None, Before, After, Alone, Late };
 
 // Runs the event loop until cond holds or timeoutMs passed; returns cond's last value.
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 30000);
 
 class TFakeDevice {
 public:

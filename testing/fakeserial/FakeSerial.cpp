@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -229,11 +228,22 @@ void TFakeSerialDevice::Run() {
 }
 
 // Called from the sleeps of the program under test (any thread): a request on the line that
-// the device has not read yet, or one it is answering.
+// the device has not read yet, or one it is answering. Bytes written to a pseudo-terminal reach
+// the other side's input a moment later, through the kernel's worker; FIONREAD does not see
+// them on their way, while poll first hands them on (it waits only for that worker). So an
+// answer still on its way to the PC is handed on before time moves (the PC's next read finds
+// it), and a request still on its way to the device counts as waiting.
+// The order matters, as the device's thread goes on meanwhile: it marks itself busy before it
+// reads a request and unmarks itself after its answer is written.
 bool TFakeSerialDevice::Busy() const {
+    pollfd toDevice{master_, POLLIN, 0};
+    if (::poll(&toDevice, 1, 0) == 1 && (toDevice.revents & POLLIN) != 0) return true;
     if (busy_) return true;
-    int waiting = 0;
-    return ::ioctl(master_, FIONREAD, &waiting) == 0 && waiting > 0;
+    if (slaveHold_ >= 0) {
+        pollfd toPc{slaveHold_, POLLIN, 0};
+        ::poll(&toPc, 1, 0);
+    }
+    return false;
 }
 
 // A slow answer: the device is idle meanwhile (the lock free, the tick source's time moving

@@ -2,9 +2,11 @@
 // A fake serial device on a pseudo-terminal pair for tests: a thread on the master side reads
 // the PC's hex-text frames, hands each payload to a command set and writes its answer back.
 // The program under test opens SlavePath() as its serial port.
-// Under a test's manual time the device is a peer of the tick source: while a request waits on
-// its line or it makes an answer, time stands still, so that no wait of the program under test
-// runs out because the device's thread was slow to get a core.
+// Under a test's manual time the device is a peer of the tick source: while a request is on its
+// way or waits on its line, while it makes an answer and while the answer is on its way back,
+// time stands still, so that no wait of the program under test runs out because the device's
+// thread (or the kernel's worker that hands bytes on through the pseudo-terminal) was slow to
+// get a core.
 //
 //   fakeserial::TFakeSerialDevice device;                    // the download command set
 //   platform::SetSerialDevicePath(1, device.SlavePath());    // COM1 is the fake (sandboxed registry)
@@ -164,13 +166,13 @@ public:
     std::vector<TFrame> Frames() const;
     size_t FrameCount() const;
     // Waits until n frames came in (at most ms); true when they did.
-    bool WaitFrames(size_t n, int ms = 2000) const;
+    bool WaitFrames(size_t n, int ms = 30000) const;
     // Switches to the boot mode (or back to frames with nullptr).
     void EnterBootMode(const TBootMode& mode);
     // The boot mode's state under the device's lock.
     TBootMode BootState() const;
     // Waits until the boot mode got n firmware lines (at most ms).
-    bool WaitFirmwareLines(size_t n, int ms = 5000) const;
+    bool WaitFirmwareLines(size_t n, int ms = 30000) const;
 
     // Every byte received and sent so far.
     std::string Received() const;

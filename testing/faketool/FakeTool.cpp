@@ -99,7 +99,12 @@ FakeTool::FakeTool() {
 }
 
 FakeTool::~FakeTool() {
-    stop_ = true;
+    // A request still held (a test that ended before it let the hold go) is left unanswered.
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    holdChanged_.notify_all();
     platform::PostMessageA(hwnd_, platform::WM_NULL, 0, 0);
     thread_.join();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -320,10 +325,19 @@ void FakeTool::HoldAnswers(bool hold) {
     holdChanged_.notify_all();
 }
 
+unsigned FakeTool::AnswersHeld() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
+}
+
 void FakeTool::Answer(const Block& request) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        holdChanged_.wait(lock, [&] { return !hold_; });
+        ++held_;
+        holdChanged_.wait(lock, [&] { return !hold_ || stop_; });
+        --held_;
+        if (stop_)
+            return;
     }
     if (delayMs_)
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_.load()));

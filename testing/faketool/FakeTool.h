@@ -133,8 +133,11 @@ public:
     void FailTimes(std::uint16_t code, int n, std::int16_t result);
     // Answers each request only after this many ms of real time (0: at once).
     void SetAnswerDelay(unsigned ms) { delayMs_ = ms; }
-    // While held, a received request waits to be answered until the hold is let go.
+    // While held, a received request waits to be answered until the hold is let go (or the tool
+    // is destroyed: then it stays unanswered).
     void HoldAnswers(bool hold);
+    // The requests that wait for the hold to be let go.
+    unsigned AnswersHeld() const;
     // Stops answering anything (no acknowledgement, no reply).
     void SetSilent(bool silent) { silent_ = silent; }
 
@@ -202,6 +205,7 @@ private:
     std::condition_variable settled_;
     std::uint64_t settleAsked_ = 0, settleDone_ = 0;
     bool hold_ = false;
+    unsigned held_ = 0;
     HWND hwnd_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;

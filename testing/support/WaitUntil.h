@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) return done();

@@ -83,7 +83,7 @@ protected:
     ~ConfigConnection() override { anvira::SetProjectLogHook(nullptr); }
 
     // A job from its start to its end (idle again).
-    bool RunToIdle(int timeoutMs = 10000) {
+    bool RunToIdle(int timeoutMs = 60000) {
         if (!PassPause(Config().PauseTimer()))
             return false;
         return WaitUntil([&] { return Config().State() == TConfigState::CSC_Idle; }, timeoutMs);

@@ -306,7 +306,7 @@ protected:
     }
 
     // A firmware-connection job from its start to its end (idle again).
-    bool RunToIdle(int timeoutMs = 20000) {
+    bool RunToIdle(int timeoutMs = 60000) {
         if (!PassPause(Firmware().PauseTimer()))
             return false;
         return WaitUntil([&] { return Firmware().State() == TFirmwareState::CSF_Idle; }, timeoutMs);

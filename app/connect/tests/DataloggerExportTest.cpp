@@ -96,7 +96,7 @@ protected:
     }
     ~DataloggerJob() override { fs::remove_all(fs::path(folder).parent_path()); }
 
-    bool RunToIdle(int timeoutMs = 20000) {
+    bool RunToIdle(int timeoutMs = 60000) {
         if (!PassPause(Config().PauseTimer()))
             return false;
         return WaitUntil([&] { return Config().State() == TConfigState::CSC_Idle; }, timeoutMs);

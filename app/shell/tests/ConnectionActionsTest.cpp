@@ -388,10 +388,11 @@ TEST_F(ConnectionActions, CancelledDialogsAndTheUsbPath) {
 // to the fake serial device; the library's progress window runs modally until the end.
 TEST_F(ConnectionActions, AProjectGoesOverUsbIntoTheSerialDevice) {
     auto commandSet = std::make_unique<fakeserial::TDyraCommands>();
-    fakeserial::TDyraCommands* serial = commandSet.get();
-    serial->hardwareId = 0x0033;
-    serial->firmwareVersion = kFirmwareId;
+    commandSet->hardwareId = 0x0033;
+    commandSet->firmwareVersion = kFirmwareId;
     fakeserial::TFakeSerialDevice bridge(std::move(commandSet));
+    // The device's command set, each use under the device's lock (its thread uses it meanwhile).
+    const auto serial = bridge.LockedCommands<fakeserial::TDyraCommands>();
     ConnectBridge(bridge);
     StartWithDevice();
     way = 20;

@@ -304,11 +304,13 @@ TEST(MessageBus, TheWakeHookRunsOnceAMessageIsQueuedForItsThread) {
         cv.notify_all();
     });
     EXPECT_TRUE(hook.Installed());
-    // Waits for the n-th wake and processes what it announced.
+    // Waits for the n-th wake (a wake that never comes fails instead of hanging) and processes
+    // what it announced.
     auto woken = [&](size_t n) {
         {
             std::unique_lock<std::mutex> lock(mutex);
-            cv.wait(lock, [&] { return wakes.size() >= n; });
+            EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return wakes.size() >= n; }))
+                << "no wake " << n;
         }
         return ProcessPendingMessages();
     };
@@ -347,7 +349,8 @@ TEST(MessageBus, TheWakeHookRunsOnceAMessageIsQueuedForItsThread) {
 
 // Each window of a thread installs its own wake hook and removes it when it goes: whatever the
 // order in which windows come and go, a message queued for the thread wakes every hook still
-// installed, once, and none removed. The steps: +X installs X's hook, -X removes it.
+// installed, once, and none removed. The steps: +X installs X's hook, -X removes it, ~X removes
+// it from another thread (a window that another thread destroys).
 TEST(MessageBus, EveryInstalledWakeHookRunsWhateverTheOrderOfRemoval) {
     const std::vector<std::string> orders[] = {
         {"+A", "+B", "-A", "-B"},
@@ -363,6 +366,13 @@ TEST(MessageBus, EveryInstalledWakeHookRunsWhateverTheOrderOfRemoval) {
         {"+A", "+B", "-A", "+C", "-C", "-B"},
         {"+A", "+B", "-B", "+C", "-A", "-C"},
         {"+A", "-A", "+B", "+C", "-B", "+A", "-C", "-A"},
+        // Removed from another thread, in every order, beside removals on the own thread.
+        {"+A", "+B", "~A", "-B"},
+        {"+A", "+B", "~B", "~A"},
+        {"+A", "+B", "+C", "~A", "-C", "~B"},
+        {"+A", "+B", "+C", "~B", "-A", "-C"},
+        {"+A", "+B", "+C", "-C", "~A", "~B"},
+        {"+A", "+B", "~A", "+C", "~C", "-B"},
     };
     HWND h = CreateBusWindow(DefWindowProcA);
     for (const auto& order : orders) {
@@ -373,10 +383,15 @@ TEST(MessageBus, EveryInstalledWakeHookRunsWhateverTheOrderOfRemoval) {
         std::map<char, int> runs;
         for (const std::string& step : order) {
             const char window = step[1];
-            if (step[0] == '+')
+            if (step[0] == '+') {
                 hooks[window] = AddWakeHook([&runs, window] { ++runs[window]; });
-            else
+            } else if (step[0] == '~') {
+                std::thread([&hooks, window] { hooks[window].Remove(); }).join();
+                EXPECT_FALSE(hooks[window].Installed());
                 hooks.erase(window);
+            } else {
+                hooks.erase(window);
+            }
             runs.clear();
             // The hooks run on the posting thread, which has ended when join returns.
             std::thread([h] { PostMessageA(h, WM_USER, 0, 0); }).join();
@@ -386,6 +401,35 @@ TEST(MessageBus, EveryInstalledWakeHookRunsWhateverTheOrderOfRemoval) {
             EXPECT_EQ(ProcessPendingMessages(), 1);
         }
     }
+    DestroyBusWindow(h);
+}
+
+// A window that another thread destroys while messages keep coming for the thread: its hook
+// stops at some message, every other hook runs for every message, before and after.
+TEST(MessageBus, AHookRemovedOnAnotherThreadWhileMessagesComeLeavesTheOthersRunning) {
+    HWND h = CreateBusWindow(DefWindowProcA);
+    std::atomic<int> a{0}, b{0}, c{0};
+    TWakeHookHandle hookA = AddWakeHook([&a] { ++a; });
+    TWakeHookHandle hookB = AddWakeHook([&b] { ++b; });
+    TWakeHookHandle hookC = AddWakeHook([&c] { ++c; });
+    constexpr int kPosts = 300;
+    std::thread poster([h] {
+        for (int i = 0; i < kPosts; ++i)
+            PostMessageA(h, WM_USER, 0, 0);
+    });
+    std::thread remover([&hookB] { hookB.Remove(); });
+    poster.join();
+    remover.join();
+    EXPECT_EQ(a.load(), kPosts);
+    EXPECT_EQ(c.load(), kPosts);
+    EXPECT_LE(b.load(), kPosts);
+    EXPECT_EQ(ProcessPendingMessages(), kPosts);
+    a = b = c = 0;
+    std::thread([h] { PostMessageA(h, WM_USER, 0, 0); }).join();
+    EXPECT_EQ(a.load(), 1);
+    EXPECT_EQ(b.load(), 0);
+    EXPECT_EQ(c.load(), 1);
+    EXPECT_EQ(ProcessPendingMessages(), 1);
     DestroyBusWindow(h);
 }
 

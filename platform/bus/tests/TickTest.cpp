@@ -104,16 +104,26 @@ TEST(Tick, ASleepUnderManualTimeWaitsForABusyPeer) {
     ManualTickSource ticks(100);
     std::atomic<bool> busy{true};
     std::atomic<bool> answered{false};
+    std::atomic<int> askedWhileBusy{0};
     std::atomic<std::uint32_t> seenWhileBusy{0};
-    platform::ManualTimePeer peer([&] { return busy.load(); });
+    platform::ManualTimePeer peer([&] {
+        const bool b = busy.load();
+        if (b)
+            ++askedWhileBusy;
+        return b;
+    });
     std::thread device([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The peer answers once the sleeper has found it busy, so the sleep is known to wait.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (askedWhileBusy.load() == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         seenWhileBusy = platform::GetTickCount();
         answered = true;
         busy = false;
     });
     platform::Sleep(1000);
     EXPECT_TRUE(answered);
+    EXPECT_GE(askedWhileBusy.load(), 1);
     EXPECT_EQ(seenWhileBusy.load(), 100u) << "time stood still while the peer was busy";
     EXPECT_EQ(platform::GetTickCount(), 1100u);
     device.join();

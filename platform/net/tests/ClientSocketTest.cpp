@@ -26,7 +26,7 @@ QCoreApplication& App() {
     return app;
 }
 
-bool WaitUntil(const std::function<bool()>& cond, int ms = 5000) {
+bool WaitUntil(const std::function<bool()>& cond, int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!cond()) {

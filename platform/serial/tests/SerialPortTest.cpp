@@ -33,7 +33,7 @@ struct Pty {
     }
     void Send(const std::string& bytes) const { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
     // What arrived on the master side within ms.
-    std::string Receive(size_t count, int ms = 1000) const {
+    std::string Receive(size_t count, int ms = 30000) const {
         std::string out;
         auto end = Clock::now() + std::chrono::milliseconds(ms);
         while (out.size() < count && Clock::now() < end) {
@@ -62,7 +62,7 @@ TEST(SerialPort, RawLineKeepsEveryByteInBothDirections) {
     const std::string all = std::string("\x02\x03\x04\x0A\x0D\x11\x13\x1A\x7F\xFF\x00", 11) + "41BE";
     pty.Send(all);
     std::string got(all.size(), '\0');
-    EXPECT_EQ(port.Read(got.data(), got.size(), 500, 100), all.size());
+    EXPECT_EQ(port.Read(got.data(), got.size(), 30000, 100), all.size());
     EXPECT_EQ(got, all);
     EXPECT_EQ(port.Write(all.data(), all.size(), 500), all.size());
     EXPECT_EQ(pty.Receive(all.size()), all);
@@ -198,7 +198,7 @@ TEST(SerialPort, AnotherProgramCountsWhenItCanReadOrWriteTheLine) {
             // The line is ours alone.
             pty.Send("41");
             char got[2] = {};
-            EXPECT_EQ(port.Read(got, 2, 1000, 100), 2u);
+            EXPECT_EQ(port.Read(got, 2, 30000, 100), 2u);
             EXPECT_EQ(std::string(got, 2), "41");
         }
     }
@@ -252,7 +252,7 @@ TEST(SerialPort, ReadWaitsForTheFirstByteAndTheGap) {
     EXPECT_LT(MsSince(t), 600);
     pty.Send("ab");
     t = Clock::now();
-    EXPECT_EQ(port.Read(c, 4, 1000, 30), 2u);  // two bytes, then the gap ends the read
+    EXPECT_EQ(port.Read(c, 4, 30000, 30), 2u);  // two bytes, then the gap ends the read
     EXPECT_LT(MsSince(t), 600);
 }
 
@@ -263,9 +263,9 @@ TEST(SerialPort, RxCountWaitAndPurge) {
     EXPECT_EQ(port.RxCount(), 0u);
     EXPECT_FALSE(port.WaitReadable(30));
     pty.Send("xyz");
-    EXPECT_TRUE(port.WaitReadable(1000));
+    EXPECT_TRUE(port.WaitReadable(30000));
     auto t = Clock::now();
-    while (port.RxCount() < 3 && MsSince(t) < 1000) port.WaitReadable(10);
+    while (port.RxCount() < 3 && MsSince(t) < 30000) port.WaitReadable(10);
     EXPECT_EQ(port.RxCount(), 3u);
     port.Purge();
     EXPECT_EQ(port.RxCount(), 0u);

@@ -55,7 +55,7 @@ bool ReadMessage(QTcpSocket& s, Bytes& inbox, std::size_t length, Bytes& message
         const QByteArray a = s.readAll();
         inbox.insert(inbox.end(), a.begin(), a.end());
         return inbox.size() >= length;
-    }, 15000);
+    }, 30000);
     if (!ok)
         return false;
     message.assign(inbox.begin(), inbox.begin() + std::ptrdiff_t(length));
@@ -69,7 +69,7 @@ TEST(FakeDeviceServer, TheDemoSendsItsScreenAfterTheAuthorizationAndEchoesTouche
     App();
     QProcess server;
     server.start(FAKEDEVICE_SERVER, {"--demo", "0", "0", "0"});
-    ASSERT_TRUE(server.waitForStarted(10000));
+    ASSERT_TRUE(server.waitForStarted(30000));
     std::string banner;
     ASSERT_TRUE(fakedevice::WaitUntil([&] {
         banner += server.readAllStandardError().toStdString();

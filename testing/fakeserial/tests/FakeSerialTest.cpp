@@ -13,19 +13,34 @@ namespace {
 using fakeserial::Bytes;
 using fakeserial::TFault;
 
-// The PC end: sends a frame and collects the answer up to CR LF or a lone ACK.
+// The PC end: sends a frame and collects the answer up to CR LF or a lone ACK. It waits for an
+// answer as long as only a device that sends nothing more would make it wait (the device's
+// thread may get no core for a while); that a frame stays unanswered it learns from the answer
+// to the next one.
 struct Pc {
-    explicit Pc(const fakeserial::TFakeSerialDevice& d) { EXPECT_TRUE(port.Open(d.SlavePath(), 9600)); }
-    std::string Ask(const std::string& frame, uint32_t ms = 300) {
-        port.Write(frame.data(), frame.size(), 200);
+    explicit Pc(const fakeserial::TFakeSerialDevice& d) : device(&d) { EXPECT_TRUE(port.Open(d.SlavePath(), 9600)); }
+    std::string Ask(const std::string& frame) {
+        port.Write(frame.data(), frame.size(), 30000);
         std::string out;
         char c;
-        while (port.Read(&c, 1, ms, ms) == 1) {
+        while (port.Read(&c, 1, 30000, 30000) == 1) {
             out += c;
             if (out == "\x06" || (out.size() >= 2 && out.substr(out.size() - 1) == "\n")) break;
         }
         return out;
     }
+    // True when the device got the frame (not itself a system query) and answered nothing:
+    // once it has the frame, the first thing on the line is the answer to a system query sent
+    // behind it.
+    bool Unanswered(const std::string& frame) {
+        const size_t before = device->FrameCount();
+        port.Write(frame.data(), frame.size(), 30000);
+        if (!device->WaitFrames(before + 1, 30000)) return false;
+        const std::string next = Ask(fakeserial::EncodeFrame({'@'}));
+        EXPECT_EQ(next.substr(0, 3), "\x02" "C0") << "the answer to the query is not the first on the line";
+        return next.substr(0, 3) == "\x02" "C0";
+    }
+    const fakeserial::TFakeSerialDevice* device;
     platform::TSerialPort port;
 };
 
@@ -46,8 +61,8 @@ TEST(FakeSerial, AnswersAndLogsDroppingNoise) {
     EXPECT_EQ(device.Frames()[0].text, "41BE");
     EXPECT_FALSE(device.WithQuor1([](auto& q) { return q.applicationRunning; }));
     // A wrong checksum is logged and not answered.
-    EXPECT_EQ(pc.Ask("\x02" "41BF\r\n", 100), "");
-    EXPECT_FALSE(device.Frames().back().valid);
+    EXPECT_TRUE(pc.Unanswered("\x02" "41BF\r\n"));
+    EXPECT_FALSE(device.Frames()[2].valid);
 }
 
 TEST(FakeSerial, MemoryWithBaseAndSize) {
@@ -57,7 +72,7 @@ TEST(FakeSerial, MemoryWithBaseAndSize) {
     EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'G', 0x00, 0x10, 0x10, 0, 0, 2})),
               fakeserial::EncodeFrame({0xC7, 0x00, 0x10, 0x10, 0xAB, 0xCD}));
     // Outside the memory: no answer.
-    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'G', 0x00, 0x11, 0x00, 0, 0, 1}), 100), "");
+    EXPECT_TRUE(pc.Unanswered(fakeserial::EncodeFrame({'G', 0x00, 0x11, 0x00, 0, 0, 1})));
     // 0xFFFF minus the byte sum of 0x10FF..0x1100 (0xFF; 0x1100 lies outside and counts as 0xFF).
     EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'D', 0x00, 0x10, 0x10, 0, 0, 2})),
               fakeserial::EncodeFrame({0xC4, uint8_t((0xFFFF - 0xAB - 0xCD) >> 8), uint8_t(0xFFFF - 0xAB - 0xCD)}));
@@ -71,7 +86,7 @@ TEST(FakeSerial, DataWritesOfADownloadCountFromItsStart) {
     EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'E', 0x00, 0x10, 0x80, 0x00, 0x00, 0x80, 0x01, 0xFF})), "\x06");
     EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'H', 0x00, 0x00, 0x00, 0x11})), "\x06");
     EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'H', 0x00, 0x00, 0x7F, 0x22})), "\x06");
-    EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'H', 0x00, 0x00, 0x7F, 0x33, 0x44}), 100), "");
+    EXPECT_TRUE(pc.Unanswered(fakeserial::EncodeFrame({'H', 0x00, 0x00, 0x7F, 0x33, 0x44})));
     EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'F'})), "\x06");
     EXPECT_EQ(pc.Ask(fakeserial::EncodeFrame({'H', 0x00, 0x00, 0x00, 0x55})), "\x06");
     device.WithQuor1([](auto& q) {
@@ -98,7 +113,10 @@ TEST(FakeSerial, ScriptedFaults) {
     };
     for (const Case& c : cases) {
         device.Script(c.fault);
-        EXPECT_EQ(pc.Ask(info, 100), c.answer) << int(c.fault);
+        if (c.answer.empty())
+            EXPECT_TRUE(pc.Unanswered(info)) << int(c.fault);
+        else
+            EXPECT_EQ(pc.Ask(info), c.answer) << int(c.fault);
     }
     EXPECT_EQ(pc.Ask(info), good);
     device.Script(TFault::LfOnly);
@@ -139,6 +157,29 @@ TEST(FakeSerial, ARequestHoldsManualTimeUntilItsAnswerIsOut) {
     while (platform::TicksSince(start, platform::GetTickCount()) < 1000) platform::Sleep(1);
     EXPECT_TRUE(device.WaitFrames(1));
     EXPECT_EQ(device.Sent(), "");
+}
+
+// A request and its answer cost the PC's receive wait no manual time while they are on their way
+// through the line, however late the kernel hands them on: even when the sleep asks the device
+// at once (no real slice before), no exchange costs more than the one sleep in which the device
+// answered.
+TEST(FakeSerial, ARequestAndItsAnswerOnTheirWayHoldManualTime) {
+    fakeserial::TFakeSerialDevice device;
+    Pc pc(device);
+    platform::ManualTickSource ticks(0, 0);
+    const std::string frame = fakeserial::EncodeFrame({'A'});
+    int longer = 0;
+    for (int i = 0; i < 300; ++i) {
+        const uint32_t start = platform::GetTickCount();
+        ASSERT_EQ(pc.port.Write(frame.data(), frame.size(), 30000), frame.size());
+        while (pc.port.RxCount() == 0 && platform::TicksSince(start, platform::GetTickCount()) < 60000)
+            platform::Sleep(1);
+        char answer = 0;
+        ASSERT_EQ(pc.port.Read(&answer, 1, 0, 0), 1u);
+        ASSERT_EQ(answer, 0x06);
+        longer += platform::TicksSince(start, platform::GetTickCount()) > 1;
+    }
+    EXPECT_EQ(longer, 0) << "exchanges whose manual time ran on while a request or an answer was on its way";
 }
 
 // The locked pointer holds the device's lock for its expression; a second use inside the same
