@@ -58,6 +58,8 @@ inline Bytes Le16(std::uint16_t v) { return {static_cast<std::uint8_t>(v), stati
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -129,7 +131,12 @@ public:
     void join() {
         if (!thread_.joinable())
             return;
-        EXPECT_TRUE(PumpUntil([&] { return done_.load(); }));
+        // A helper that never ends would hang the join: the program ends with the failure.
+        if (!PumpUntil([&] { return done_.load(); })) {
+            ADD_FAILURE() << "the helper thread did not end";
+            std::fflush(nullptr);
+            std::abort();
+        }
         thread_.join();
     }
 
