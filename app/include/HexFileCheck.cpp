@@ -110,6 +110,21 @@ bool S1Record(std::string_view line, std::string& bytes, TRecord& r) {
 bool Blank(std::string_view line) { return line.find_first_not_of(" \t\r\x1A") == std::string_view::npos; }
 
 // A line for the box; a CR that is part of the line shows as "<CR>".
+// A line that the hex image skips but that holds a record behind other characters: a UTF-8
+// byte-order mark (an editor's), blanks or tabs before ':', or before an S-record with data or
+// its end; also an S-record in small letters. The image would drop its data or its address.
+bool HidesRecord(std::string_view line) {
+    size_t at = 0;
+    if (line.substr(0, 3) == "\xEF\xBB\xBF")
+        at = 3;
+    at = std::min(line.find_first_not_of(" \t", at), line.size());
+    const std::string_view rest = line.substr(at);
+    if (rest.empty())
+        return false;
+    const bool sRecord = rest.size() >= 2 && (rest[0] == 'S' || rest[0] == 's') && rest[1] >= '1' && rest[1] <= '9';
+    return (rest[0] == ':' || sRecord) && (at > 0 || rest[0] == 's');
+}
+
 std::string Shown(std::string_view line) {
     std::string s;
     for (char c : line.substr(0, kShownLineMax))
@@ -184,8 +199,8 @@ THexWhole CheckHexWhole(std::string_view text, std::string_view section, const T
     std::string bytes;
     bool data = false;
     uint32_t ext = 0;
-    int notIntel = 0, stopLine = 0, lastLine = 0;
-    std::string notIntelText, stopText, lastText;
+    int notIntel = 0, hidden = 0, stopLine = 0, lastLine = 0;
+    std::string notIntelText, hiddenText, stopText, lastText;
     bool atTag = false;
     while (lines.Next(line)) {
         if (!Blank(line)) {
@@ -217,6 +232,10 @@ THexWhole CheckHexWhole(std::string_view text, std::string_view section, const T
                 notIntel = lines.Number();
                 notIntelText = Shown(line);
             }
+            if (!rule.strictIntelHex && hidden == 0 && HidesRecord(line)) {
+                hidden = lines.Number();
+                hiddenText = Shown(line);
+            }
             // A faulty record counts its data by its fields under the strict rule, so that the
             // line it cannot send is named rather than a lack of data.
             if (rule.strictIntelHex && !line.empty() && line[0] == ':' && IntelFields(line, r) && r.type == 0 &&
@@ -239,6 +258,11 @@ THexWhole CheckHexWhole(std::string_view text, std::string_view section, const T
         }
     }
 
+    // Named first: it may be the very record whose data the block lacks.
+    if (hidden != 0) {
+        At(w, THexGap::HiddenRecord, hidden, hiddenText);
+        return w;
+    }
     if (!data) {
         w.gap = THexGap::NoData;
         return w;
@@ -286,6 +310,8 @@ std::string HexGapText(const THexWhole& w, std::string_view section, std::string
     case THexGap::NotIntelHex:
         return "Die Datei ist in Zeile " + n + " fehlerhaft (die Zeile ist kein g\xFCltiger Intel-HEX-Datensatz):\n" +
                w.lineText;
+    case THexGap::HiddenRecord:
+        return "Die Datei ist in Zeile " + n + " fehlerhaft (vor dem Datensatz stehen weitere Zeichen):\n" + w.lineText;
     case THexGap::NoEnd:
         if (!w.lineText.empty() && w.lineText[0] == '<')
             return cut + "vor Zeile " + n + " \"" + w.lineText + "\" fehlt der Endedatensatz.";

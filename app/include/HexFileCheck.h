@@ -17,6 +17,8 @@ enum class THexGap {
     NoBlock,       // the tag line of the block is not in the text
     NoData,        // no data record inside the window before the end record
     NotIntelHex,   // strict rule: a line before the end record is no sound Intel-HEX record
+    HiddenRecord,  // a line before the end record holds a record behind other characters (a
+                   // byte-order mark, blanks), which the hex image skips as no record
     NoEnd,         // the records stop without their end record
     NoClosingTag,  // a tagged block: its closing tag line does not follow the end record
     AfterEnd,      // a line that is not blank behind the end record (before the closing tag)
@@ -29,7 +31,8 @@ struct THexRule {
     // Every line before the end record must be a sound Intel-HEX record (count, digits and
     // checksum), as a loader that sends the lines themselves needs; its lines lose only the CR
     // before their LF, as the loader reads them. Otherwise lines that are no records are
-    // skipped and every CR is dropped, as the hex image reads them.
+    // skipped and every CR is dropped, as the hex image reads them, unless a line holds a record
+    // behind other characters: the image would lose that record.
     bool strictIntelHex = false;
 };
 

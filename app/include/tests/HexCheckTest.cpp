@@ -48,6 +48,9 @@ std::string DeviceData() {
            IntelHexRecord(1, 0, "") + "</" + kBlock + ">\r\n";
 }
 
+// A record's line without its line end.
+std::string Bare(std::string record) { return record.substr(0, record.find_first_of("\r\n")); }
+
 std::string S1Firmware() { return "S00600004844521B\r\nS106000041424333\r\nS1050010444561\r\nS9030000FC\r\n"; }
 
 TEST(HexCheck, EveryCutAtALineEndIsRefusedOnlyTheWholeFileIsTaken) {
@@ -135,6 +138,30 @@ TEST(HexCheck, EachGapNamesWhatIsMissingAndWhere) {
          "Die Datei ist unvollst\xE4ndig: hinter dem Endedatensatz in Zeile 7 fehlt die Zeile \"</" + kBlock + ">\"."},
         {"another tag behind the end record", beforeClosing + "</Device>\r\n", kBlock, kFlash, THexGap::NoClosingTag, 8,
          "Die Datei ist unvollst\xE4ndig: hinter dem Endedatensatz in Zeile 7 fehlt die Zeile \"</" + kBlock + ">\"."},
+        // A record behind other characters is skipped by the hex image, its data or address lost.
+        {"a byte-order mark before the first record", "\xEF\xBB\xBF" + fw, "", kFirmware, THexGap::HiddenRecord, 1,
+         "Die Datei ist in Zeile 1 fehlerhaft (vor dem Datensatz stehen weitere Zeichen):\n\xEF\xBB\xBF" +
+             Bare(IntelHexRecord(4, 0, std::string(2, '\0')))},
+        {"a blank before a data record", fw.substr(0, fw.find(":06")) + " " + fw.substr(fw.find(":06")), "", kFirmware,
+         THexGap::HiddenRecord, 2,
+         "Die Datei ist in Zeile 2 fehlerhaft (vor dem Datensatz stehen weitere Zeichen):\n " +
+             Bare(IntelHexRecord(0, 0x0000, "Anvira"))},
+        {"the only data record behind a tab", "\t" + IntelHexRecord(0, 0, "x") + endRecord, "", kFirmware,
+         THexGap::HiddenRecord, 1,
+         "Die Datei ist in Zeile 1 fehlerhaft (vor dem Datensatz stehen weitere Zeichen):\n\t" +
+             Bare(IntelHexRecord(0, 0, "x"))},
+        {"an S-record in small letters", "s106000041424333\r\nS9030000FC\r\n", "", kFirmware,
+         THexGap::HiddenRecord, 1,
+         "Die Datei ist in Zeile 1 fehlerhaft (vor dem Datensatz stehen weitere Zeichen):\ns106000041424333"},
+        {"a record of the flash application behind a blank",
+         beforeClosing.substr(0, beforeClosing.find(":04")) + "  " + beforeClosing.substr(beforeClosing.find(":04")) +
+             closing,
+         kBlock, kFlash, THexGap::HiddenRecord, 5,
+         "Die Datei ist in Zeile 5 fehlerhaft (vor dem Datensatz stehen weitere Zeichen):\n  " +
+             Bare(IntelHexRecord(0, 0x0036, std::string("\x45\x23\x01\x00", 4)))},
+        // Lines that hold no record are skipped as the hex image skips them.
+        {"a text line before the records", "Firmware 1.0\r\n" + fw, "", kFirmware, THexGap::None, 0, ""},
+        {"a header in small letters", "s0030000FC\r\n" + S1Firmware(), "", kFirmware, THexGap::None, 0, ""},
         {"a record between end and closing tag", beforeClosing + IntelHexRecord(0, 0x200, "x") + closing, kBlock,
          kFlash, THexGap::AfterEnd, 8,
          "Die Datei ist in Zeile 8 fehlerhaft (Daten hinter dem Endedatensatz in Zeile 7):\n" +

@@ -531,6 +531,18 @@ TEST_F(ConnectionActions, AFileNotWholeOrWithoutDataForTheActionReachesNoDevice)
                      "Die Datei ist in Zeile 66 fehlerhaft (Daten hinter dem Endedatensatz in Zeile 65):\n" +
                          more.substr(0, more.size() - 2)});
 
+    // A record behind an editor's byte-order mark or a blank: the image skips the line as no
+    // record, so its data would be missing on the device. Over USB the firmware's
+    // first line is no record the loader can send; the box says so in its words.
+    cases.push_back({dm->ADownloadFW, "Bom.h86", "\xEF\xBB\xBF" + firmware, ""});
+    const size_t record = deviceData.find("\r\n:", deviceData.find("\r\n:", deviceData.find(block)) + 2) + 2;
+    const std::string shifted = deviceData.substr(0, record) + " " + deviceData.substr(record);
+    cases.push_back({dm->ADownloadProject, "Blank.rixe", shifted,
+                     "Die Datei ist in Zeile " + std::to_string(lineCount(deviceData.substr(0, record)) + 1) +
+                         " fehlerhaft (vor dem Datensatz stehen weitere Zeichen):\n " +
+                         deviceData.substr(record, std::min<size_t>(79, deviceData.find('\r', record) - record)) +
+                         (deviceData.find('\r', record) - record > 79 ? "..." : "")});
+
     const std::string projectBefore = main->ProjectData->GetDeviceData().ToString();
     const bool modifiedBefore = main->ProjectData->GetModified();
     for (const int32_t path : {10, 20}) {  // Ethernet, USB
