@@ -2,6 +2,7 @@
 // tool's display device.
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "EibFixture.h"
 #include "app/include/HexFileData.h"
@@ -107,13 +108,25 @@ TEST_F(DownloadEib, CouplerTestAndMaskCheckAskTheToolInOrder) {
 TEST_F(DownloadEib, WaitingForTheCouplerShowsTheRestTimeAndEndsOnAnswerTimeOrAbort) {
     TDownloadEIB& j = Make(0x0002);
     tool->FailTimes(5201, 2, 3);
+    // Each line shows the whole seconds left at the moment it is shown. The client's waits for the
+    // tool's answers move the manual time too, by as much as the tool took, so the seconds are
+    // checked against the tick of each line rather than against fixed values.
+    const uint32_t start = platform::GetTickCount();
     EXPECT_TRUE(j.WarteAufBcu(30000));
     EXPECT_EQ(Count(5201), 3u);
     EXPECT_EQ(Count(5202), 1u);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->shownAt.size(), shown->lines.size());
     int restLines = 0;
-    for (const auto& l : Lines()) restLines += l.rfind("2:auf BCU warten...  ", 0) == 0;
+    for (size_t i = 0; i < shown->lines.size(); ++i) {
+        if (shown->lines[i].rfind("2:auf BCU warten...  ", 0) != 0) continue;
+        ++restLines;
+        const uint32_t elapsed = shown->shownAt[i] - start;
+        ASSERT_LT(elapsed, 30000u);
+        EXPECT_EQ(shown->lines[i], "2:auf BCU warten...  " + std::to_string((30000 - elapsed) / 1000) + "s")
+            << "at " << elapsed << " ms";
+    }
     EXPECT_EQ(restLines, 3);
-    EXPECT_TRUE(HasLine("2:auf BCU warten...  30s"));
 
     tool->ClearRecords();
     EXPECT_FALSE(j.WarteAufBcu(0));

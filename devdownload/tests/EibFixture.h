@@ -23,12 +23,14 @@ namespace istrentest {
 
 using Bytes = std::vector<uint8_t>;
 
-// A progress dialog that records its lines and aborts once told to (or after n abort polls).
+// A progress dialog that records its lines, each with the tick at which it was shown, and aborts
+// once told to (or after n abort polls).
 struct EibProgress : holmar::IEtsProgressDialog {
     void EtsMeterSetText1(const std::string& s) override { Line("1:" + s); }
     void EtsMeterSetText2(const std::string& s) override { Line("2:" + s); }
     void Line(const std::string& l) {
         lines.push_back(l);
+        shownAt.push_back(platform::GetTickCount());
         if (!abortOnLine.empty() && l == abortOnLine) abort = true;
     }
     bool EtsGetAbortFlag() override {
@@ -37,6 +39,7 @@ struct EibProgress : holmar::IEtsProgressDialog {
         return abort;
     }
     std::vector<std::string> lines;
+    std::vector<uint32_t> shownAt;
     bool abort = false;
     int polls = 0;
     int abortAfterPolls = -1;
