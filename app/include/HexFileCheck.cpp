@@ -109,7 +109,6 @@ bool S1Record(std::string_view line, std::string& bytes, TRecord& r) {
 // Blank: nothing but blanks, tabs, CRs and the end-of-file mark of old editors (Ctrl-Z).
 bool Blank(std::string_view line) { return line.find_first_not_of(" \t\r\x1A") == std::string_view::npos; }
 
-// A line for the box; a CR that is part of the line shows as "<CR>".
 // A line that the hex image skips but that holds a record behind other characters: a UTF-8
 // byte-order mark (an editor's), blanks or tabs before ':', or before an S-record with data or
 // its end; also an S-record in small letters. The image would drop its data or its address.
@@ -125,6 +124,7 @@ bool HidesRecord(std::string_view line) {
     return (rest[0] == ':' || sRecord) && (at > 0 || rest[0] == 's');
 }
 
+// A line for the box; a CR that is part of the line shows as "<CR>".
 std::string Shown(std::string_view line) {
     std::string s;
     for (char c : line.substr(0, kShownLineMax))

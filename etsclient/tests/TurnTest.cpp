@@ -59,6 +59,29 @@ private:
     platform::IMessageBox* previous_;
 };
 
+// Should the client's time stand still while a request waits for its acknowledgement, this ends the
+// wait once result has not changed for 20 s, so the test fails instead of hanging; Stood() joins
+// and tells whether it had to.
+class StillTimeWatch {
+public:
+    StillTimeWatch(platform::ManualTickSource& ticks, const std::atomic<int>& result)
+        : thread_([this, &ticks, &result] {
+              if (!Eventually([&] { return result.load() != kUnset; }, 20000)) {
+                  stood_ = true;
+                  EXPECT_TRUE(ticks.AwaitDeadlines(10000));
+                  ticks.Advance(10001);
+              }
+          }) {}
+    bool Stood() {
+        thread_.join();
+        return stood_.load();
+    }
+
+private:
+    std::atomic<bool> stood_{false};
+    PumpedThread thread_;
+};
+
 bool IsBox(const platform::RecordingMessageBox::Call& call, const std::string& condition) {
     return call.caption == "Esmund-Error" && call.style == (platform::MB_ICONHAND | platform::MB_OK) &&
            call.text.rfind("Error: " + condition + "\nFile: Ets2CdiProg\nLine: ", 0) == 0;
@@ -409,22 +432,12 @@ TEST_F(TurnTest, AWorkersRequestThatTheToolCannotAnswerDuringTheRepeatedCommandR
             second = c->EibStartComm();
         }
     };
-    // Should the client's time stand still while the request waits, its wait is ended from here and
-    // the test fails instead of hanging.
-    std::atomic<bool> timeStood{false};
-    PumpedThread watchdog([&] {
-        if (!Eventually([&] { return first.load() != kUnset; }, 20000)) {
-            timeStood = true;
-            EXPECT_TRUE(ticks.AwaitDeadlines(10000));
-            ticks.Advance(10001);
-        }
-    });
+    StillTimeWatch watch(ticks, first);
     tool.SendCommand(1701, Bytes(6, 0));
     ASSERT_TRUE(PumpUntil([&] { return runs.load() == 1; }));
     tool.SendCommand(1701, Bytes(6, 0));
     EXPECT_TRUE(PumpUntil([&] { return second.load() != kUnset && tool.CommandsSent() == 2u; }));
-    watchdog.join();
-    EXPECT_FALSE(timeStood.load());
+    EXPECT_FALSE(watch.Stood());
     EXPECT_EQ(first.load(), -100);
     EXPECT_EQ(second.load(), 7);
     EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibStopComm, FKT_EibStartComm}));
@@ -606,21 +619,11 @@ TEST_F(TurnTest, ARequestFromTheLogHandlerOfTheToolsOwnReplyRunsIntoItsTimeOutAn
         if (line.find("rxWM_COPYDATA(dwData=5305 ") != std::string::npos && fromLog.load() == kUnset)
             fromLog = c->EibStopComm();
     };
-    // Should the client's time stand still while the log handler's request waits, its wait is ended
-    // from here and the test fails instead of hanging.
-    std::atomic<bool> timeStood{false};
-    PumpedThread watchdog([&] {
-        if (!Eventually([&] { return fromLog.load() != kUnset; }, 20000)) {
-            timeStood = true;
-            EXPECT_TRUE(ticks.AwaitDeadlines(10000));
-            ticks.Advance(10001);
-        }
-    });
+    StillTimeWatch watch(ticks, fromLog);
     tool.SendCommand(1701, Bytes(6, 0));
     EXPECT_TRUE(PumpUntil(
         [&] { return fromLog.load() != kUnset && ahead.load() != kUnset && tool.RepliesSent() >= 1u; }));
-    watchdog.join();
-    EXPECT_FALSE(timeStood.load());
+    EXPECT_FALSE(watch.Stood());
     EXPECT_EQ(ahead.load(), 0);
     EXPECT_EQ(readBuf, data);
     EXPECT_EQ(fromLog.load(), -100);
