@@ -150,11 +150,14 @@ void TDyraProtokollEIB::Exchange(const char* method, const uint8_t* frame, uint3
     io.pause = [&] { Pause(method, DelayAnswerPoll); };
     io.note = [&](holmar::TMailboxAnswer::TNote note, int, const std::vector<uint8_t>& area) {
         using TNote = holmar::TMailboxAnswer::TNote;
-        const char* what = note == TNote::NotReady  ? ": Antwort noch nicht bereit (0x%02X%02X)"
-                           : note == TNote::Earlier ? ": Antwort einer fr\xFC"
-                                                      "heren Abfrage (0x%02X%02X)"
-                           : note == TNote::Again   ? ": Abfrage noch einmal hinter einer anderen Markierung"
-                                                    : ": Antwortbereich zeigt weiter die Abfrage (0x%02X%02X)";
+        const char* what = note == TNote::NotReady     ? ": Antwort noch nicht bereit (0x%02X%02X)"
+                           : note == TNote::Earlier    ? ": Antwort einer fr\xFC"
+                                                         "heren Abfrage (0x%02X%02X)"
+                           : note == TNote::Again      ? ": Abfrage noch einmal hinter einer anderen Markierung"
+                           : note == TNote::Held       ? ": Antwort oder die einer fr\xFC"
+                                                         "heren Abfrage (0x%02X%02X): weiter lesen"
+                           : note == TNote::Idle       ? ": Antwortbereich unver\xE4ndert (0x%02X%02X): Abfrage noch einmal"
+                                                       : ": Antwortbereich zeigt weiter die Abfrage (0x%02X%02X)";
         Trace(std::string(method) + Hex(what, area[0], area[1], 0, 0));
     };
     const unsigned polls = MaxAnswerPolls ? MaxAnswerPolls : 1;

@@ -482,6 +482,54 @@ TEST_F(ProtokollEibQueries, ADeviceFarBehindGivesNoQueryAnEarlierRequestsAnswer)
     }
 }
 
+// A device that was silent during a system query (its loader drops what it got meanwhile) and
+// then answers within the poll time again is read again, also where its answer begins like the
+// request (byte 0 left at the marker's 0xAA, hardware id 0x40..: AA 40 ..), and so is one after a
+// checksum request kept in its area. The first two queries after it pay for the answers owed, a
+// few exchanges' reads at most; the queries after them read as at the start.
+TEST_F(ProtokollEibQueries, ADeviceThatAnswersAgainIsReadAfterAQueryLeftWithoutItsAnswer) {
+    settings.Set("DownloadEIB", "DelayAnswerPoll", "0");
+    for (const bool silentOnce : {true, false})
+        for (const uint16_t hardware : {uint16_t(0x4012), uint16_t(0x1234)})
+            for (const Shows shows : {Shows::Nothing, Shows::RequestView, Shows::RequestCopy})
+                for (const int busy : {0, 2, 19}) {
+                    SCOPED_TRACE(std::string(silentOnce ? "silent once" : "checksum 0x4420 kept") + ", hardware " +
+                                 std::to_string(hardware) + ", shows " + std::to_string(int(shows)) + ", busy for " +
+                                 std::to_string(busy) + " reads");
+                    Start(shows, busy, false);
+                    device->With([&](faketool::DyraState& s) {
+                        s.hardwareId = hardware;
+                        s.silent = silentOnce;
+                        return 0;
+                    });
+                    if (silentOnce) {
+                        EXPECT_FALSE(eib->SystemAbfrage());
+                    } else {
+                        uint16_t sum = 0;
+                        EXPECT_TRUE(eib->ChecksummeAbfrage(0x200000, 0xBD, &sum));
+                        EXPECT_EQ(sum, 0x4420);
+                    }
+                    device->With([](faketool::DyraState& s) {
+                        s.silent = false;
+                        return 0;
+                    });
+                    tool->ClearRecords();
+                    for (int i = 0; i < 4; ++i) {
+                        SCOPED_TRACE("query " + std::to_string(i));
+                        if (i == 2) {
+                            EXPECT_LE(Count(5305), (holmar::TMailboxAnswer::kHeldExchanges + 2) *
+                                                       (holmar::TMailboxAnswer::kRounds + 1) * eib->MaxAnswerPolls);
+                            tool->ClearRecords();
+                        }
+                        eib->wHardwareId = eib->wFirmwareVersion = 0;
+                        EXPECT_TRUE(eib->SystemAbfrage());
+                        EXPECT_EQ(eib->wHardwareId, hardware);
+                        EXPECT_EQ(eib->wFirmwareVersion, 0x5678);
+                    }
+                    EXPECT_LE(Count(5305), size_t(2 * (busy + 1))) << "the two queries after them";
+                }
+}
+
 TEST_F(ProtokollEib, FailedRequestsAreRetriedWithTheRecoveryAndThenFail) {
     eib->SetMaxRepeat(3);
     tool->FailTimes(5304, 3, 5);

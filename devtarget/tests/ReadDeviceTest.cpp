@@ -127,6 +127,51 @@ TEST_F(ReadDevice, ALoaderFarBehindGivesTheReadingNoAnswerOfAnEarlierRequest) {
     }
 }
 
+// A device that is not ready in one reading (silent: its loader drops what it gets meanwhile)
+// and answers at once again is read by the readings after it on the same target system, also
+// where its ids or its project id begin like their requests (bootloader 0xAA40: AA 40 01 02 03
+// 04; project id 0xAA4E....).
+TEST_F(ReadDevice, ADeviceNotReadyInOneReadingIsReadInTheNext) {
+    Ini("ProtokollQuor1", "DelayAnswerPoll", "0");
+    struct Device {
+        uint16_t bootloader, hardware, firmware;
+        uint32_t projectId;
+    } devices[] = {{0xAA40, 0x0102, 0x0304, 0xCAFE0042}, {0x0102, 0x0304, 0x0506, 0xAA4E0010}};
+    for (const auto& d : devices) {
+        SCOPED_TRACE(holmar::Format("bootloader 0x%04X, project id 0x%08X", d.bootloader, d.projectId));
+        Ini("Zielsystem", "System.Soll.wBootloader", std::to_string(d.bootloader));
+        Ini("Zielsystem", "System.Soll.wHardware", std::to_string(d.hardware));
+        Ini("Zielsystem", "System.Soll.wFirmware", std::to_string(d.firmware));
+        dyra->With([&](faketool::DyraDeviceState& s) {
+            s.bootloader = d.bootloader;
+            s.hardware = d.hardware;
+            s.firmware = d.firmware;
+            s.projectId = d.projectId;
+            s.loader = faketool::LoaderMailbox();
+            return 0;
+        });
+        TDyraZielsystem& t = Make();
+        for (int reading = 0; reading < 4; ++reading) {
+            SCOPED_TRACE(reading);
+            boxes.clear();
+            const bool silent = reading == 1;
+            dyra->With([&](faketool::DyraDeviceState& s) {
+                s.loader.silent = silent;
+                return 0;
+            });
+            t.pZielsystem->dwProjektIdIst = 0;
+            EXPECT_EQ(t.Auslesen(), !silent);
+            if (silent) continue;
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(t.pZielsystem->System.Ist.wBootloader, d.bootloader);
+            EXPECT_EQ(t.pZielsystem->System.Ist.wHardware, d.hardware);
+            EXPECT_EQ(t.pZielsystem->System.Ist.wFirmware, d.firmware);
+            EXPECT_EQ(t.pZielsystem->dwProjektIdIst, d.projectId);
+        }
+        zs.reset();
+    }
+}
+
 TEST_F(ReadDevice, AStoppedApplicationIsSetRunningWithoutTheStandardApplication) {
     dyra->SetRunState(2);
     TDyraZielsystem& t = Make();

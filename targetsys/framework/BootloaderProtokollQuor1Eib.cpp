@@ -122,6 +122,14 @@ void TBootloaderProtokollQuor1Eib::Exchange(const char* func, const uint8_t* req
                           ? "Antwort gleich dem Komplement? Abfrage noch einmal hinter einer dritten Markierung"
                           : "Abfrage noch einmal hinter der Markierung");
             break;
+        case TMailboxAnswer::TNote::Held:
+            log.Write(Format("Antwort oder die einer fr\xFC"
+                             "heren Abfrage (0x%02X%02X): weiter lesen hinter ihrem Komplement",
+                             a[0], a[1]));
+            break;
+        case TMailboxAnswer::TNote::Idle:
+            log.Write(Format("Antwortbereich unver\xE4ndert (0x%02X%02X): Abfrage noch einmal", a[0], a[1]));
+            break;
         case TMailboxAnswer::TNote::RequestKept:
             log.Write(Format("Antwortbereich zeigt weiter die Abfrage: Antwort 0x%02X%02X", a[0], a[1]));
             break;

@@ -9,7 +9,13 @@
 // answer, or the request in place of the area while it works). An answer lands on the start of
 // the area. How long a loader takes is not known, so answers of earlier requests may still land
 // after a new one was written: an exchange that leaves without knowing the loader idle counts
-// them for the exchanges after it, and those take no area that may be one of them.
+// them for the exchanges after it, and those take no area that may be one of them. An area that
+// may be this request's answer or one of them (it begins like the request, or only this request
+// written before is owed) is held: read on behind its complement. Once it stays for two whole
+// exchanges' worth of reads, the loader is taken as idle, having given or dropped every answer it
+// owed, and the request goes again as to a loader known idle. So a loader that was silent once
+// (whose owed answers never come) is read again at the cost of one such wait, and one that still
+// works through earlier requests changes the area before the wait ends.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +30,8 @@ public:
         Earlier,     // taken for the answer of an earlier request: the mark goes there again
         Again,       // the request goes once more, behind the round's own mark
         RequestKept, // the area kept showing the request: its first bytes are handed on
+        Held,        // this request's answer or an earlier one's: read on behind its complement
+        Idle,        // nothing landed over it for so long: the request goes again, as at the start
     };
     // How an exchange reaches the device and what it notes for the trace; the reads and writes
     // throw when they fail.
@@ -39,6 +47,10 @@ public:
     // Rounds without an answer of an earlier request before the exchange ends unanswered; each
     // has a mark of its own, and a true answer equals at most one of them.
     static constexpr int kRounds = 3;
+    // Whole exchanges (of reads) an area that may be this request's answer or an earlier
+    // request's must stay before the loader is taken as idle: one still working on a request
+    // has changed it by then.
+    static constexpr unsigned kHeldExchanges = 2;
 
     // Runs one request that answers len bytes: the mark, then the request, then up to polls reads
     // of the area in each round, twice as many in the last. mark: the first round's, over the
@@ -51,7 +63,7 @@ public:
                      unsigned polls, uint8_t* answer);
 
 private:
-    enum class TRead { Quiet, Request, Earlier, Answer };
+    enum class TRead { Quiet, Request, Earlier, Held, Answer };
     TRead Classify(const std::vector<uint8_t>& area, const std::vector<uint8_t>& request,
                    const std::vector<uint8_t>& mark, const std::vector<uint8_t>& firstMark, int writes);
     bool Pending(const std::vector<uint8_t>& request) const;

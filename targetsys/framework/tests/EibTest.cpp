@@ -451,6 +451,107 @@ TEST_F(EibCommands, ALoaderFarBehindGivesNoCommandAnEarlierRequestsAnswer) {
     }
 }
 
+// A loader that answers within the poll time is read after any earlier exchange that ended
+// without its answer, whatever the first bytes of its answers: ids and a project id that begin
+// like their own requests (AA 40, AA 4E) as well as plain ones. Before it: a device silent during
+// a query (the answers owed never come), the tool's user break at the first read of a query or
+// during the wait on an area that may be an earlier answer, a checksum request kept in the copying
+// loader's area. The first commands after it pay for the answers owed once, at most a few
+// exchanges' reads; those after them read as at the start.
+TEST_F(EibCommands, ALoaderThatAnswersAgainIsReadAfterAnyEarlierExchangeWithoutAnswer) {
+    auto areaReads = [this] {
+        size_t n = 0;
+        for (const auto& u : User()) n += !u.write && u.start == 0xFFD00;
+        return n;
+    };
+    auto silentQuery = [this](TZielsystem& z) {
+        client->loader.silent = true;
+        EXPECT_THROW(z.pProtokollEib->SystemInfo(""), EZielsystem);
+        client->loader.silent = false;
+    };
+    struct Earlier {
+        const char* name;
+        std::function<void(TZielsystem&)> run;
+    };
+    const Earlier earlier[] = {
+        {"silent during a system query", silentQuery},
+        {"silent during a project id read",
+         [this](TZielsystem& z) {
+             client->loader.silent = true;
+             EXPECT_THROW(z.pProtokollEib->ProjectIdRead(""), EZielsystem);
+             client->loader.silent = false;
+         }},
+        {"user break at the first read",
+         [this](TZielsystem& z) {
+             client->results["ReadUser"] = {1};
+             EXPECT_THROW(z.pProtokollEib->SystemInfo(""), EBenutzerAbbruch);
+         }},
+        {"user break while the area is held",
+         [&](TZielsystem& z) {
+             silentQuery(z);
+             client->results["ReadUser"] = {0, 0, 0, 0, 0, 1};
+             EXPECT_THROW(z.pProtokollEib->SystemInfo(""), EBenutzerAbbruch);
+             EXPECT_TRUE(client->results["ReadUser"].empty());
+         }},
+        {"checksum 0xAA44 kept in the area",
+         [this](TZielsystem& z) {
+             client->checksum = 0xAA44;
+             uint16_t sum = 0;
+             ASSERT_NO_THROW(z.pProtokollEib->ChecksummeGet(&sum, 0x1000, 0x100, ""));
+             EXPECT_EQ(sum, 0xAA44);
+         }},
+    };
+    struct Device {
+        const char* name;
+        uint16_t ids[3];
+        uint32_t projectId;
+    } devices[] = {
+        {"ids and project id that begin like their requests", {0xAA40, 0x0102, 0x0304}, 0xAA4E0010},
+        {"plain ids and project id", {0x0102, 0x0304, 0x0506}, 0x0A0B0C0D},
+    };
+    const size_t exchange = (TMailboxAnswer::kRounds + 1) * 20;
+    for (const auto& e : earlier)
+        for (const auto& d : devices)
+            for (const Shows shows : {Shows::Nothing, Shows::RequestView, Shows::RequestCopy})
+                for (const int work : {0, 2, 19}) {
+                    SCOPED_TRACE(Format("%s; %s; shows %d, answers after %d reads", e.name, d.name, int(shows), work));
+                    TZielsystem& z = MakeWith(shows, work, false);
+                    ASSERT_EQ(z.pProtokollEib->MaxAnswerPolls, 20);
+                    std::copy(d.ids, d.ids + 3, client->ids);
+                    client->projectId = d.projectId;
+                    e.run(z);
+                    const std::string ids = Format("%04X%04X%04X", d.ids[0], d.ids[1], d.ids[2]);
+                    for (int i = 0; i < 3; ++i) {
+                        SCOPED_TRACE(Format("reading %d", i));
+                        client->user.clear();
+                        for (int repeat = 0; repeat < 2; ++repeat) {
+                            z.System.Ist = {};
+                            try {
+                                z.pProtokollEib->SystemInfo("");
+                            } catch (const EZielsystem& x) {
+                                ADD_FAILURE() << x.sDetail;
+                            }
+                            EXPECT_EQ(Format("%04X%04X%04X", z.System.Ist.wBootloader, z.System.Ist.wHardware,
+                                             z.System.Ist.wFirmware),
+                                      ids);
+                        }
+                        z.dwProjektIdIst = 0;
+                        try {
+                            z.pProtokollEib->ProjectIdRead("");
+                        } catch (const EZielsystem& x) {
+                            ADD_FAILURE() << x.sDetail;
+                        }
+                        EXPECT_EQ(z.dwProjektIdIst, d.projectId);
+                        if (i == 0) {
+                            EXPECT_LE(areaReads(), (TMailboxAnswer::kHeldExchanges + 3) * exchange);
+                        } else {
+                            EXPECT_LE(areaReads(), size_t(3 * (work + 1))) << "reads of the answer area";
+                        }
+                    }
+                    zs.reset();
+                }
+}
+
 TEST_F(Eib, DataReadInRequestsOfElevenBytes) {
     TZielsystem& z = MakeEib();
     for (uint32_t a = 0; a < 25; ++a) client->mem[0x4000 + a] = uint8_t(a);
