@@ -200,7 +200,7 @@ struct TEts2CdiFrame {
     std::uint64_t activeTicket = 0;
     std::uint16_t activeCode = 0;
     // The request under way ends, by its own time-outs, within activeSpan ms from activeSince
-    // (ticks); brought up to date as it goes from one wait to the next.
+    // (ticks outside the time a box is open); brought up to date as it goes from one wait to the next.
     std::uint32_t activeSince = 0;
     std::uint32_t activeSpan = 0;
     std::uint32_t freeSince = 0;  // ticks at which the last request under way ended

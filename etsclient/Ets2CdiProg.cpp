@@ -115,11 +115,12 @@ bool MayGo(const TEts2CdiFrame& f, std::uint64_t ticket, platform::DWORD me) {
 }
 
 // Has the request under way run past its own time-outs? Then something holds it (a tool that does
-// not return from the send, a handler or box in its wait that does not return, a wait there for a
-// thread that waits for the caller), and the requests behind it stop waiting. A request that came
-// after that still gives it the grace, from its own arrival, to find its deadlines past.
+// not return from the send, a handler in its wait that does not return, a wait there for a thread
+// that waits for the caller), and the requests behind it stop waiting. A request that came after
+// that still gives it the grace, from its own arrival, to find its deadlines past. The time a box is
+// open does not count: the one under way may wait under it until the user has closed it.
 bool Overran(const TEts2CdiFrame& f, std::uint32_t arrived) {
-    const std::uint32_t now = platform::GetTickCount();
+    const std::uint32_t now = platform::TicksOutsideBoxes();
     return f.active && platform::TicksSince(f.activeSince, now) > f.activeSpan &&
            platform::TicksSince(arrived, now) > kTurnGraceMs;
 }
@@ -155,7 +156,7 @@ struct Turn {
 
 // Waits until no other request of the client is under way and the requests that came first
 // have had their turn, for as long as the request under way may run: it ends within its own
-// time-outs, or when the client shuts down. The window thread keeps its messages moving
+// time-outs and the time boxes are open, or when the client shuts down. The window thread keeps its messages moving
 // meanwhile, as in the waits of a request; they deliver the answers to the request under way.
 // A request that the request under way waits for (AheadWaitsForMe) can never have its turn and
 // gives up at once; one behind a request that has run past its time-outs gives up then.
@@ -170,14 +171,14 @@ Turn TakeTurn(TEts2CdiFrame& f, std::uint16_t code, std::uint32_t maxTime) {
         return Turn{why, f.activeCode, !told};
     };
     std::uint64_t ticket;
-    std::uint32_t arrived;
+    std::uint32_t arrived;  // outside boxes, for Overran
     {
         std::lock_guard<std::mutex> lock(f.mutex);
         if (AheadWaitsForMe(f, me, worker))
             return giveUp(TurnOutcome::Blocked);
         ticket = f.nextTicket++;
-        arrived = platform::GetTickCount();
-        f.queue.push_back({ticket, me, arrived});
+        arrived = platform::TicksOutsideBoxes();
+        f.queue.push_back({ticket, me, platform::GetTickCount()});
     }
     for (;;) {
         {
@@ -189,7 +190,7 @@ Turn TakeTurn(TEts2CdiFrame& f, std::uint16_t code, std::uint32_t maxTime) {
                 f.activeThread = me;
                 f.activeTicket = ticket;
                 f.activeCode = code;
-                f.activeSince = platform::GetTickCount();
+                f.activeSince = platform::TicksOutsideBoxes();
                 f.activeSpan = maxTime + kTurnGraceMs;
                 f.gaveUpTold.clear();
                 return {TurnOutcome::Taken};
@@ -370,7 +371,7 @@ void TEts2Cdi::InTurn(Exchange& ex, std::uint16_t code, std::vector<std::uint8_t
     // The requests behind wait for as long as this one's waits may still run.
     auto expectEnd = [&](std::uint32_t span) {
         std::lock_guard<std::mutex> lock(frame->mutex);
-        frame->activeSince = platform::GetTickCount();
+        frame->activeSince = platform::TicksOutsideBoxes();
         frame->activeSpan = span + kTurnGraceMs;
     };
     // Without a tool to send to, no answer can come: fail without waiting for one.

@@ -1,6 +1,7 @@
 #pragma once
 // The program-wide message box service: Windows style word in, Windows button code out.
 // Libraries report through it; the program installs a Qt implementation, tests a recording double.
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ void SetMessageBoxService(IMessageBox* service);
 
 // Shortcut for MessageBoxService().Show(...).
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style);
+
+// The tick count less the time during which a box shown by ShowMessageBox was open, on any thread
+// (boxes open at once count once). A wait that gives up by this clock does not give up while the
+// user reads a box.
+std::uint32_t TicksOutsideBoxes();
 
 // Test double: records every box and answers from a queue (then DefaultButton).
 class RecordingMessageBox : public IMessageBox {

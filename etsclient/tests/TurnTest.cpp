@@ -1,10 +1,12 @@
 // Requests that wait for their turn behind the one under way: they wait as long as that one may
-// legitimately run, in the order they came, and are served once it has ended; the one request
-// that can never have its turn gives up at once and says why, once.
+// legitimately run (and while a box that the user reads holds it), in the order they came, and are
+// served once it has ended; the one request that can never have its turn gives up at once and says
+// why, once.
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "ClientTestSupport.h"
@@ -13,6 +15,7 @@ namespace esmundtest {
 namespace {
 
 using esmund::FKT_CoMeterSetText2;
+using esmund::FKT_EibGetRomMask;
 using esmund::FKT_EibReadEibProperty;
 using esmund::FKT_EibReadUserMemBlock;
 using esmund::FKT_EibSetAddress;
@@ -80,6 +83,24 @@ public:
 private:
     std::atomic<bool> stood_{false};
     PumpedThread thread_;
+};
+
+// Manual time that counts the clock reads of one thread: once that thread has read the clock
+// after the time moved, it has looked at the moved time.
+class WatchedTicks : public platform::ManualTickSource {
+public:
+    WatchedTicks() : ManualTickSource(0) {}
+    std::uint32_t Ticks() override {
+        if (watched_.load() == platform::GetCurrentThreadId())
+            ++reads_;  // before the read: a read counted after a move sees the moved time
+        return ManualTickSource::Ticks();
+    }
+    void Watch(platform::DWORD thread) { watched_ = thread; }
+    unsigned Reads() const { return reads_.load(); }
+
+private:
+    std::atomic<platform::DWORD> watched_{0};
+    std::atomic<unsigned> reads_{0};
 };
 
 bool IsBox(const platform::RecordingMessageBox::Call& call, const std::string& condition) {
@@ -526,6 +547,85 @@ TEST_F(TurnTest, ARequestAheadThatRunsPastItsTimeOutsHoldsTheOneBehindNoLonger) 
                 EXPECT_TRUE(IsBox(boxes.calls[0], kAckTimedOut)) << boxes.calls[0].text;
             }
         }
+    }
+}
+
+// A command's worker asks to stop the bus communication, which the tool never acknowledges; right
+// after that time-out the window thread asks to start it, and the worker's box opens in the wait of
+// that request, where the user reads it for longer than the request's time-outs. A second command's
+// worker asks for the mask version meanwhile and waits behind: it does not give up while the box is
+// open, and is served once the user has closed it and the window thread's request has ended, with
+// the answers it got meanwhile or by its own time-out.
+TEST_F(TurnTest, ARequestBehindOneHeldByAnOpenBoxIsServedOnceTheBoxCloses) {
+    struct Case {
+        const char* name;
+        bool answered;        // the tool answers the window thread's request at once
+        std::uint32_t open;   // how long the user reads the box
+        int windowResult;
+    };
+    const Case cases[] = {
+        {"answered, box open 25 s", true, 25000, 0},
+        {"never acknowledged, box open longer than every time-out", false, 60000, -100},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        tool.ClearRecords();
+        WatchedTicks ticks;
+        TimeHold hold;
+        tool.ScriptFor(FKT_EibStopComm, Script{AckMode::Never, ReplyMode::Never});
+        if (!k.answered)
+            tool.ScriptFor(FKT_EibStartComm, Script{AckMode::Never, ReplyMode::Never});
+        TEts2Cdi_Extended1* c = client.get();
+        std::atomic<int> first{kUnset}, behind{kUnset};
+        std::uint16_t mask = 0;
+        client->OnDoPrint = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) { first = c->EibStopComm(); };
+        client->OnCheckTableSizes = [&, c](bool&, int&, int, std::uint32_t, std::int32_t) {
+            ticks.Watch(platform::GetCurrentThreadId());
+            behind = c->EibGetRomMask(&mask);
+        };
+        const int acksBefore = acks;
+        const unsigned repliesBefore = tool.RepliesSent();
+        int shown = 0;
+        std::atomic<bool> waitedWhileOpen{false};
+        OpenBox box([&] {
+            if (shown++ > 0)
+                return;  // the boxes after the first are closed at once
+            // The window thread's request was sent before the box opened; its answers come in now.
+            EXPECT_EQ(tool.BlockCount(), 2u);
+            if (k.answered)
+                EXPECT_TRUE(PumpUntil([&] { return acks.load() > acksBefore && tool.RepliesSent() > repliesBefore; }));
+            ticks.Advance(1500);
+            tool.SendCommand(1401, Bytes(6, 0));
+            EXPECT_TRUE(PumpUntil([&] { return client->RequestsWaitingForTurn() == 1; }));
+            ticks.Advance(k.open - 1500);
+            // The request behind looks at the moved time and waits on.
+            const unsigned reads = ticks.Reads();
+            EXPECT_TRUE(PumpUntil([&] { return ticks.Reads() > reads; }));
+            waitedWhileOpen = client->RequestsWaitingForTurn() == 1 && behind.load() == kUnset;
+        });
+        tool.SendCommand(1701, Bytes(6, 0));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return ticks.PendingDeadlines(10000) == 1 && tool.BlockCount() == 1 && tool.CommandsSent() >= 1; }));
+        // The worker's time-out queues its box for the window thread, its only message: the window
+        // thread's request, made before it handles the box, takes the free turn and meets the box in
+        // its acknowledgement wait.
+        auto queued = std::make_shared<std::atomic<int>>(0);
+        platform::TWakeHookHandle hook = platform::AddWakeHook([queued] { ++*queued; });
+        ticks.Advance(10001);
+        ASSERT_TRUE(Eventually([&] { return queued->load() > 0; }));
+        hook.Remove();
+        EXPECT_EQ(client->EibStartComm(), k.windowResult);
+        EXPECT_TRUE(PumpUntil([&] { return first.load() != kUnset && behind.load() != kUnset; }));
+        EXPECT_TRUE(waitedWhileOpen.load());
+        EXPECT_EQ(first.load(), -100);
+        EXPECT_EQ(behind.load(), 0);
+        EXPECT_EQ(mask, 0x0012);
+        EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{FKT_EibStopComm, FKT_EibStartComm, FKT_EibGetRomMask}));
+        EXPECT_EQ(box.calls.size(), k.answered ? 1u : 2u);  // the time-outs, nothing of the request behind
+        for (const auto& call : box.calls)
+            EXPECT_TRUE(IsBox(call, kAckTimedOut)) << call.text;
+        client->OnDoPrint = nullptr;
+        client->OnCheckTableSizes = nullptr;
     }
 }
 

@@ -59,16 +59,26 @@ TEST_F(Facade, ObjectsOfOneSecondGetDifferentProjectIds) {
 
 // Ids given out in this process are never given twice, whatever base the clock gives: the
 // same base twice, a base that an earlier count already reached (00:00:05 counted on is the id
-// of 00:00:06), and the edges 0 and 0xFFFFFFFF, which are never given.
+// of 00:00:06), and the edges 0 and 0xFFFFFFFF, which are never given. The ids are counted from
+// the first one each run gets: a process keeps what earlier runs of this test were given.
 TEST(ProjektId, NeverGivenTwiceInOneProcess) {
-    const uint32_t b = 0x00100000;  // below every id the clock gives (the year alone shifts it past 0x76C000)
-    EXPECT_EQ(TZielsystem::NextProjektID(b), b);
-    EXPECT_EQ(TZielsystem::NextProjektID(b), b + 1);
-    EXPECT_EQ(TZielsystem::NextProjektID(b + 1), b + 2);
-    EXPECT_EQ(TZielsystem::NextProjektID(b), b + 3);
-    EXPECT_EQ(TZielsystem::NextProjektID(0xFFFFFFFE), 0xFFFFFFFEu);
-    EXPECT_EQ(TZielsystem::NextProjektID(0xFFFFFFFE), 1u);
-    EXPECT_EQ(TZielsystem::NextProjektID(0), 2u);
+    // Below every id the clock gives (the year alone shifts it past 0x76C000), so only this test
+    // gives them, each run the ones after those of the run before.
+    const uint32_t b = 0x00100000;
+    const uint32_t x = TZielsystem::NextProjektID(b);  // b itself in a new process
+    EXPECT_GE(x, b);
+    EXPECT_LT(x, 0x00200000u);
+    EXPECT_EQ(TZielsystem::NextProjektID(b), x + 1);
+    EXPECT_EQ(TZielsystem::NextProjektID(x + 1), x + 2);
+    EXPECT_EQ(TZielsystem::NextProjektID(b), x + 3);
+    // 0xFFFFFFFE is given (or refused) once; after it the count passes 0xFFFFFFFF and 0 to the
+    // low ids, of which only this test gives any (1 in a new process).
+    const auto top = [](uint32_t id) { return id == 0xFFFFFFFEu; };
+    const uint32_t w = TZielsystem::NextProjektID(0xFFFFFFFE, top);
+    EXPECT_GE(w, 1u);
+    EXPECT_LT(w, 0x00100000u);
+    EXPECT_EQ(TZielsystem::NextProjektID(0), w + 1);
+    EXPECT_EQ(TZielsystem::NextProjektID(0xFFFFFFFF), w + 2);
 }
 
 TEST_F(Facade, DelayWaitsItsTimeAcrossTheWrapOfTheTicks) {
