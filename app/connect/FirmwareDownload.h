@@ -26,7 +26,10 @@ const char* StepName(TFirmwareDownloadStep step);
 
 class TFirmwareDownload {
 public:
-    static constexpr uint32_t kRangeEnd = 0xEFFFF;  // 4096 blocks of 240 bytes from 0
+    // The range the job sends and checksums, 4096 blocks of 240 bytes: a firmware file must hold
+    // data in it, or the job would have the device install the erased range.
+    static constexpr uint32_t kRangeStart = 0;
+    static constexpr uint32_t kRangeEnd = 0xEFFFF;
     static constexpr uint32_t kBlockSize = 240;
 
     explicit TFirmwareDownload(TFirmwareConnection& connection) : c_(connection) {}
