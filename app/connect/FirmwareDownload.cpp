@@ -26,6 +26,10 @@ const char* StepName(TFirmwareDownloadStep step) {
     return "AT_DLFW?";
 }
 
+bool TFirmwareDownload::SendsData(const THexFileData* image) {
+    return RangeHasData(image, kRangeStart, kRangeEnd - kRangeStart + 1);
+}
+
 void TFirmwareDownload::SetStep(TFirmwareDownloadStep step) { step_ = step; }
 
 void TFirmwareDownload::Reset() {

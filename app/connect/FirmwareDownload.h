@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+namespace anvira {
+class THexFileData;
+}
+
 namespace anvira::connect {
 
 class TFirmwareConnection;
@@ -31,6 +35,9 @@ public:
     static constexpr uint32_t kRangeStart = 0;
     static constexpr uint32_t kRangeEnd = 0xEFFFF;
     static constexpr uint32_t kBlockSize = 240;
+    // Whether the image holds a byte the job sends, one other than 0xFF in its range: without
+    // one no block goes out and the device's erased range passes the checksum.
+    static bool SendsData(const THexFileData* image);
 
     explicit TFirmwareDownload(TFirmwareConnection& connection) : c_(connection) {}
 

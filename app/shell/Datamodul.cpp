@@ -616,6 +616,8 @@ struct TDM::TDownloadAction {
     // What the job of each path loads, the job's own window: a file without data there is refused.
     TDownloadWindow ethernetJob;
     TDownloadWindow usbJob;
+    // Whether the Ethernet job has a byte of the image to send; null: any byte in its window.
+    bool (*ethernetSends)(const THexFileData* image);
     bool project;      // the flash section of a device-data file, else the whole firmware file
     const char* name;  // the handler, caption of its file errors
     const char* usb;   // the routine of the USB path
@@ -626,8 +628,8 @@ void TDM::ADownloadFWExecute() {
     using istren::TDownloadRS232;
     static const TDownloadAction firmware{
         219, 218, 215, {0x000000, 0x23EDFF}, {TFirmwareDownload::kRangeStart, TFirmwareDownload::kRangeEnd},
-        {TDownloadRS232::kFirmwareFirst, TDownloadRS232::kFirmwareLast}, false, "TDM::ADownloadFWExecute",
-        "UsbFWDownload"};
+        {TDownloadRS232::kFirmwareFirst, TDownloadRS232::kFirmwareLast}, &TFirmwareDownload::SendsData, false,
+        "TDM::ADownloadFWExecute", "UsbFWDownload"};
     RunDownload(firmware);
 }
 
@@ -637,8 +639,8 @@ void TDM::ADownloadProjectExecute() {
     static const TDownloadAction project{
         220, 62, 216, {TProjectData::FlashStart, TProjectData::FlashEnd},
         {TProjectDownload::kAreaStart, TProjectDownload::kAreaEnd},
-        {TDownloadRS232::kSoftwareFirst, TDownloadRS232::kSoftwareLast}, true, "TDM::ADownloadProjectExecute",
-        "UsbDownload"};
+        {TDownloadRS232::kSoftwareFirst, TDownloadRS232::kSoftwareLast}, nullptr, true,
+        "TDM::ADownloadProjectExecute", "UsbDownload"};
     RunDownload(project);
 }
 
@@ -673,7 +675,7 @@ void TDM::RunDownload(const TDownloadAction& a) {
 
     // Read into an image of its own: a file that is refused leaves the empty image installed.
     auto image = std::make_unique<THexFileData>(a.image.first, a.image.last, 0, 0);
-    if (!ReadDownloadFile(a, path, image.get(), a.ethernetJob))
+    if (!ReadDownloadFile(a, path, image.get(), a.ethernetJob, a.ethernetSends))
         return;
     Main->InstallDownloadImage(std::move(image));
     if (a.project) {
@@ -685,7 +687,7 @@ void TDM::RunDownload(const TDownloadAction& a) {
 }
 
 bool TDM::ReadDownloadFile(const TDownloadAction& a, const std::string& path, THexFileData* image,
-                           const TDownloadWindow& loaded) {
+                           const TDownloadWindow& loaded, bool (*sendsData)(const THexFileData*)) {
     platform::TMemoryStream file;
     try {
         file.LoadFromFile(path);
@@ -715,7 +717,11 @@ bool TDM::ReadDownloadFile(const TDownloadAction& a, const std::string& path, TH
             // The image takes records that stop at the end of the file as read; sent, they would
             // be loaded and reported as the whole firmware or project. Data only where the job
             // loads nothing would have the device take its erased range for the download.
-            const THexWhole whole = CheckHexWhole(bytes, section, {loaded.first, loaded.last, image == nullptr});
+            THexWhole whole = CheckHexWhole(bytes, section, {loaded.first, loaded.last, image == nullptr});
+            // Bytes of 0xFF alone are no block the job sends: data beside them beyond its range
+            // would be dropped while the device takes its erased range for the download.
+            if (whole && sendsData && !sendsData(image))
+                whole.gap = THexGap::NoData;
             if (!whole)
                 fault = HexGapText(whole, section, a.project ? "die Flash-Applikation" : "die Firmware");
             else

@@ -678,6 +678,64 @@ TEST_F(ConnectionActions, AFirmwareFileIsJudgedByTheRangeItsPathSends) {
     EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), projectBefore);
 }
 
+// The Ethernet job leaves out blocks of only 0xFF, the erased flash's value: a firmware file
+// whose bytes in its range are all 0xFF (the gaps filled as "srec_cat -fill 0xFF" fills them)
+// and whose other data lie beyond it would have the job send no block, and the device install
+// its erased range. It is refused as a file without data before anything is sent; with one
+// byte other than 0xFF in the range it goes. Over USB the loader sends every line: it goes.
+TEST_F(ConnectionActions, AFirmwareWhoseRangeHoldsOnlyErasedBytesIsRefusedOverEthernet) {
+    Set("ANVIRA_SYSFS_ROOT", root + "/nosys");
+    StartWithDevice();
+    const std::string erased(0x1000, '\xFF');
+    const std::string run = "ABCDEFGHIJKLMNOP";
+    struct Case {
+        const char* name;
+        int32_t way;
+        std::vector<std::pair<uint32_t, std::string>> runs;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"Ethernet, erased bytes and data at 0x200000", 10, {{0, erased}, {0x200000, run}}, false},
+        {"Ethernet, erased bytes alone", 10, {{0, erased}}, false},
+        {"Ethernet, erased bytes and one byte at the range's end", 10, {{0, erased}, {0xEFFFF, "Z"}}, true},
+        {"USB, erased bytes and data at 0x200000", 20, {{0, erased}, {0x200000, run}}, true},
+    };
+    const std::string projectBefore = main->ProjectData->GetDeviceData().ToString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceHolds(0x0A0B0C0D, 0x100);
+        const Bytes project = device.ProjectMemory(0x200000, 0x100);
+        const size_t requests = device.Requests(TChannel::Firmware).size();
+        const int installs = device.Installs();
+        const std::string file = Work("f.h86");
+        WriteFile(file, testsupport::SrecCatIntelHex(c.runs));
+        way = c.way;
+        boxes.calls.clear();
+        chosen = {file};
+        dm->ADownloadFW->trigger();
+        if (!c.goes) {
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_EQ(boxes.calls[0].text,
+                      "kein g\xFCltiges Hex-File\n\n" + file + "\nDie Datei enth\xE4lt keine Daten f\xFCr die Firmware.");
+            EXPECT_EQ(boxes.calls[0].caption, "TDM::ADownloadFWExecute");
+            Spin();
+            EXPECT_EQ(device.Requests(TChannel::Firmware).size(), requests);
+            EXPECT_EQ(device.Installs(), installs);
+            EXPECT_EQ(device.ProjectMemory(0x200000, 0x100), project);
+        } else if (c.way == 20) {
+            ASSERT_EQ(boxes.calls.size(), 2u) << boxes.calls[0].text;
+            EXPECT_EQ(boxes.calls[1].text, Text(211));
+        } else {
+            ASSERT_TRUE(RunToIdle());
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_EQ(boxes.calls[0].text, Text(170));
+            EXPECT_EQ(device.Installs(), installs + 1);
+            EXPECT_EQ(device.FirmwareMemory(0xEFFFF, 1), Bytes{'Z'});
+        }
+    }
+    EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), projectBefore);
+}
+
 // A device-data file is judged by the window its path's job writes, 0x200000 to 0x7FFEFF over
 // Ethernet and over USB, which is also the download image's: the file made by srec_cat as a user
 // makes one, wrapped in its flash block. A flash application with data only above or below the
