@@ -43,6 +43,13 @@ public:
     TDownloadRS232(const TDownloadRS232&) = delete;
     TDownloadRS232& operator=(const TDownloadRS232&) = delete;
 
+    // What a download loads, in which its file must hold data: a project's flash image from this
+    // window; a firmware file's data in this one (the bootstrap loader sends every line of it).
+    static constexpr uint32_t kSoftwareFirst = 0x200000;
+    static constexpr uint32_t kSoftwareLast = 0x7FFEFF;
+    static constexpr uint32_t kFirmwareFirst = 0x000000;
+    static constexpr uint32_t kFirmwareLast = 0x23EDFF;
+
     // True when the worker reported success.
     bool Execute(platform::TMemoryStream* oldData, platform::TMemoryStream* newData, bool software, bool firmware,
                  bool firmwareFromFile, const std::string& firmwareFile);

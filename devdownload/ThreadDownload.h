@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "devdownload/DownloadRS232.h"
 #include "devdownload/Fortschritt.h"
 #include "devdownload/ProtokollRS232.h"
 #include "devdownload/Transfer.h"
@@ -95,8 +96,8 @@ public:
     // The address of the firmware version the image needs.
     static constexpr uint32_t kFirmwareVersionAddress = 0x20056E;
     // The addresses of the device's firmware: a firmware file must hold data there.
-    static constexpr uint32_t kFirmwareFirst = 0x000000;
-    static constexpr uint32_t kFirmwareLast = 0x23EDFF;
+    static constexpr uint32_t kFirmwareFirst = TDownloadRS232::kFirmwareFirst;
+    static constexpr uint32_t kFirmwareLast = TDownloadRS232::kFirmwareLast;
 
 private:
     // IDownloadView for the transfer.

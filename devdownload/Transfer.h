@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "devdownload/DownloadRS232.h"
 #include "devdownload/ProtokollRS232.h"
 
 namespace anvira {
@@ -70,8 +71,8 @@ public:
     static uint16_t ExpectedChecksum(const anvira::THexFileData& image, uint32_t start, uint32_t end, uint8_t init,
                                      const std::vector<uint8_t>* held = nullptr);
 
-    static constexpr uint32_t kWindowStart = 0x200000;
-    static constexpr uint32_t kWindowEnd = 0x7FFEFF;
+    static constexpr uint32_t kWindowStart = TDownloadRS232::kSoftwareFirst;
+    static constexpr uint32_t kWindowEnd = TDownloadRS232::kSoftwareLast;
     static constexpr uint8_t kRunLength = 16;
 
     // Settings of the worker.

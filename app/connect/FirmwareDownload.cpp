@@ -26,6 +26,10 @@ const char* StepName(TFirmwareDownloadStep step) {
     return "AT_DLFW?";
 }
 
+bool TFirmwareDownload::SendsData(const THexFileData* image) {
+    return RangeHasData(image, kRangeStart, kRangeEnd - kRangeStart + 1);
+}
+
 void TFirmwareDownload::SetStep(TFirmwareDownloadStep step) { step_ = step; }
 
 void TFirmwareDownload::Reset() {
@@ -74,7 +78,7 @@ bool TFirmwareDownload::Execute() {
                 break;
             }
             SetStep(Step::AT_DLFWStart);
-            f.AddrAct = 0;
+            f.AddrAct = kRangeStart;
             return c_.Request({kStdAck, "FW_Firmware_Start"}, [&] { c_.Protocol().FW_Firmware_Start(); });
 
         case Step::AT_DLFWStart:
@@ -83,7 +87,7 @@ bool TFirmwareDownload::Execute() {
             // The figure counts the blocks with data: the empty ones go by without a request.
             dataBlocks_ = blocksSent_ = 0;
             figure_ = -1;
-            for (uint32_t a = 0; a <= kRangeEnd; a += kBlockSize)
+            for (uint32_t a = kRangeStart; a <= kRangeEnd; a += kBlockSize)
                 if (RangeHasData(image, a, kBlockSize))
                     ++dataBlocks_;
             break;
@@ -127,7 +131,7 @@ bool TFirmwareDownload::Execute() {
 
         case Step::AT_DLFWCheck: {
             c_.StopTimeout();
-            const uint16_t soll = ImageChecksum(image, 0, kRangeEnd + 1);
+            const uint16_t soll = ImageChecksum(image, kRangeStart, kRangeEnd - kRangeStart + 1);
             const uint16_t ist = c_.LastAnswers().Checksum;
             // Install or discard is the last word: from here the job ends with the device's answer.
             finalSent_ = true;

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+namespace anvira {
+class THexFileData;
+}
+
 namespace anvira::connect {
 
 class TFirmwareConnection;
@@ -26,8 +30,14 @@ const char* StepName(TFirmwareDownloadStep step);
 
 class TFirmwareDownload {
 public:
-    static constexpr uint32_t kRangeEnd = 0xEFFFF;  // 4096 blocks of 240 bytes from 0
+    // The range the job sends and checksums, 4096 blocks of 240 bytes: a firmware file must hold
+    // data in it, or the job would have the device install the erased range.
+    static constexpr uint32_t kRangeStart = 0;
+    static constexpr uint32_t kRangeEnd = 0xEFFFF;
     static constexpr uint32_t kBlockSize = 240;
+    // Whether the image holds a byte the job sends, one other than 0xFF in its range: without
+    // one no block goes out and the device's erased range passes the checksum.
+    static bool SendsData(const THexFileData* image);
 
     explicit TFirmwareDownload(TFirmwareConnection& connection) : c_(connection) {}
 

@@ -4,6 +4,8 @@
 #include <QKeySequence>
 #include <QMenu>
 
+#include "app/connect/FirmwareDownload.h"
+#include "app/connect/ProjectDownload.h"
 #include "app/include/HexFileCheck.h"
 #include "app/include/HexFileData.h"
 #include "app/project/ProjectData.h"
@@ -22,6 +24,7 @@
 #include "app/shell/MenuImages.h"
 #include "app/shell/UsbDownload.h"
 #include "app/include/TextTable.h"
+#include "devdownload/DownloadRS232.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/profile/ShellFolders.h"
@@ -600,26 +603,44 @@ void TDM::ALoadDataloggerFromDeviceExecute() {
 
 // ---- downloads ----
 
+struct TDM::TDownloadWindow {
+    uint32_t first;
+    uint32_t last;
+};
+
 struct TDM::TDownloadAction {
     int title;
     int filter;
     int description;
-    uint32_t first;    // window of the download image
-    uint32_t last;
+    TDownloadWindow image;  // window of the download image
+    // What the job of each path loads, the job's own window: a file without data there is refused.
+    TDownloadWindow ethernetJob;
+    TDownloadWindow usbJob;
+    // Whether the Ethernet job has a byte of the image to send; null: any byte in its window.
+    bool (*ethernetSends)(const THexFileData* image);
     bool project;      // the flash section of a device-data file, else the whole firmware file
     const char* name;  // the handler, caption of its file errors
     const char* usb;   // the routine of the USB path
 };
 
 void TDM::ADownloadFWExecute() {
-    static const TDownloadAction firmware{219, 218, 215, 0x000000, 0x23EDFF, false, "TDM::ADownloadFWExecute",
-                                          "UsbFWDownload"};
+    using connect::TFirmwareDownload;
+    using istren::TDownloadRS232;
+    static const TDownloadAction firmware{
+        219, 218, 215, {0x000000, 0x23EDFF}, {TFirmwareDownload::kRangeStart, TFirmwareDownload::kRangeEnd},
+        {TDownloadRS232::kFirmwareFirst, TDownloadRS232::kFirmwareLast}, &TFirmwareDownload::SendsData, false,
+        "TDM::ADownloadFWExecute", "UsbFWDownload"};
     RunDownload(firmware);
 }
 
 void TDM::ADownloadProjectExecute() {
-    static const TDownloadAction project{220, 62, 216, TProjectData::FlashStart, TProjectData::FlashEnd, true,
-                                         "TDM::ADownloadProjectExecute", "UsbDownload"};
+    using connect::TProjectDownload;
+    using istren::TDownloadRS232;
+    static const TDownloadAction project{
+        220, 62, 216, {TProjectData::FlashStart, TProjectData::FlashEnd},
+        {TProjectDownload::kAreaStart, TProjectDownload::kAreaEnd},
+        {TDownloadRS232::kSoftwareFirst, TDownloadRS232::kSoftwareLast}, nullptr, true,
+        "TDM::ADownloadProjectExecute", "UsbDownload"};
     RunDownload(project);
 }
 
@@ -630,19 +651,19 @@ void TDM::RunDownload(const TDownloadAction& a) {
         return;
     const std::string path = DialogOpenFileDeviceData.FileName;
     Main->CloseAllTunnels();
-    Main->InstallDownloadImage(std::make_unique<THexFileData>(a.first, a.last, 0, 0));
+    Main->InstallDownloadImage(std::make_unique<THexFileData>(a.image.first, a.image.last, 0, 0));
     const int32_t way = ChooseDownloadWay(TextTable::Text(a.description));
     if (way == dialogs::TFormDownload::Usb) {
         // The library sends what the file holds: a file that is not whole never reaches it. One
         // that is gone by now is left to the USB routine, which ends without a message. The
-        // library reads a project with the image of the Ethernet path; a firmware goes line by
-        // line to the bootstrap loader, which takes what the image does not (and no more).
+        // library reads a project into an image of its own window; a firmware goes line by line
+        // to the bootstrap loader, which takes what the image does not (and no more).
         if (platform::FileExists(path)) {
             if (a.project) {
-                THexFileData image(a.first, a.last, 0, 0);
-                if (!ReadDownloadFile(a, path, &image))
+                THexFileData image(a.usbJob.first, a.usbJob.last, 0, 0);
+                if (!ReadDownloadFile(a, path, &image, a.usbJob))
                     return;
-            } else if (!ReadDownloadFile(a, path, nullptr)) {
+            } else if (!ReadDownloadFile(a, path, nullptr, a.usbJob)) {
                 return;
             }
         }
@@ -653,8 +674,8 @@ void TDM::RunDownload(const TDownloadAction& a) {
         return;  // the connections stay closed, the empty image stays installed
 
     // Read into an image of its own: a file that is refused leaves the empty image installed.
-    auto image = std::make_unique<THexFileData>(a.first, a.last, 0, 0);
-    if (!ReadDownloadFile(a, path, image.get()))
+    auto image = std::make_unique<THexFileData>(a.image.first, a.image.last, 0, 0);
+    if (!ReadDownloadFile(a, path, image.get(), a.ethernetJob, a.ethernetSends))
         return;
     Main->InstallDownloadImage(std::move(image));
     if (a.project) {
@@ -665,7 +686,8 @@ void TDM::RunDownload(const TDownloadAction& a) {
     }
 }
 
-bool TDM::ReadDownloadFile(const TDownloadAction& a, const std::string& path, THexFileData* image) {
+bool TDM::ReadDownloadFile(const TDownloadAction& a, const std::string& path, THexFileData* image,
+                           const TDownloadWindow& loaded, bool (*sendsData)(const THexFileData*)) {
     platform::TMemoryStream file;
     try {
         file.LoadFromFile(path);
@@ -693,8 +715,13 @@ bool TDM::ReadDownloadFile(const TDownloadAction& a, const std::string& path, TH
                 fault = reason;
         } else {
             // The image takes records that stop at the end of the file as read; sent, they would
-            // be loaded and reported as the whole firmware or project.
-            const THexWhole whole = CheckHexWhole(bytes, section, {a.first, a.last, image == nullptr});
+            // be loaded and reported as the whole firmware or project. Data only where the job
+            // loads nothing would have the device take its erased range for the download.
+            THexWhole whole = CheckHexWhole(bytes, section, {loaded.first, loaded.last, image == nullptr});
+            // Bytes of 0xFF alone are no block the job sends: data beside them beyond its range
+            // would be dropped while the device takes its erased range for the download.
+            if (whole && sendsData && !sendsData(image))
+                whole.gap = THexGap::NoData;
             if (!whole)
                 fault = HexGapText(whole, section, a.project ? "die Flash-Applikation" : "die Firmware");
             else

@@ -163,14 +163,17 @@ private:
     // The one box of a device-data file that did not load into the project.
     void ShowDeviceDataFailure(const TProjectFileError& error);
     // The two download actions: the file, the download image, the path, then the Ethernet job.
+    struct TDownloadWindow;
     struct TDownloadAction;
     void RunDownload(const TDownloadAction& action);
     // Reads the action's file into image; false after the one box that names the file and what
     // is wrong with it: unreadable, empty, no flash application, a faulty record, records that
-    // are not whole or hold no data for what the action loads. Without an image the lines go
-    // to the device's bootstrap loader as they are: only the loader's rule applies, under which
-    // each line before the end record must be a sound record.
-    bool ReadDownloadFile(const TDownloadAction& action, const std::string& path, THexFileData* image);
+    // are not whole or hold no data in loaded, the window the path's job loads, or (sendsData
+    // given) no byte the job sends. Without an image the lines go to the device's bootstrap
+    // loader as they are: only the loader's rule applies, under which each line before the end
+    // record must be a sound record.
+    bool ReadDownloadFile(const TDownloadAction& action, const std::string& path, THexFileData* image,
+                          const TDownloadWindow& loaded, bool (*sendsData)(const THexFileData*) = nullptr);
 
     std::vector<QAction*> actions_;
     std::vector<std::unique_ptr<QMenu>> ownedMenus_;

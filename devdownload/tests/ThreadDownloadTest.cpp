@@ -17,6 +17,7 @@
 #include "platform/Tick.h"
 #include "testing/support/Files.h"
 #include "testing/support/HexText.h"
+#include "testing/support/Oracles.h"
 
 namespace {
 
@@ -365,6 +366,59 @@ TEST_F(Worker, AFileTheLoaderWouldSendMustBeWhole) {
     EXPECT_TRUE(w->bResult);
     EXPECT_TRUE(boxes.empty()) << boxes[0];
     EXPECT_EQ(loads, std::vector<std::string>{fromFile + "|" + root + "/program/boot.hex|" + root + "/program/flash.hex"});
+}
+
+// The bootstrap loader sends every line of a file whatever its addresses: a firmware file must
+// hold data in the firmware window 0 to 0x23EDFF, the boot program and the flash driver anywhere.
+// A firmware with data only above the window is refused before the device is asked; one with
+// data in the window's last byte, across its end, or only above the range an Ethernet download
+// sends (from 0xF0000, at 0x200000) goes to the loader whole; so do a boot program and a flash
+// driver whose data lie at the top of the 32-bit space. The files are made by srec_cat.
+TEST_F(Worker, TheLoaderFilesAreJudgedByTheWindowOfWhatTheyLoad) {
+    settings.Set("Download", "FlashFile", "flash.hex");
+    settings.Set("Download", "BootFile", "boot.hex");
+    std::filesystem::create_directories(root + "/program");
+    const std::string run = "ABCDEFGHIJKLMNOP";
+    const std::string low = testsupport::SrecCatIntelHex({{0x0000, run}});
+    const std::string top = testsupport::SrecCatIntelHex({{0xFFFFFFF0, run}});
+    const std::string fromFile = root + "/fw.hex";
+    struct Case {
+        const char* name;
+        std::string firmware, boot, flash;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"firmware beyond the window", testsupport::SrecCatIntelHex({{0x23EE00, run}}), low, low, false},
+        {"firmware far beyond the window", testsupport::SrecCatIntelHex({{0x300000, run}}), low, low, false},
+        {"firmware in the window's last byte", testsupport::SrecCatIntelHex({{0x23EDFF, "Z"}}), low, low, true},
+        {"firmware across the window's end", testsupport::SrecCatIntelHex({{0x23EDF8, run}}), low, low, true},
+        {"firmware from 0xF0000", testsupport::SrecCatIntelHex({{0xF0000, run}}), low, low, true},
+        {"firmware at 0x200000", testsupport::SrecCatIntelHex({{0x200000, run}}), low, low, true},
+        {"boot program and flash driver at the top", low, top, top, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(fromFile, c.firmware);
+        testsupport::WriteFile(root + "/program/boot.hex", c.boot);
+        testsupport::WriteFile(root + "/program/flash.hex", c.flash);
+        boxes.clear();
+        loads.clear();
+        device->ClearLog();
+        auto w = Make(false, true, true, fromFile);
+        w->Execute();
+        EXPECT_EQ(w->bResult, c.goes);
+        if (c.goes) {
+            EXPECT_TRUE(boxes.empty()) << boxes[0];
+            EXPECT_EQ(loads,
+                      std::vector<std::string>{fromFile + "|" + root + "/program/boot.hex|" + root + "/program/flash.hex"});
+        } else {
+            EXPECT_TRUE(loads.empty());
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], "Download|Fehler: Download Firmware\n\n" + fromFile +
+                                    "\nDie Datei enth\xE4lt keine Daten f\xFCr die Firmware.");
+            EXPECT_EQ(device->FrameCount(), 0u);
+        }
+    }
 }
 
 // "Download everything": used up at once and loads the firmware from the settings; the firmware

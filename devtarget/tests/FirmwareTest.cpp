@@ -10,6 +10,7 @@
 #include "devtarget/tests/NerrinFixture.h"
 #include "targetsys/framework/Exceptions.h"
 #include "testing/support/HexText.h"
+#include "testing/support/Oracles.h"
 
 namespace {
 
@@ -148,6 +149,53 @@ TEST_F(Firmware, AFirmwareThatIsNotWholeIsNotSent) {
     t.DownloadFirmware(good.get(), nullptr);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Written(), (std::map<uint32_t, uint8_t>{{0x000000, 0x01}, {0x000001, 0x02}, {0x010000, 0x03}}));
+}
+
+// The firmware segment's window, 0 to 0x1FFFFF, is what the download writes and what a firmware
+// stream must hold data in: a stream with data only above it (at 0x200000, in the last byte of
+// Anvira's firmware window 0x23EDFF) is refused as one without data; one across its end is
+// refused by the segment's image, which takes no byte beyond the flash and names the record.
+// One box, nothing written. A stream with data in the window's last byte goes. The streams are
+// made by srec_cat.
+TEST_F(Firmware, AStreamIsJudgedByTheFlashWindowItIsWrittenTo) {
+    const std::string run = "ABCDEFGHIJKLMNOP";
+    struct Case {
+        const char* name;
+        uint32_t address;
+        std::string data;
+        std::string message, details;  // of the box; an empty message: the firmware goes
+    };
+    const std::string unread = "Firmware konnte nicht gelesen werden!";
+    const std::string noData = "NewData: Die Datei enth\xE4lt keine Daten f\xFCr die Firmware.";
+    const Case cases[] = {
+        {"from the window's end on", 0x200000, run, unread, noData},
+        {"in Anvira's last firmware byte", 0x23EDFF, "Z", unread, noData},
+        {"across the window's end", 0x1FFFF8, run, "Fehler im Treiber: THexFileData",
+         "Hex-Data bigger than Buffer-Size!\nBuffer[0x0000-0x1FFFFF]\n"},
+        {"the window's last byte", 0x1FFFFF, "Z", "", ""},
+    };
+    TDyraZielsystem& t = MakeForDownload();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        dyra->With([](faketool::DyraDeviceState& s) {
+            s.writes.clear();
+            s.starts.clear();
+            return 0;
+        });
+        auto fw = Stream(testsupport::SrecCatIntelHex({{c.address, c.data}}));
+        t.DownloadFirmware(fw.get(), nullptr);
+        if (c.message.empty()) {
+            EXPECT_TRUE(boxes.empty()) << boxes[0].details;
+            EXPECT_EQ(Written(), (std::map<uint32_t, uint8_t>{{c.address, uint8_t(c.data[0])}}));
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].message, c.message);
+            EXPECT_NE(boxes[0].details.find(c.details), std::string::npos) << boxes[0].details;
+            EXPECT_TRUE(Written().empty());
+            EXPECT_TRUE(Starts().empty());
+        }
+    }
 }
 
 // ---- firmware files ----

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <map>
 #include <sys/wait.h>
 
 #include "testing/support/Files.h"
@@ -42,6 +43,33 @@ std::string OpensslAes256Cbc(const std::string& input, const std::string& key, c
                             ShellQuote(out);
     std::string result = RunCommand(cmd) == 0 ? ReadFile(out) : "<openssl failed>";
     std::remove(in.c_str());
+    std::remove(out.c_str());
+    return result;
+}
+
+std::string SrecCatIntelHex(const std::vector<std::pair<uint32_t, std::string>>& runs) {
+    if (!HaveTool("srec_cat")) {
+        std::map<uint32_t, uint8_t> bytes;
+        for (const auto& [address, data] : runs)
+            for (size_t i = 0; i < data.size(); ++i) bytes[address + static_cast<uint32_t>(i)] = static_cast<uint8_t>(data[i]);
+        return IntelHex(bytes);
+    }
+    static int serial = 0;
+    const std::string tag = std::to_string(++serial);
+    const std::string out = TempPath("srec_cat_" + tag + ".h86");
+    std::string cmd = "srec_cat";
+    std::vector<std::string> inputs;
+    for (const auto& [address, data] : runs) {
+        inputs.push_back(TempPath("srec_cat_" + tag + "_" + std::to_string(inputs.size()) + ".bin"));
+        WriteFile(inputs.back(), data);
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "0x%X", static_cast<unsigned>(address));
+        cmd += " " + ShellQuote(inputs.back()) + " -binary -offset " + offset;
+    }
+    cmd += " -o " + ShellQuote(out) + " -Intel";
+    std::remove(out.c_str());
+    std::string result = RunCommand(cmd) == 0 ? ReadFile(out) : "<srec_cat failed>";
+    for (const std::string& in : inputs) std::remove(in.c_str());
     std::remove(out.c_str());
     return result;
 }

@@ -93,6 +93,36 @@ TEST_F(FirmwareDownload, AnImageOfOnly0xFFSendsNoBlockAndExpects0xFFFF) {
     EXPECT_EQ(Boxes(), (std::vector<Box>{{Text(170), Text(164)}}));
 }
 
+// Whether the job has a byte of the image to send, which the download action asks before it
+// starts the job, is whether the job sends a block: a byte other than 0xFF in 0 to 0xEFFFF.
+TEST_F(FirmwareDownload, SendsDataTellsWhetherTheJobSendsABlock) {
+    using anvira::connect::TFirmwareDownload;
+    EXPECT_FALSE(TFirmwareDownload::SendsData(nullptr));
+    struct Case {
+        const char* name;
+        std::map<uint32_t, Bytes> runs;
+        bool sends;
+    };
+    const Case cases[] = {
+        {"nothing", {}, false},
+        {"only 0xFF in the range", {{0x000000, Bytes(0x200, 0xFF)}, {0xEFF00, Bytes(0x100, 0xFF)}}, false},
+        {"from the range's end on", {{0xF0000, Pattern(0x100, 1)}, {0x200000, Pattern(0x10, 2)}}, false},
+        {"the range's last byte", {{0xEFFFF, Bytes{0x42}}}, true},
+        {"the range's first byte", {{0x000000, Bytes{0x42}}}, true},
+        {"0xFF beside one byte of data", {{0x1000, Bytes{0xFF, 0xFF, 0x00, 0xFF}}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.ClearLog();
+        auto image = Image(0, 0x23EDFF, c.runs);
+        EXPECT_EQ(TFirmwareDownload::SendsData(image.get()), c.sends);
+        Firmware().InstallDownloadImage(std::move(image));
+        Firmware().StartDownloadFirmware();
+        ASSERT_TRUE(RunToIdle(60000));
+        EXPECT_EQ(DataRequests().empty(), !c.sends);
+    }
+}
+
 TEST_F(FirmwareDownload, WrongHardwareEndsTheJobBeforeTheTransferStarts) {
     device.SetSystemInfo({9, 0, 0x200000});
     InstallImage();

@@ -268,4 +268,73 @@ TEST(HexCheck, TheStrictRuleReadsTheLinesAsTheLoaderDoes) {
     }
 }
 
+// One S1 record with its checksum and CR LF.
+std::string S1(uint16_t address, const std::string& data) {
+    std::string raw;
+    raw += char(data.size() + 3);
+    raw += char(address >> 8);
+    raw += char(address & 0xFF);
+    raw += data;
+    uint8_t sum = 0;
+    for (unsigned char c : raw) sum = uint8_t(sum + c);
+    raw += char(uint8_t(0xFF - sum));
+    return "S1" + testsupport::HexOf(raw) + "\r\n";
+}
+
+// A record holds data for the window when one of its bytes lies inside: the window's first and
+// last byte count, the bytes just outside do not, and a record across either edge counts, also
+// one that crosses a 64 KiB boundary under an extended linear address (as srec_cat writes it).
+// Extended segment and linear addresses move the records, and S1 records count as well; the
+// window may end at the last address of the 32-bit space. Both rules take the same window.
+TEST(HexCheck, DataCountOnlyInsideTheWindowUpToItsEdges) {
+    const std::string end = IntelHexRecord(1, 0, "");
+    auto linear = [](uint16_t upper) { return IntelHexRecord(4, 0, std::string{char(upper >> 8), char(upper & 0xFF)}); };
+    auto segment = [](uint16_t base) { return IntelHexRecord(2, 0, std::string{char(base >> 8), char(base & 0xFF)}); };
+    const std::string run = "ABCDEFGHIJKLMNOP";
+    struct Case {
+        const char* name;
+        uint32_t first, last;
+        std::string text;
+        bool data;
+    };
+    const Case cases[] = {
+        {"the last byte", 0x10000, 0xEFFFF, linear(0xE) + IntelHexRecord(0, 0xFFFF, "Z") + end, true},
+        {"the byte behind the last", 0x10000, 0xEFFFF, linear(0xF) + IntelHexRecord(0, 0x0000, "Z") + end, false},
+        {"a record across the end", 0x10000, 0xEFFFF, linear(0xE) + IntelHexRecord(0, 0xFFF8, run) + end, true},
+        {"a record that ends at the last byte", 0x10000, 0xEFFFF, linear(0xE) + IntelHexRecord(0, 0xFFF0, run) + end,
+         true},
+        {"far behind the end", 0x10000, 0xEFFFF, linear(0x23) + IntelHexRecord(0, 0xEDFF, "Z") + end, false},
+        {"the first byte", 0x10000, 0xEFFFF, linear(0x1) + IntelHexRecord(0, 0x0000, "Z") + end, true},
+        {"the byte before the first", 0x10000, 0xEFFFF, IntelHexRecord(0, 0xFFFF, "Z") + end, false},
+        {"a record across the start", 0x10000, 0xEFFFF, IntelHexRecord(0, 0xFFF8, run) + end, true},
+        {"a segment address behind the end", 0x10000, 0xEFFFF, segment(0xF000) + IntelHexRecord(0, 0, "Z") + end, false},
+        {"a segment address to the last byte", 0x10000, 0xEFFFF, segment(0xE000) + IntelHexRecord(0, 0xFFFF, "Z") + end,
+         true},
+        {"a linear address behind, then one inside", 0x10000, 0xEFFFF,
+         linear(0xF) + IntelHexRecord(0, 0, "Z") + linear(0x2) + IntelHexRecord(0, 0, "Z") + end, true},
+        {"the last address of the 32-bit space", 0, 0xFFFFFFFF, linear(0xFFFF) + IntelHexRecord(0, 0xFFFF, "Z") + end,
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const bool strict : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (strict ? ", strict" : ""));
+            const THexWhole w = CheckHexWhole(c.text, "", {c.first, c.last, strict});
+            EXPECT_EQ(w.gap, c.data ? THexGap::None : THexGap::NoData) << HexGapText(w, "", "die Firmware");
+        }
+    }
+    const std::string s9 = "S9030000FC\r\n";
+    const Case s1[] = {
+        {"S1: the last byte", 0x100, 0x1FF, S1(0x1FF, "Z") + s9, true},
+        {"S1: the byte behind the last", 0x100, 0x1FF, S1(0x200, "Z") + s9, false},
+        {"S1: the byte before the first", 0x100, 0x1FF, S1(0x0FF, "Z") + s9, false},
+        {"S1: a record across the end", 0x100, 0x1FF, S1(0x1F8, run) + s9, true},
+        {"S1: a record across the start", 0x100, 0x1FF, S1(0x0F8, run) + s9, true},
+    };
+    for (const Case& c : s1) {
+        SCOPED_TRACE(c.name);
+        const THexWhole w = CheckHexWhole(c.text, "", {c.first, c.last, false});
+        EXPECT_EQ(w.gap, c.data ? THexGap::None : THexGap::NoData) << HexGapText(w, "", "die Firmware");
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/project/ProjectData.h"
 #include "platform/MessageBox.h"
 #include "ProjectTestSupport.h"
+#include "testing/support/Oracles.h"
 
 using anvira::TProjectData;
 using platform::TMemoryStream;
@@ -239,6 +240,63 @@ TEST(Flash, DeviceDataFileCutAtAnyLineEndDoesNotLoad) {
     EXPECT_EQ(error.Message, "Fehler beim Lesen der Ger\xE4tedaten:\n" + file +
                                  "\nDie Datei ist unvollst\xE4ndig: der Endedatensatz fehlt, die Datei endet mit Zeile " +
                                  std::to_string(last) + ".");
+    std::remove(file.c_str());
+}
+
+// The device-data commands load the flash application into the project's image of 0x200000 to
+// 0x7FFEFF, the window its check asks for data in. A file (made by srec_cat) whose flash
+// application holds data only above or below the window, or across its end, is refused with the
+// record named and leaves the project as it was; one with data in the window's first and last
+// byte loads.
+TEST(Flash, DeviceDataFileIsJudgedByTheFlashWindow) {
+    platform::RecordingMessageBox box;
+    const std::string run = "ABCDEFGHIJKLMNOP";
+    const std::string outside = "die Adresse liegt au\xDF" "erhalb des Flash-Bereichs";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, std::string>> runs;
+        std::string refusedRecord;  // the record the message names; empty: the file loads
+    };
+    const std::pair<uint32_t, std::string> id{0x200036, std::string("\x39\x30\x00\x00", 4)};  // 12345
+    const Case cases[] = {
+        {"only above the window", {{0x7FFF00, run}}, testsupport::IntelHexRecord(0, 0xFF00, run)},
+        {"only below the window", {{0x1FFFF0, run}}, testsupport::IntelHexRecord(0, 0xFFF0, run)},
+        // Two records of 16 bytes, as srec_cat and the builder both write them: the second one out.
+        {"across the window's end", {id, {0x7FFEF0, run + run}}, testsupport::IntelHexRecord(0, 0xFF00, run)},
+        {"the window's first and last byte", {{0x200000, "A"}, id, {0x7FFEFF, "Z"}}, ""},
+    };
+    const std::string file = TempPath("rand.rixe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProjectData d = WithFlash(FlashWithId(77));
+        d.ClearModified();
+        const std::string before = d.GetDeviceData().ToString();
+        const std::string text = std::string("<Device>\r\n<") + kFlashBlock + ">\r\n" + testsupport::SrecCatIntelHex(c.runs) +
+                                 "</" + kFlashBlock + ">\r\n</Device>\r\n";
+        WriteFile(file, text);
+        anvira::TProjectFileError error;
+        if (c.refusedRecord.empty()) {
+            EXPECT_TRUE(d.LoadDeviceDataFile(file, &error)) << error.Message;
+            EXPECT_EQ(d.GetProjectId(), 12345u);
+            EXPECT_EQ(d.GetFlashImage().GetData(0x200000), 'A');
+            EXPECT_EQ(d.GetFlashImage().GetData(0x7FFEFF), 'Z');
+            EXPECT_EQ(d.GetDeviceData().ToString(), text);
+            continue;
+        }
+        const std::string record = c.refusedRecord.substr(0, c.refusedRecord.size() - 2);
+        const size_t at = text.find(record);
+        ASSERT_NE(at, std::string::npos);
+        const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
+        EXPECT_FALSE(d.LoadDeviceDataFile(file, &error));
+        EXPECT_EQ(error.Kind, anvira::TProjectFileError::TKind::Damaged);
+        EXPECT_EQ(error.Line, line);
+        EXPECT_EQ(error.Message, "Fehler beim Lesen der Ger\xE4tedaten:\n" + file + "\nDie Datei ist in Zeile " +
+                                     std::to_string(line) + " fehlerhaft (" + outside + "):\n" + record);
+        EXPECT_EQ(d.GetDeviceData().ToString(), before);
+        EXPECT_EQ(d.GetProjectId(), 77u);
+        EXPECT_FALSE(d.GetModified());
+    }
+    EXPECT_TRUE(box.calls.empty());
     std::remove(file.c_str());
 }
 

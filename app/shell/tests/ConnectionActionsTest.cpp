@@ -25,6 +25,7 @@
 #include "testing/fakedevice/FakeDevice.h"
 #include "testing/fakeserial/DyraCommands.h"
 #include "testing/fakeserial/FakeSerial.h"
+#include "testing/support/Oracles.h"
 #include "testing/support/QtTestApp.h"
 
 namespace {
@@ -586,6 +587,231 @@ TEST_F(ConnectionActions, AFileNotWholeOrWithoutDataForTheActionReachesNoDevice)
     EXPECT_EQ(device.Installs(), 1);
     const fakedevice::Bytes bytes = shelltest::ExampleFirmwareBytes();
     EXPECT_EQ(device.FirmwareMemory(0, uint32_t(bytes.size())), bytes);
+}
+
+// A firmware file is judged by what the job of its path sends, the file made as a user makes one
+// of a flash application (srec_cat of a binary at an offset). Over Ethernet the job sends and
+// checksums 0 to 0xEFFFF: a file whose data all lie above that range (from 0xF0000, at 0x200000,
+// in the image window's last byte) is refused before anything is sent, with the box of a file
+// without data, and the device keeps its firmware and its project. Data up to the range's last
+// byte go; of data across its end the part in the range goes and the rest is neither sent nor
+// counted (the device installs); data beyond the image window refuse the file. Over USB the
+// bootstrap loader sends every line and the file must hold data in the firmware window 0 to
+// 0x23EDFF: the same files go to the USB routine (which finds no bridge here), one with data
+// only above that window is refused.
+TEST_F(ConnectionActions, AFirmwareFileIsJudgedByTheRangeItsPathSends) {
+    Set("ANVIRA_SYSFS_ROOT", root + "/nosys");
+    StartWithDevice();
+    const std::string noData = "Die Datei enth\xE4lt keine Daten f\xFCr die Firmware.";
+    const std::string run = "ABCDEFGHIJKLMNOP";
+    struct Case {
+        const char* name;
+        int32_t way;
+        uint32_t address;    // of the file's only run of bytes
+        std::string data;
+        bool goes;
+        std::string refusal;  // the box's text below the file
+    };
+    const std::string beyond = testsupport::IntelHexRecord(0, 0xEE00, run);  // the record at 0x23EE00
+    const Case cases[] = {
+        {"Ethernet, from the range's end on", 10, 0xF0000, run, false, noData},
+        {"Ethernet, at 0x200000", 10, 0x200000, run, false, noData},
+        {"Ethernet, the image window's last byte", 10, 0x23EDFF, "Z", false, noData},
+        {"Ethernet, beyond the image window", 10, 0x23EE00, run, false,
+         "Die Datei ist in Zeile 2 fehlerhaft (die Adresse liegt au\xDF" "erhalb des Flash-Bereichs):\n" +
+             beyond.substr(0, beyond.size() - 2)},
+        {"Ethernet, the range's last byte", 10, 0xEFFFF, "Z", true, ""},
+        {"Ethernet, the range's last 16 bytes", 10, 0xEFFF0, run, true, ""},
+        {"Ethernet, across the range's end", 10, 0xEFFF8, run, true, ""},
+        {"USB, from 0xF0000", 20, 0xF0000, run, true, ""},
+        {"USB, at 0x200000", 20, 0x200000, run, true, ""},
+        {"USB, the window's last byte", 20, 0x23EDFF, "Z", true, ""},
+        {"USB, across the window's end", 20, 0x23EDF8, run, true, ""},
+        {"USB, beyond the window", 20, 0x23EE00, run, false, noData},
+    };
+    const std::string projectBefore = main->ProjectData->GetDeviceData().ToString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceHolds(0x0A0B0C0D, 0x100);
+        const Bytes project = device.ProjectMemory(0x200000, 0x100);
+        const Bytes firmware = device.FirmwareMemory(0, 0x100000);
+        const size_t requests = device.Requests(TChannel::Firmware).size();
+        const int installs = device.Installs();
+        const std::string file = Work("f.h86");
+        WriteFile(file, testsupport::SrecCatIntelHex({{c.address, c.data}}));
+        way = c.way;
+        boxes.calls.clear();
+        chosen = {file};
+        dm->ADownloadFW->trigger();
+        if (!c.goes) {
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_EQ(boxes.calls[0].text, "kein g\xFCltiges Hex-File\n\n" + file + "\n" + c.refusal);
+            EXPECT_EQ(boxes.calls[0].caption, "TDM::ADownloadFWExecute");
+            EXPECT_EQ(boxes.calls[0].style, 0x10010u);
+            Spin();
+            EXPECT_EQ(Firmware().State(), TFirmwareState::CSF_Idle);
+            EXPECT_EQ(device.Requests(TChannel::Firmware).size(), requests);
+            EXPECT_EQ(device.Installs(), installs);
+            EXPECT_EQ(device.FirmwareMemory(0, 0x100000), firmware);
+            EXPECT_EQ(device.ProjectMemory(0x200000, 0x100), project);
+            ASSERT_NE(main->DownloadImage(), nullptr);
+            EXPECT_EQ(main->DownloadImage()->PatchAnzahl(), 0u);
+        } else if (c.way == 20) {
+            ASSERT_EQ(boxes.calls.size(), 2u) << boxes.calls[0].text;
+            EXPECT_EQ(boxes.calls[1].text, Text(211));
+            EXPECT_EQ(device.Requests(TChannel::Firmware).size(), requests);
+        } else {
+            ASSERT_TRUE(RunToIdle());
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_EQ(boxes.calls[0].text, Text(170));
+            EXPECT_EQ(device.Installs(), installs + 1);
+            const uint32_t inRange = std::min<uint32_t>(uint32_t(c.data.size()), 0xF0000 - c.address);
+            EXPECT_EQ(device.FirmwareMemory(c.address, inRange), Bytes(c.data.begin(), c.data.begin() + inRange));
+            EXPECT_EQ(device.FirmwareMemory(0xF0000, 0x10000), Bytes(0x10000, 0xFF));
+            const auto sent = device.Requests(TChannel::Firmware);
+            for (size_t i = requests; i < sent.size(); ++i)
+                if (sent[i].code == 0x3056)
+                    EXPECT_LT(uint32_t(sent[i].body.at(0)) << 16 | uint32_t(sent[i].body.at(1)) << 8 | sent[i].body.at(2),
+                              0xF0000u);
+        }
+    }
+    EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), projectBefore);
+}
+
+// The Ethernet job leaves out blocks of only 0xFF, the erased flash's value: a firmware file
+// whose bytes in its range are all 0xFF (the gaps filled as "srec_cat -fill 0xFF" fills them)
+// and whose other data lie beyond it would have the job send no block, and the device install
+// its erased range. It is refused as a file without data before anything is sent; with one
+// byte other than 0xFF in the range it goes. Over USB the loader sends every line: it goes.
+TEST_F(ConnectionActions, AFirmwareWhoseRangeHoldsOnlyErasedBytesIsRefusedOverEthernet) {
+    Set("ANVIRA_SYSFS_ROOT", root + "/nosys");
+    StartWithDevice();
+    const std::string erased(0x1000, '\xFF');
+    const std::string run = "ABCDEFGHIJKLMNOP";
+    struct Case {
+        const char* name;
+        int32_t way;
+        std::vector<std::pair<uint32_t, std::string>> runs;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"Ethernet, erased bytes and data at 0x200000", 10, {{0, erased}, {0x200000, run}}, false},
+        {"Ethernet, erased bytes alone", 10, {{0, erased}}, false},
+        {"Ethernet, erased bytes and one byte at the range's end", 10, {{0, erased}, {0xEFFFF, "Z"}}, true},
+        {"USB, erased bytes and data at 0x200000", 20, {{0, erased}, {0x200000, run}}, true},
+    };
+    const std::string projectBefore = main->ProjectData->GetDeviceData().ToString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceHolds(0x0A0B0C0D, 0x100);
+        const Bytes project = device.ProjectMemory(0x200000, 0x100);
+        const size_t requests = device.Requests(TChannel::Firmware).size();
+        const int installs = device.Installs();
+        const std::string file = Work("f.h86");
+        WriteFile(file, testsupport::SrecCatIntelHex(c.runs));
+        way = c.way;
+        boxes.calls.clear();
+        chosen = {file};
+        dm->ADownloadFW->trigger();
+        if (!c.goes) {
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_EQ(boxes.calls[0].text,
+                      "kein g\xFCltiges Hex-File\n\n" + file + "\nDie Datei enth\xE4lt keine Daten f\xFCr die Firmware.");
+            EXPECT_EQ(boxes.calls[0].caption, "TDM::ADownloadFWExecute");
+            Spin();
+            EXPECT_EQ(device.Requests(TChannel::Firmware).size(), requests);
+            EXPECT_EQ(device.Installs(), installs);
+            EXPECT_EQ(device.ProjectMemory(0x200000, 0x100), project);
+        } else if (c.way == 20) {
+            ASSERT_EQ(boxes.calls.size(), 2u) << boxes.calls[0].text;
+            EXPECT_EQ(boxes.calls[1].text, Text(211));
+        } else {
+            ASSERT_TRUE(RunToIdle());
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_EQ(boxes.calls[0].text, Text(170));
+            EXPECT_EQ(device.Installs(), installs + 1);
+            EXPECT_EQ(device.FirmwareMemory(0xEFFFF, 1), Bytes{'Z'});
+        }
+    }
+    EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), projectBefore);
+}
+
+// A device-data file is judged by the window its path's job writes, 0x200000 to 0x7FFEFF over
+// Ethernet and over USB, which is also the download image's: the file made by srec_cat as a user
+// makes one, wrapped in its flash block. A flash application with data only above or below the
+// window, or across its end, is refused by the image, the record named, before anything is
+// sent; the device's project stays. One that holds the project id and the firmware it needs
+// and a byte in the window's last address goes.
+TEST_F(ConnectionActions, ADeviceDataFileIsJudgedByTheWindowItsPathLoads) {
+    auto commandSet = std::make_unique<fakeserial::TDyraCommands>();
+    commandSet->hardwareId = 0x0033;
+    commandSet->firmwareVersion = kFirmwareId;
+    fakeserial::TFakeSerialDevice bridge(std::move(commandSet));
+    const auto serial = bridge.LockedCommands<fakeserial::TDyraCommands>();
+    ConnectBridge(bridge);
+    StartWithDevice();
+    const std::string block(anvira::TProjectData::FlashBlockName);
+    const std::string run = "ABCDEFGHIJKLMNOP";
+    const std::pair<uint32_t, std::string> id{0x200036, "\x44\x33\x22\x11"};
+    const std::pair<uint32_t, std::string> needs{0x20056E, std::string{char(kFirmwareId & 0xFF), char(kFirmwareId >> 8)}};
+    const std::string outside = "die Adresse liegt au\xDF" "erhalb des Flash-Bereichs";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, std::string>> runs;
+        std::string refusedRecord;  // the record the box names; empty: the file goes
+    };
+    const Case cases[] = {
+        {"only above the window", {{0x7FFF00, run}}, testsupport::IntelHexRecord(0, 0xFF00, run)},
+        {"only below the window", {{0x1FFFF0, run}}, testsupport::IntelHexRecord(0, 0xFFF0, run)},
+        // Two records of 16 bytes, as srec_cat and the builder both write them: the second one out.
+        {"across the window's end", {id, needs, {0x7FFEF0, run + run}}, testsupport::IntelHexRecord(0, 0xFF00, run)},
+        {"the window's last byte", {id, needs, {0x7FFEFF, "Z"}}, ""},
+    };
+    const std::string projectBefore = main->ProjectData->GetDeviceData().ToString();
+    for (const int32_t path : {10, 20}) {  // Ethernet, USB
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(path == 10 ? "Ethernet, " : "USB, ") + c.name);
+            DeviceHolds(0x0A0B0C0D, 0x100);
+            const Bytes project = device.ProjectMemory(0x200000, 0x100);
+            const size_t requests = device.Requests(TChannel::Firmware).size();
+            const size_t received = bridge.Received().size();
+            const std::string file = Work("p.rixe");
+            const std::string text = "<Device>\r\n<" + block + ">\r\n" + testsupport::SrecCatIntelHex(c.runs) + "</" +
+                                     block + ">\r\n</Device>\r\n";
+            WriteFile(file, text);
+            way = path;
+            boxes.calls.clear();
+            chosen = {file};
+            dm->ADownloadProject->trigger();
+            if (!c.refusedRecord.empty()) {
+                const std::string record = c.refusedRecord.substr(0, c.refusedRecord.size() - 2);
+                const size_t at = text.find(record);
+                ASSERT_NE(at, std::string::npos);
+                const std::string line = std::to_string(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n') + 1);
+                ASSERT_EQ(boxes.calls.size(), 1u);
+                EXPECT_EQ(boxes.calls[0].text, "kein g\xFCltiges Hex-File\n\n" + file + "\nDie Datei ist in Zeile " + line +
+                                                   " fehlerhaft (" + outside + "):\n" + record);
+                EXPECT_EQ(boxes.calls[0].caption, "TDM::ADownloadProjectExecute");
+                EXPECT_EQ(boxes.calls[0].style, 0x10010u);
+                Spin();
+                EXPECT_EQ(Firmware().State(), TFirmwareState::CSF_Idle);
+                EXPECT_EQ(device.Requests(TChannel::Firmware).size(), requests);
+                EXPECT_EQ(device.ProjectMemory(0x200000, 0x100), project);
+                EXPECT_EQ(bridge.Received().size(), received);
+            } else if (path == 10) {
+                ASSERT_TRUE(RunToIdle());
+                ASSERT_EQ(boxes.calls.size(), 1u);
+                EXPECT_EQ(boxes.calls[0].text, Text(168));
+                EXPECT_EQ(device.ProjectMemory(0x7FFEFF, 1), Bytes{'Z'});
+                EXPECT_EQ(device.ProjectMemory(0x200036, 4), (Bytes{0x44, 0x33, 0x22, 0x11}));
+            } else {
+                EXPECT_TRUE(boxes.calls.empty()) << boxes.calls[0].text;
+                EXPECT_EQ(serial->At(0x7FFEFF), 'Z');
+                EXPECT_EQ(serial->At(0x200036), 0x44);
+            }
+        }
+    }
+    EXPECT_EQ(main->ProjectData->GetDeviceData().ToString(), projectBefore);
 }
 
 // Over USB the firmware file goes to the bootstrap loader line by line: it is judged by what
