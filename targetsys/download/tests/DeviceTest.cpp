@@ -329,36 +329,41 @@ TEST_F(Target, ProjectIdAroundTheDownloadOfEachDevice) {
 
 // The id of this run may be the id of another device's last download (the id's formula gives
 // the same value for many times). Before the id goes to the device it is counted on past every
-// id whose old-data file lies in the folder, so no other download's file is overwritten.
+// id whose old-data file lies in the folder, so no other download's file is overwritten. Each
+// run takes ids of its own: the process gives no id twice, so a repeated run finds the ids of
+// the runs before it given.
 TEST_F(Target, AnIdWhoseOldDataFileExistsIsCountedOnBeforeItIsWritten) {
+    static uint32_t runs = 0;
+    const uint32_t id = 0x12345678 + 0x100 * runs++;
+    auto file = [this](uint32_t n) { return root + "/" + OldDataFileName(n); };
     TZielsystem& z = MakeTarget();
-    z.dwProjektId = 0x12345678;
+    z.dwProjektId = id;
     z.dwProjektIdIst = 0x0000ABCD;
-    WriteFile(root + "/X12345678.epf", "another device\r\n");
-    WriteFile(root + "/X12345679.epf", "a third one\r\n");
+    WriteFile(file(id), "another device\r\n");
+    WriteFile(file(id + 1), "a third one\r\n");
     WriteFile(root + "/X0000ABCD.epf", "this device's last download\r\n");
     target->Einlesen();
     target->DatenErfassen();
     z.BlockDownloader = [&](THexFileData*, uint32_t, uint32_t, TEnumDownloadInit) { return true; };
     target->DoNotHandleSegment(0, smtProperty, 0);
     target->Download(dlmNormal);
-    EXPECT_EQ(z.dwProjektId, 0x1234567Au);
-    EXPECT_EQ(ProjectIds(), (std::vector<uint32_t>{0xFFFFFFFF, 0x1234567A, 0xFFFFFFFF, 0x1234567A}));
+    EXPECT_EQ(z.dwProjektId, id + 2);
+    EXPECT_EQ(ProjectIds(), (std::vector<uint32_t>{0xFFFFFFFF, id + 2, 0xFFFFFFFF, id + 2}));
     target->DatenWriteToFile();
-    EXPECT_EQ(OldDataFile(0x12345678), "another device\r\n");
-    EXPECT_EQ(OldDataFile(0x12345679), "a third one\r\n");
-    EXPECT_NE(OldDataFile(0x1234567A).find("<Device/0/Application1/1/Eeprom/0>"), std::string::npos);
+    EXPECT_EQ(OldDataFile(id), "another device\r\n");
+    EXPECT_EQ(OldDataFile(id + 1), "a third one\r\n");
+    EXPECT_NE(OldDataFile(id + 2).find("<Device/0/Application1/1/Eeprom/0>"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(root + "/X0000ABCD.epf")) << "the device's old file goes";
 
     // The device's own current id counts as taken too: its file is replaced by a new id's.
     client->user.clear();
-    z.dwProjektIdIst = z.dwProjektId = 0x1234567A;
+    z.dwProjektIdIst = z.dwProjektId = id + 2;
     target->Download(dlmNormal);
-    EXPECT_EQ(z.dwProjektId, 0x1234567Bu);
+    EXPECT_EQ(z.dwProjektId, id + 3);
     target->DatenWriteToFile();
-    EXPECT_FALSE(std::filesystem::exists(root + "/X1234567A.epf"));
-    EXPECT_TRUE(std::filesystem::exists(root + "/X1234567B.epf"));
-    EXPECT_EQ(OldDataFile(0x12345678), "another device\r\n");
+    EXPECT_FALSE(std::filesystem::exists(file(id + 2)));
+    EXPECT_TRUE(std::filesystem::exists(file(id + 3)));
+    EXPECT_EQ(OldDataFile(id), "another device\r\n");
 }
 
 // No download sends nothing, neither the ids nor a selection nor an unload, and records
