@@ -53,7 +53,9 @@ public:
     static constexpr unsigned kHeldExchanges = 2;
 
     // Runs one request that answers len bytes: the mark, then the request, then up to polls reads
-    // of the area in each round, twice as many in the last. mark: the first round's, over the
+    // of the area in each round, twice as many in the last; a round with a held area lasts as
+    // long as the hold, and after a hold that shows the loader idle the rounds start again once
+    // (so an exchange ends after a bounded number of reads). mark: the first round's, over the
     // longer of request and answer; behind the answer its bytes differ from the request's.
     // Answered: the area's first len bytes are in answer. RequestKept: two rounds ended with the
     // area showing the request, whose first len bytes (no more than the request has) are in
