@@ -154,6 +154,14 @@ protected:
         return path;
     }
 
+    // The display device's command set behind the USB bridge, with the firmware the project needs.
+    static std::unique_ptr<fakeserial::TDyraCommands> DisplayDevice() {
+        auto commands = std::make_unique<fakeserial::TDyraCommands>();
+        commands->hardwareId = 0x0033;
+        commands->firmwareVersion = kFirmwareId;
+        return commands;
+    }
+
     // The USB bridge of the serial device: found by its ids in a sysfs tree whose tty leads to
     // the fake serial device; the settings of the download library without its pauses.
     void ConnectBridge(const fakeserial::TFakeSerialDevice& bridge) {
@@ -388,10 +396,7 @@ TEST_F(ConnectionActions, CancelledDialogsAndTheUsbPath) {
 // The project download over USB: the bridge is found by its ids in a sysfs tree whose tty leads
 // to the fake serial device; the library's progress window runs modally until the end.
 TEST_F(ConnectionActions, AProjectGoesOverUsbIntoTheSerialDevice) {
-    auto commandSet = std::make_unique<fakeserial::TDyraCommands>();
-    commandSet->hardwareId = 0x0033;
-    commandSet->firmwareVersion = kFirmwareId;
-    fakeserial::TFakeSerialDevice bridge(std::move(commandSet));
+    fakeserial::TFakeSerialDevice bridge(DisplayDevice());
     // The device's command set, each use under the device's lock (its thread uses it meanwhile).
     const auto serial = bridge.LockedCommands<fakeserial::TDyraCommands>();
     ConnectBridge(bridge);
@@ -466,10 +471,7 @@ TEST_F(ConnectionActions, FilesThatCannotBeReadOrHoldNoRecordsStartNoJob) {
 // device, nothing on the serial line, the empty image installed and the project as it was. The
 // example firmware with blank lines behind its end record still goes.
 TEST_F(ConnectionActions, AFileNotWholeOrWithoutDataForTheActionReachesNoDevice) {
-    auto commandSet = std::make_unique<fakeserial::TDyraCommands>();
-    commandSet->hardwareId = 0x0033;
-    commandSet->firmwareVersion = kFirmwareId;
-    fakeserial::TFakeSerialDevice bridge(std::move(commandSet));
+    fakeserial::TFakeSerialDevice bridge(DisplayDevice());
     ConnectBridge(bridge);
     StartWithDevice();
     const std::string block(anvira::TProjectData::FlashBlockName);
@@ -743,10 +745,7 @@ TEST_F(ConnectionActions, AFirmwareWhoseRangeHoldsOnlyErasedBytesIsRefusedOverEt
 // sent; the device's project stays. One that holds the project id and the firmware it needs
 // and a byte in the window's last address goes.
 TEST_F(ConnectionActions, ADeviceDataFileIsJudgedByTheWindowItsPathLoads) {
-    auto commandSet = std::make_unique<fakeserial::TDyraCommands>();
-    commandSet->hardwareId = 0x0033;
-    commandSet->firmwareVersion = kFirmwareId;
-    fakeserial::TFakeSerialDevice bridge(std::move(commandSet));
+    fakeserial::TFakeSerialDevice bridge(DisplayDevice());
     const auto serial = bridge.LockedCommands<fakeserial::TDyraCommands>();
     ConnectBridge(bridge);
     StartWithDevice();
